@@ -1,0 +1,143 @@
+#include "platform/foundation/Date.h"
+
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/Clock.h"
+
+#include <QRegularExpression>
+
+namespace {
+constexpr int64_t msecsPerDay = 24LL * 60 * 60 * 1000;
+
+int64_t floorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+const qint64 epochJulianDay = QDate(1970, 1, 1).toJulianDay();
+} // namespace
+
+Date Date::fromQDate(const QDate& day) { return Date((day.toJulianDay() - epochJulianDay) * msecsPerDay); }
+
+QDate Date::toQDate() const { return QDate::fromJulianDay(floorDiv(msecs_, msecsPerDay) + epochJulianDay); }
+
+Date Date::dateWithYear_DL(int year, int month, int day) {
+    // Components beyond their range roll over as a calendar would (month 13 is January of the next year).
+    QDate first(year, 1, 1);
+    first = first.addMonths(month - 1);
+    return fromQDate(first).advanceDays_DL(day - 1);
+}
+
+Date Date::localDateWithYear_dl(int year, int month, int day) {
+    const QDateTime local(QDate(year, month, day), QTime(0, 0), Clock::localTimeZone());
+    return fromDateTime(local);
+}
+
+Date Date::now() { return fromDateTime(Clock::now()); }
+
+Date Date::today_DL() { return now().utcDateFromLocalDate_DL(); }
+
+Date Date::utcDateFromLocalDate_DL() const {
+    const QDate local = toDateTime().toTimeZone(Clock::localTimeZone()).date();
+    return fromQDate(local);
+}
+
+Date Date::utcDay() const { return Date(floorDiv(msecs_, msecsPerDay) * msecsPerDay); }
+
+bool Date::isDay() const { return msecs_ % msecsPerDay == 0; }
+
+QString Date::toDayString() const { return toQDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+std::optional<Date> Date::fromDayString(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    if (!day.isValid())
+        return std::nullopt;
+    return fromQDate(day);
+}
+
+Date Date::advanceDays_DL(int64_t days) const { return Date(msecs_ + days * msecsPerDay); }
+
+Date Date::weeksLater_dl(int64_t weeks) const {
+    DL_ASSERT(weeks >= 0, "Step needs to be a positive integer");
+    return advanceWeeks_dl(weeks);
+}
+
+Date Date::weeksAgo_dl(int64_t weeks) const {
+    DL_ASSERT(weeks >= 0, "Step needs to be a positive integer");
+    return advanceWeeks_dl(-weeks);
+}
+
+Date Date::advanceMonths_DL(int months) const {
+    // QDate::addMonths clamps to the target month's last day; the time of day is kept.
+    const int64_t timeOfDay = msecs_ - utcDay().msecs_;
+    return Date(fromQDate(toQDate().addMonths(months)).msecs_ + timeOfDay);
+}
+
+int Date::weekday_dl() const { return toQDate().dayOfWeek() % 7 + 1; }
+
+Date Date::beginningOfWeek_dl() const {
+    const int weekday = weekday_dl();
+    const int firstWeekday = 2;
+    const int back = weekday >= firstWeekday ? weekday - firstWeekday : 6;
+    return advanceDays_DL(-back);
+}
+
+Date Date::endOfWeek_dl() const { return beginningOfWeek_dl().advanceWeeks_dl(1).advanceDays_DL(-1); }
+
+Date Date::beginningOfMonth_dl() const {
+    const QDate day = toQDate();
+    return fromQDate(QDate(day.year(), day.month(), 1));
+}
+
+Date Date::endOfMonth_dl() const {
+    const QDate day = toQDate();
+    return fromQDate(QDate(day.year(), day.month(), day.daysInMonth()));
+}
+
+Date Date::beginningOfYear_dl() const { return dateWithYear_DL(year_DL(), 1, 1); }
+
+Date Date::endOfYear_dl() const { return dateWithYear_DL(year_DL(), 12, 1).endOfMonth_dl(); }
+
+int Date::day_dl() const { return toQDate().day(); }
+int Date::month_DL() const { return toQDate().month(); }
+int Date::year_DL() const { return toQDate().year(); }
+
+int64_t Date::numberOfDaysAfter_DL(const Date& other) const {
+    return toQDate().toJulianDay() - other.toQDate().toJulianDay();
+}
+
+int64_t Date::daysAwayFrom_dl(const Date& other) const {
+    const int64_t days = numberOfDaysAfter_DL(other);
+    return days < 0 ? -days : days;
+}
+
+int Date::numberOfMonthsAfter_dl(const Date& other) const {
+    return (year_DL() - other.year_DL()) * 12 + (month_DL() - other.month_DL());
+}
+
+int64_t Date::daysSince_DL(const Date& other) const {
+    const QTimeZone zone = Clock::localTimeZone();
+    return toDateTime().toTimeZone(zone).date().toJulianDay() - other.toDateTime().toTimeZone(zone).date().toJulianDay();
+}
+
+QList<Date> Date::monthsFromStartDate(const Date& start, const Date& end) {
+    QList<Date> months;
+    Date current = start.endOfMonth_dl();
+    const Date last = end.endOfMonth_dl();
+    while (!current.isLaterThan_DL(last)) {
+        months.append(current);
+        current = current.advanceMonths_DL(1).endOfMonth_dl();
+    }
+    return months;
+}
+
+QString Date::toTimestamp_dl() const {
+    return toDateTime().toTimeZone(Clock::localTimeZone()).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+}
+
+QString Date::timestampNow_dl() { return now().toTimestamp_dl(); }

@@ -1,0 +1,6 @@
+#include "shell/MainWindow.h"
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Tovalinder"));
+    resize(1100, 700);
+}
