@@ -20,7 +20,6 @@
 namespace {
 
 QString testApplicationSupportFolder;
-QString ubiquityContainer;
 
 CoreDataController::Hooks& hooks() {
     static CoreDataController::Hooks current;
@@ -116,10 +115,6 @@ QString CoreDataController::singleCopyLockPath() {
     const QFileInfo applicationFolder(applicationSupportFolderPath());
     return QDir(applicationFolder.absolutePath())
         .filePath(applicationFolder.fileName() + QStringLiteral(".lock"));
-}
-
-void CoreDataController::setUbiquityContainerPath(const QString& path) {
-    ubiquityContainer = path;
 }
 
 // ---- Backups
