@@ -146,6 +146,7 @@ public:
     }
 
     const std::string_view& name(int id) const { return names_[size_t(id)]; }
+    bool hasOpeningTag(int id) const { return !opens_[size_t(id)].empty(); }
 
 private:
     std::string_view x_;
@@ -256,7 +257,7 @@ QString reasonForNoStatement(std::string_view text, const Source& source) {
     enum { OFX, SONRS, STATUS, INVSTMTRS };
     TagLevel top(topNames);
     top.scan(text);
-    if (top.elements(OFX).empty())
+    if (!top.hasOpeningTag(OFX))
         return QStringLiteral("The file is not an OFX file: it has no OFX element.");
 
     static constexpr std::array<std::string_view, 2> statusNames{"CODE", "MESSAGE"};
@@ -281,7 +282,7 @@ QString reasonForNoStatement(std::string_view text, const Source& source) {
     for (std::string_view aggregate : top.elements(STATUS))
         if (std::optional<QString> what = failure(aggregate))
             return QStringLiteral("The bank sent an error instead of a statement (%1).").arg(*what);
-    if (!top.elements(INVSTMTRS).empty())
+    if (top.hasOpeningTag(INVSTMTRS))
         return QStringLiteral(
             "The file holds only an investment statement; it has no bank or credit card statement.");
     return QStringLiteral("The file holds no bank or credit card statement.");

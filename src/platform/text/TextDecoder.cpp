@@ -148,14 +148,22 @@ std::optional<QString> TextDecoder::canonicalName(const QString& label) {
     const QByteArray name = label.trimmed().toLatin1();
     if (name.isEmpty())
         return std::nullopt;
-    const char* canonical = ucnv_getCanonicalName(name.constData(), "IANA", &status);
-    if (U_FAILURE(status) || !canonical) {
+    // ICU's own converter name first, then the name the MIME or IANA registry gives it ("windows-1252"
+    // rather than ICU's "ibm-5348_P100-1997").
+    const char* converter = ucnv_getCanonicalName(name.constData(), "IANA", &status);
+    if (U_FAILURE(status) || !converter || !*converter) {
         status = U_ZERO_ERROR;
-        canonical = ucnv_getAlias(name.constData(), 0, &status);
-        if (U_FAILURE(status) || !canonical)
+        converter = ucnv_getAlias(name.constData(), 0, &status);
+        if (U_FAILURE(status) || !converter)
             return std::nullopt;
     }
-    return QString::fromLatin1(canonical);
+    for (const char* standard : {"MIME", "IANA"}) {
+        status = U_ZERO_ERROR;
+        const char* standardName = ucnv_getStandardName(converter, standard, &status);
+        if (U_SUCCESS(status) && standardName && *standardName)
+            return QString::fromLatin1(standardName);
+    }
+    return QString::fromLatin1(converter);
 }
 
 std::optional<QString> TextDecoder::decode(QByteArrayView bytes, const QString& encoding) {
