@@ -46,12 +46,12 @@ class TestCurrencyListDownloader : public QObject {
             [&](const QByteArray& data) {
                 ++outcome.successes;
                 outcome.data = data;
-                outcome.onMainThread = QThread::currentThread() == qApp->thread();
+                outcome.onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
             },
             [&](const Error& error) {
                 ++outcome.failures;
                 outcome.error = error;
-                outcome.onMainThread = QThread::currentThread() == qApp->thread();
+                outcome.onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
             });
         [&] { QTRY_VERIFY_WITH_TIMEOUT(outcome.successes + outcome.failures > 0, 20000); }();
         return outcome;
