@@ -125,7 +125,8 @@ private:
     bool updated_ = false;
     bool deleted_ = false;
     bool invalid_ = false;
-    bool inStore_ = false; // its row exists in the store (saved, or written in the open transaction)
+    bool inStore_ = false;   // its row exists in the store (saved, or written in the open transaction)
+    bool committed_ = false; // its row exists in the store as of the last save
     bool needsWrite_ = false;
     bool registered_ = false; // in the context's list of changed records
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/ChangeObserver.h"
 #include "platform/data/FetchRequest.h"
 #include "platform/data/GroupedSum.h"
 #include "platform/data/ManagedObject.h"
@@ -33,6 +34,9 @@ class SqlConnection;
 //   its changes; rollback() discards them.
 class ObjectContext {
 public:
+    // DLDataErrorDomain: two records of one entity share a cloudID.
+    static constexpr int kErrorDuplicateCloudID = 1551;
+
     struct ValidationFailure {
         ManagedObject* object = nullptr;
         Error error;
@@ -129,6 +133,7 @@ private:
     struct Impl;
 
     ObjectContext(std::shared_ptr<PersistentStore> store, std::unique_ptr<Impl> impl);
+    QList<CapturedChange> capturedChanges();
 
     std::shared_ptr<PersistentStore> store_;
     std::unique_ptr<Impl> impl_;

@@ -20,6 +20,8 @@ class ManagedObject;
 // keys and "self"), or an invalid QVariant (nil).
 class Predicate {
 public:
+    Predicate() : Predicate(truePredicate()) {} // every record
+
     enum class Operator { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
 
     static Predicate truePredicate();
@@ -138,6 +140,8 @@ struct Key {
 // The predicate argument of the fetch family: absent (every record), a predicate, or a predicate
 // format string (parsed, never spliced into SQL). A QVariant holding anything else, or a format that
 // does not parse, is an assertion failure "Unexpected type for predicate".
+Q_DECLARE_METATYPE(Predicate)
+
 class PredicateArgument {
 public:
     PredicateArgument() = default;
