@@ -121,6 +121,7 @@ private:
     qint64 row_ = 0;
     std::vector<QVariant> values_;
     std::vector<bool> changed_; // slots changed since the last save
+    std::vector<bool> dirty_;   // slots changed since the record was last written into the store
     bool inserted_ = false;
     bool updated_ = false;
     bool deleted_ = false;

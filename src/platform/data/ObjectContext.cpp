@@ -42,11 +42,8 @@ ObjectContext::Impl::Impl(std::unique_ptr<SqlConnection> connection, const DataM
                 names.append(SqlNames::quoted(relationship.name));
         EntitySql text;
         QStringList qualified{QStringLiteral("t0.") + SqlNames::primaryKey()};
-        QStringList assignments;
-        for (const QString& name : names) {
+        for (const QString& name : names)
             qualified.append(QStringLiteral("t0.") + name);
-            assignments.append(name + QStringLiteral(" = ?"));
-        }
         const QString table = SqlNames::quoted(entity.name);
         text.columns = qualified.join(QStringLiteral(", "));
         QStringList placeholders(names.size() + 1, QStringLiteral("?"));
@@ -55,10 +52,6 @@ ObjectContext::Impl::Impl(std::unique_ptr<SqlConnection> connection, const DataM
                                placeholders.join(QStringLiteral(", ")));
         if (names.isEmpty())
             text.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, SqlNames::primaryKey());
-        text.update = names.isEmpty()
-                          ? QString()
-                          : QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                .arg(table, assignments.join(QStringLiteral(", ")), SqlNames::primaryKey());
         text.remove = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, SqlNames::primaryKey());
         text.selectByRow = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.%3 = ?")
                                .arg(text.columns, table, SqlNames::primaryKey());
@@ -114,32 +107,42 @@ bool ObjectContext::Impl::writeObject(ManagedObject* object, Error* error) {
         if (statement == nullptr)
             return false;
         statement->bindInt(1, object->row_);
-    } else {
-        const bool insert = !object->inStore_;
-        if (!insert && text.update.isEmpty())
-            return true;
-        statement = db->cached(insert ? text.insert : text.update);
+    } else if (!object->inStore_) {
+        statement = db->cached(text.insert);
         if (statement == nullptr)
             return false;
-        int index = insert ? 2 : 1;
-        if (insert)
-            statement->bindInt(1, object->row_);
-        for (const AttributeDescription& attribute : entity.attributes) {
-            const std::optional<ValueCodec::Stored> stored =
-                ValueCodec::toStored(attribute.type, object->values_[size_t(attribute.slot)]);
-            ValueCodec::bind(*statement, index++, stored.value_or(ValueCodec::Stored{}));
-        }
-        for (const RelationshipDescription& relationship : entity.relationships) {
-            if (relationship.toMany)
-                continue;
-            const QVariant& target = object->values_[size_t(relationship.slot)];
-            if (target.isValid())
-                statement->bindInt(index++, target.toLongLong());
-            else
-                statement->bindNull(index++);
-        }
-        if (!insert)
-            statement->bindInt(index, object->row_);
+        statement->bindInt(1, object->row_);
+        int index = 2;
+        for (const AttributeDescription& attribute : entity.attributes)
+            bindSlot(*statement, index++, *object, attribute.slot);
+        for (const RelationshipDescription& relationship : entity.relationships)
+            if (!relationship.toMany)
+                bindSlot(*statement, index++, *object, relationship.slot);
+    } else {
+        // Only the values changed here: another context's changes to the other values stay.
+        QStringList assignments;
+        QList<int> changedSlots;
+        for (const AttributeDescription& attribute : entity.attributes)
+            if (object->dirty_[size_t(attribute.slot)]) {
+                assignments.append(SqlNames::quoted(attribute.name) + QStringLiteral(" = ?"));
+                changedSlots.append(attribute.slot);
+            }
+        for (const RelationshipDescription& relationship : entity.relationships)
+            if (!relationship.toMany && object->dirty_[size_t(relationship.slot)]) {
+                assignments.append(SqlNames::quoted(relationship.name) + QStringLiteral(" = ?"));
+                changedSlots.append(relationship.slot);
+            }
+        if (changedSlots.isEmpty())
+            return true;
+        statement = db->cached(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                   .arg(SqlNames::quoted(entity.name), assignments.join(QStringLiteral(", ")),
+                                        SqlNames::primaryKey()));
+        if (statement == nullptr)
+            return false;
+        int index = 1;
+        for (int slot : changedSlots)
+            bindSlot(*statement, index++, *object, slot);
+        statement->bindInt(index, object->row_);
     }
     statement->step();
     const bool ok = !statement->failed();
@@ -152,7 +155,22 @@ bool ObjectContext::Impl::writeObject(ManagedObject* object, Error* error) {
         return false;
     }
     object->inStore_ = !object->deleted_;
+    std::fill(object->dirty_.begin(), object->dirty_.end(), false);
     return true;
+}
+
+void ObjectContext::Impl::bindSlot(SqlStatement& statement, int index, const ManagedObject& object,
+                                   int slot) {
+    const QVariant& value = object.values_[size_t(slot)];
+    if (slot < object.entity_->attributes.size()) {
+        const std::optional<ValueCodec::Stored> stored =
+            ValueCodec::toStored(object.entity_->attributes[slot].type, value);
+        ValueCodec::bind(statement, index, stored.value_or(ValueCodec::Stored{}));
+    } else if (value.isValid()) {
+        statement.bindInt(index, value.toLongLong());
+    } else {
+        statement.bindNull(index);
+    }
 }
 
 bool ObjectContext::Impl::flush(Error* error) {
@@ -191,6 +209,7 @@ ManagedObject* ObjectContext::Impl::materialize(const EntityDescription& entity,
     object->row_ = row;
     object->values_.resize(size_t(entity.slotCount));
     object->changed_.assign(size_t(entity.slotCount), false);
+    object->dirty_.assign(size_t(entity.slotCount), false);
     int column = 1;
     for (const AttributeDescription& attribute : entity.attributes)
         object->values_[size_t(attribute.slot)] = ValueCodec::fromColumn(attribute.type, statement, column++);
@@ -296,6 +315,7 @@ void ObjectContext::Impl::setSlot(ManagedObject* object, int slot, const QVarian
     const QVariant old = current;
     current = value;
     object->changed_[size_t(slot)] = true;
+    object->dirty_[size_t(slot)] = true;
     if (!object->inserted_)
         object->updated_ = true;
     noteChanged(object);
@@ -402,6 +422,7 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName, const Q
     object->row_ = impl_->allocateRow(*entity);
     object->values_.resize(size_t(entity->slotCount));
     object->changed_.assign(size_t(entity->slotCount), true);
+    object->dirty_.assign(size_t(entity->slotCount), true);
     for (const AttributeDescription& attribute : entity->attributes)
         object->values_[size_t(attribute.slot)] = slotDefault(*entity, attribute.slot);
     object->inserted_ = true;
@@ -765,6 +786,7 @@ bool ObjectContext::save(Error* error) {
             impl_->endTransactionState();
             for (ManagedObject* object : impl_->changed) {
                 object->inStore_ = object->committed_;
+                object->dirty_ = object->changed_;
                 if (!object->invalid_)
                     impl_->queueWrite(object);
             }
@@ -860,6 +882,7 @@ void ObjectContext::rollback() {
         object->inserted_ = false;
         object->updated_ = false;
         std::fill(object->changed_.begin(), object->changed_.end(), false);
+        std::fill(object->dirty_.begin(), object->dirty_.end(), false);
         impl_->identity[entityIndex].insert(object->row_, object);
         if (!impl_->readValues(object, false)) {
             object->invalid_ = true;

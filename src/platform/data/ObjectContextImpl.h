@@ -32,7 +32,6 @@ struct ObjectContext::Impl {
     struct EntitySql {
         QString columns; // t0."_pk", t0."cloudID", ...
         QString insert;
-        QString update;
         QString remove;
         QString selectByRow;
     };
@@ -43,6 +42,7 @@ struct ObjectContext::Impl {
     bool flush(Error* error);
     void flushOrAssert();
     bool writeObject(ManagedObject* object, Error* error);
+    static void bindSlot(SqlStatement& statement, int index, const ManagedObject& object, int slot);
     qint64 allocateRow(const EntityDescription& entity);
     void endTransactionState();
 
