@@ -33,6 +33,8 @@ ObjectContext::Impl::Impl(std::unique_ptr<SqlConnection> connection, const DataM
     identity.resize(size_t(count));
     graveyard.resize(size_t(count));
     nextRow.assign(size_t(count), 0);
+    reservedUpTo.assign(size_t(count), 0);
+    reserveBlock.assign(size_t(count), 8);
     for (const EntityDescription& entity : model.entities()) {
         QStringList names;
         for (const AttributeDescription& attribute : entity.attributes)
@@ -62,35 +64,127 @@ ObjectContext::Impl::Impl(std::unique_ptr<SqlConnection> connection, const DataM
 bool ObjectContext::Impl::beginTransaction(Error* error) {
     if (inTransaction)
         return true;
-    // IMMEDIATE takes the write lock now, so the rows allocated below stay ours until the commit.
+    // The savepoint marks where this context's own writes begin, so that a failed save can take them
+    // back while keeping the row reservations made since (see releaseTransactionKeepingChanges).
     if (!db->execute("BEGIN IMMEDIATE", error))
         return false;
+    if (!db->execute("SAVEPOINT dl_changes", error)) {
+        db->execute("ROLLBACK");
+        return false;
+    }
     inTransaction = true;
     return true;
 }
 
 void ObjectContext::Impl::endTransactionState() {
     inTransaction = false;
-    std::fill(nextRow.begin(), nextRow.end(), 0);
+    reservedInTransaction = false;
+}
+
+bool ObjectContext::Impl::writeSequence(const EntityDescription& entity, qint64 last) {
+    SqlStatement* update =
+        db->cached(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
+    if (update == nullptr)
+        return false;
+    update->bindInt(1, last);
+    update->bindText(2, entity.name);
+    update->step();
+    bool ok = !update->failed();
+    const bool found = sqlite3_changes(db->handle()) > 0;
+    update->reset();
+    if (ok && !found) {
+        SqlStatement* insert =
+            db->cached(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+        ok = insert != nullptr;
+        if (ok) {
+            insert->bindText(1, entity.name);
+            insert->bindInt(2, last);
+            insert->step();
+            ok = !insert->failed();
+            insert->reset();
+        }
+    }
+    return ok;
+}
+
+bool ObjectContext::Impl::reserveRows(const EntityDescription& entity, qint64 atLeast, qint64 count) {
+    // Rows are reserved in the table's sequence, committed at once when no transaction is open, so that
+    // other contexts never take a row this context has handed out, and no row of a deleted record is
+    // ever used again (an identifier kept elsewhere must not find another record).
+    const bool own = !inTransaction;
+    if (own && !db->execute("BEGIN IMMEDIATE"))
+        return false;
+    if (!own)
+        reservedInTransaction = true;
+    SqlStatement* current = db->cached(
+        QStringLiteral("SELECT max(coalesce((SELECT max(seq) FROM sqlite_sequence WHERE name = ?), 0), "
+                       "coalesce((SELECT max(%1) FROM %2), 0))")
+            .arg(SqlNames::primaryKey(), SqlNames::quoted(entity.name)));
+    bool ok = current != nullptr;
+    qint64 first = atLeast;
+    if (ok) {
+        current->bindText(1, entity.name);
+        ok = current->step();
+        if (ok)
+            first = std::max(first, qint64(current->intValue(0)) + 1);
+        current->reset();
+    }
+    const qint64 last = first + count - 1;
+    ok = ok && writeSequence(entity, last);
+    if (own)
+        ok = db->execute(ok ? "COMMIT" : "ROLLBACK") && ok;
+    if (!ok)
+        return false;
+    nextRow[size_t(entity.index)] = first;
+    reservedUpTo[size_t(entity.index)] = last;
+    return true;
 }
 
 qint64 ObjectContext::Impl::allocateRow(const EntityDescription& entity) {
-    Error error;
-    DL_ASSERT(beginTransaction(&error), "the store could not begin a transaction");
-    qint64& next = nextRow[size_t(entity.index)];
-    if (next == 0) {
-        // Never reuse a row of a deleted record: an identifier kept elsewhere must not find another record.
-        SqlStatement* statement = db->cached(
-            QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
-                           "coalesce((SELECT max(%1) FROM %2), 0))")
-                .arg(SqlNames::primaryKey(), SqlNames::quoted(entity.name)));
-        DL_ASSERT(statement != nullptr, kStoreFailure);
-        statement->bindText(1, entity.name);
-        DL_ASSERT(statement->step(), kStoreFailure);
-        next = statement->intValue(0) + 1;
-        statement->reset();
+    const auto index = size_t(entity.index);
+    if (nextRow[index] == 0 || nextRow[index] > reservedUpTo[index]) {
+        // Blocks grow with use, so a large import reserves rarely.
+        reserveBlock[index] = std::min<qint64>(reserveBlock[index] * 2, 4096);
+        DL_ASSERT(reserveRows(entity, nextRow[index], reserveBlock[index]),
+                  "the store could not reserve rows for new records");
     }
-    return next++;
+    return nextRow[index]++;
+}
+
+void ObjectContext::Impl::releaseTransactionKeepingChanges() {
+    if (!inTransaction)
+        return;
+    if (!reservedInTransaction) {
+        // Every reservation is already committed: the file stays exactly as it was.
+        db->execute("ROLLBACK");
+        endTransactionState();
+        requeueChanges();
+        return;
+    }
+    // Take back this context's writes but keep the write lock until the reservations are committed,
+    // so that no other context can take a row already handed out here.
+    bool ok = db->execute("ROLLBACK TO dl_changes");
+    for (const EntityDescription& entity : model.entities())
+        if (ok && reservedUpTo[size_t(entity.index)] > 0)
+            ok = writeSequence(entity, reservedUpTo[size_t(entity.index)]);
+    if (!ok || !db->execute("COMMIT"))
+        db->execute("ROLLBACK");
+    if (sqlite3_get_autocommit(db->handle()) == 0)
+        db->execute("ROLLBACK");
+    endTransactionState();
+    if (!ok)
+        std::fill(nextRow.begin(), nextRow.end(), 0); // reserve afresh; rows already given may be lost
+    requeueChanges();
+}
+
+void ObjectContext::Impl::requeueChanges() {
+    // Everything is written again before the next query or save.
+    for (ManagedObject* object : changed) {
+        object->inStore_ = object->committed_;
+        object->dirty_ = object->changed_;
+        if (!object->invalid_)
+            queueWrite(object);
+    }
 }
 
 bool ObjectContext::Impl::writeObject(ManagedObject* object, Error* error) {
@@ -718,7 +812,9 @@ Error saveErrorFrom(const QList<ObjectContext::ValidationFailure>& failures) {
 
 bool ObjectContext::save(Error* error) {
     undo_.endUndoGrouping();
+    // A failed save gives the write lock up at once; the changes stay here and are written again later.
     auto fail = [&](const Error& reason) {
+        impl_->releaseTransactionKeepingChanges();
         if (error != nullptr)
             *error = reason;
         return false;
@@ -780,19 +876,8 @@ bool ObjectContext::save(Error* error) {
         }
     }
 
-    if (impl_->inTransaction && !impl_->db->execute("COMMIT", &storeError)) {
-        if (sqlite3_get_autocommit(impl_->db->handle()) != 0) {
-            // SQLite gave the transaction up: everything must be written again next time.
-            impl_->endTransactionState();
-            for (ManagedObject* object : impl_->changed) {
-                object->inStore_ = object->committed_;
-                object->dirty_ = object->changed_;
-                if (!object->invalid_)
-                    impl_->queueWrite(object);
-            }
-        }
+    if (impl_->inTransaction && !impl_->db->execute("COMMIT", &storeError))
         return fail(storeError);
-    }
     impl_->endTransactionState();
 
     SaveNotification notification;
@@ -861,8 +946,11 @@ QList<CapturedChange> ObjectContext::capturedChanges() {
 }
 
 void ObjectContext::rollback() {
-    if (impl_->inTransaction)
+    if (impl_->inTransaction) {
         impl_->db->execute("ROLLBACK");
+        // Reservations made inside the transaction are gone with it.
+        std::fill(impl_->nextRow.begin(), impl_->nextRow.end(), 0);
+    }
     impl_->endTransactionState();
     impl_->writeQueue.clear();
     const std::vector<ManagedObject*> changed = std::move(impl_->changed);

@@ -26,8 +26,11 @@ struct ObjectContext::Impl {
     std::vector<std::unique_ptr<ManagedObject>> owned;
     std::vector<ManagedObject*> changed;    // inserted, updated or deleted since the last save
     std::vector<ManagedObject*> writeQueue; // to be written into the open transaction
-    std::vector<qint64> nextRow;            // per entity while the transaction is open; 0 = not known yet
+    std::vector<qint64> nextRow;      // per entity: the next reserved row to hand out; 0 = none reserved
+    std::vector<qint64> reservedUpTo; // per entity: the last reserved row
+    std::vector<qint64> reserveBlock; // per entity: how many rows the next reservation takes
     bool inTransaction = false;
+    bool reservedInTransaction = false; // rows were reserved inside the open transaction
 
     struct EntitySql {
         QString columns; // t0."_pk", t0."cloudID", ...
@@ -44,6 +47,11 @@ struct ObjectContext::Impl {
     bool writeObject(ManagedObject* object, Error* error);
     static void bindSlot(SqlStatement& statement, int index, const ManagedObject& object, int slot);
     qint64 allocateRow(const EntityDescription& entity);
+    bool writeSequence(const EntityDescription& entity, qint64 last);
+    bool reserveRows(const EntityDescription& entity, qint64 atLeast, qint64 count);
+    // Rolls the open transaction back but keeps every change in memory, to be written again.
+    void releaseTransactionKeepingChanges();
+    void requeueChanges();
     void endTransactionState();
 
     // Reading.

@@ -182,7 +182,7 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString& path, bool cre
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, 10000); // another context may hold the write lock until its save
     if (!registerFunctions(db)) {
         if (error != nullptr)
             *error = Error::make(DLDataErrorDomain, 256,

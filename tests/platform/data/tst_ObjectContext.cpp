@@ -383,12 +383,13 @@ void tst_ObjectContext::failedSaveLeavesFileUnchangedAndContextKeepsItsChanges()
     auto* account = Account::insertInContext(context);
     account->setName("Kept");
     QVERIFY(context.save());
-    const QByteArray before = fileDigest(fixture.path);
 
     account->setName("Changed");
     auto* orphan = Transaction::insertInContext(context); // no account: a mandatory relationship
     orphan->setDate(Date::dateWithYear_DL(2024, 1, 1));
     auto* orphanLine = Split::insertInContext(context); // neither its split set
+    QCOMPARE(Transaction::countInContext(context), 1);  // written into the open transaction
+    const QByteArray before = fileDigest(fixture.path);
     Error error;
     QVERIFY(!context.save(&error));
     QCOMPARE(error.code, 1560);
@@ -402,6 +403,12 @@ void tst_ObjectContext::failedSaveLeavesFileUnchangedAndContextKeepsItsChanges()
     QCOMPARE(Account::allInContext(*other).first()->name(), QString("Kept"));
     QCOMPARE(Transaction::countInContext(*other), 0);
 
+    // The failed save keeps no lock: another context saves meanwhile, on rows of its own.
+    auto* elsewhere = Account::insertInContext(*other);
+    elsewhere->setName("Elsewhere");
+    QVERIFY(other->save());
+    QVERIFY(elsewhere->objectID() != account->objectID());
+
     QVERIFY(context.hasChanges());
     QCOMPARE(account->name(), QString("Changed"));
     QCOMPARE(Transaction::countInContext(context), 1);
@@ -410,8 +417,10 @@ void tst_ObjectContext::failedSaveLeavesFileUnchangedAndContextKeepsItsChanges()
     context.deleteObject(orphanLine);
     QVERIFY2(context.save(&error), qPrintable(error.localizedDescription));
     other = fixture.freshContext();
-    QCOMPARE(Account::allInContext(*other).first()->name(), QString("Changed"));
+    QCOMPARE(Account::findByID(account->objectID(), *other)->name(), QString("Changed"));
+    QCOMPARE(Account::countInContext(*other), 2);
     QCOMPARE(Transaction::countInContext(*other), 1);
+    QCOMPARE(Transaction::allInContext(*other).first()->account()->name(), QString("Changed"));
 }
 
 void tst_ObjectContext::rollbackDiscardsEveryChange() {
