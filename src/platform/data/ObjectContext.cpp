@@ -317,7 +317,8 @@ ManagedObject* ObjectContext::Impl::materialize(const EntityDescription& entity,
     object->inStore_ = true;
     object->committed_ = true;
     rows.insert(row, object);
-    object->awakeFromFetch();
+    // Woken only once the statement is done with: a hook that fetches must not disturb the running one.
+    awakeQueue.push_back(object);
     return object;
 }
 
@@ -328,7 +329,17 @@ ManagedObject* ObjectContext::Impl::loadRow(const EntityDescription& entity, qin
     ManagedObject* object = statement->step() ? materialize(entity, *statement) : nullptr;
     DL_ASSERT(!statement->failed(), kStoreFailure);
     statement->reset();
+    wakeFetched();
     return object;
+}
+
+void ObjectContext::Impl::wakeFetched() {
+    while (!awakeQueue.empty()) {
+        std::vector<ManagedObject*> woken;
+        woken.swap(awakeQueue);
+        for (ManagedObject* object : woken)
+            object->awakeFromFetch();
+    }
 }
 
 ManagedObject* ObjectContext::Impl::objectForRow(int entityIndex, qint64 row) {
@@ -385,6 +396,7 @@ QList<ManagedObject*> ObjectContext::Impl::fetchWhere(const EntityDescription& e
             result.append(object);
     DL_ASSERT(!statement->failed(), kStoreFailure);
     statement->reset();
+    wakeFetched();
     return result;
 }
 
@@ -586,6 +598,7 @@ QList<ManagedObject*> ObjectContext::executeFetchRequest(const FetchRequest& req
             result.append(object);
     DL_ASSERT(!statement->failed(), kStoreFailure);
     statement->reset();
+    impl_->wakeFetched();
     return result;
 }
 

@@ -26,6 +26,7 @@ struct ObjectContext::Impl {
     std::vector<std::unique_ptr<ManagedObject>> owned;
     std::vector<ManagedObject*> changed;    // inserted, updated or deleted since the last save
     std::vector<ManagedObject*> writeQueue; // to be written into the open transaction
+    std::vector<ManagedObject*> awakeQueue; // loaded, awakeFromFetch still to come
     std::vector<qint64> nextRow;      // per entity: the next reserved row to hand out; 0 = none reserved
     std::vector<qint64> reservedUpTo; // per entity: the last reserved row
     std::vector<qint64> reserveBlock; // per entity: how many rows the next reservation takes
@@ -56,6 +57,7 @@ struct ObjectContext::Impl {
 
     // Reading.
     ManagedObject* materialize(const EntityDescription& entity, const SqlStatement& statement);
+    void wakeFetched(); // awakeFromFetch for the records loaded since
     ManagedObject* loadRow(const EntityDescription& entity, qint64 row);
     ManagedObject* objectForRow(int entityIndex, qint64 row);
     bool readValues(ManagedObject* object, bool keepChanges); // false when the row is gone

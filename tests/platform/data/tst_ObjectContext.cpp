@@ -42,6 +42,16 @@ Transaction* newTransaction(ObjectContext& context, Account* account, const char
     transaction->setDate(Date::dateWithYear_DL(2024, 3, 15));
     return transaction;
 }
+// Looks at its siblings when loaded, as behaviour code in awakeFromFetch may.
+class CuriousAccount : public Account {
+public:
+    static inline int awakenings = 0;
+    static inline qsizetype siblingsSeen = 0;
+    void awakeFromFetch() override {
+        ++awakenings;
+        siblingsSeen = Account::allInContext(*managedObjectContext()).size();
+    }
+};
 } // namespace
 
 class tst_ObjectContext : public QObject {
@@ -60,6 +70,7 @@ private slots:
     void duplicateCloudIDFailsTheSave();
     void exactSumsAndGroupedSums();
     void maximumIsSixteenBit();
+    void fetchingInsideAwakeFromFetchLeavesTheOuterFetchWhole();
 };
 
 void tst_ObjectContext::everyEntityAndRelationshipSurvivesSaveAndFreshContext() {
@@ -529,6 +540,26 @@ void tst_ObjectContext::maximumIsSixteenBit() {
         Account::insertInContext(context)->setIndex(index);
     QCOMPARE(Account::maximum_dl("index", context), std::optional<qint16>(qint16(70000)));
     QCOMPARE(Transaction::maximum_dl("checkNumber"), std::nullopt);
+}
+
+void tst_ObjectContext::fetchingInsideAwakeFromFetchLeavesTheOuterFetchWhole() {
+    QList<EntityDescription> entities = ModelSchema::dataModel().entities();
+    for (EntityDescription& entity : entities)
+        if (entity.name == "Account")
+            entity.makeObject = [] { return new CuriousAccount; };
+    const DataModel model(entities);
+    QTemporaryDir folder;
+    auto store = PersistentStore::open(folder.filePath("store"), model, nullptr);
+    {
+        auto context = store->newContext();
+        for (int i = 0; i < 3; ++i)
+            Account::insertInContext(*context);
+        QVERIFY(context->save());
+    }
+    auto context = store->newContext();
+    QCOMPARE(Account::allInContext(*context).size(), 3);
+    QCOMPARE(CuriousAccount::awakenings, 3);
+    QCOMPARE(CuriousAccount::siblingsSeen, 3);
 }
 
 QTEST_GUILESS_MAIN(tst_ObjectContext)
