@@ -294,7 +294,9 @@ std::optional<Error> ScheduledItem::createActualTransactionWithDate(const Date& 
                                                                     const QString& notes,
                                                                     std::optional<qint64> checkNumber) {
     Account* source = account();
-    DL_ASSERT(source != nullptr, "a scheduled item is paid from its account");
+    // An item can lose its account in a merge before the repair deletes it; paying it records nothing.
+    if (source == nullptr)
+        return Error::make(DucatelGeneralError, 1, QStringLiteral("The scheduled item has no account."));
     Account* destination = toAccount();
     // The destination amount is worked out first, so that a failed conversion records nothing.
     std::optional<Decimal> destinationAmount;

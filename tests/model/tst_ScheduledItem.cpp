@@ -193,6 +193,16 @@ private slots:
         QVERIFY(item->notes().isNull());
     }
 
+    void payingAnItemWithoutAccountRecordsNothing() {
+        ScheduledFixture fixture;
+        ScheduledItem* item = fixture.addItem("Orphan", "-10", day("2024-03-15"));
+        item->setAccount(nullptr);
+        QVERIFY(
+            item->payWithDate(day("2024-03-15"), dec("-10"), nullptr, QString(), std::nullopt).has_value());
+        QCOMPARE(Transaction::countInContext(fixture.context()), 0);
+        QVERIFY(!item->isDeleted());
+    }
+
     void validationReportsEveryBrokenRule_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QList<int>>("codes"); // newest first
