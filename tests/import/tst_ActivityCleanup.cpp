@@ -66,13 +66,16 @@ private slots:
         QTest::addColumn<ActivityLine>("line");
         QTest::addColumn<QVariantMap>("expected"); // the keys the clean-up decides
         QTest::newRow("neither name nor memo") << ofxLine({}) << QVariantMap{{"name", "Unknown"}};
-        QTest::newRow("memo only") << ofxLine({{"memo", "Coffee"}}) << QVariantMap{{"name", "Coffee"}, {"memo", "Coffee"}};
+        QTest::newRow("memo only") << ofxLine({{"memo", "Coffee"}})
+                                   << QVariantMap{{"name", "Coffee"}, {"memo", "Coffee"}};
         QTest::newRow("reference number for a missing fitID, equal check number dropped")
             << ofxLine({{"name", "A"}, {"referenceNumber", "1234"}, {"checkNumber", 1234}})
             << QVariantMap{{"name", "A"}, {"referenceNumber", "1234"}, {"fitID", "1234"}};
         QTest::newRow("check number equal to the fitID")
-            << ofxLine({{"name", "A"}, {"fitID", "77"}, {"checkNumber", 77}}) << QVariantMap{{"name", "A"}, {"fitID", "77"}};
-        QTest::newRow("zero check number") << ofxLine({{"name", "A"}, {"checkNumber", 0}}) << QVariantMap{{"name", "A"}};
+            << ofxLine({{"name", "A"}, {"fitID", "77"}, {"checkNumber", 77}})
+            << QVariantMap{{"name", "A"}, {"fitID", "77"}};
+        QTest::newRow("zero check number")
+            << ofxLine({{"name", "A"}, {"checkNumber", 0}}) << QVariantMap{{"name", "A"}};
         QTest::newRow("other check number kept")
             << ofxLine({{"name", "A"}, {"fitID", "9"}, {"checkNumber", 12}})
             << QVariantMap{{"name", "A"}, {"fitID", "9"}, {"checkNumber", 12}};
@@ -94,7 +97,8 @@ private slots:
         QTest::addColumn<QVariantMap>("bank");
         QTest::addColumn<ActivityLine>("line");
         QTest::addColumn<QVariantMap>("expected"); // name, fitID and checkNumber after the rules
-        const ActivityLine plain = ofxLine({{"name", "N"}, {"memo", "M"}, {"fitID", "F"}, {"checkNumber", 5}});
+        const ActivityLine plain =
+            ofxLine({{"name", "N"}, {"memo", "M"}, {"fitID", "F"}, {"checkNumber", 5}});
         const QVariantMap unchanged{{"name", "N"}, {"fitID", "F"}, {"checkNumber", 5}};
         QTest::newRow("1 Brazilian bank 0104")
             << QVariantMap{{"LANGUAGE", "POR"}, {"currency", "BRL"}, {"BANKID", "0104"}} << plain
@@ -106,38 +110,51 @@ private slots:
             << QVariantMap{{"name", "M"}, {"fitID", "F"}, {"checkNumber", 5}};
         QTest::newRow("2 without memo") << QVariantMap{{"currency", "CAD"}, {"BANKID", "130000100"}}
                                         << ofxLine({{"name", "N"}}) << QVariantMap{{"name", "N"}};
-        QTest::newRow("3 Banco Leon") << QVariantMap{{"FI_ORG", "Banco Leon"}, {"FI_FID", "AVERAVER"}} << plain
-                                      << QVariantMap{{"name", "N"}, {"fitID", "F"}};
-        QTest::newRow("4 Banco do Brasil checking")
-            << QVariantMap{{"FI_ORG", "Banco do Brasil"}, {"LANGUAGE", "POR"}, {"currency", "BRL"}, {"ACCTTYPE", "CHECKING"}}
-            << plain << QVariantMap{{"name", "N"}, {"fitID", "F"}};
-        QTest::newRow("4 Banco do Brasil savings")
-            << QVariantMap{{"FI_ORG", "Banco do Brasil"}, {"LANGUAGE", "POR"}, {"currency", "BRL"}, {"ACCTTYPE", "SAVINGS"}}
-            << plain << unchanged;
+        QTest::newRow("3 Banco Leon") << QVariantMap{{"FI_ORG", "Banco Leon"}, {"FI_FID", "AVERAVER"}}
+                                      << plain << QVariantMap{{"name", "N"}, {"fitID", "F"}};
+        QTest::newRow("4 Banco do Brasil checking") << QVariantMap{{"FI_ORG", "Banco do Brasil"},
+                                                                   {"LANGUAGE", "POR"},
+                                                                   {"currency", "BRL"},
+                                                                   {"ACCTTYPE", "CHECKING"}}
+                                                    << plain << QVariantMap{{"name", "N"}, {"fitID", "F"}};
+        QTest::newRow("4 Banco do Brasil savings") << QVariantMap{{"FI_ORG", "Banco do Brasil"},
+                                                                  {"LANGUAGE", "POR"},
+                                                                  {"currency", "BRL"},
+                                                                  {"ACCTTYPE", "SAVINGS"}}
+                                                   << plain << unchanged;
         QTest::newRow("5 Citibank debit purchase")
             << QVariantMap{{"FI_ORG", "Citibank"}, {"FI_FID", "2102"}, {"ACCTTYPE", "CHECKING"}}
             << ofxLine({{"name", "DEBIT PURCHASE"}, {"memo", "GROCER"}}) << QVariantMap{{"name", "GROCER"}};
         QTest::newRow("5 Citibank not checking")
             << QVariantMap{{"FI_ORG", "Citibank"}, {"FI_FID", "2102"}, {"ACCTTYPE", "CREDITLINE"}}
-            << ofxLine({{"name", "DEBIT PURCHASE"}, {"memo", "GROCER"}}) << QVariantMap{{"name", "DEBIT PURCHASE"}};
+            << ofxLine({{"name", "DEBIT PURCHASE"}, {"memo", "GROCER"}})
+            << QVariantMap{{"name", "DEBIT PURCHASE"}};
         // The search ends at the matching bank even when its rule does nothing: rule 7's bank id is ignored.
         QTest::newRow("5 Citibank other name ends the search")
-            << QVariantMap{{"FI_ORG", "Citibank"}, {"FI_FID", "2102"}, {"ACCTTYPE", "CHECKING"}, {"BANKID", "272484894"}}
+            << QVariantMap{{"FI_ORG", "Citibank"},
+                           {"FI_FID", "2102"},
+                           {"ACCTTYPE", "CHECKING"},
+                           {"BANKID", "272484894"}}
             << ofxLine({{"name", "ATM"}, {"memo", "GROCER"}}) << QVariantMap{{"name", "ATM"}};
         QTest::newRow("6 CMEFCU POS withdrawal")
             << QVariantMap{{"FI_ORG", "CMEFCU"}, {"FI_FID", "20586"}, {"ACCTTYPE", "CHECKING"}}
-            << ofxLine({{"name", "POS Withdrawal #4411 X"}, {"memo", "DINER"}}) << QVariantMap{{"name", "DINER"}};
+            << ofxLine({{"name", "POS Withdrawal #4411 X"}, {"memo", "DINER"}})
+            << QVariantMap{{"name", "DINER"}};
         QTest::newRow("6 CMEFCU without digits")
             << QVariantMap{{"FI_ORG", "CMEFCU"}, {"FI_FID", "20586"}, {"ACCTTYPE", "CHECKING"}}
-            << ofxLine({{"name", "POS Withdrawal #"}, {"memo", "DINER"}}) << QVariantMap{{"name", "POS Withdrawal #"}};
+            << ofxLine({{"name", "POS Withdrawal #"}, {"memo", "DINER"}})
+            << QVariantMap{{"name", "POS Withdrawal #"}};
         QTest::newRow("7 purchase memo")
             << QVariantMap{{"BANKID", "272484894"}, {"ACCTTYPE", "CHECKING"}}
-            << ofxLine({{"name", "X"}, {"memo", "DBT PURCHASE ON 03/04 @ 12:30 VISA DPS CORNER STORE CARD NBR: -1234"}})
+            << ofxLine({{"name", "X"},
+                        {"memo", "DBT PURCHASE ON 03/04 @ 12:30 VISA DPS CORNER STORE CARD NBR: -1234"}})
             << QVariantMap{{"name", "CORNER STORE"}};
-        QTest::newRow("7 other memo") << QVariantMap{{"BANKID", "272484894"}, {"ACCTTYPE", "CHECKING"}}
-                                      << ofxLine({{"name", "X"}, {"memo", "ATM CASH"}}) << QVariantMap{{"name", "ATM CASH"}};
-        QTest::newRow("7 blank memo") << QVariantMap{{"BANKID", "272484894"}, {"ACCTTYPE", "CHECKING"}}
-                                      << ofxLine({{"name", "X"}, {"memo", "  "}}) << QVariantMap{{"name", "X"}};
+        QTest::newRow("7 other memo")
+            << QVariantMap{{"BANKID", "272484894"}, {"ACCTTYPE", "CHECKING"}}
+            << ofxLine({{"name", "X"}, {"memo", "ATM CASH"}}) << QVariantMap{{"name", "ATM CASH"}};
+        QTest::newRow("7 blank memo")
+            << QVariantMap{{"BANKID", "272484894"}, {"ACCTTYPE", "CHECKING"}}
+            << ofxLine({{"name", "X"}, {"memo", "  "}}) << QVariantMap{{"name", "X"}};
         QTest::newRow("unknown bank") << QVariantMap{{"BANKID", "1"}} << plain << unchanged;
     }
     void appliesBankRules() {
@@ -232,7 +249,8 @@ private slots:
         using namespace CSVImportSettings;
         ActivityDictionary dictionary = CSVReader::readRows(
             {{"Date", "Payee", "Amount"}},
-            {{CSVHasHeaderKey, true}, {CSVColumnMappingKey, QVariantMap{{CSVDateKey, 0}, {CSVPayeeKey, 1}, {CSVAmountKey, 2}}}});
+            {{CSVHasHeaderKey, true},
+             {CSVColumnMappingKey, QVariantMap{{CSVDateKey, 0}, {CSVPayeeKey, 1}, {CSVAmountKey, 2}}}});
         ImportAccountSettings settings;
         ActivityCleanup::preprocessActivityDictionary(dictionary, settings);
         QCOMPARE(settings.qifDateOrder, std::nullopt);

@@ -27,17 +27,21 @@ private slots:
     void tokenizesTheDialect_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<CSVRows>("rows");
-        QTest::newRow("semicolons") << "Date;Payee;Amount\n1;a;2\n" << CSVRows{{"Date", "Payee", "Amount"}, {"1", "a", "2"}};
+        QTest::newRow("semicolons") << "Date;Payee;Amount\n1;a;2\n"
+                                    << CSVRows{{"Date", "Payee", "Amount"}, {"1", "a", "2"}};
         QTest::newRow("tab before comma") << "a\tb,c\n" << CSVRows{{"a", "b,c"}};
         QTest::newRow("comma before tab") << "a,b\tc\n" << CSVRows{{"a", "b\tc"}};
-        QTest::newRow("no delimiter on the first line") << "one field\na,b" << CSVRows{{"one field"}, {"a,b"}};
-        QTest::newRow("delimiter inside quotes on the first line") << "\"a;b\",c;d\n" << CSVRows{{"a;b", "c;d"}};
+        QTest::newRow("no delimiter on the first line")
+            << "one field\na,b" << CSVRows{{"one field"}, {"a,b"}};
+        QTest::newRow("delimiter inside quotes on the first line") << "\"a;b\",c;d\n"
+                                                                   << CSVRows{{"a;b", "c;d"}};
         QTest::newRow("doubled quotes") << "\"say \"\"hi\"\"\",x" << CSVRows{{"say \"hi\"", "x"}};
         QTest::newRow("line break in quotes") << "\"a\nb\",c\r\nd,e" << CSVRows{{"a\nb", "c"}, {"d", "e"}};
         QTest::newRow("CR line ends") << "a,b\rc,d\r" << CSVRows{{"a", "b"}, {"c", "d"}};
         QTest::newRow("empty fields") << ",,\n" << CSVRows{{"", "", ""}};
         QTest::newRow("no final line break") << "a,b" << CSVRows{{"a", "b"}};
-        QTest::newRow("quote inside an unquoted field is text") << "5\" pipe,x\n" << CSVRows{{"5\" pipe", "x"}};
+        QTest::newRow("quote inside an unquoted field is text") << "5\" pipe,x\n"
+                                                                << CSVRows{{"5\" pipe", "x"}};
     }
     void tokenizesTheDialect() {
         QFETCH(QString, text);
@@ -62,7 +66,9 @@ private slots:
         QCOMPARE(semicolon[1], (QStringList{"05.01.2023", "Bäckerei Müller", "-3,50"}));
 
         const CSVRows tabs = *SimpleCSVParser::parseFile(fixture("tabs_utf16.csv"));
-        QCOMPARE(tabs, (CSVRows{{"Date", "Payee", "Amount"}, {"2023-01-05", "Café", "-4.20"}, {"2023-01-06", "東京 Store", "-10.00"}}));
+        QCOMPARE(tabs, (CSVRows{{"Date", "Payee", "Amount"},
+                                {"2023-01-05", "Café", "-4.20"},
+                                {"2023-01-06", "東京 Store", "-10.00"}}));
 
         const CSVRows quoted = *SimpleCSVParser::parseFile(fixture("quoted.csv"));
         QCOMPARE(quoted.size(), 3);
@@ -76,7 +82,8 @@ private slots:
     void blankRowsAreLeftOut() {
         const CSVRows rows = *SimpleCSVParser::parseFile(fixture("trailing_blank.csv"));
         QCOMPARE(rows.size(), 3);
-        const ActivityDictionary result = CSVReader::readRows(rows, settings(bankColumns, {{CSVHasHeaderKey, true}}));
+        const ActivityDictionary result =
+            CSVReader::readRows(rows, settings(bankColumns, {{CSVHasHeaderKey, true}}));
         QCOMPARE(result.accounts[0].transactions->size(), 2);
         // Rows handed over directly skip blank rows as well.
         const ActivityDictionary direct =
@@ -99,8 +106,11 @@ private slots:
     }
 
     void readsABankImport() {
-        const CSVRows rows{{"Date", "Payee", "Amount"}, {"2023-01-05", "Shop", "$1,234.56"}, {"2023-01-06", "Cafe", "(3.50)"}};
-        const ActivityDictionary result = CSVReader::readRows(rows, settings(bankColumns, {{CSVHasHeaderKey, true}}));
+        const CSVRows rows{{"Date", "Payee", "Amount"},
+                           {"2023-01-05", "Shop", "$1,234.56"},
+                           {"2023-01-06", "Cafe", "(3.50)"}};
+        const ActivityDictionary result =
+            CSVReader::readRows(rows, settings(bankColumns, {{CSVHasHeaderKey, true}}));
         QCOMPARE(result.format, QStringLiteral("csv"));
         QCOMPARE(result.accounts.size(), 1);
         ActivityLine first;
@@ -110,7 +120,9 @@ private slots:
         QCOMPARE(result.accounts[0].transactions->at(0).toVariantMap(), first.toVariantMap());
         QCOMPARE(result.accounts[0].transactions->at(1).amount, dec("-3.5"));
         // Only the header row: no lines, but a list.
-        QCOMPARE(CSVReader::readRows({rows[0]}, settings(bankColumns, {{CSVHasHeaderKey, true}})).accounts[0].transactions,
+        QCOMPARE(CSVReader::readRows({rows[0]}, settings(bankColumns, {{CSVHasHeaderKey, true}}))
+                     .accounts[0]
+                     .transactions,
                  QList<ActivityLine>{});
     }
 
@@ -118,29 +130,44 @@ private slots:
         QTest::addColumn<QStringList>("row"); // withdrawal, deposit, sign, amount
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("expected"); // an amount, or "fail:" and the offending text
-        QTest::newRow("withdrawal") << QStringList{"12.50", "", "", ""} << "split" << "-12.50";
-        QTest::newRow("deposit, empty withdrawal") << QStringList{"", "100", "", ""} << "split" << "100";
-        QTest::newRow("deposit, zero withdrawal") << QStringList{"0.00", "100", "", ""} << "split" << "100";
-        QTest::newRow("deposit, zero withdrawal with comma") << QStringList{"0,00", "100,00", "", ""} << "split" << "100";
-        QTest::newRow("withdrawal with grouping") << QStringList{"1,234.56", "", "", ""} << "split" << "-1234.56";
-        QTest::newRow("both empty") << QStringList{"", "", "", ""} << "split" << "fail:";
-        QTest::newRow("negative withdrawal") << QStringList{"-12.50", "", "", ""} << "split" << "fail:--12.50";
-        QTest::newRow("sign column") << QStringList{"", "", "-", "12.50"} << "sign" << "-12.50";
-        QTest::newRow("sign in letters") << QStringList{"", "", "DR", "12.50"} << "sign" << "fail:DR12.50";
-        QTest::newRow("currency code") << QStringList{"", "", "", "12.50 USD"} << "plain" << "fail:12.50 USD";
-        QTest::newRow("date in the amount column") << QStringList{"", "", "", "1/2/23"} << "plain" << "fail:1/2/23";
-        QTest::newRow("too many decimals") << QStringList{"", "", "", "1.005"} << "plain" << "1005";
-        QTest::newRow("float noise") << QStringList{"", "", "", "0.1000000001"} << "plain" << "fail:0.1000000001";
+        QTest::newRow("withdrawal") << QStringList{"12.50", "", "", ""} << "split"
+                                    << "-12.50";
+        QTest::newRow("deposit, empty withdrawal") << QStringList{"", "100", "", ""} << "split"
+                                                   << "100";
+        QTest::newRow("deposit, zero withdrawal") << QStringList{"0.00", "100", "", ""} << "split"
+                                                  << "100";
+        QTest::newRow("deposit, zero withdrawal with comma")
+            << QStringList{"0,00", "100,00", "", ""} << "split"
+            << "100";
+        QTest::newRow("withdrawal with grouping") << QStringList{"1,234.56", "", "", ""} << "split"
+                                                  << "-1234.56";
+        QTest::newRow("both empty") << QStringList{"", "", "", ""} << "split"
+                                    << "fail:";
+        QTest::newRow("negative withdrawal") << QStringList{"-12.50", "", "", ""} << "split"
+                                             << "fail:--12.50";
+        QTest::newRow("sign column") << QStringList{"", "", "-", "12.50"} << "sign"
+                                     << "-12.50";
+        QTest::newRow("sign in letters") << QStringList{"", "", "DR", "12.50"} << "sign"
+                                         << "fail:DR12.50";
+        QTest::newRow("currency code") << QStringList{"", "", "", "12.50 USD"} << "plain"
+                                       << "fail:12.50 USD";
+        QTest::newRow("date in the amount column") << QStringList{"", "", "", "1/2/23"} << "plain"
+                                                   << "fail:1/2/23";
+        QTest::newRow("too many decimals") << QStringList{"", "", "", "1.005"} << "plain"
+                                           << "1005";
+        QTest::newRow("float noise") << QStringList{"", "", "", "0.1000000001"} << "plain"
+                                     << "fail:0.1000000001";
     }
     void readsAmountColumns() {
         QFETCH(QStringList, row);
         QFETCH(QString, mode);
         QFETCH(QString, expected);
-        const QVariantMap record = settings({{CSVWithdrawal, 0}, {CSVDepositKey, 1}, {CSVAmountSignKey, 2}, {CSVAmountKey, 3}},
-                                            {{CSVSeparateDepositWithdrawalKey, mode == "split"},
-                                             {CSVSeparateAmountSignKey, mode == "sign"}});
+        const QVariantMap record = settings(
+            {{CSVWithdrawal, 0}, {CSVDepositKey, 1}, {CSVAmountSignKey, 2}, {CSVAmountKey, 3}},
+            {{CSVSeparateDepositWithdrawalKey, mode == "split"}, {CSVSeparateAmountSignKey, mode == "sign"}});
         if (expected.startsWith("fail:")) {
-            const std::optional<ImportException> failure = test::raised([&] { CSVReader::amountFromRow(row, record); });
+            const std::optional<ImportException> failure =
+                test::raised([&] { CSVReader::amountFromRow(row, record); });
             QVERIFY(failure);
             QCOMPARE(failure->name(), QStringLiteral("DLCSVParseException"));
             QCOMPARE(failure->reason(), DLCSVParseExceptionInvalidAmountFormat);
@@ -151,27 +178,35 @@ private slots:
     }
 
     void dateColumnMustLookLikeADate() {
-        const std::optional<ImportException> failure =
-            test::raised([] { CSVReader::readRows({{"Jan 5, 2023", "x", "1"}}, settings(bankColumns)); });
+        const std::optional<ImportException> failure = test::raised([] {
+            CSVReader::readRows({{"Jan 5, 2023", "x", "1"}}, settings(bankColumns));
+        });
         QVERIFY(failure);
         QCOMPARE(failure->reason(), DLCSVParseExceptionInvalidDateFormat);
         QCOMPARE(failure->userInfo(), (QVariantMap{{"string", "Jan 5, 2023"}}));
-        QCOMPARE(CSVReader::dateStringFromRow({"2023-01-05"}, settings(bankColumns)), QStringLiteral("2023-01-05"));
+        QCOMPARE(CSVReader::dateStringFromRow({"2023-01-05"}, settings(bankColumns)),
+                 QStringLiteral("2023-01-05"));
     }
 
     void columnBeyondTheRowIsAnUnknownFailure() {
-        const std::optional<ImportException> failure =
-            test::raised([] { CSVReader::readRows({{"1/2/23", "x"}}, settings(bankColumns)); });
+        const std::optional<ImportException> failure = test::raised([] {
+            CSVReader::readRows({{"1/2/23", "x"}}, settings(bankColumns));
+        });
         QVERIFY(failure);
         QCOMPARE(failure->reason(), DLCSVParseExceptionUnknownReason);
         QVERIFY(failure->userInfo().isEmpty());
     }
 
     void readsAnImportOfAnotherApplication() {
-        const CSVRows rows{{"2023-01-05", "Shop", "-5", "Food", "note", "1001"}, {"2023-01-06", "Bank", "7", "", "", "n/a"}};
-        const AccountDictionary mapped = CSVReader::accountDictionaryFromRows(
-            rows, settings({{CSVDateKey, 0}, {CSVPayeeKey, 1}, {CSVAmountKey, 2}, {CSVCategoryKey, 3}, {CSVMemoKey, 4},
-                            {CSVCheckNumberKey, 5}}));
+        const CSVRows rows{{"2023-01-05", "Shop", "-5", "Food", "note", "1001"},
+                           {"2023-01-06", "Bank", "7", "", "", "n/a"}};
+        const AccountDictionary mapped =
+            CSVReader::accountDictionaryFromRows(rows, settings({{CSVDateKey, 0},
+                                                                 {CSVPayeeKey, 1},
+                                                                 {CSVAmountKey, 2},
+                                                                 {CSVCategoryKey, 3},
+                                                                 {CSVMemoKey, 4},
+                                                                 {CSVCheckNumberKey, 5}}));
         QCOMPARE(mapped.transactions.size(), 2);
         const AccountLine& shop = mapped.transactions[0];
         QCOMPARE(shop.payee, QStringLiteral("Shop"));

@@ -51,9 +51,10 @@ private slots:
     void pendingFlagFollowsTheClearedField() {
         QFETCH(QString, cleared);
         QFETCH(bool, pending);
-        const QString text = QStringLiteral("!Type:Bank\nD1/1/23\nT1\n") +
-                             (cleared.isEmpty() ? QString() : QStringLiteral("C") + cleared + QLatin1Char('\n')) +
-                             QStringLiteral("^\n");
+        const QString text =
+            QStringLiteral("!Type:Bank\nD1/1/23\nT1\n") +
+            (cleared.isEmpty() ? QString() : QStringLiteral("C") + cleared + QLatin1Char('\n')) +
+            QStringLiteral("^\n");
         QCOMPARE(QIFReader::parseForTransactions(text).accounts[0].transactions->at(0).isPending, pending);
     }
 
@@ -71,7 +72,8 @@ private slots:
         QVERIFY(file.open());
         file.write("!Type:Bank\nD1/2/23\nT-1.00\nPCaf\xe9 \x9d\x80\n^\n");
         file.close();
-        const QList<ActivityLine> undetected = *QIFReader::parseFileForTransactions(file.fileName()).accounts[0].transactions;
+        const QList<ActivityLine> undetected =
+            *QIFReader::parseFileForTransactions(file.fileName()).accounts[0].transactions;
         QCOMPARE(undetected.size(), 1);
         QVERIFY(undetected[0].name->startsWith(QStringLiteral("Café ")));
         QVERIFY(undetected[0].name->endsWith(QStringLiteral("€")));
@@ -80,9 +82,12 @@ private slots:
     void bankFileFailures_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no date") << "!Type:Bank\nT-1.00\n^\n" << "Missing date in record.";
-        QTest::newRow("no amount") << "!Type:Bank\nD1/1/23\n^\n" << "Missing amount in record.";
-        QTest::newRow("amount that does not read") << "!Type:Bank\nD1/1/23\nT12.50-\n^\n" << "Amount could not be parsed.";
+        QTest::newRow("no date") << "!Type:Bank\nT-1.00\n^\n"
+                                 << "Missing date in record.";
+        QTest::newRow("no amount") << "!Type:Bank\nD1/1/23\n^\n"
+                                   << "Missing amount in record.";
+        QTest::newRow("amount that does not read") << "!Type:Bank\nD1/1/23\nT12.50-\n^\n"
+                                                   << "Amount could not be parsed.";
         // An account block read as a bank file has a record without a date.
         QTest::newRow("account block") << "!Account\nNChecking\nTBank\n^\n!Type:Bank\nD1/1/23\nT1\n^\n"
                                        << "Missing date in record.";
@@ -90,7 +95,8 @@ private slots:
     void bankFileFailures() {
         QFETCH(QString, text);
         QFETCH(QString, reason);
-        const std::optional<ImportException> failure = test::raised([&] { QIFReader::parseForTransactions(text); });
+        const std::optional<ImportException> failure =
+            test::raised([&] { QIFReader::parseForTransactions(text); });
         QVERIFY(failure);
         QCOMPARE(failure->name(), QStringLiteral("DLParseException"));
         QCOMPARE(failure->reason(), reason);
@@ -105,7 +111,8 @@ private slots:
 
     void readsAnAccountsFileOfAnotherApplication() {
         QVERIFY(!QIFReader::fileContainsOnlyTransactions(fixture("app_accounts.qif")));
-        const QList<AccountDictionary> accounts = QIFReader::parseAccountsFileFromApp(fixture("app_accounts.qif"));
+        const QList<AccountDictionary> accounts =
+            QIFReader::parseAccountsFileFromApp(fixture("app_accounts.qif"));
         QCOMPARE(accounts.size(), 2);
         QCOMPARE(accounts[0].name, QStringLiteral("Checking"));
         QCOMPARE(accounts[0].type, QStringLiteral("Bank"));
@@ -129,7 +136,8 @@ private slots:
 
     void readsSplitsOfATransactionsOnlyFile() {
         QVERIFY(QIFReader::fileContainsOnlyTransactions(fixture("app_splits.qif")));
-        const AccountDictionary account = QIFReader::parseTransactionsOnlyFileFromApp(fixture("app_splits.qif"));
+        const AccountDictionary account =
+            QIFReader::parseTransactionsOnlyFileFromApp(fixture("app_splits.qif"));
         QCOMPARE(account.type, QStringLiteral("CCard"));
         QCOMPARE(account.name, std::nullopt);
         QCOMPARE(account.transactions.size(), 2);
@@ -137,7 +145,8 @@ private slots:
                  (QList<SplitRecord>{{QStringLiteral("Home:Tools"), dec("-45"), QStringLiteral("Hammer")},
                                      {QStringLiteral("Home:Supplies"), dec("-15"), std::nullopt}}));
         // One split group says no more than the line: its L field and amount.
-        QCOMPARE(account.transactions[1].splits, (QList<SplitRecord>{{QStringLiteral("Food"), dec("-9"), std::nullopt}}));
+        QCOMPARE(account.transactions[1].splits,
+                 (QList<SplitRecord>{{QStringLiteral("Food"), dec("-9"), std::nullopt}}));
         QCOMPARE(account.transactions[1].isPending, true);
     }
 
@@ -146,14 +155,21 @@ private slots:
         QTest::addColumn<bool>("transactionsOnly");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("option line first") << "!Option:AutoSwitch\n!Type:Bank\nD1/1/23\nT1\n^\n" << true << "ParseError"
+        QTest::newRow("option line first") << "!Option:AutoSwitch\n!Type:Bank\nD1/1/23\nT1\n^\n"
+                                           << true << "ParseError"
                                            << "Header line not found";
-        QTest::newRow("upper-case TYPE") << "!TYPE:Bank\nD1/1/23\nT1\n^\n" << true << "ParseError" << "Header line not found";
-        QTest::newRow("unknown kind") << "!Type:Invst\nD1/1/23\nT1\n^\n" << true << "ParseError" << "Header line not found";
-        QTest::newRow("split without amount") << "!Type:Bank\nD1/1/23\nT-2\nSA\n$1\nSB\n$ \n^\n" << true
-                                              << "DLParseException" << "Missing amount in record.";
-        QTest::newRow("line without amount") << "!Account\nNA\nTBank\n^\n!Type:Bank\nD1/1/23\n^\n" << false
-                                             << "DLParseException" << "Missing amount in record.";
+        QTest::newRow("upper-case TYPE") << "!TYPE:Bank\nD1/1/23\nT1\n^\n"
+                                         << true << "ParseError"
+                                         << "Header line not found";
+        QTest::newRow("unknown kind") << "!Type:Invst\nD1/1/23\nT1\n^\n"
+                                      << true << "ParseError"
+                                      << "Header line not found";
+        QTest::newRow("split without amount") << "!Type:Bank\nD1/1/23\nT-2\nSA\n$1\nSB\n$ \n^\n"
+                                              << true << "DLParseException"
+                                              << "Missing amount in record.";
+        QTest::newRow("line without amount") << "!Account\nNA\nTBank\n^\n!Type:Bank\nD1/1/23\n^\n"
+                                             << false << "DLParseException"
+                                             << "Missing amount in record.";
     }
     void structureFailuresOfAnotherApplicationsFile() {
         QFETCH(QString, text);
@@ -176,12 +192,13 @@ private slots:
             test::raised([] { QIFReader::parseAccountsFileFromApp(fixture("app_block_two_records.qif")); });
         QVERIFY(failure);
         QCOMPARE(failure->name(), QStringLiteral("ParseError"));
-        QVERIFY(failure->reason()->startsWith(QStringLiteral("Expected 1 records, but got 2:\n!Account\nNChecking")));
+        QVERIFY(failure->reason()->startsWith(
+            QStringLiteral("Expected 1 records, but got 2:\n!Account\nNChecking")));
     }
 
     void leadingBlankLinesBeforeTheHeader() {
-        const AccountDictionary account =
-            QIFReader::parseTransactionsOnlyStringFromApp(QStringLiteral("\r\n\r\n!Type:Oth L\r\nD1/1/23\r\nT-5\r\n^\r\n"));
+        const AccountDictionary account = QIFReader::parseTransactionsOnlyStringFromApp(
+            QStringLiteral("\r\n\r\n!Type:Oth L\r\nD1/1/23\r\nT-5\r\n^\r\n"));
         QCOMPARE(account.type, QStringLiteral("Oth L"));
         QCOMPARE(account.transactions.size(), 1);
     }
