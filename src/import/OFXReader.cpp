@@ -446,10 +446,16 @@ ActivityDictionary OFXReader::readData(const QByteArray& bytes) {
         encoding = markEncoding;
     } else {
         encoding = declaredEncoding(bytes);
-        // A header that claims UTF-8 for bytes that are not is not believed: decoding them so would
-        // replace letters by U+FFFD.
-        if (encoding == TextDecoder::UTF8 && !TextDecoder::isValidUtf8(bytes))
+        // Headers are often copied unchanged from an old template. One that claims UTF-8 for bytes that are
+        // not is not believed (decoding them so would replace letters by U+FFFD); and bytes beyond ASCII that
+        // form valid UTF-8 are UTF-8 whatever code page the header names, since text in a single-byte code
+        // page practically never forms valid multi-byte sequences.
+        const bool utf8 = TextDecoder::isValidUtf8(bytes);
+        if (encoding == TextDecoder::UTF8 && !utf8)
             encoding.reset();
+        else if (encoding && utf8 &&
+                 std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return c & 0x80; }))
+            encoding = TextDecoder::UTF8;
         if (!encoding)
             encoding = TextDecoder::detectEncoding(bytes).value_or(TextDecoder::Latin1);
     }
