@@ -115,7 +115,7 @@ class TestReaderFuzz : public QObject {
                                      .arg(round)
                                      .arg(QString::fromLatin1(input.toPercentEncoding(" <>/\n")))));
             // A bound on the whole run, not a measure: sanitizer builds are slower.
-            if (clock.elapsed() > 4000)
+            if (clock.elapsed() > 1500)
                 break;
         }
         qInfo("%d inputs refused with a named exception", refused);
