@@ -13,7 +13,8 @@ struct Error {
     QVariantMap userInfo;
     QList<Error> detailedErrors;
 
-    static Error make(const QString& domain, int code, const QString& description, QVariantMap userInfo = {}) {
+    static Error make(const QString& domain, int code, const QString& description,
+                      QVariantMap userInfo = {}) {
         return Error{domain, code, description, std::move(userInfo), {}};
     }
     bool isMultiple() const { return code == 1560; }
