@@ -31,14 +31,12 @@ int TransactionOrder::compareSortKeys(const QString& a, const QString& b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-int TransactionOrder::compareAscending(const Key& a, const Key& b) {
+bool TransactionOrder::precedesInDefaultOrder(const Key& a, const Key& b) {
     if (a.date != b.date)
-        return a.date < b.date ? -1 : 1;
+        return a.date > b.date;
     if (const int bySortKey = compareSortKeys(a.sortKey, b.sortKey))
-        return bySortKey;
-    if (a.rowID != b.rowID)
-        return a.rowID < b.rowID ? -1 : 1;
-    return 0;
+        return bySortKey > 0;
+    return a.rowID < b.rowID;
 }
 
 QString TransactionOrder::sortKeyAt(const QDateTime& instant, const QTimeZone& zone,

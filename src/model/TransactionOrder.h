@@ -14,8 +14,8 @@
 // sortKeys compare as text in code point order, which is the order SQLite's BINARY collation gives UTF-8
 // text: a list sorted here and the same list sorted by the store agree row for row, even for keys that a
 // foreign device wrote with characters outside the Basic Multilingual Plane. An absent sortKey sorts before
-// every text, as NULL does in the store. Rows equal in day and sortKey fall back to their store row id, so
-// the order is total and repeatable.
+// every text, as NULL does in the store. Rows equal in day and sortKey come in ascending store row id, as
+// the store returns them, so the order is total and repeatable.
 class TransactionOrder {
 public:
     struct Key {
@@ -24,10 +24,8 @@ public:
         int64_t rowID = 0;
     };
 
-    // Negative, zero or positive as a sorts before, with or after b in ascending order (oldest first).
-    static int compareAscending(const Key& a, const Key& b);
-    // YES when a comes before b in the default (newest first) order.
-    static bool precedesInDefaultOrder(const Key& a, const Key& b) { return compareAscending(a, b) > 0; }
+    // YES when a comes before b in the default order: date descending, sortKey descending, row id ascending.
+    static bool precedesInDefaultOrder(const Key& a, const Key& b);
 
     // Text comparison in code point order; an absent (null) text is smaller than any text, the empty one
     // included.

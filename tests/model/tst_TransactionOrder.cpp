@@ -81,7 +81,7 @@ private slots:
         QList<int64_t> rows;
         for (const Key& key : keys)
             rows << key.rowID;
-        QCOMPARE(rows, (QList<int64_t>{2, 5, 3, 1, 4}));
+        QCOMPARE(rows, (QList<int64_t>{2, 3, 5, 1, 4}));
     }
 
     void sortKeyHasTheLocalTimeOfDay() {
