@@ -1,5 +1,4 @@
 // Built once the object graph is part of the tree; until then only the file-level store operations exist.
-#if __has_include("platform/data/ObjectContext.h")
 
 #include "store/RecordRepair.h"
 
@@ -184,4 +183,3 @@ void RecordRepair::preparationBeforeTurningOniCloud(
         });
 }
 
-#endif
