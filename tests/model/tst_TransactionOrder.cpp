@@ -54,7 +54,6 @@ private slots:
         // puts it after.
         QTest::newRow("beyond the basic plane")
             << QString::fromUtf8("\xF0\x9F\x98\x80") << QString(QChar(0xFF21)) << 1;
-                                                     << "10:00:00.000 abd" << -1;
         QTest::newRow("differ at the sixth unit") << "10:00:"
                                                   << "10:00;" << -1;
         QTest::newRow("equal long keys") << "23:59:59.999 zzzzzzzz"
