@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Writes a whole file so that readers see either nothing or all of it: the bytes go to a hidden temporary
+// name in the same folder (".<name>.<uuid>.tmp", a name no reader accepts), are flushed to disk, and the
+// file is then renamed into place and its folder flushed.
+namespace AtomicFileWriter {
+enum class Existing { Replace, Refuse };
+std::optional<Error> write(const QString& path, const QByteArray& bytes, Existing existing);
+} // namespace AtomicFileWriter

@@ -1,0 +1,296 @@
+#include "platform/sync/ChangeFile.h"
+
+#include "platform/sync/AtomicFileWriter.h"
+#include "platform/sync/SyncNames.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace {
+const QString formatName = QStringLiteral("DucatelSyncChanges");
+
+QString kindName(ChangeFileHeader::Kind kind) {
+    return kind == ChangeFileHeader::Kind::Baseline ? QStringLiteral("baseline") : QStringLiteral("changes");
+}
+
+QJsonObject encodeChange(const SyncChange& change, const QString& fileDevice) {
+    QJsonObject record;
+    record[QStringLiteral("e")] = change.entity;
+    record[QStringLiteral("id")] = change.cloudId;
+    record[QStringLiteral("op")] = SyncChange::operationName(change.operation);
+    if (change.stamp.device == fileDevice)
+        record[QStringLiteral("c")] = change.stamp.time.toString();
+    else
+        record[QStringLiteral("s")] = change.stamp.toKey();
+    if (change.operation != SyncChange::Operation::Delete)
+        record[QStringLiteral("v")] = change.values;
+    if (!change.valueStamps.isEmpty()) {
+        QJsonObject stamps;
+        for (auto it = change.valueStamps.begin(); it != change.valueStamps.end(); ++it)
+            stamps[it.key()] = it.value().toKey();
+        record[QStringLiteral("vs")] = stamps;
+    }
+    return record;
+}
+
+ChangeFileReading refused(ChangeFileReading::Status status, const QString& problem) {
+    ChangeFileReading reading;
+    reading.status = status;
+    reading.problem = problem;
+    return reading;
+}
+
+// Parses and checks the header line; `reading.status` is Ready when it fits what is expected.
+ChangeFileReading parseHeader(const QByteArray& line, const ChangeFileExpectation& expected) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return refused(ChangeFileReading::Status::Damaged, QStringLiteral("the header is not readable"));
+    const QJsonObject json = document.object();
+    ChangeFileReading reading;
+    ChangeFileHeader& header = reading.header;
+    if (json.value(QStringLiteral("format")).toString() != formatName)
+        return refused(ChangeFileReading::Status::Damaged, QStringLiteral("not a change file"));
+    const QJsonValue version = json.value(QStringLiteral("version"));
+    if (!version.isDouble() || version.toInteger(-1) < 1)
+        return refused(ChangeFileReading::Status::Damaged, QStringLiteral("no format version"));
+    if (version.toInteger() > ChangeFileHeader::formatVersion)
+        return refused(ChangeFileReading::Status::NewerVersion,
+                       QStringLiteral("written by a newer version of the application"));
+    header.version = int(version.toInteger());
+    const QJsonValue schemaVersion = json.value(QStringLiteral("schemaVersion"));
+    if (!schemaVersion.isDouble() || schemaVersion.toInteger(-1) < 0)
+        return refused(ChangeFileReading::Status::Damaged, QStringLiteral("no schema version"));
+    if (schemaVersion.toInteger() > expected.schemaVersion)
+        return refused(ChangeFileReading::Status::NewerVersion,
+                       QStringLiteral("made with a newer data model"));
+    header.schemaVersion = int(schemaVersion.toInteger());
+    const QString kind = json.value(QStringLiteral("kind")).toString();
+    if (kind != kindName(expected.kind))
+        return refused(ChangeFileReading::Status::Damaged,
+                       QStringLiteral("the kind of file does not fit its name"));
+    header.kind = expected.kind;
+    header.storeId = json.value(QStringLiteral("storeId")).toString();
+    header.incarnation = json.value(QStringLiteral("incarnation")).toString();
+    header.device = json.value(QStringLiteral("device")).toString();
+    const QJsonValue sequence = json.value(QStringLiteral("sequence"));
+    header.sequence = sequence.isDouble() ? sequence.toInteger(-1) : -1;
+    if (header.storeId != expected.storeId)
+        return refused(ChangeFileReading::Status::Damaged, QStringLiteral("belongs to another store"));
+    if (header.incarnation != expected.incarnation)
+        return refused(ChangeFileReading::Status::Damaged,
+                       QStringLiteral("belongs to an earlier copy of the store in the shared folder"));
+    if (header.device != expected.device || header.sequence != expected.sequence)
+        return refused(ChangeFileReading::Status::Damaged,
+                       QStringLiteral("its header does not fit its name"));
+    const QJsonValue dependencies = json.value(QStringLiteral("dependencies"));
+    if (!dependencies.isObject() || dependencies.toObject().size() > 10000)
+        return refused(ChangeFileReading::Status::Damaged, QStringLiteral("no dependencies"));
+    const QJsonObject dependencyObject = dependencies.toObject();
+    for (auto it = dependencyObject.begin(); it != dependencyObject.end(); ++it) {
+        const qint64 value = it.value().isDouble() ? it.value().toInteger(-1) : -1;
+        if (!SyncNames::isDeviceId(it.key()) || value < 0 || value > SyncNames::maxSequence ||
+            it.key() == header.device)
+            return refused(ChangeFileReading::Status::Damaged, QStringLiteral("a dependency is malformed"));
+        header.dependencies.insert(it.key(), value);
+    }
+    const QJsonValue bodySize = json.value(QStringLiteral("bodySize"));
+    header.bodySize = bodySize.isDouble() ? bodySize.toInteger(-1) : -1;
+    header.bodySha256 = json.value(QStringLiteral("bodySha256")).toString().toLatin1();
+    const qint64 maxBody = expected.kind == ChangeFileHeader::Kind::Baseline ? ChangeFile::maxBaselineFileSize
+                                                                             : ChangeFile::maxChangesFileSize;
+    if (header.bodySize < 0 || header.bodySize > maxBody || header.bodySha256.size() != 64)
+        return refused(ChangeFileReading::Status::Damaged,
+                       QStringLiteral("the body's size or checksum is missing"));
+    reading.status = ChangeFileReading::Status::Ready;
+    return reading;
+}
+
+struct HeaderAndBody {
+    ChangeFileReading reading;
+    QByteArray body;
+};
+
+HeaderAndBody readFile(const QString& path, const ChangeFileExpectation& expected, bool wantBody) {
+    HeaderAndBody result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.reading =
+            refused(ChangeFileReading::Status::Incomplete, QStringLiteral("it cannot be opened"));
+        return result;
+    }
+    const qint64 maxTotal = ChangeFile::maxHeaderSize + (expected.kind == ChangeFileHeader::Kind::Baseline
+                                                             ? ChangeFile::maxBaselineFileSize
+                                                             : ChangeFile::maxChangesFileSize);
+    if (file.size() > maxTotal) {
+        result.reading = refused(ChangeFileReading::Status::Damaged, QStringLiteral("it is too large"));
+        return result;
+    }
+    const QByteArray start = file.read(ChangeFile::maxHeaderSize);
+    const qsizetype newline = start.indexOf('\n');
+    if (newline < 0) {
+        result.reading =
+            start.size() < ChangeFile::maxHeaderSize
+                ? refused(ChangeFileReading::Status::Incomplete, QStringLiteral("its header is incomplete"))
+                : refused(ChangeFileReading::Status::Damaged, QStringLiteral("its header is too long"));
+        return result;
+    }
+    result.reading = parseHeader(start.left(newline), expected);
+    if (result.reading.status != ChangeFileReading::Status::Ready)
+        return result;
+    const qint64 bodyOnDisk = file.size() - (newline + 1);
+    const qint64 declared = result.reading.header.bodySize;
+    if (bodyOnDisk < declared) {
+        result.reading.status = ChangeFileReading::Status::Incomplete;
+        result.reading.problem = QStringLiteral("it is still incomplete");
+        return result;
+    }
+    if (bodyOnDisk > declared) {
+        result.reading.status = ChangeFileReading::Status::Damaged;
+        result.reading.problem = QStringLiteral("it is longer than its header says");
+        return result;
+    }
+    if (wantBody) {
+        result.body = start.mid(newline + 1);
+        result.body.reserve(declared);
+        while (result.body.size() < declared) {
+            const QByteArray more = file.read(declared - result.body.size());
+            if (more.isEmpty())
+                break;
+            result.body += more;
+        }
+        if (result.body.size() != declared) {
+            result.reading.status = ChangeFileReading::Status::Incomplete;
+            result.reading.problem = QStringLiteral("it is still incomplete");
+        }
+    }
+    return result;
+}
+
+bool decodeChanges(const QByteArray& body, const ChangeFileExpectation& expected,
+                   ChangeFileReading& reading) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        reading.problem = QStringLiteral("its body is not readable");
+        return false;
+    }
+    const QJsonArray records = document.array();
+    reading.changes.reserve(records.size());
+    const bool baseline = expected.kind == ChangeFileHeader::Kind::Baseline;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const auto fault = [&](const QString& what) {
+            reading.problem = QStringLiteral("change %1: %2").arg(i).arg(what);
+            reading.changes.clear();
+            return false;
+        };
+        if (!records[i].isObject())
+            return fault(QStringLiteral("not a record"));
+        const QJsonObject record = records[i].toObject();
+        SyncChange change;
+        change.entity = record.value(QStringLiteral("e")).toString();
+        change.cloudId = record.value(QStringLiteral("id")).toString();
+        const auto operation = SyncChange::operationFromName(record.value(QStringLiteral("op")).toString());
+        if (!operation)
+            return fault(QStringLiteral("unknown operation"));
+        change.operation = *operation;
+        if (!SyncNames::isCloudId(change.cloudId))
+            return fault(QStringLiteral("no global identifier"));
+        if (record.contains(QStringLiteral("c"))) {
+            const auto time = HlcTime::fromString(record.value(QStringLiteral("c")).toString());
+            if (!time)
+                return fault(QStringLiteral("bad clock"));
+            change.stamp = {*time, expected.device};
+        } else {
+            // Only a baseline carries values another device wrote, with that device's stamp.
+            const auto stamp = SyncStamp::fromKey(record.value(QStringLiteral("s")).toString());
+            if (!baseline || !stamp)
+                return fault(QStringLiteral("bad stamp"));
+            change.stamp = *stamp;
+        }
+        if (!baseline && change.stamp.time.isMinimum())
+            return fault(QStringLiteral("a change file carries no minimum clock"));
+        if (change.operation != SyncChange::Operation::Delete) {
+            const QJsonValue values = record.value(QStringLiteral("v"));
+            if (!values.isObject())
+                return fault(QStringLiteral("no values"));
+            change.values = values.toObject();
+            if (auto problem = expected.schema->checkValues(change.entity, change.values))
+                return fault(*problem);
+        } else if (!expected.schema->entity(change.entity)) {
+            return fault(QStringLiteral("unknown entity"));
+        }
+        if (record.contains(QStringLiteral("vs"))) {
+            const QJsonValue stamps = record.value(QStringLiteral("vs"));
+            if (!baseline || !stamps.isObject())
+                return fault(QStringLiteral("unexpected value stamps"));
+            const QJsonObject stampObject = stamps.toObject();
+            for (auto it = stampObject.begin(); it != stampObject.end(); ++it) {
+                const auto stamp = SyncStamp::fromKey(it.value().toString());
+                if (!stamp || !change.values.contains(it.key()))
+                    return fault(QStringLiteral("bad value stamp"));
+                change.valueStamps.insert(it.key(), *stamp);
+            }
+        }
+        reading.changes.append(std::move(change));
+    }
+    return true;
+}
+} // namespace
+
+QByteArray ChangeFile::encodeBody(const ChangeFileHeader& header, const QList<SyncChange>& changes) {
+    QJsonArray records;
+    for (const auto& change : changes)
+        records.append(encodeChange(change, header.device));
+    return QJsonDocument(records).toJson(QJsonDocument::Compact);
+}
+
+std::optional<Error> ChangeFile::write(const QString& path, ChangeFileHeader header,
+                                       const QList<SyncChange>& changes) {
+    const QByteArray body = encodeBody(header, changes);
+    header.bodySize = body.size();
+    header.bodySha256 = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+    QJsonObject json;
+    json[QStringLiteral("format")] = formatName;
+    json[QStringLiteral("version")] = header.version;
+    json[QStringLiteral("kind")] = kindName(header.kind);
+    json[QStringLiteral("storeId")] = header.storeId;
+    json[QStringLiteral("schemaVersion")] = header.schemaVersion;
+    json[QStringLiteral("incarnation")] = header.incarnation;
+    json[QStringLiteral("device")] = header.device;
+    json[QStringLiteral("sequence")] = qint64(header.sequence);
+    QJsonObject dependencies;
+    for (auto it = header.dependencies.begin(); it != header.dependencies.end(); ++it)
+        dependencies[it.key()] = qint64(it.value());
+    json[QStringLiteral("dependencies")] = dependencies;
+    json[QStringLiteral("bodySize")] = qint64(header.bodySize);
+    json[QStringLiteral("bodySha256")] = QString::fromLatin1(header.bodySha256);
+    json[QStringLiteral("count")] = qint64(changes.size());
+    QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    bytes += '\n';
+    bytes += body;
+    return AtomicFileWriter::write(path, bytes, AtomicFileWriter::Existing::Refuse);
+}
+
+ChangeFileReading ChangeFile::readHeader(const QString& path, const ChangeFileExpectation& expected) {
+    return readFile(path, expected, false).reading;
+}
+
+ChangeFileReading ChangeFile::read(const QString& path, const ChangeFileExpectation& expected) {
+    HeaderAndBody file = readFile(path, expected, true);
+    ChangeFileReading& reading = file.reading;
+    if (reading.status != ChangeFileReading::Status::Ready)
+        return reading;
+    if (QCryptographicHash::hash(file.body, QCryptographicHash::Sha256).toHex() !=
+        reading.header.bodySha256) {
+        reading.status = ChangeFileReading::Status::Damaged;
+        reading.problem = QStringLiteral("its checksum does not match");
+        return reading;
+    }
+    if (!decodeChanges(file.body, expected, reading))
+        reading.status = ChangeFileReading::Status::Damaged;
+    return reading;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/sync/SyncChange.h"
+#include "platform/sync/SyncSchema.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+// An immutable file of changes (or a baseline, a full snapshot) written by one device into the shared
+// folder. Layout: one line of header JSON, then the body, a JSON array of changes. The header names the
+// store, its incarnation, the schema version, the writing device and the file's sequence number in that
+// device's log, the dependencies (the last sequence the writer had applied from every other device) and
+// the body's size and SHA-256, so that a partial or altered body is recognised before anything is used.
+struct ChangeFileHeader {
+    enum class Kind { Changes, Baseline };
+    static constexpr int formatVersion = 1;
+
+    Kind kind = Kind::Changes;
+    int version = formatVersion;
+    QString storeId;
+    int schemaVersion = 0;
+    QString incarnation;
+    QString device;
+    int64_t sequence = 0;
+    QMap<QString, int64_t> dependencies;
+    qint64 bodySize = 0;
+    QByteArray bodySha256; // hex
+};
+
+// What the reader expects of a file: it must belong to this store and incarnation, and at most this size.
+struct ChangeFileExpectation {
+    QString storeId;
+    QString incarnation;
+    int schemaVersion = 0;
+    QString device;
+    int64_t sequence = 0;
+    ChangeFileHeader::Kind kind = ChangeFileHeader::Kind::Changes;
+    const SyncSchema* schema = nullptr;
+};
+
+struct ChangeFileReading {
+    enum class Status {
+        Ready,        // header and body check out; changes are usable
+        Incomplete,   // shorter than its header says, or no header yet: still arriving
+        Damaged,      // wrong header, checksum or value: refused
+        NewerVersion, // written by a newer format or schema
+    };
+    Status status = Status::Damaged;
+    QString problem; // why it was not Ready
+    ChangeFileHeader header;
+    QList<SyncChange> changes;
+};
+
+class ChangeFile {
+public:
+    static constexpr qint64 maxHeaderSize = 64 * 1024;
+    static constexpr qint64 maxChangesFileSize = 64ll * 1024 * 1024;
+    static constexpr qint64 maxBaselineFileSize = 1024ll * 1024 * 1024;
+
+    // Writes under a temporary name in the same folder, flushes to disk, then renames into place. Never
+    // replaces an existing file. The header's size and checksum are filled in here.
+    static std::optional<Error> write(const QString& path, ChangeFileHeader header,
+                                      const QList<SyncChange>& changes);
+
+    // Reads the header only (for planning the order of delivery); the status is Ready when the header
+    // checks out, even if the body is still arriving.
+    static ChangeFileReading readHeader(const QString& path, const ChangeFileExpectation& expected);
+    // Reads and checks the whole file.
+    static ChangeFileReading read(const QString& path, const ChangeFileExpectation& expected);
+
+    static QByteArray encodeBody(const ChangeFileHeader& header, const QList<SyncChange>& changes);
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <cstdint>
+
+// A prepared statement over SQLite's C API; values are always bound, never spliced into the SQL.
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, const char* sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    bool isValid() const { return statement_ != nullptr; }
+    SqliteStatement& bind(int index, const QString& text);
+    SqliteStatement& bindNull(int index);
+    SqliteStatement& bind(int index, int64_t value);
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+    void reset();
+    QString text(int column) const;
+    int64_t integer(int column) const;
+    bool isNull(int column) const;
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// Runs SQL without results; answers SQLite's result code.
+int sqliteExecute(sqlite3* db, const char* sql);
+QString sqliteMessage(sqlite3* db);

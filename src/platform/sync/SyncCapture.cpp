@@ -1,0 +1,52 @@
+#include "platform/sync/SyncCapture.h"
+
+#include "platform/sync/SyncDatabase.h"
+#include "platform/sync/SyncError.h"
+
+SyncCapture::SyncCapture(std::shared_ptr<HybridLogicalClock> clock) : clock_(std::move(clock)) {}
+
+void SyncCapture::setDevice(const QString& device) {
+    QMutexLocker lock(&deviceMutex_);
+    device_ = device;
+}
+
+QString SyncCapture::device() const {
+    QMutexLocker lock(&deviceMutex_);
+    return device_;
+}
+
+std::optional<Error> SyncCapture::record(sqlite3* db, QList<SyncChange> changes) {
+    if (!isActive() || changes.isEmpty())
+        return std::nullopt;
+    if (auto failure = SyncDatabase::ensureTables(db))
+        return failure;
+    const QString self = device();
+    SyncDatabase database(db);
+    const auto failed = [&] {
+        return syncError(
+            SyncErrorCode::StoreFailure,
+            QStringLiteral("The change could not be recorded for sync: %1").arg(database.lastError()));
+    };
+    for (SyncChange& change : changes) {
+        change.stamp = {clock_->tick(), self};
+        SyncRegister reg = database.loadRegister(change.entity, change.cloudId)
+                               .value_or(SyncRegister{change.entity, change.cloudId, {{}, self}, {}, {}});
+        switch (change.operation) {
+        case SyncChange::Operation::Insert:
+            reg.base = change.stamp;
+            reg.valueStamps.clear();
+            reg.deleted.reset();
+            break;
+        case SyncChange::Operation::Update:
+            for (auto it = change.values.begin(); it != change.values.end(); ++it)
+                reg.valueStamps.insert(it.key(), change.stamp);
+            break;
+        case SyncChange::Operation::Delete:
+            reg.deleted = change.stamp;
+            break;
+        }
+        if (!database.saveRegister(reg) || !database.appendJournal(change))
+            return failed();
+    }
+    return std::nullopt;
+}

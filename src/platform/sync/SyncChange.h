@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/sync/SyncStamp.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// One change of one record, as captured at a save and carried in a change file: the entity, the record's
+// global identifier, what happened, and the changed values (attributes and to-one targets by global
+// identifier, in the lossless form of SyncSchema). An insert carries every value of the record.
+struct SyncChange {
+    enum class Operation { Insert, Update, Delete };
+
+    QString entity;
+    QString cloudId;
+    Operation operation = Operation::Update;
+    QJsonObject values;
+    SyncStamp stamp; // the register stamp of every value of this change
+    // Baselines only: values whose register holds a stamp other than `stamp` (written by a later change).
+    QMap<QString, SyncStamp> valueStamps;
+
+    static QString operationName(Operation operation);
+    static std::optional<Operation> operationFromName(const QString& name);
+};
+
+// Records named by entity and global identifier, as the engine reports what a merge changed.
+struct SyncObjectKey {
+    QString entity;
+    QString cloudId;
+    bool operator==(const SyncObjectKey&) const = default;
+    auto operator<=>(const SyncObjectKey&) const = default;
+};
+
+struct SyncChangedObjects {
+    QList<SyncObjectKey> inserted;
+    QList<SyncObjectKey> updated;
+    QList<SyncObjectKey> deleted;
+    bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
+};

@@ -1,0 +1,189 @@
+#include "platform/sync/SyncDatabase.h"
+
+#include "platform/sync/SyncError.h"
+
+#include <QJsonDocument>
+
+struct SyncDatabase::Statements {
+    explicit Statements(sqlite3* db)
+        : loadRegister(
+              db, "SELECT base, stamps, deleted FROM sync_registers WHERE entity = ?1 AND cloud_id = ?2"),
+          saveRegister(db, "INSERT OR REPLACE INTO sync_registers(entity, cloud_id, base, stamps, deleted) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5)"),
+          appendJournal(db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)") {}
+    SqliteStatement loadRegister;
+    SqliteStatement saveRegister;
+    SqliteStatement appendJournal;
+};
+
+namespace {
+QString encodeStamps(const QMap<QString, SyncStamp>& stamps) {
+    if (stamps.isEmpty())
+        return {};
+    QJsonObject json;
+    for (auto it = stamps.begin(); it != stamps.end(); ++it)
+        json[it.key()] = it.value().toKey();
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+QMap<QString, SyncStamp> decodeStamps(const QString& text) {
+    QMap<QString, SyncStamp> stamps;
+    if (text.isEmpty())
+        return stamps;
+    const QJsonObject json = QJsonDocument::fromJson(text.toUtf8()).object();
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (auto stamp = SyncStamp::fromKey(it.value().toString()))
+            stamps.insert(it.key(), *stamp);
+    return stamps;
+}
+
+SyncRegister registerFromRow(const SqliteStatement& row, int first, QString entity, QString cloudId) {
+    SyncRegister reg;
+    reg.entity = std::move(entity);
+    reg.cloudId = std::move(cloudId);
+    reg.base = SyncStamp::fromKey(row.text(first)).value_or(SyncStamp{});
+    reg.valueStamps = decodeStamps(row.text(first + 1));
+    if (!row.isNull(first + 2))
+        reg.deleted = SyncStamp::fromKey(row.text(first + 2));
+    return reg;
+}
+} // namespace
+
+SyncDatabase::SyncDatabase(sqlite3* db) : db_(db), statements_(std::make_unique<Statements>(db)) {}
+SyncDatabase::~SyncDatabase() = default;
+
+std::optional<Error> SyncDatabase::ensureTables(sqlite3* db) {
+    const char* sql =
+        "CREATE TABLE IF NOT EXISTS sync_registers(entity TEXT NOT NULL, cloud_id TEXT NOT NULL, "
+        "base TEXT NOT NULL, stamps TEXT, deleted TEXT, PRIMARY KEY(entity, cloud_id)) WITHOUT ROWID;"
+        "CREATE TABLE IF NOT EXISTS sync_journal(id INTEGER PRIMARY KEY, entity TEXT NOT NULL, "
+        "cloud_id TEXT NOT NULL, operation TEXT NOT NULL, vals TEXT, wall INTEGER NOT NULL, "
+        "counter INTEGER NOT NULL, exported INTEGER);"
+        "CREATE INDEX IF NOT EXISTS sync_journal_exported ON sync_journal(exported);"
+        "CREATE TABLE IF NOT EXISTS sync_applied(device TEXT PRIMARY KEY, sequence INTEGER NOT NULL);";
+    if (sqliteExecute(db, sql) != SQLITE_OK)
+        return syncError(SyncErrorCode::StoreFailure,
+                         QStringLiteral("The sync tables could not be made: %1").arg(sqliteMessage(db)));
+    return std::nullopt;
+}
+
+std::optional<SyncRegister> SyncDatabase::loadRegister(const QString& entity, const QString& cloudId) {
+    auto& statement = statements_->loadRegister;
+    statement.reset();
+    statement.bind(1, entity).bind(2, cloudId);
+    std::optional<SyncRegister> found;
+    if (statement.step() == SQLITE_ROW)
+        found = registerFromRow(statement, 0, entity, cloudId);
+    statement.reset();
+    return found;
+}
+
+bool SyncDatabase::saveRegister(const SyncRegister& reg) {
+    auto& statement = statements_->saveRegister;
+    statement.reset();
+    statement.bind(1, reg.entity).bind(2, reg.cloudId).bind(3, reg.base.toKey());
+    const QString stamps = encodeStamps(reg.valueStamps);
+    if (stamps.isEmpty())
+        statement.bindNull(4);
+    else
+        statement.bind(4, stamps);
+    if (reg.deleted)
+        statement.bind(5, reg.deleted->toKey());
+    else
+        statement.bindNull(5);
+    const bool ok = statement.step() == SQLITE_DONE;
+    statement.reset();
+    return ok;
+}
+
+bool SyncDatabase::forEachRegister(const std::function<void(const SyncRegister&)>& visit) {
+    SqliteStatement statement(db_, "SELECT entity, cloud_id, base, stamps, deleted FROM sync_registers "
+                                   "ORDER BY entity, cloud_id");
+    int rc = SQLITE_ROW;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        visit(registerFromRow(statement, 2, statement.text(0), statement.text(1)));
+    return rc == SQLITE_DONE;
+}
+
+QMap<QString, int64_t> SyncDatabase::applied() {
+    QMap<QString, int64_t> result;
+    SqliteStatement statement(db_, "SELECT device, sequence FROM sync_applied");
+    while (statement.step() == SQLITE_ROW)
+        result.insert(statement.text(0), statement.integer(1));
+    return result;
+}
+
+bool SyncDatabase::setApplied(const QString& device, int64_t sequence) {
+    SqliteStatement statement(db_, "INSERT OR REPLACE INTO sync_applied(device, sequence) VALUES (?1, ?2)");
+    statement.bind(1, device).bind(2, sequence);
+    return statement.step() == SQLITE_DONE;
+}
+
+bool SyncDatabase::appendJournal(const SyncChange& change) {
+    auto& statement = statements_->appendJournal;
+    statement.reset();
+    statement.bind(1, change.entity)
+        .bind(2, change.cloudId)
+        .bind(3, SyncChange::operationName(change.operation));
+    statement.bind(4, QString::fromUtf8(QJsonDocument(change.values).toJson(QJsonDocument::Compact)));
+    statement.bind(5, change.stamp.time.wall).bind(6, int64_t(change.stamp.time.counter));
+    const bool ok = statement.step() == SQLITE_DONE;
+    statement.reset();
+    return ok;
+}
+
+int64_t SyncDatabase::countUnclaimedJournal() {
+    SqliteStatement statement(db_, "SELECT COUNT(*) FROM sync_journal WHERE exported IS NULL");
+    return statement.step() == SQLITE_ROW ? statement.integer(0) : 0;
+}
+
+bool SyncDatabase::claimJournal(int64_t sequence, int64_t maxRows) {
+    SqliteStatement statement(
+        db_, "UPDATE sync_journal SET exported = ?1 WHERE id IN (SELECT id FROM sync_journal "
+             "WHERE exported IS NULL ORDER BY id LIMIT ?2)");
+    statement.bind(1, sequence).bind(2, maxRows);
+    return statement.step() == SQLITE_DONE;
+}
+
+int64_t SyncDatabase::highestClaim() {
+    SqliteStatement statement(db_, "SELECT MAX(exported) FROM sync_journal");
+    return statement.step() == SQLITE_ROW ? statement.integer(0) : 0;
+}
+
+QList<SyncChange> SyncDatabase::claimedJournal(int64_t sequence, const QString& device) {
+    QList<SyncChange> changes;
+    SqliteStatement statement(db_,
+                              "SELECT entity, cloud_id, operation, vals, wall, counter FROM sync_journal "
+                              "WHERE exported = ?1 ORDER BY id");
+    statement.bind(1, sequence);
+    while (statement.step() == SQLITE_ROW) {
+        SyncChange change;
+        change.entity = statement.text(0);
+        change.cloudId = statement.text(1);
+        change.operation =
+            SyncChange::operationFromName(statement.text(2)).value_or(SyncChange::Operation::Update);
+        change.values = QJsonDocument::fromJson(statement.text(3).toUtf8()).object();
+        change.stamp = {{statement.integer(4), uint32_t(statement.integer(5))}, device};
+        changes.append(std::move(change));
+    }
+    return changes;
+}
+
+bool SyncDatabase::deleteJournalThrough(int64_t sequence) {
+    SqliteStatement statement(db_, "DELETE FROM sync_journal WHERE exported <= ?1");
+    statement.bind(1, sequence);
+    return statement.step() == SQLITE_DONE;
+}
+
+HlcTime SyncDatabase::highestJournalClock() {
+    SqliteStatement statement(
+        db_, "SELECT wall, counter FROM sync_journal ORDER BY wall DESC, counter DESC LIMIT 1");
+    if (statement.step() == SQLITE_ROW)
+        return {statement.integer(0), uint32_t(statement.integer(1))};
+    return {};
+}
+
+QString SyncDatabase::lastError() const {
+    return sqliteMessage(db_);
+}

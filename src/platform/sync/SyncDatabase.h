@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/sync/SqliteStatement.h"
+#include "platform/sync/SyncChange.h"
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The engine's tables inside the store's own database, written in the same transactions as the data:
+//   sync_registers  per record: the stamp of its values (one for the record, one per value written
+//                   later), and the tombstone's stamp once deleted
+//   sync_journal    changes captured at local saves, waiting to be written to a change file
+//   sync_applied    the last sequence applied from each device (this computer's own included)
+struct SyncRegister {
+    QString entity;
+    QString cloudId;
+    SyncStamp base;                       // stamp of every value without an entry below
+    QMap<QString, SyncStamp> valueStamps; // values written after the record's base stamp
+    std::optional<SyncStamp> deleted;
+
+    SyncStamp stampOf(const QString& property) const { return valueStamps.value(property, base); }
+};
+
+class SyncDatabase {
+public:
+    explicit SyncDatabase(sqlite3* db);
+    ~SyncDatabase();
+
+    static std::optional<Error> ensureTables(sqlite3* db);
+
+    std::optional<SyncRegister> loadRegister(const QString& entity, const QString& cloudId);
+    bool saveRegister(const SyncRegister& reg);
+    bool forEachRegister(const std::function<void(const SyncRegister&)>& visit);
+
+    QMap<QString, int64_t> applied();
+    bool setApplied(const QString& device, int64_t sequence);
+
+    // Journal rows carry the change with its clock; `exported` is the sequence of the file they went to.
+    bool appendJournal(const SyncChange& change);
+    int64_t countUnclaimedJournal();
+    bool claimJournal(int64_t sequence, int64_t maxRows);
+    int64_t highestClaim();
+    QList<SyncChange> claimedJournal(int64_t sequence, const QString& device);
+    bool deleteJournalThrough(int64_t sequence);
+    HlcTime highestJournalClock();
+
+    QString lastError() const;
+
+private:
+    sqlite3* db_;
+    struct Statements;
+    std::unique_ptr<Statements> statements_;
+};

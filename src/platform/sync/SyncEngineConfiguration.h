@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/sync/SyncStoreConnection.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// What the store controller tells the engine when it adds the store.
+struct SyncEngineConfiguration {
+    QString storeId = QStringLiteral("MainStore");
+    QString storePath; // the store's database file
+    int schemaVersion = 2;
+    QString root;        // the shared folder the user chose; empty when none is configured
+    QString container;   // the container name inside it (a setting)
+    QString stateFolder; // in the application's folder, outside the data folder
+    QString deviceName;  // shown in devices/<deviceId>.json
+    // Opens the engine's own connection to the store; called on the engine's thread.
+    std::function<std::unique_ptr<SyncStoreConnection>()> openConnection;
+
+    int maxIncompleteRetries = 5; // merges that may find a needed file incomplete before it is reported
+    int64_t maxChangesPerFile = 5000;
+
+    QString statePath() const { return stateFolder + u'/' + storeId + QStringLiteral(".syncstate.json"); }
+};

@@ -1,0 +1,135 @@
+#include "platform/sync/SyncResolver.h"
+
+#include "platform/sync/SyncError.h"
+
+namespace {
+QString keyText(const SyncObjectKey& key) {
+    return key.entity + u'\n' + key.cloudId;
+}
+} // namespace
+
+SyncResolver::SyncResolver(SyncStoreConnection& store, SyncDatabase& database)
+    : store_(store), database_(database) {}
+
+std::optional<Error> SyncResolver::saveRegister(const SyncRegister& reg) {
+    if (!database_.saveRegister(reg))
+        return syncError(SyncErrorCode::StoreFailure,
+                         QStringLiteral("A sync stamp could not be saved: %1").arg(database_.lastError()));
+    return std::nullopt;
+}
+
+void SyncResolver::noteWritten(const SyncObjectKey& key, bool inserted) {
+    const QString text = keyText(key);
+    if (inserted) {
+        if (!inserted_.contains(text)) {
+            inserted_.insert(text);
+            changed_.inserted.append(key);
+        }
+    } else if (!inserted_.contains(text) && !updated_.contains(text)) {
+        updated_.insert(text);
+        changed_.updated.append(key);
+    }
+    if (deleted_.remove(text))
+        changed_.deleted.removeOne(key);
+}
+
+void SyncResolver::noteDeleted(const SyncObjectKey& key) {
+    const QString text = keyText(key);
+    if (inserted_.remove(text))
+        changed_.inserted.removeOne(key);
+    if (updated_.remove(text))
+        changed_.updated.removeOne(key);
+    if (!deleted_.contains(text)) {
+        deleted_.insert(text);
+        changed_.deleted.append(key);
+    }
+}
+
+std::optional<Error> SyncResolver::write(const SyncChange& change, const QJsonObject& values) {
+    if (values.isEmpty())
+        return std::nullopt;
+    bool inserted = false;
+    if (auto failure = store_.applyValues(change.entity, change.cloudId, values, &inserted))
+        return failure;
+    noteWritten({change.entity, change.cloudId}, inserted);
+    return std::nullopt;
+}
+
+std::optional<Error> SyncResolver::apply(const SyncChange& change) {
+    std::optional<SyncRegister> reg = database_.loadRegister(change.entity, change.cloudId);
+    const SyncStamp& stamp = change.stamp;
+    if (change.operation == SyncChange::Operation::Delete)
+        return applyDelete(change, std::move(reg));
+
+    if (!reg ||
+        (reg->deleted && change.operation == SyncChange::Operation::Insert && stamp > *reg->deleted)) {
+        // A record new to this computer, or one added again after its deletion.
+        SyncRegister fresh{change.entity, change.cloudId, stamp, change.valueStamps, {}};
+        if (auto failure = saveRegister(fresh))
+            return failure;
+        return write(change, change.values);
+    }
+    if (reg->deleted)
+        return std::nullopt; // the delete wins
+
+    QJsonObject winners;
+    for (auto it = change.values.begin(); it != change.values.end(); ++it) {
+        const SyncStamp valueStamp = change.valueStamps.value(it.key(), stamp);
+        if (valueStamp > reg->stampOf(it.key())) {
+            winners.insert(it.key(), it.value());
+            reg->valueStamps.insert(it.key(), valueStamp);
+        }
+    }
+    if (change.operation == SyncChange::Operation::Insert && stamp > reg->base) {
+        // The record's base stamp moves up; values this insert did not carry keep their own older stamp.
+        const SyncStamp oldBase = reg->base;
+        for (const auto& property : change.values.keys())
+            if (reg->valueStamps.value(property) == stamp)
+                reg->valueStamps.remove(property);
+        const SyncEntity* entity = store_.schema().entity(change.entity);
+        if (entity) {
+            for (const auto& attribute : entity->attributes)
+                if (!change.values.contains(attribute.name) && !reg->valueStamps.contains(attribute.name))
+                    reg->valueStamps.insert(attribute.name, oldBase);
+            for (const auto& relationship : entity->toOne)
+                if (!change.values.contains(relationship.name) &&
+                    !reg->valueStamps.contains(relationship.name))
+                    reg->valueStamps.insert(relationship.name, oldBase);
+        }
+        reg->base = stamp;
+    }
+    if (auto failure = saveRegister(*reg))
+        return failure;
+    return write(change, winners);
+}
+
+std::optional<Error> SyncResolver::applyDelete(const SyncChange& change, std::optional<SyncRegister> reg) {
+    const SyncStamp& stamp = change.stamp;
+    if (reg && reg->deleted && *reg->deleted >= stamp)
+        return std::nullopt;
+    if (reg && !reg->deleted && reg->base > stamp)
+        return std::nullopt; // the record was added again after this delete
+    SyncRegister tombstone =
+        reg.value_or(SyncRegister{change.entity, change.cloudId, {{}, stamp.device}, {}, {}});
+    tombstone.deleted = stamp;
+    if (auto failure = saveRegister(tombstone))
+        return failure;
+    if (!store_.exists(change.entity, change.cloudId))
+        return std::nullopt;
+    QList<SyncObjectKey> cascaded;
+    if (auto failure = store_.applyDelete(change.entity, change.cloudId, &cascaded))
+        return failure;
+    noteDeleted({change.entity, change.cloudId});
+    // Records removed by the delete rules get the same tombstone, so a late update cannot revive them.
+    for (const auto& key : cascaded) {
+        SyncRegister other = database_.loadRegister(key.entity, key.cloudId)
+                                 .value_or(SyncRegister{key.entity, key.cloudId, {{}, stamp.device}, {}, {}});
+        if (!other.deleted || *other.deleted < stamp) {
+            other.deleted = stamp;
+            if (auto failure = saveRegister(other))
+                return failure;
+        }
+        noteDeleted(key);
+    }
+    return std::nullopt;
+}

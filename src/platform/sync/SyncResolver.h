@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/sync/SyncChange.h"
+#include "platform/sync/SyncDatabase.h"
+#include "platform/sync/SyncStoreConnection.h"
+
+#include <QSet>
+
+// Applies other computers' changes to the store through last-writer-wins registers, so that the result
+// never depends on the order in which changes arrive:
+// - every value (attribute or to-one target) keeps the stamp of the change that wrote it; a change with an
+//   older stamp loses, an equal stamp is the same change seen again;
+// - a delete leaves a tombstone and wins over every update; only an insert stamped after the tombstone
+//   brings the record back (a well-known identifier such as a currency code, added again);
+// - an insert for a record that exists is an update of its values (two computers' seeded records meet).
+// Runs inside the engine's transaction.
+class SyncResolver {
+public:
+    SyncResolver(SyncStoreConnection& store, SyncDatabase& database);
+
+    std::optional<Error> apply(const SyncChange& change);
+    const SyncChangedObjects& changed() const { return changed_; }
+
+private:
+    std::optional<Error> applyDelete(const SyncChange& change, std::optional<SyncRegister> reg);
+    std::optional<Error> write(const SyncChange& change, const QJsonObject& values);
+    std::optional<Error> saveRegister(const SyncRegister& reg);
+    void noteWritten(const SyncObjectKey& key, bool inserted);
+    void noteDeleted(const SyncObjectKey& key);
+
+    SyncStoreConnection& store_;
+    SyncDatabase& database_;
+    SyncChangedObjects changed_;
+    QSet<QString> inserted_, updated_, deleted_; // "entity\ncloudId"
+};

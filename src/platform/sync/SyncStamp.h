@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+
+// A hybrid logical clock reading: milliseconds of wall time plus a counter that orders events within one
+// millisecond. Readings with wall time 0 are the "minimum" clocks given to values that were never stamped
+// (seeded records), so that any real change beats them.
+struct HlcTime {
+    int64_t wall = 0;
+    uint32_t counter = 0;
+
+    static constexpr int64_t maxWall = int64_t(1) << 47; // far beyond any real clock; bounds hostile input
+    static constexpr uint32_t maxCounter = 0xFFFF;
+
+    bool isValid() const { return wall >= 0 && wall < maxWall && counter <= maxCounter; }
+    bool isMinimum() const { return wall == 0; }
+    auto operator<=>(const HlcTime&) const = default;
+
+    QString toString() const; // "wall:counter"
+    static std::optional<HlcTime> fromString(const QString& text);
+};
+
+// The stamp of one last-writer-wins register: the clock of the change and the device that made it.
+// Stamps are totally ordered (clock first, then the device identifier), so every computer picks the same
+// winner. Kept as fixed-width text whose byte order is the stamp order.
+struct SyncStamp {
+    HlcTime time;
+    QString device; // an upper-case UUID without braces, 36 characters
+
+    auto operator<=>(const SyncStamp& other) const {
+        if (auto order = time <=> other.time; order != 0)
+            return order;
+        return device.compare(other.device) <=> 0;
+    }
+    bool operator==(const SyncStamp& other) const = default;
+
+    QString toKey() const;
+    static std::optional<SyncStamp> fromKey(const QString& key);
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/sync/SyncChange.h"
+#include "platform/sync/SyncSchema.h"
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <optional>
+
+// What the engine needs of the store, on the engine's own thread and its own SQLite connection: the
+// object graph provides it (a context of its own over the store). Everything here runs inside the
+// transaction the engine opens on `database()`.
+class SyncStoreConnection {
+public:
+    virtual ~SyncStoreConnection() = default;
+
+    virtual sqlite3* database() = 0;
+    virtual const SyncSchema& schema() const = 0;
+
+    // Every record of the store with all its values in the lossless form, for a baseline.
+    virtual bool forEachObject(const std::function<void(const QString& entity, const QString& cloudId,
+                                                        const QJsonObject& values)>&) = 0;
+    virtual bool exists(const QString& entity, const QString& cloudId) = 0;
+
+    // Changes that come from other computers: applied without being captured again. applyValues makes
+    // the record when it is absent (and says so); applyDelete follows the data model's delete rules and
+    // names the records its cascades deleted too.
+    virtual std::optional<Error> applyValues(const QString& entity, const QString& cloudId,
+                                             const QJsonObject& values, bool* inserted) = 0;
+    virtual std::optional<Error> applyDelete(const QString& entity, const QString& cloudId,
+                                             QList<SyncObjectKey>* alsoDeleted) = 0;
+
+    // The data model's own validation of the merged records, as a save of the main context would run it
+    // (delete validation for the deleted ones; uniqueness checks see the whole store). Nothing on success.
+    virtual std::optional<Error> validate(const SyncChangedObjects& changed) = 0;
+
+    // Drops whatever the connection holds in memory after the engine rolled its transaction back.
+    virtual void discardCachedState() {}
+};
+
+// The engine's caller (the store controller's sync driver).
+class SyncEngineDelegate {
+public:
+    virtual ~SyncEngineDelegate() = default;
+    // Main thread: merged changes are committed; the main context refreshes these records.
+    virtual void mergedChangesSaved(const SyncChangedObjects& changed) = 0;
+    // Engine thread, answered at once: merged data failed validation. Repair it through `reparation`
+    // (the merged state; changes made there are captured like any save). Answer true to have the
+    // repaired state validated again and committed.
+    virtual bool repairMergedChanges(SyncStoreConnection& reparation, const SyncChangedObjects& changed,
+                                     const Error& error) = 0;
+    // Main thread: sync was switched off because the cloud copy is gone or not ours any more.
+    virtual void detachedByForce(const Error& error) = 0;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/sync/ChangeFile.h"
+#include "platform/sync/SyncCapture.h"
+#include "platform/sync/SyncDatabase.h"
+#include "platform/sync/SyncEngineConfiguration.h"
+#include "platform/sync/SyncFolder.h"
+#include "platform/sync/SyncState.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The engine's work, done synchronously on the engine's thread (SyncEngine queues it there). Owns the
+// engine's own connection to the store and its state file.
+class SyncWorker {
+public:
+    struct Callbacks {
+        std::function<void(double)> progress;
+        std::function<void(const SyncChangedObjects&)> mergedChangesSaved;
+        std::function<void(const Error&)> detachedByForce;
+        std::function<bool(SyncStoreConnection&, const SyncChangedObjects&, const Error&)> repair;
+    };
+
+    SyncWorker(SyncEngineConfiguration configuration, SyncState state, std::shared_ptr<SyncCapture> capture,
+               Callbacks callbacks, std::atomic<bool>* cancelRequested);
+    ~SyncWorker();
+
+    std::optional<Error> attach();
+    std::optional<Error> detach();
+    std::optional<Error> merge();
+    std::optional<Error> exportPending();
+
+    const SyncState& state() const { return state_; }
+
+private:
+    struct PlannedFile {
+        QString device;
+        int64_t sequence = 0;
+        QString path;
+        ChangeFileReading reading;
+    };
+    struct Plan {
+        QList<PlannedFile> ready;
+        std::optional<Error> problem; // the first file that could not be used
+        bool incomplete = false;
+        std::optional<Error> forcedDetach;
+    };
+
+    std::optional<Error> openConnection();
+    std::optional<Error> forcedDetachReason(const SyncFolder& folder);
+    Plan plan(const SyncFolder& folder);
+    std::optional<Error> applyPlan(const Plan& plan, SyncChangedObjects* changed);
+    std::optional<Error> detachByForce(const Error& reason);
+    std::optional<Error> saveState();
+    int64_t highestOwnSequence();
+    ChangeFileExpectation expectation(const QString& device, int64_t sequence,
+                                      ChangeFileHeader::Kind kind) const;
+    bool cancelled() const { return cancelRequested_ && cancelRequested_->load(); }
+    SyncFolder folder() const;
+
+    SyncEngineConfiguration configuration_;
+    SyncState state_;
+    std::shared_ptr<SyncCapture> capture_;
+    Callbacks callbacks_;
+    std::atomic<bool>* cancelRequested_;
+    std::unique_ptr<SyncStoreConnection> connection_;
+    std::unique_ptr<SyncDatabase> database_;
+};
