@@ -93,7 +93,8 @@ QString AccountExport::exportTransactionsToCSV(const Account& account) {
 QString AccountExport::exportTransactionsToQIF(const Account& account) {
     QString text = QStringLiteral("!Type:Bank\n");
     for (const Transaction* transaction : orderedTransactions(account)) {
-        text += QLatin1Char('D') + dayText(transaction->date(), QStringLiteral("dd/MM/yyyy")) + QLatin1Char('\n');
+        text +=
+            QLatin1Char('D') + dayText(transaction->date(), QStringLiteral("dd/MM/yyyy")) + QLatin1Char('\n');
         text += QLatin1Char('T') + transaction->amount().toString() + QLatin1Char('\n');
         text += QLatin1Char('P') + qifValue(transaction->title()) + QLatin1Char('\n');
         if (!isPending(*transaction))
@@ -122,9 +123,9 @@ bool AccountExport::writeToFile(const QString& text, const QString& path, Error*
         file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!written) {
         if (error != nullptr)
-            *error = Error::make(DLFileErrorDomain, 256,
-                                 QStringLiteral("The file \"%1\" could not be written: %2")
-                                     .arg(path, file.errorString()));
+            *error = Error::make(
+                DLFileErrorDomain, 256,
+                QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString()));
         file.cancelWriting();
     }
     return written;

@@ -17,8 +17,8 @@
 #include "platform/foundation/Clock.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 #include <QHash>
+#include <QJsonDocument>
 #include <QSet>
 
 namespace {
@@ -233,8 +233,8 @@ Transaction* insertTransaction(Account& account) {
     ObjectContext& context = *account.managedObjectContext();
     Transaction* transaction = Transaction::insertInContext(context);
     transaction->setDate(Date::today_DL());
-    transaction->setSortKey(TransactionOrder::sortKeyAt(Clock::now(), Clock::localTimeZone(),
-                                                        TextHelper::hashWithLength(8)));
+    transaction->setSortKey(
+        TransactionOrder::sortKeyAt(Clock::now(), Clock::localTimeZone(), TextHelper::hashWithLength(8)));
     return transaction;
 }
 
@@ -273,8 +273,8 @@ ActivityAccount& preparedRecord(Account& account, ActivityDictionary& dictionary
     if (dictionary.accounts.isEmpty())
         throw DLParseException(QStringLiteral("The file holds no account to import."));
     if (dictionary.accounts.size() > 1)
-        throw DLParseException(
-            QStringLiteral("The file holds %1 accounts; choose one to import.").arg(dictionary.accounts.size()));
+        throw DLParseException(QStringLiteral("The file holds %1 accounts; choose one to import.")
+                                   .arg(dictionary.accounts.size()));
 
     ImportAccountSettings settings;
     settings.qifDateOrder = dateOrderFromText(account.qifDateOrder());
@@ -306,7 +306,8 @@ ActivityAccount& preparedRecord(Account& account, ActivityDictionary& dictionary
 
 void setStartBalanceOfEmptyAccount(Account& account, const ActivityDictionary& dictionary,
                                    const ActivityAccount& record, const QList<const ActivityLine*>& lines) {
-    if (dictionary.format != QLatin1String("ofx") || !record.ledgerBalance || !account.transactions().isEmpty())
+    if (dictionary.format != QLatin1String("ofx") || !record.ledgerBalance ||
+        !account.transactions().isEmpty())
         return;
     Decimal balance = *record.ledgerBalance;
     for (const ActivityLine* line : lines)
@@ -330,8 +331,9 @@ std::optional<QList<BankSyncLine>> readBankSyncLines(const Account& account, con
             // A partial pull would leave the balance wrong; nothing of it is imported.
             qWarning().noquote() << QStringLiteral("WARNING: bank-sync line for %1 does not read, "
                                                    "nothing of the pull imported: %2")
-                                        .arg(account.name(), QString::fromUtf8(QJsonDocument(
-                                                                 QJsonArray{value}).toJson(QJsonDocument::Compact)));
+                                        .arg(account.name(),
+                                             QString::fromUtf8(QJsonDocument(QJsonArray{value})
+                                                                   .toJson(QJsonDocument::Compact)));
             return std::nullopt;
         }
         read.append(*line);
@@ -349,8 +351,10 @@ void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines) {
             match->setOfxAmount(line.amount);
             match->setOfxDate(line.date);
             match->setOfxTitle(line.name);
-            if (isBlank_dl(match->title()) || match->title().isNull())
+            if (isBlank_dl(match->title()) || match->title().isNull()) {
                 match->setTitle(line.name);
+                suggestions.add(match);
+            }
             match->setIsFlagged(false);
             continue;
         }
@@ -406,8 +410,10 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             pending.remove(match);
             setBankFields(match, *line);
             match->setCheckNumber(match->ofxCheckNumber());
-            if (isBlank_dl(match->title()) || match->title().isNull())
+            if (isBlank_dl(match->title()) || match->title().isNull()) {
                 match->setTitle(capitalized(match->ofxTitle()));
+                suggestions.add(match);
+            }
             match->setIsFlagged(false);
             ++result.matched;
             continue;
@@ -443,12 +449,13 @@ bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dict
     }
     qInfo().noquote() << "---- NO MATCH LEGER -----";
     for (const Transaction* transaction : ledger)
-        qInfo().noquote() << QStringLiteral("NO MATCH: %1 %2").arg(transaction->title(),
-                                                                    transaction->amount().toString());
+        qInfo().noquote()
+            << QStringLiteral("NO MATCH: %1 %2").arg(transaction->title(), transaction->amount().toString());
     return false;
 }
 
-bool BankMerge::isDuplicateTransaction(const Account& account, const ActivityLine& line, const QString& type) {
+bool BankMerge::isDuplicateTransaction(const Account& account, const ActivityLine& line,
+                                       const QString& type) {
     Q_UNUSED(type)
     DuplicateIndex duplicates(account.transactions());
     return duplicates.isDuplicate(line, false);
@@ -477,12 +484,11 @@ void BankMerge::importPlaidTransactions(const QJsonObject& reply, ObjectContext&
                                         const std::function<void()>& reloadSourceList) {
     for (auto entry = reply.constBegin(); entry != reply.constEnd(); ++entry) {
         const QString plaidAccountID = entry.key();
-        Account* account =
-            Account::findFirstByPredicate(Predicate::equal(QStringLiteral("plaidAccountID"), plaidAccountID),
-                                          context);
+        Account* account = Account::findFirstByPredicate(
+            Predicate::equal(QStringLiteral("plaidAccountID"), plaidAccountID), context);
         if (account == nullptr) {
-            qWarning().noquote()
-                << QStringLiteral("WARNING: account with plaid account ID %1 is not found").arg(plaidAccountID);
+            qWarning().noquote() << QStringLiteral("WARNING: account with plaid account ID %1 is not found")
+                                        .arg(plaidAccountID);
             continue;
         }
         const QJsonObject value = entry.value().toObject();
@@ -492,7 +498,8 @@ void BankMerge::importPlaidTransactions(const QJsonObject& reply, ObjectContext&
                                   {{QStringLiteral("count"), qint64(lines.size())}});
         if (value.contains(QStringLiteral("is_initial_import"))) {
             qInfo().noquote() << QStringLiteral("performing intial import for %1").arg(account->name());
-            initialImportPlaidTransactions(*account, lines, value.value(QStringLiteral("balance")).toString());
+            initialImportPlaidTransactions(*account, lines,
+                                           value.value(QStringLiteral("balance")).toString());
             if (reloadSourceList)
                 reloadSourceList();
         } else {
