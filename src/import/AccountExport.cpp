@@ -78,7 +78,8 @@ QString AccountExport::csvEscapedString(const QString& text) {
 QString AccountExport::stringForTransaction(const Transaction& transaction, const PlainSplit& split) {
     return QStringLiteral("%1,%2,%3,%4,%5\n")
         .arg(dayText(transaction.date(), QStringLiteral("MM/dd/yyyy")), csvEscapedString(transaction.title()),
-             csvEscapedString(categoryName(split.category())), csvEscapedString(transaction.notes()),
+             csvEscapedString(categoryName(split.category())),
+             csvEscapedString(isPresent_dl(transaction.notes()) ? transaction.notes() : QString()),
              split.amount().toString());
 }
 
