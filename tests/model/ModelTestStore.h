@@ -64,10 +64,7 @@ public:
     }
 
     void setHomeCurrency(const QString& code) {
-        Global* settings = Global::findFirstByPredicate(nullptr, *context_);
-        if (!settings)
-            settings = context_->insertNewObject<Global>();
-        settings->setHomeCurrencyCode(code);
+        Global::sharedInstanceInContext(*context_)->setHomeCurrencyCode(code);
     }
 
     // "Food:-30,-:-20" as parts.
