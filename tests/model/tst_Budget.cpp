@@ -548,10 +548,13 @@ private slots:
     void summarizeAfterEditingRows() {
         BudgetFixture fixture;
         CategoryGroup* home = fixture.addGroup("Home");
+        CategoryDL* rent = fixture.addCategory("Rent", home);
+        CategoryDL* utilities = fixture.addCategory("Utilities", home);
+        CategoryDL* food = fixture.addCategory("Food");
         Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
-        fixture.addLimit(budget, fixture.addCategory("Rent", home), "-1000");
-        fixture.addLimit(budget, fixture.addCategory("Utilities", home), "-200");
-        fixture.addLimit(budget, fixture.addCategory("Food"), "-300");
+        fixture.addLimit(budget, rent, "-1000");
+        fixture.addLimit(budget, utilities, "-200");
+        fixture.addLimit(budget, food, "-300");
         QVariantMap result = budget->trackExpense();
 
         // The limit editor changes a member's limit in place, then asks for the sums again.
@@ -687,8 +690,9 @@ private slots:
 
     void saveRefusesALimitWithCents() {
         BudgetFixture fixture;
+        CategoryDL* food = fixture.addCategory("Food");
         Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
-        CategoryLimit* limit = fixture.addLimit(budget, fixture.addCategory("Food"), "-12.50");
+        CategoryLimit* limit = fixture.addLimit(budget, food, "-12.50");
         Error error;
         QVERIFY(!fixture.context().save(&error));
         QCOMPARE(error.localizedDescription, QStringLiteral("An internal error has occurred. (Code: 9FEF2)"));
