@@ -63,6 +63,16 @@ SyncStamp minimumStamp(const QString& device, int joinRank) {
     return {{0, uint32_t(HlcTime::maxCounter - std::clamp(joinRank, 0, int(HlcTime::maxCounter) - 1))},
             device};
 }
+// Inserts go first, targets before the records that point to them, whatever order the writer saved them
+// in; updates and deletes follow in their own order, since a delete's cascade depends on what came
+// before it. (Changes of one record may be reordered: their registers resolve them by stamp.)
+void putTargetsFirst(QList<SyncChange>& changes, const SyncSchema& schema) {
+    const auto key = [&](const SyncChange& change) {
+        return change.operation == SyncChange::Operation::Insert ? schema.rank(change.entity) : 1 << 20;
+    };
+    std::stable_sort(changes.begin(), changes.end(),
+                     [&](const SyncChange& a, const SyncChange& b) { return key(a) < key(b); });
+}
 } // namespace
 
 SyncWorker::SyncWorker(SyncEngineConfiguration configuration, SyncState state,
@@ -85,7 +95,7 @@ std::optional<Error> SyncWorker::openConnection() {
         return std::nullopt;
     if (!configuration_.openConnection)
         return syncError(SyncErrorCode::StoreFailure, QStringLiteral("The store cannot be opened for sync."));
-    auto connection = configuration_.openConnection();
+    auto connection = configuration_.openConnection(capture_);
     if (!connection || !connection->database())
         return syncError(SyncErrorCode::StoreFailure, QStringLiteral("The store cannot be opened for sync."));
     if (auto failure = SyncDatabase::ensureTables(connection->database()))
@@ -198,6 +208,7 @@ std::optional<Error> SyncWorker::attach() {
     });
     if (!ok)
         return storeFailure(connection_->database(), QStringLiteral("The store could not be read for sync"));
+    putTargetsFirst(baseline, connection_->schema());
 
     const int64_t sequence = highestOwnSequence() + 1;
     if (sqliteExecute(connection_->database(), "DELETE FROM sync_journal") != SQLITE_OK ||
@@ -413,6 +424,7 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
                 noteProblem(device, path, reading);
                 continue;
             }
+            putTargetsFirst(reading.changes, connection_->schema());
             state_.incompleteRetries.remove(QFileInfo(path).fileName());
             running[device] = sequence;
             result.ready.append({device, sequence, path, std::move(reading)});
