@@ -29,8 +29,9 @@ std::optional<Error> SyncCapture::record(sqlite3* db, QList<SyncChange> changes)
     };
     for (SyncChange& change : changes) {
         change.stamp = {clock_->tick(), self};
-        SyncRegister reg = database.loadRegister(change.entity, change.cloudId)
-                               .value_or(SyncRegister{change.entity, change.cloudId, {{}, self}, {}, {}});
+        SyncRegister reg =
+            database.loadRegister(change.entity, change.cloudId)
+                .value_or(SyncRegister{change.entity, change.cloudId, SyncStamp::lowest(), {}, {}});
         switch (change.operation) {
         case SyncChange::Operation::Insert:
             reg.base = change.stamp;
