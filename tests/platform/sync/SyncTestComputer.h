@@ -19,7 +19,8 @@ class Computer : public SyncEngineDelegate {
 public:
     Computer(QString home, QString shared) : home_(std::move(home)), shared_(std::move(shared)) {
         QDir().mkpath(home_ + QStringLiteral("/Ducatel"));
-        QDir().mkpath(shared_);
+        if (!shared_.isEmpty())
+            QDir().mkpath(shared_);
     }
     ~Computer() override { stop(); }
 

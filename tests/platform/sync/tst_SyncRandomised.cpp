@@ -54,7 +54,8 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
     switch (random.bounded(10)) {
     case 0:
         if (const QString name = freeName(); !name.isEmpty())
-            edits.append(insertEdit("Category", SyncNames::newUuid(), {{"name", name}, {"isDefault", false}}));
+            edits.append(
+                insertEdit("Category", SyncNames::newUuid(), {{"name", name}, {"isDefault", false}}));
         break;
     case 1:
         if (const QString name = freeName(); !name.isEmpty() && !categories.isEmpty())
@@ -66,10 +67,13 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
         break;
     case 3:
     case 4: {
-        const QJsonValue category = categories.isEmpty() || random.bounded(2) ? QJsonValue() : QJsonValue(pick(random, categories));
+        const QJsonValue category =
+            categories.isEmpty() || random.bounded(2) ? QJsonValue() : QJsonValue(pick(random, categories));
         edits.append(insertEdit("Transaction", SyncNames::newUuid(),
-                                {{"amount", amount(random)}, {"payee", QString("P%1").arg(random.bounded(100))},
-                                 {"date", "2026-03-01"}, {"category", category}}));
+                                {{"amount", amount(random)},
+                                 {"payee", QString("P%1").arg(random.bounded(100))},
+                                 {"date", "2026-03-01"},
+                                 {"category", category}}));
         break;
     }
     case 5:
@@ -78,7 +82,8 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
             if (splitsOf(t).isEmpty())
                 edits.append(updateEdit("Transaction", t, {{"amount", amount(random)}, {"payee", "Edited"}}));
             else
-                edits.append(updateEdit("Transaction", t, {{"payee", QString("E%1").arg(random.bounded(100))}}));
+                edits.append(
+                    updateEdit("Transaction", t, {{"payee", QString("E%1").arg(random.bounded(100))}}));
         }
         break;
     case 6:
@@ -160,7 +165,8 @@ private slots:
             for (Computer* computer : {&a, &b}) {
                 // The two clocks disagree by up to a minute, either way.
                 now += random.bounded(5000);
-                Clock::setFixedNow(epoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60000) : 0)));
+                Clock::setFixedNow(
+                    epoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60000) : 0)));
                 for (int saves = random.bounded(4); saves > 0; --saves) {
                     randomSave(*computer->store, random);
                     if (QTest::currentTestFailed())
