@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QTest>
 
 namespace synctest {
 
@@ -48,18 +47,18 @@ public:
     QString shared() const { return shared_; }
 
     // What a new database holds before sync is on: the settings record, the currencies, a default category.
-    void seed(const QString& databaseId) {
+    [[nodiscard]] bool seed(const QString& databaseId) {
         QDir().mkpath(home_ + QStringLiteral("/Ducatel"));
-        QVERIFY(!store->save(
+        return !store->save(
             {insertEdit("Global", "Global", {{"databaseID", databaseId}, {"settings", QJsonObject{}}}),
              insertEdit("Currency", "EUR", {{"code", "EUR"}, {"rate", "1"}}),
              insertEdit("Currency", "USD", {{"code", "USD"}, {"rate", "1.1"}}),
              insertEdit("Category", SyncNames::newUuid(), {{"name", "Food"}, {"isDefault", true}}),
-             insertEdit("Category", SyncNames::newUuid(), {{"name", "Rent"}, {"isDefault", true}})}));
+             insertEdit("Category", SyncNames::newUuid(), {{"name", "Rent"}, {"isDefault", true}})});
     }
 
     // Before joining a cloud copy that holds data, default categories never used go.
-    void deleteUnusedDefaultCategories() {
+    [[nodiscard]] bool deleteUnusedDefaultCategories() {
         QList<Edit> edits;
         for (const auto& [id, values] : store->objects("Category")) {
             bool used = false;
@@ -68,7 +67,7 @@ public:
             if (values.value("isDefault").toBool() && !used)
                 edits.append(deleteEdit("Category", id));
         }
-        QVERIFY(!store->save(edits));
+        return !store->save(edits);
     }
 
     template <typename Operation> std::optional<Error> run(Operation operation) {

@@ -7,6 +7,7 @@
 #include "platform/foundation/Clock.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace synctest {
 
@@ -35,16 +36,16 @@ struct World {
     // A makes the cloud copy; B joins it (its unused default categories go first).
     void bothJoin(const std::function<void()>& beforeBJoins = {}) {
         at(1);
-        CHECKED(a.seed("DB-A"));
+        QVERIFY(a.seed("DB-A"));
         QCOMPARE(describe(a.attach()), QString("no error"));
         QCOMPARE(describe(a.merge()), QString("no error"));
         courier.deliver();
         at(2);
-        CHECKED(b.seed("DB-B"));
+        QVERIFY(b.seed("DB-B"));
         if (beforeBJoins) {
             CHECKED(beforeBJoins());
         }
-        CHECKED(b.deleteUnusedDefaultCategories());
+        QVERIFY(b.deleteUnusedDefaultCategories());
         QCOMPARE(describe(b.attach()), QString("no error"));
         QCOMPARE(describe(b.merge()), QString("no error"));
         courier.deliver();

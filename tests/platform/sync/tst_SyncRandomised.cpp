@@ -152,12 +152,12 @@ private slots:
         Clock::setFixedNow(epoch);
         a.start();
         b.start();
-        a.seed("DB-A");
+        QVERIFY(a.seed("DB-A"));
         QVERIFY(!a.attach());
         QVERIFY(!a.merge());
         courier.deliver();
-        b.seed("DB-B");
-        b.deleteUnusedDefaultCategories();
+        QVERIFY(b.seed("DB-B"));
+        QVERIFY(b.deleteUnusedDefaultCategories());
         QVERIFY(!b.attach());
 
         int64_t now = 0;
