@@ -30,6 +30,7 @@ public:
         configuration.container = container;
         configuration.stateFolder = home_ + QStringLiteral("/SyncState");
         configuration.deviceName = QStringLiteral("test");
+        configuration.maxChangesPerFile = maxChangesPerFile;
         const QString path = storePath();
         configuration.openConnection = [path](std::shared_ptr<SyncCapture> capture) {
             return std::make_unique<TestStore>(path, std::move(capture));
@@ -116,6 +117,7 @@ public:
     QList<Error> forced;
     std::atomic<int> repairCalls{0};
     std::function<void()> duringRepair; // runs on the engine's thread, inside the merge
+    int64_t maxChangesPerFile = 5000;   // read at start()
 
 private:
     QString home_;

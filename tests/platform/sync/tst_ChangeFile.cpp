@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace synctest;
 using Status = ChangeFileReading::Status;
 Q_DECLARE_METATYPE(ChangeFileReading::Status)
@@ -217,6 +219,20 @@ private slots:
         QVERIFY(file.resize(ChangeFile::maxChangesFileSize + ChangeFile::maxHeaderSize + 1)); // sparse
         file.close();
         QCOMPARE(ChangeFile::read(path, expectation()).status, Status::Damaged);
+    }
+
+    void onlyPlainFilesAreRead() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("elsewhere");
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(craft(validHeader(), bodyBytes(validBody())));
+        file.close();
+        QVERIFY(QFile::link(target, dir.filePath("000000000007.chg")));
+        QCOMPARE(ChangeFile::read(dir.filePath("000000000007.chg"), expectation()).status, Status::Damaged);
+        const QString pipe = dir.filePath("000000000008.chg");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QCOMPARE(ChangeFile::read(pipe, expectation(8)).status, Status::Damaged); // and does not block
     }
 
     void onlyExactNamesAreRead_data() {

@@ -208,6 +208,40 @@ private slots:
         CHECKED(w.settle());
     }
 
+    void journalIsExportedInWholeSaves() {
+        World w;
+        w.b.stop();
+        w.b.maxChangesPerFile = 3;
+        w.b.start();
+        CHECKED(w.bothJoin());
+        // Two saves of five and four changes, with at most three changes asked for per file: each save
+        // travels whole, so no computer ever sees a transaction without all of its splits.
+        for (int save = 0; save < 2; ++save) {
+            const int splits = 4 - save;
+            const QString t = QString("T%1").arg(save);
+            QList<Edit> edits{insertEdit("Transaction", t, transaction(QString::number(-splits), "Bulk"))};
+            for (int i = 0; i < splits; ++i)
+                edits.append(insertEdit("Split", QString("S%1-%2").arg(save).arg(i),
+                                        {{"amount", "-1"}, {"transaction", t}}));
+            QVERIFY(!w.b.store->save(edits));
+        }
+        QVERIFY(!w.b.processPending());
+        const SyncFolder folder(w.b.shared(), container, "MainStore");
+        const QList<int64_t> files = folder.changeSequences(w.b.engine->deviceId());
+        QCOMPARE(files.size(), 2);
+        // Only the first file reaches A: the first save arrives whole, nothing of the second.
+        SyncCourier::Policy holdSecond;
+        const QString second = SyncNames::changeFileName(files.last());
+        holdSecond.hold = [&](const QString& path) { return path.endsWith(second); };
+        w.courier.deliver(holdSecond);
+        QCOMPARE(describe(w.a.merge()), QString("no error"));
+        QCOMPARE(w.a.store->count("Split"), 4);
+        QVERIFY(!w.a.store->object("Transaction", "T1"));
+        QCOMPARE(w.a.repairCalls.load(), 0);
+        CHECKED(w.settle());
+        QCOMPARE(w.a.store->count("Split"), 7);
+    }
+
     void mergingStateAndProgressAreSignalled() {
         World w;
         CHECKED(w.bothJoin());
