@@ -12,28 +12,24 @@
 
 namespace {
 // A transaction on the engine's connection that rolls back unless committed.
+// A transaction of the store's connection that rolls back unless committed.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) {
-        began_ = sqliteExecute(db_, "BEGIN IMMEDIATE") == SQLITE_OK;
-    }
-    ~Transaction() {
-        if (began_ && !done_)
-            sqliteExecute(db_, "ROLLBACK");
-    }
+    explicit Transaction(SyncStoreConnection& store) : store_(store) { began_ = store_.beginTransaction(); }
+    ~Transaction() { rollback(); }
     bool began() const { return began_; }
     bool commit() {
-        done_ = sqliteExecute(db_, "COMMIT") == SQLITE_OK;
+        done_ = store_.commitTransaction();
         return done_;
     }
     void rollback() {
         if (began_ && !done_)
-            sqliteExecute(db_, "ROLLBACK");
+            store_.rollbackTransaction();
         done_ = true;
     }
 
 private:
-    sqlite3* db_;
+    SyncStoreConnection& store_;
     bool began_ = false;
     bool done_ = false;
 };
@@ -108,8 +104,11 @@ std::optional<Error> SyncWorker::openConnection() {
 
 std::optional<Error> SyncWorker::saveState() {
     state_.lastClock = capture_->clock()->last();
+    if (savedState_ && *savedState_ == state_)
+        return std::nullopt;
     if (auto failure = state_.save(configuration_.statePath()))
         return failure;
+    savedState_ = state_;
     return std::nullopt;
 }
 
@@ -172,7 +171,7 @@ std::optional<Error> SyncWorker::attach() {
     others.removeAll(state_.deviceId);
     const int joinRank = created ? 0 : std::max(1, int(others.size()));
 
-    Transaction transaction(connection_->database());
+    Transaction transaction(*connection_);
     if (!transaction.began())
         return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
     if (state_.incarnation != description.incarnation) {
@@ -297,7 +296,7 @@ std::optional<Error> SyncWorker::exportPending() {
         state_.lastWritten = std::max(state_.lastWritten, sequence);
         if (auto failure = saveState())
             return failure;
-        Transaction transaction(db);
+        Transaction transaction(*connection_);
         if (!transaction.began() || !database_->setApplied(state_.deviceId, sequence) ||
             !database_->deleteJournalThrough(sequence) || !transaction.commit())
             return storeFailure(db, QStringLiteral("The sync journal could not be updated"));
@@ -436,7 +435,7 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
 
 std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects* changed) {
     sqlite3* db = connection_->database();
-    Transaction transaction(db);
+    Transaction transaction(*connection_);
     if (!transaction.began())
         return syncError(SyncErrorCode::MergeAgain,
                          QStringLiteral("The store is busy: %1").arg(sqliteMessage(db)));

@@ -62,6 +62,7 @@ private:
 
     SyncEngineConfiguration configuration_;
     SyncState state_;
+    std::optional<SyncState> savedState_; // as last written to the state file
     std::shared_ptr<SyncCapture> capture_;
     Callbacks callbacks_;
     std::atomic<bool>* cancelRequested_;
