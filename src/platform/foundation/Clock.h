@@ -9,7 +9,7 @@
 // Tests fix "now" and the local zone; the application uses the system clock and zone.
 class Clock {
 public:
-    static QDateTime now();          // the current instant, in UTC
+    static QDateTime now();           // the current instant, in UTC
     static QTimeZone localTimeZone(); // the user's time zone
 
     static void setFixedNow(std::optional<QDateTime> instant);

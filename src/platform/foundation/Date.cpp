@@ -3,8 +3,6 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
 
-#include <QRegularExpression>
-
 namespace {
 constexpr int64_t msecsPerDay = 24LL * 60 * 60 * 1000;
 
@@ -18,9 +16,13 @@ int64_t floorDiv(int64_t a, int64_t b) {
 const qint64 epochJulianDay = QDate(1970, 1, 1).toJulianDay();
 } // namespace
 
-Date Date::fromQDate(const QDate& day) { return Date((day.toJulianDay() - epochJulianDay) * msecsPerDay); }
+Date Date::fromQDate(const QDate& day) {
+    return Date((day.toJulianDay() - epochJulianDay) * msecsPerDay);
+}
 
-QDate Date::toQDate() const { return QDate::fromJulianDay(floorDiv(msecs_, msecsPerDay) + epochJulianDay); }
+QDate Date::toQDate() const {
+    return QDate::fromJulianDay(floorDiv(msecs_, msecsPerDay) + epochJulianDay);
+}
 
 Date Date::dateWithYear_DL(int year, int month, int day) {
     // Components beyond their range roll over as a calendar would (month 13 is January of the next year).
@@ -30,37 +32,61 @@ Date Date::dateWithYear_DL(int year, int month, int day) {
 }
 
 Date Date::localDateWithYear_dl(int year, int month, int day) {
-    const QDateTime local(QDate(year, month, day), QTime(0, 0), Clock::localTimeZone());
-    return fromDateTime(local);
+    // The day's first instant: 00:00, or the first time after it on a day whose midnight a clock change
+    // skips. Components roll over as dateWithYear_DL does.
+    const QDate local = dateWithYear_DL(year, month, day).toQDate();
+    return fromDateTime(local.startOfDay(Clock::localTimeZone()));
 }
 
-Date Date::now() { return fromDateTime(Clock::now()); }
+Date Date::now() {
+    return fromDateTime(Clock::now());
+}
 
-Date Date::today_DL() { return now().utcDateFromLocalDate_DL(); }
+Date Date::today_DL() {
+    return now().utcDateFromLocalDate_DL();
+}
 
 Date Date::utcDateFromLocalDate_DL() const {
     const QDate local = toDateTime().toTimeZone(Clock::localTimeZone()).date();
     return fromQDate(local);
 }
 
-Date Date::utcDay() const { return Date(floorDiv(msecs_, msecsPerDay) * msecsPerDay); }
+Date Date::utcDay() const {
+    return Date(floorDiv(msecs_, msecsPerDay) * msecsPerDay);
+}
 
-bool Date::isDay() const { return msecs_ % msecsPerDay == 0; }
+bool Date::isDay() const {
+    return msecs_ % msecsPerDay == 0;
+}
 
-QString Date::toDayString() const { return toQDate().toString(QStringLiteral("yyyy-MM-dd")); }
+QString Date::toDayString() const {
+    return toQDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 std::optional<Date> Date::fromDayString(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
+    // Read for every stored day, so parsed by hand: exactly "YYYY-MM-DD" in ASCII digits.
+    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
         return std::nullopt;
-    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    int fields[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int f = 0; f < 3; ++f) {
+        for (int i = starts[f]; i < starts[f] + lengths[f]; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            fields[f] = fields[f] * 10 + (c - u'0');
+        }
+    }
+    const QDate day(fields[0], fields[1], fields[2]);
     if (!day.isValid())
         return std::nullopt;
     return fromQDate(day);
 }
 
-Date Date::advanceDays_DL(int64_t days) const { return Date(msecs_ + days * msecsPerDay); }
+Date Date::advanceDays_DL(int64_t days) const {
+    return Date(msecs_ + days * msecsPerDay);
+}
 
 Date Date::weeksLater_dl(int64_t weeks) const {
     DL_ASSERT(weeks >= 0, "Step needs to be a positive integer");
@@ -78,7 +104,9 @@ Date Date::advanceMonths_DL(int months) const {
     return Date(fromQDate(toQDate().addMonths(months)).msecs_ + timeOfDay);
 }
 
-int Date::weekday_dl() const { return toQDate().dayOfWeek() % 7 + 1; }
+int Date::weekday_dl() const {
+    return toQDate().dayOfWeek() % 7 + 1;
+}
 
 Date Date::beginningOfWeek_dl() const {
     const int weekday = weekday_dl();
@@ -87,7 +115,9 @@ Date Date::beginningOfWeek_dl() const {
     return advanceDays_DL(-back);
 }
 
-Date Date::endOfWeek_dl() const { return beginningOfWeek_dl().advanceWeeks_dl(1).advanceDays_DL(-1); }
+Date Date::endOfWeek_dl() const {
+    return beginningOfWeek_dl().advanceWeeks_dl(1).advanceDays_DL(-1);
+}
 
 Date Date::beginningOfMonth_dl() const {
     const QDate day = toQDate();
@@ -99,13 +129,23 @@ Date Date::endOfMonth_dl() const {
     return fromQDate(QDate(day.year(), day.month(), day.daysInMonth()));
 }
 
-Date Date::beginningOfYear_dl() const { return dateWithYear_DL(year_DL(), 1, 1); }
+Date Date::beginningOfYear_dl() const {
+    return dateWithYear_DL(year_DL(), 1, 1);
+}
 
-Date Date::endOfYear_dl() const { return dateWithYear_DL(year_DL(), 12, 1).endOfMonth_dl(); }
+Date Date::endOfYear_dl() const {
+    return dateWithYear_DL(year_DL(), 12, 1).endOfMonth_dl();
+}
 
-int Date::day_dl() const { return toQDate().day(); }
-int Date::month_DL() const { return toQDate().month(); }
-int Date::year_DL() const { return toQDate().year(); }
+int Date::day_dl() const {
+    return toQDate().day();
+}
+int Date::month_DL() const {
+    return toQDate().month();
+}
+int Date::year_DL() const {
+    return toQDate().year();
+}
 
 int64_t Date::numberOfDaysAfter_DL(const Date& other) const {
     return toQDate().toJulianDay() - other.toQDate().toJulianDay();
@@ -122,7 +162,8 @@ int Date::numberOfMonthsAfter_dl(const Date& other) const {
 
 int64_t Date::daysSince_DL(const Date& other) const {
     const QTimeZone zone = Clock::localTimeZone();
-    return toDateTime().toTimeZone(zone).date().toJulianDay() - other.toDateTime().toTimeZone(zone).date().toJulianDay();
+    return toDateTime().toTimeZone(zone).date().toJulianDay() -
+           other.toDateTime().toTimeZone(zone).date().toJulianDay();
 }
 
 QList<Date> Date::monthsFromStartDate(const Date& start, const Date& end) {
@@ -136,8 +177,16 @@ QList<Date> Date::monthsFromStartDate(const Date& start, const Date& end) {
     return months;
 }
 
+DLDateFormatter Date::defaultDateFormatter_DL() {
+    DLDateFormatter formatter;
+    formatter.setDateFormat(QStringLiteral("MMM dd, yyyy"));
+    return formatter;
+}
+
 QString Date::toTimestamp_dl() const {
     return toDateTime().toTimeZone(Clock::localTimeZone()).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
 }
 
-QString Date::timestampNow_dl() { return now().toTimestamp_dl(); }
+QString Date::timestampNow_dl() {
+    return now().toTimestamp_dl();
+}

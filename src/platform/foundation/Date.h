@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/DLDateFormatter.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -24,7 +26,7 @@ public:
     QDateTime toDateTime() const { return QDateTime::fromMSecsSinceEpoch(msecs_, Qt::UTC); }
 
     // Making days.
-    static Date dateWithYear_DL(int year, int month, int day); // that day at 00:00 UTC
+    static Date dateWithYear_DL(int year, int month, int day);      // that day at 00:00 UTC
     static Date localDateWithYear_dl(int year, int month, int day); // 00:00 in the user's zone; not a day
     static Date today_DL();
     static Date now();
@@ -74,6 +76,8 @@ public:
 
     // The last day of every month from start's month through end's month.
     static QList<Date> monthsFromStartDate(const Date& start, const Date& end);
+    // A new formatter with the pattern "MMM dd, yyyy" in the user's locale, fixed to UTC.
+    static DLDateFormatter defaultDateFormatter_DL();
     // "yyyy-MM-dd_HH-mm-ss" in the user's time zone.
     QString toTimestamp_dl() const;
     static QString timestampNow_dl();
@@ -86,6 +90,8 @@ private:
     int64_t msecs_ = 0;
 };
 
-inline size_t qHash(const Date& date, size_t seed = 0) { return qHash(date.toMSecsSinceEpoch(), seed); }
+inline size_t qHash(const Date& date, size_t seed = 0) {
+    return qHash(date.toMSecsSinceEpoch(), seed);
+}
 
 Q_DECLARE_METATYPE(Date)

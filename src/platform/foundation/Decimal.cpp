@@ -36,7 +36,9 @@ _IDEC_round bidRounding(Decimal::RoundingMode mode) {
     return BID_ROUNDING_TIES_AWAY;
 }
 
-bool isFinite(const BID_UINT128& value) { return __bid128_isFinite(value) != 0; }
+bool isFinite(const BID_UINT128& value) {
+    return __bid128_isFinite(value) != 0;
+}
 
 // Only the grammar of withString_dl passes: the BID parser alone also takes "inf", "nan" and spaces.
 bool isPlainNumberText(std::string_view text) {
@@ -135,7 +137,9 @@ std::string Decimal::toStdString() const {
     return negative ? "-" + digits : digits;
 }
 
-QString Decimal::toString() const { return QString::fromStdString(toStdString()); }
+QString Decimal::toString() const {
+    return QString::fromStdString(toStdString());
+}
 
 QString Decimal::toStringWithFractionDigits(int digits, RoundingMode mode) const {
     QString text = rounded(digits, mode).toString();
@@ -154,17 +158,20 @@ QString Decimal::toStringWithFractionDigits(int digits, RoundingMode mode) const
 
 Decimal Decimal::operator+(const Decimal& other) const {
     _IDEC_flags flags = 0;
-    return fromBitsChecked(fromBid(__bid128_add(toBid(bits_), toBid(other.bits_), BID_ROUNDING_TIES_AWAY, &flags)));
+    return fromBitsChecked(
+        fromBid(__bid128_add(toBid(bits_), toBid(other.bits_), BID_ROUNDING_TIES_AWAY, &flags)));
 }
 
 Decimal Decimal::operator-(const Decimal& other) const {
     _IDEC_flags flags = 0;
-    return fromBitsChecked(fromBid(__bid128_sub(toBid(bits_), toBid(other.bits_), BID_ROUNDING_TIES_AWAY, &flags)));
+    return fromBitsChecked(
+        fromBid(__bid128_sub(toBid(bits_), toBid(other.bits_), BID_ROUNDING_TIES_AWAY, &flags)));
 }
 
 Decimal Decimal::operator*(const Decimal& other) const {
     _IDEC_flags flags = 0;
-    return fromBitsChecked(fromBid(__bid128_mul(toBid(bits_), toBid(other.bits_), BID_ROUNDING_TIES_AWAY, &flags)));
+    return fromBitsChecked(
+        fromBid(__bid128_mul(toBid(bits_), toBid(other.bits_), BID_ROUNDING_TIES_AWAY, &flags)));
 }
 
 std::optional<Decimal> Decimal::dividedBy(const Decimal& divisor) const {
@@ -187,7 +194,7 @@ std::strong_ordering Decimal::operator<=>(const Decimal& other) const {
     if (__bid128_quiet_equal(toBid(bits_), toBid(other.bits_), &flags))
         return std::strong_ordering::equal;
     return __bid128_quiet_less(toBid(bits_), toBid(other.bits_), &flags) ? std::strong_ordering::less
-                                                                        : std::strong_ordering::greater;
+                                                                         : std::strong_ordering::greater;
 }
 
 Decimal Decimal::rounded(int scale, RoundingMode mode) const {
@@ -202,9 +209,13 @@ Decimal Decimal::rounded(int scale, RoundingMode mode) const {
     return Decimal(fromBid(result));
 }
 
-bool Decimal::isZero() const { return __bid128_isZero(toBid(bits_)) != 0; }
+bool Decimal::isZero() const {
+    return __bid128_isZero(toBid(bits_)) != 0;
+}
 
-bool Decimal::isNegative() const { return !isZero() && __bid128_isSigned(toBid(bits_)) != 0; }
+bool Decimal::isNegative() const {
+    return !isZero() && __bid128_isSigned(toBid(bits_)) != 0;
+}
 
 int Decimal::sign() const {
     if (isZero())
@@ -226,11 +237,17 @@ std::optional<int64_t> Decimal::toInt64() const {
     return int64_t(value);
 }
 
-size_t Decimal::hash() const { return std::hash<std::string>{}(toStdString()); }
+size_t Decimal::hash() const {
+    return std::hash<std::string>{}(toStdString());
+}
 
-Decimal Decimal::negate_dl() const { return Decimal(0) - *this; }
+Decimal Decimal::negate_dl() const {
+    return Decimal(0) - *this;
+}
 
-Decimal Decimal::absolute_dl() const { return isNegative() ? negate_dl() : *this; }
+Decimal Decimal::absolute_dl() const {
+    return isNegative() ? negate_dl() : *this;
+}
 
 bool Decimal::isEqualTo_dl(const Decimal& other, const Decimal& delta) const {
     return *this == other || (*this - other).absolute_dl() <= delta;

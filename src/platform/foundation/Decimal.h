@@ -86,7 +86,9 @@ private:
     Bits bits_;
 };
 
-inline size_t qHash(const Decimal& value, size_t seed = 0) { return value.hash() ^ seed; }
+inline size_t qHash(const Decimal& value, size_t seed = 0) {
+    return value.hash() ^ seed;
+}
 
 template <> struct std::hash<Decimal> {
     size_t operator()(const Decimal& value) const noexcept { return value.hash(); }

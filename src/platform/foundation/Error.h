@@ -13,7 +13,8 @@ struct Error {
     QVariantMap userInfo;
     QList<Error> detailedErrors;
 
-    static Error make(const QString& domain, int code, const QString& description, QVariantMap userInfo = {}) {
+    static Error make(const QString& domain, int code, const QString& description,
+                      QVariantMap userInfo = {}) {
         return Error{domain, code, description, std::move(userInfo), {}};
     }
     bool isMultiple() const { return code == 1560; }
@@ -27,3 +28,5 @@ inline const QString DucatelValidationError = QStringLiteral("Ducatel.Validation
 // Errors of the object graph itself (the stand-in of the platform's data layer): 1560 several errors,
 // 1570 a mandatory value or relationship is missing, 1550 a value failed its attribute check.
 inline const QString DLDataErrorDomain = QStringLiteral("DLDataErrorDomain");
+// Errors of reading and writing files: 4 no such file, 257 no permission to read, 256 any other failure.
+inline const QString DLFileErrorDomain = QStringLiteral("DLFileErrorDomain");

@@ -7,14 +7,16 @@ NotificationCenter& NotificationCenter::defaultCenter() {
     return center;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const QString& name, Handler handler, const void* object) {
+NotificationCenter::Token NotificationCenter::addObserver(const QString& name, Handler handler,
+                                                          const void* object) {
     const Token token = next_++;
     entries_.push_back({token, name, object, std::move(handler)});
     return token;
 }
 
 void NotificationCenter::removeObserver(Token token) {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [token](const Entry& e) { return e.token == token; }),
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [token](const Entry& e) { return e.token == token; }),
                    entries_.end());
 }
 

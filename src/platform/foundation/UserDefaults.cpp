@@ -43,8 +43,14 @@ void UserDefaults::setObject(const QVariant& value, const QString& key) {
         settings_->setValue(key, value);
 }
 
-void UserDefaults::removeObjectForKey(const QString& key) { settings_->remove(key); }
+void UserDefaults::removeObjectForKey(const QString& key) {
+    settings_->remove(key);
+}
 
-bool UserDefaults::hasStoredValue(const QString& key) const { return settings_->contains(key); }
+bool UserDefaults::hasStoredValue(const QString& key) const {
+    return settings_->contains(key);
+}
 
-void UserDefaults::synchronize() { settings_->sync(); }
+void UserDefaults::synchronize() {
+    settings_->sync();
+}

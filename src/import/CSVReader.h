@@ -1,0 +1,34 @@
+#pragma once
+
+#include "import/AccountDictionary.h"
+#include "import/ActivityDictionary.h"
+#include "import/SimpleCSVParser.h"
+
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+// Turns CSV rows and the user's column mapping (the CSV import settings record) into an import record:
+// an activity dictionary for a bank import, an account dictionary for an import from another
+// application. Date texts stay unparsed; their order is settled later for the whole file.
+// The first failing row ends the reading with DLCSVParseException; nothing is returned.
+class CSVReader {
+public:
+    static ActivityDictionary readRows(const CSVRows& rows, const QVariantMap& settings);
+    static AccountDictionary accountDictionaryFromRows(const CSVRows& rows, const QVariantMap& settings);
+
+    static QString dateStringFromRow(const QStringList& row, const QVariantMap& settings);
+    static Decimal amountFromRow(const QStringList& row, const QVariantMap& settings);
+    static std::optional<QString> payeeStringFromRow(const QStringList& row, const QVariantMap& settings);
+    static std::optional<QString> memoFromRow(const QStringList& row, const QVariantMap& settings);
+    static std::optional<QString> categoryFromRow(const QStringList& row, const QVariantMap& settings);
+    static std::optional<int64_t> checkNumberFromRow(const QStringList& row, const QVariantMap& settings);
+    // Raises DLCSVParseException (unknown reason) when the index is at or beyond the row's end.
+    static QString stringValueAtColumn(const QVariant& column, const QStringList& row);
+    static bool looksLikeAmountString(const QString& text);
+
+private:
+    static std::optional<QString> mappedText(const QString& fieldKey, const QStringList& row,
+                                             const QVariantMap& settings);
+};

@@ -1,0 +1,206 @@
+#include "import/DateParser.h"
+
+#include "import/ImportException.h"
+#include "platform/foundation/Clock.h"
+#include "platform/text/IcuRegex.h"
+
+#include <QDate>
+
+namespace {
+
+const IcuRegex& separatedPattern() {
+    thread_local const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("(\\d+)\\D+(\\d+)\\D+(\\d+)"));
+    return pattern;
+}
+
+const IcuRegex& compactPattern() {
+    thread_local const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("(\\d{4})(\\d{2})(\\d{2})"));
+    return pattern;
+}
+
+// A run of digits (of any script) as a number; runs too long for a date saturate far out of range.
+int numberOf(const QString& digits) {
+    int64_t value = 0;
+    for (QChar c : digits) {
+        value = value * 10 + std::max(0, c.digitValue());
+        if (value > 1000000000)
+            return 1000000000;
+    }
+    return int(value);
+}
+
+int fullYear(int year) {
+    if (year >= 100)
+        return year;
+    const int current = Clock::now().date().year();
+    int candidate = (current / 100) * 100 + year;
+    if (candidate >= current + 20)
+        candidate -= 100;
+    else if (candidate < current - 80)
+        candidate += 100;
+    return candidate;
+}
+
+} // namespace
+
+QString dateOrderText(DateOrder order) {
+    switch (order) {
+    case DateOrder::DMY:
+        return QStringLiteral("DMY");
+    case DateOrder::MDY:
+        return QStringLiteral("MDY");
+    case DateOrder::YMD:
+        return QStringLiteral("YMD");
+    }
+    return {};
+}
+
+std::optional<DateOrder> dateOrderFromText(const QString& text) {
+    if (text == QLatin1String("DMY"))
+        return DateOrder::DMY;
+    if (text == QLatin1String("MDY"))
+        return DateOrder::MDY;
+    if (text == QLatin1String("YMD"))
+        return DateOrder::YMD;
+    return std::nullopt;
+}
+
+std::optional<std::array<int, 3>> DateParser::components(const QString& text) {
+    std::optional<IcuRegex::Match> match = separatedPattern().firstMatch(text);
+    if (!match)
+        match = compactPattern().firstMatch(text);
+    if (!match)
+        return std::nullopt;
+    return std::array<int, 3>{numberOf(match->group(1)), numberOf(match->group(2)),
+                              numberOf(match->group(3))};
+}
+
+std::array<int, 3> DateParser::dateComponentsFromString(const QString& text) {
+    std::optional<std::array<int, 3>> found = components(text);
+    if (!found)
+        throw DLParseException(QStringLiteral("Expected three date components."));
+    return *found;
+}
+
+bool DateParser::looksLikeDateString(const QString& text) {
+    return components(text).has_value();
+}
+
+int DateParser::maxFieldFirst(const QSet<int>& first, const QSet<int>& middle, const QSet<int>& last) {
+    const qsizetype f = first.size();
+    const qsizetype m = middle.size();
+    const qsizetype l = last.size();
+    if (f > m && f > l)
+        return 0;
+    if (m > f && m > l)
+        return 1;
+    if (l > f && l > m)
+        return 2;
+    return -1;
+}
+
+void DateParser::check(int number) {
+    if (number < 1 || number > 99)
+        throw InvalidFieldValueException();
+}
+
+std::optional<Date> DateParser::dayFromComponents(const std::array<int, 3>& c, DateOrder order) {
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    switch (order) {
+    case DateOrder::MDY:
+        month = c[0], day = c[1], year = c[2];
+        break;
+    case DateOrder::DMY:
+        day = c[0], month = c[1], year = c[2];
+        break;
+    case DateOrder::YMD:
+        year = c[0], month = c[1], day = c[2];
+        break;
+    }
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year > 9999)
+        return std::nullopt;
+    const QDate calendarDay(fullYear(year), month, day);
+    if (!calendarDay.isValid())
+        return std::nullopt;
+    return Date::fromQDate(calendarDay);
+}
+
+std::optional<Date> DateParser::parseDate(const QString& dateString, DateOrder order) {
+    return dayFromComponents(dateComponentsFromString(dateString), order);
+}
+
+std::optional<DateOrder> DateParser::guessDateOrder(const QStringList& dateStrings) {
+    if (dateStrings.isEmpty())
+        return std::nullopt;
+    QList<std::array<int, 3>> all;
+    all.reserve(dateStrings.size());
+    for (const QString& text : dateStrings)
+        all.append(dateComponentsFromString(text));
+
+    auto guess = [&]() -> std::optional<DateOrder> {
+        const std::array<int, 3>& first = all.first();
+        if (first[0] > 999)
+            return DateOrder::YMD;
+        if (first[1] > 999)
+            return std::nullopt;
+        if (first[2] > 999) {
+            for (const auto& c : all) {
+                if (c[0] > 12)
+                    return DateOrder::DMY;
+                if (c[1] > 12)
+                    return DateOrder::MDY;
+            }
+            QSet<int> firsts;
+            QSet<int> middles;
+            for (const auto& c : all) {
+                firsts.insert(c[0]);
+                middles.insert(c[1]);
+            }
+            if (firsts.size() > middles.size())
+                return DateOrder::DMY;
+            if (firsts.size() < middles.size())
+                return DateOrder::MDY;
+            return std::nullopt;
+        }
+        // Two-digit years.
+        try {
+            for (const auto& c : all)
+                for (int number : c)
+                    check(number);
+        } catch (const InvalidFieldValueException&) {
+            return std::nullopt;
+        }
+        for (const auto& c : all)
+            if (c[1] > 12)
+                return DateOrder::MDY;
+        QSet<int> firsts;
+        QSet<int> middles;
+        QSet<int> lasts;
+        for (const auto& c : all) {
+            addNumber(c[0], firsts);
+            addNumber(c[1], middles);
+            addNumber(c[2], lasts);
+        }
+        switch (maxFieldFirst(firsts, middles, lasts)) {
+        case 0:
+            return DateOrder::DMY;
+        case 1:
+            return DateOrder::MDY;
+        case 2:
+            return DateOrder::YMD;
+        default:
+            return std::nullopt;
+        }
+    };
+
+    const std::optional<DateOrder> order = guess();
+    if (!order)
+        return std::nullopt;
+    // An order under which one of the file's dates is no real day is not the file's order.
+    for (const auto& c : all)
+        if (!dayFromComponents(c, *order))
+            return std::nullopt;
+    return order;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+// The order in which day, month and year stand in a file's date texts. Stored on an account as the
+// texts "DMY", "MDY" and "YMD".
+enum class DateOrder { DMY, MDY, YMD };
+
+QString dateOrderText(DateOrder order);
+std::optional<DateOrder> dateOrderFromText(const QString& text);
+
+// Reads the free-form date texts of QIF and CSV files: splits a text into three numbers, guesses from a
+// whole file's texts in which order day, month and year stand, and builds a calendar day once the order
+// is known. Days are built strictly: a month above 12 or a day past its month's end gives no day, never a
+// day of another month. Years of one or two digits fall within the eighty years before and twenty after
+// the current year.
+class DateParser {
+public:
+    // The order of the texts, or nothing when it cannot be told, when the texts are empty, or when some
+    // text would be an impossible day under the order found. Raises DLParseException when a text has
+    // no three numbers.
+    static std::optional<DateOrder> guessDateOrder(const QStringList& dateStrings);
+    // The day the text denotes in the order, or nothing when it is no real day.
+    // Raises DLParseException when the text has no three numbers.
+    static std::optional<Date> parseDate(const QString& dateString, DateOrder order);
+    static bool looksLikeDateString(const QString& text);
+    // The three numbers of the text, in text order. Raises DLParseException.
+    static std::array<int, 3> dateComponentsFromString(const QString& text);
+
+    // The position (0, 1, 2) of the one set strictly larger than both others, or -1.
+    static int maxFieldFirst(const QSet<int>& first, const QSet<int>& middle, const QSet<int>& last);
+    // Raises InvalidFieldValueException unless the number lies within 1 to 99.
+    static void check(int number);
+    static void addNumber(int number, QSet<int>& set) { set.insert(number); }
+
+private:
+    static std::optional<std::array<int, 3>> components(const QString& text);
+    static std::optional<Date> dayFromComponents(const std::array<int, 3>& components, DateOrder order);
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+// What a reader raises when a file cannot be read. A reader either returns a complete record or raises
+// one of these; no partly built record is ever handed over. The name tells the kind of failure (the
+// sheets choose their alert by it), the reason is the text shown to the user, and the user info carries
+// the values an alert needs ("string", "sampleText", "parseFailed").
+class ImportException : public std::exception {
+public:
+    ImportException(QString name, std::optional<QString> reason, QVariantMap userInfo = {});
+
+    const QString& name() const { return name_; }
+    const std::optional<QString>& reason() const { return reason_; }
+    const QVariantMap& userInfo() const { return userInfo_; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    QString name_;
+    std::optional<QString> reason_;
+    QVariantMap userInfo_;
+    std::string what_;
+};
+
+// A file whose content does not read: a missing element, an unreadable amount or date.
+class DLParseException : public ImportException {
+public:
+    explicit DLParseException(const QString& reason)
+        : ImportException(QStringLiteral("DLParseException"), reason) {}
+};
+
+// A file that cannot be read as text at all.
+class DLParseEncodingException : public ImportException {
+public:
+    DLParseEncodingException() : ImportException(QStringLiteral("DLParseEncodingException"), std::nullopt) {}
+};
+
+// The order of day, month and year in a file's date texts is not known; the import sheet asks the user.
+class DLParseAmbiguousDateException : public ImportException {
+public:
+    explicit DLParseAmbiguousDateException(QVariantMap userInfo)
+        : ImportException(QStringLiteral("DLParseAmbiguousDateException"), std::nullopt,
+                          std::move(userInfo)) {}
+};
+
+// A CSV row whose mapped columns do not read; the reason is one of the three keys below.
+class DLCSVParseException : public ImportException {
+public:
+    DLCSVParseException(const QString& reason, QVariantMap userInfo = {})
+        : ImportException(QStringLiteral("DLCSVParseException"), reason, std::move(userInfo)) {}
+};
+
+inline const QString DLCSVParseExceptionInvalidDateFormat =
+    QStringLiteral("DLCSVParseExceptionInvalidDateFormat");
+inline const QString DLCSVParseExceptionInvalidAmountFormat =
+    QStringLiteral("DLCSVParseExceptionInvalidAmountFormat");
+inline const QString DLCSVParseExceptionUnknownReason = QStringLiteral("DLCSVParseExceptionUnknownReason");
+
+// The structure of a QIF file of another application is not what its kind requires.
+class QIFParseError : public ImportException {
+public:
+    explicit QIFParseError(const QString& reason) : ImportException(QStringLiteral("ParseError"), reason) {}
+};
+
+// A two-digit date component outside 1 to 99; raised and caught inside the date-order guess.
+class InvalidFieldValueException : public ImportException {
+public:
+    InvalidFieldValueException()
+        : ImportException(QStringLiteral("Invalid field value"),
+                          QStringLiteral("The value should be between 1 and 99")) {}
+};

@@ -1,0 +1,553 @@
+#include "import/OFXReader.h"
+
+#include "import/ImportException.h"
+#include "platform/text/IcuRegex.h"
+#include "platform/text/TextDecoder.h"
+
+#include <QDate>
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+bool equalsIgnoringCase(std::string_view text, std::string_view upperName) {
+    if (text.size() != upperName.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (upper(text[i]) != upperName[i])
+            return false;
+    return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isAsciiSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isAsciiSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The bytes being read and how a piece of them becomes text: UTF-8, or a single-byte encoding in which
+// every byte below 0x80 is ASCII (so "<" and the tag names are the same bytes in both).
+struct Source {
+    const std::array<char16_t, 256>* table = nullptr;
+
+    QString decode(std::string_view piece) const {
+        if (!table)
+            return QString::fromUtf8(piece.data(), qsizetype(piece.size()));
+        QString text(qsizetype(piece.size()), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        for (char byte : piece)
+            *out++ = (*table)[static_cast<unsigned char>(byte)];
+        return text;
+    }
+};
+
+// The opening and closing tags of a few names inside one aggregate, found in one pass. The element
+// search then follows the reading rule: content from the end of the opening tag to the closing tag, or
+// the next "<", or the end; the search goes on from the end of that content, so a tag of the same name
+// inside an aggregate's content is not an element of its own.
+class TagLevel {
+public:
+    template <size_t N>
+    explicit TagLevel(const std::array<std::string_view, N>& names)
+        : TagLevel(std::vector<std::string_view>(names.begin(), names.end())) {}
+    explicit TagLevel(std::vector<std::string_view> names) : names_(std::move(names)) {
+        for (std::string_view name : names_)
+            longest_ = std::max(longest_, name.size());
+        opens_.resize(names_.size());
+        closes_.resize(names_.size());
+    }
+
+    void scan(std::string_view x) {
+        x_ = x;
+        for (auto& list : opens_)
+            list.clear();
+        for (auto& list : closes_)
+            list.clear();
+        const char* begin = x.data();
+        const char* end = begin + x.size();
+        const char* p = begin;
+        while (p < end) {
+            p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+            if (!p)
+                break;
+            const char* q = p + 1;
+            const bool closing = q < end && *q == '/';
+            if (closing)
+                ++q;
+            const char* r = q;
+            const char* limit = size_t(end - q) > longest_ ? q + longest_ + 1 : end;
+            while (r < limit && *r != '>' && *r != '<')
+                ++r;
+            if (r < limit && *r == '>') {
+                const std::string_view name(q, size_t(r - q));
+                // A name given twice counts as the last of them.
+                for (size_t i = names_.size(); i-- > 0;) {
+                    if (equalsIgnoringCase(name, names_[i])) {
+                        (closing ? closes_ : opens_)[i].push_back(uint32_t(p - begin));
+                        break;
+                    }
+                }
+            }
+            ++p;
+        }
+    }
+
+    // Contents of the elements of one name, or of several names read as one search (the statements).
+    std::vector<std::pair<int, std::string_view>> elements(const std::vector<int>& ids) const {
+        std::vector<std::pair<uint32_t, int>> starts;
+        for (int id : ids)
+            for (uint32_t p : opens_[size_t(id)])
+                starts.emplace_back(p, id);
+        if (ids.size() > 1)
+            std::sort(starts.begin(), starts.end());
+        std::vector<std::pair<int, std::string_view>> found;
+        uint32_t resume = 0;
+        for (const auto& [p, id] : starts) {
+            if (p < resume)
+                continue;
+            const uint32_t s = p + uint32_t(names_[size_t(id)].size()) + 2;
+            const auto& closes = closes_[size_t(id)];
+            const auto close = std::lower_bound(closes.begin(), closes.end(), s);
+            uint32_t e;
+            if (close != closes.end()) {
+                e = *close;
+            } else {
+                const void* next = s < x_.size() ? std::memchr(x_.data() + s, '<', x_.size() - s) : nullptr;
+                e = next ? uint32_t(static_cast<const char*>(next) - x_.data()) : uint32_t(x_.size());
+            }
+            const std::string_view content = trimmed(x_.substr(s, e - s));
+            if (!content.empty())
+                found.emplace_back(id, content);
+            resume = e;
+        }
+        return found;
+    }
+
+    std::vector<std::string_view> elements(int id) const {
+        std::vector<std::string_view> contents;
+        for (auto& [unused, content] : elements(std::vector<int>{id}))
+            contents.push_back(content);
+        return contents;
+    }
+
+    const std::string_view& name(int id) const { return names_[size_t(id)]; }
+    bool hasOpeningTag(int id) const { return !opens_[size_t(id)].empty(); }
+
+private:
+    std::string_view x_;
+    std::vector<std::string_view> names_;
+    size_t longest_ = 0;
+    std::vector<std::vector<uint32_t>> opens_;
+    std::vector<std::vector<uint32_t>> closes_;
+};
+
+QString tagText(std::string_view name) {
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+[[noreturn]] void wrongCount(int expected, std::string_view tag, size_t found) {
+    throw DLParseException(QStringLiteral("Expected %1 %2(s), got %3 instead")
+                               .arg(expected)
+                               .arg(tagText(tag))
+                               .arg(qulonglong(found)));
+}
+
+[[noreturn]] void tooMany(std::string_view tag, size_t found) {
+    throw DLParseException(
+        QStringLiteral("Expected 0 or 1 %1(s), got %2 instead").arg(tagText(tag)).arg(qulonglong(found)));
+}
+
+// Leaf values: decoded, trimmed of every kind of white space, empty ones left out.
+QStringList leafValues(const TagLevel& level, int id, const Source& source) {
+    QStringList values;
+    for (std::string_view content : level.elements(id)) {
+        QString value = source.decode(content).trimmed();
+        if (!value.isEmpty())
+            values.append(std::move(value));
+    }
+    return values;
+}
+
+QString exactlyOne(const TagLevel& level, int id, const Source& source) {
+    QStringList values = leafValues(level, id, source);
+    if (values.size() != 1)
+        wrongCount(1, level.name(id), size_t(values.size()));
+    return values.first();
+}
+
+std::optional<QString> optionalOne(const TagLevel& level, int id, const Source& source) {
+    QStringList values = leafValues(level, id, source);
+    if (values.size() > 1)
+        tooMany(level.name(id), size_t(values.size()));
+    if (values.isEmpty())
+        return std::nullopt;
+    return values.first();
+}
+
+std::string_view exactlyOneAggregate(const TagLevel& level, int id) {
+    std::vector<std::string_view> found = level.elements(id);
+    if (found.size() != 1)
+        wrongCount(1, level.name(id), found.size());
+    return found.front();
+}
+
+Decimal amountOf(const QString& text, std::string_view tag) {
+    std::optional<Decimal> amount = Decimal::fromString(text);
+    if (!amount)
+        throw DLParseException(
+            QStringLiteral("Could not read the amount \"%1\" in %2.").arg(text, tagText(tag)));
+    return *amount;
+}
+
+bool allDigits(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (!c.isDigit())
+            return false;
+    return true;
+}
+
+std::optional<int64_t> wholeNumber(const QString& digits) {
+    int64_t value = 0;
+    for (QChar c : digits) {
+        const int digit = c.digitValue();
+        if (value > (INT64_MAX - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// The balance of a LEDGERBAL or AVAILBAL aggregate.
+struct Balance {
+    Decimal amount;
+    std::optional<Date> date;
+};
+
+Balance readBalance(std::string_view aggregate, const Source& source) {
+    static constexpr std::array<std::string_view, 2> names{"BALAMT", "DTASOF"};
+    enum { BALAMT, DTASOF };
+    TagLevel level(names);
+    level.scan(aggregate);
+    const QString amount = exactlyOne(level, BALAMT, source);
+    const QString date = exactlyOne(level, DTASOF, source);
+    return Balance{amountOf(amount, "BALAMT"), OFXReader::parseDate(date)};
+}
+
+// Why a file without statements has none, in words for the user.
+QString reasonForNoStatement(std::string_view text, const Source& source) {
+    static constexpr std::array<std::string_view, 5> topNames{"OFX", "SONRS", "STATUS", "INVSTMTRS",
+                                                              "STMTTRNRS"};
+    enum { OFX, SONRS, STATUS, INVSTMTRS };
+    TagLevel top(topNames);
+    top.scan(text);
+    if (!top.hasOpeningTag(OFX))
+        return QStringLiteral("The file is not an OFX file: it has no OFX element.");
+
+    static constexpr std::array<std::string_view, 2> statusNames{"CODE", "MESSAGE"};
+    TagLevel status(statusNames);
+    auto failure = [&](std::string_view aggregate) -> std::optional<QString> {
+        status.scan(aggregate);
+        const QStringList codes = leafValues(status, 0, source);
+        if (codes.isEmpty() || codes.first() == QLatin1String("0"))
+            return std::nullopt;
+        const QStringList messages = leafValues(status, 1, source);
+        return messages.isEmpty() ? QStringLiteral("code %1").arg(codes.first())
+                                  : QStringLiteral("code %1: %2").arg(codes.first(), messages.first());
+    };
+    for (std::string_view signOn : top.elements(SONRS)) {
+        TagLevel inner(std::array<std::string_view, 1>{"STATUS"});
+        inner.scan(signOn);
+        for (std::string_view aggregate : inner.elements(0))
+            if (std::optional<QString> what = failure(aggregate))
+                return QStringLiteral("The bank refused the sign-on (%1). The file holds no statement.")
+                    .arg(*what);
+    }
+    for (std::string_view aggregate : top.elements(STATUS))
+        if (std::optional<QString> what = failure(aggregate))
+            return QStringLiteral("The bank sent an error instead of a statement (%1).").arg(*what);
+    if (top.hasOpeningTag(INVSTMTRS))
+        return QStringLiteral(
+            "The file holds only an investment statement; it has no bank or credit card statement.");
+    return QStringLiteral("The file holds no bank or credit card statement.");
+}
+
+ActivityDictionary readOFX(std::string_view text, const Source& source) {
+    if (text.size() >= UINT32_MAX)
+        throw DLParseException(QStringLiteral("The file is too large to be read."));
+
+    ActivityDictionary result;
+    result.format = QStringLiteral("ofx");
+
+    static constexpr std::array<std::string_view, 4> topNames{"LANGUAGE", "FI", "STMTRS", "CCSTMTRS"};
+    enum { LANGUAGE, FI, STMTRS, CCSTMTRS };
+    TagLevel top(topNames);
+    top.scan(text);
+    result.LANGUAGE = optionalOne(top, LANGUAGE, source);
+
+    static constexpr std::array<std::string_view, 2> fiNames{"ORG", "FID"};
+    TagLevel fi(fiNames);
+    for (std::string_view aggregate : top.elements(FI)) {
+        fi.scan(aggregate);
+        result.FI_ORG = exactlyOne(fi, 0, source);
+        result.FI_FID = exactlyOne(fi, 1, source);
+    }
+
+    static constexpr std::array<std::string_view, 7> statementNames{
+        "ACCTID", "CURDEF", "BANKID", "ACCTTYPE", "BANKTRANLIST", "LEDGERBAL", "AVAILBAL"};
+    enum { ACCTID, CURDEF, BANKID, ACCTTYPE, BANKTRANLIST, LEDGERBAL, AVAILBAL };
+    static constexpr std::array<std::string_view, 3> listNames{"DTSTART", "DTEND", "STMTTRN"};
+    enum { DTSTART, DTEND, STMTTRN };
+    static constexpr std::array<std::string_view, 8> lineNames{"DTPOSTED", "TRNAMT", "NAME",   "MEMO",
+                                                               "CHECKNUM", "FITID",  "REFNUM", "TRNTYPE"};
+    enum { DTPOSTED, TRNAMT, NAME, MEMO, CHECKNUM, FITID, REFNUM, TRNTYPE };
+    TagLevel statementLevel(statementNames);
+    TagLevel listLevel(listNames);
+    TagLevel lineLevel(lineNames);
+
+    for (const auto& [tag, statement] : top.elements(std::vector<int>{STMTRS, CCSTMTRS})) {
+        ActivityAccount account;
+        account.aggregateType = tag == STMTRS ? OFXBankAggregateType : OFXCreditCardAggregateType;
+        statementLevel.scan(statement);
+        account.ACCTID = exactlyOne(statementLevel, ACCTID, source);
+        account.currency = optionalOne(statementLevel, CURDEF, source);
+        account.BANKID = optionalOne(statementLevel, BANKID, source);
+        account.ACCTTYPE = optionalOne(statementLevel, ACCTTYPE, source);
+
+        for (std::string_view list : statementLevel.elements(BANKTRANLIST)) {
+            listLevel.scan(list);
+            account.startDate = OFXReader::parseDate(exactlyOne(listLevel, DTSTART, source));
+            account.endDate = OFXReader::parseDate(exactlyOne(listLevel, DTEND, source));
+            QList<ActivityLine> lines;
+            const std::vector<std::string_view> transactions = listLevel.elements(STMTTRN);
+            lines.reserve(qsizetype(transactions.size()));
+            for (std::string_view transaction : transactions) {
+                lineLevel.scan(transaction);
+                ActivityLine line;
+                line.DTPOSTED = exactlyOne(lineLevel, DTPOSTED, source);
+                const QString amount = exactlyOne(lineLevel, TRNAMT, source);
+                if (!OFXReader::parseDate(*line.DTPOSTED))
+                    throw DLParseException(
+                        QStringLiteral("Could not read the date \"%1\" in DTPOSTED.").arg(*line.DTPOSTED));
+                line.amount = amountOf(amount, "TRNAMT");
+                if (std::optional<QString> name = optionalOne(lineLevel, NAME, source))
+                    line.name = OFXReader::processName(*name);
+                if (std::optional<QString> memo = optionalOne(lineLevel, MEMO, source))
+                    line.memo = OFXReader::processName(*memo);
+                if (std::optional<QString> check = optionalOne(lineLevel, CHECKNUM, source);
+                    check && allDigits(*check))
+                    line.checkNumber = wholeNumber(*check);
+                line.fitID = optionalOne(lineLevel, FITID, source);
+                line.referenceNumber = optionalOne(lineLevel, REFNUM, source);
+                line.transactionType = optionalOne(lineLevel, TRNTYPE, source);
+                lines.append(std::move(line));
+            }
+            account.transactions = std::move(lines);
+        }
+
+        const Balance ledger = readBalance(exactlyOneAggregate(statementLevel, LEDGERBAL), source);
+        account.ledgerBalance = ledger.amount;
+        account.ledgerBalanceDate = ledger.date;
+        for (std::string_view aggregate : statementLevel.elements(AVAILBAL)) {
+            const Balance available = readBalance(aggregate, source);
+            account.availableBalance = available.amount;
+            account.availableBalanceDate = available.date;
+        }
+        result.accounts.append(std::move(account));
+    }
+
+    if (result.accounts.isEmpty())
+        throw DLParseException(reasonForNoStatement(text, source));
+    return result;
+}
+
+// The value of "KEY:value" in the header lines of OFX 1.x, before the first "<".
+std::optional<QByteArray> headerValue(QByteArrayView header, QByteArrayView key) {
+    qsizetype from = 0;
+    while (from < header.size()) {
+        qsizetype end = header.indexOf('\n', from);
+        if (end < 0)
+            end = header.size();
+        const QByteArray line = header.sliced(from, end - from).toByteArray().trimmed();
+        if (line.size() > key.size() && line.startsWith(key.toByteArray() + ':'))
+            return line.mid(key.size() + 1).trimmed().toUpper();
+        from = end + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> OFXReader::declaredEncoding(QByteArrayView bytes) {
+    const qsizetype mark = TextDecoder::byteOrderMarkLength(bytes);
+    bytes = bytes.sliced(mark);
+    qsizetype headerEnd = bytes.indexOf('<');
+    QByteArrayView head = bytes.first(headerEnd < 0 ? std::min<qsizetype>(bytes.size(), 4096) : headerEnd);
+    if (headerEnd >= 0 && bytes.sliced(headerEnd).startsWith("<?xml")) {
+        // OFX 2.x: the XML declaration names the encoding.
+        const qsizetype close = bytes.indexOf("?>", headerEnd);
+        const QByteArray declaration =
+            bytes.sliced(headerEnd, (close < 0 ? bytes.size() : close) - headerEnd).toByteArray();
+        const qsizetype at = declaration.indexOf("encoding=");
+        if (at < 0)
+            return std::nullopt;
+        QByteArray value = declaration.mid(at + 9);
+        if (value.isEmpty())
+            return std::nullopt;
+        const char quote = value[0];
+        value = value.mid(1);
+        value.truncate(value.indexOf(quote) < 0 ? value.size() : value.indexOf(quote));
+        return TextDecoder::canonicalName(QString::fromLatin1(value));
+    }
+    // OFX 1.x: ENCODING is USASCII or UTF-8; with USASCII, CHARSET names the code page.
+    const std::optional<QByteArray> encoding = headerValue(head, "ENCODING");
+    if (encoding && (*encoding == "UTF-8" || *encoding == "UTF8"))
+        return TextDecoder::UTF8;
+    const std::optional<QByteArray> charset = headerValue(head, "CHARSET");
+    if (!charset || *charset == "NONE" || charset->isEmpty())
+        return std::nullopt;
+    bool isNumber = false;
+    charset->toInt(&isNumber);
+    return TextDecoder::canonicalName(isNumber ? QStringLiteral("windows-") + QString::fromLatin1(*charset)
+                                               : QString::fromLatin1(*charset));
+}
+
+ActivityDictionary OFXReader::readFileForTransactions(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DLParseEncodingException();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw DLParseEncodingException();
+    return readData(bytes);
+}
+
+ActivityDictionary OFXReader::readData(const QByteArray& bytes) {
+    QString markEncoding;
+    const qsizetype mark = TextDecoder::byteOrderMarkLength(bytes, &markEncoding);
+    std::optional<QString> encoding;
+    if (mark > 0) {
+        encoding = markEncoding;
+    } else {
+        encoding = declaredEncoding(bytes);
+        // A header that claims UTF-8 for bytes that are not is not believed: decoding them so would
+        // replace letters by U+FFFD.
+        if (encoding == TextDecoder::UTF8 && !TextDecoder::isValidUtf8(bytes))
+            encoding.reset();
+        if (!encoding)
+            encoding = TextDecoder::detectEncoding(bytes).value_or(TextDecoder::Latin1);
+    }
+
+    const std::string_view raw(bytes.constData() + mark, size_t(bytes.size() - mark));
+    if (*encoding == TextDecoder::UTF8)
+        return readOFX(raw, Source{});
+    if (const std::optional<std::array<char16_t, 256>> table = TextDecoder::singleByteTable(*encoding))
+        return readOFX(raw, Source{&*table});
+    std::optional<QString> text = TextDecoder::decode(bytes, *encoding);
+    if (!text)
+        throw DLParseEncodingException();
+    return readTransactions(*text);
+}
+
+ActivityDictionary OFXReader::readTransactions(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return readOFX(std::string_view(utf8.constData(), size_t(utf8.size())), Source{});
+}
+
+QStringList OFXReader::elements(const QString& tag, const QString& text, int count) {
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray name = tag.toUpper().toUtf8();
+    TagLevel level(std::array<std::string_view, 1>{std::string_view(name.constData(), size_t(name.size()))});
+    level.scan(std::string_view(utf8.constData(), size_t(utf8.size())));
+    QStringList values = leafValues(level, 0, Source{});
+    if (count != -1 && values.size() != count)
+        wrongCount(count, level.name(0), size_t(values.size()));
+    return values;
+}
+
+QString OFXReader::element(const QString& tag, const QString& text) {
+    return elements(tag, text, 1).first();
+}
+
+std::optional<QString> OFXReader::optionalElement(const QString& tag, const QString& text) {
+    QStringList values = elements(tag, text);
+    if (values.size() > 1)
+        throw DLParseException(
+            QStringLiteral("Expected 0 or 1 %1(s), got %2 instead").arg(tag).arg(values.size()));
+    if (values.isEmpty())
+        return std::nullopt;
+    return values.first();
+}
+
+QList<QPair<QString, QString>> OFXReader::elementsByTags(const QStringList& tags, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    QList<QByteArray> names;
+    for (const QString& tag : tags)
+        names.append(tag.toUpper().toUtf8());
+    std::vector<std::string_view> views;
+    std::vector<int> ids;
+    for (const QByteArray& name : names) {
+        ids.push_back(int(views.size()));
+        views.emplace_back(name.constData(), size_t(name.size()));
+    }
+    TagLevel level(views);
+    level.scan(std::string_view(utf8.constData(), size_t(utf8.size())));
+    QList<QPair<QString, QString>> result;
+    for (const auto& [id, content] : level.elements(ids)) {
+        QString value = QString::fromUtf8(content.data(), qsizetype(content.size())).trimmed();
+        if (!value.isEmpty())
+            result.append({tags[id], value});
+    }
+    return result;
+}
+
+std::optional<Date> OFXReader::parseDate(const QString& text) {
+    if (text.size() < 8)
+        return std::nullopt;
+    int digits[8];
+    for (int i = 0; i < 8; ++i) {
+        const QChar c = text[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        digits[i] = c.unicode() - u'0';
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int month = digits[4] * 10 + digits[5];
+    const int day = digits[6] * 10 + digits[7];
+    const QDate calendarDay(year, month, day);
+    if (year == 0 || !calendarDay.isValid())
+        return std::nullopt;
+    return Date::fromQDate(calendarDay);
+}
+
+QString OFXReader::processName(const QString& text) {
+    // Most names hold single spaces and no ampersand; only the others go through the patterns.
+    bool plain = true;
+    for (qsizetype i = 0; i < text.size() && plain; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('&') ||
+            (c.isSpace() && (c != QLatin1Char(' ') || (i + 1 < text.size() && text[i + 1].isSpace()))))
+            plain = false;
+    }
+    if (plain)
+        return text;
+    thread_local const IcuRegex space = *IcuRegex::compile(QStringLiteral("\\s+"));
+    thread_local const IcuRegex ampersand = *IcuRegex::compile(QStringLiteral("(?i)&(amp;)+"));
+    return ampersand.replaceAll(space.replaceAll(text, QStringLiteral(" ")), QStringLiteral("&"));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "import/AccountDictionary.h"
+#include "import/ActivityDictionary.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Reads Quicken Interchange Format text: a bank's activity file (one "!Type:" list of transactions), an
+// accounts file of another finance application ("!Account" blocks, each followed by its transactions)
+// and a transactions-only file of another application. A record is a group of lines that each start
+// with a field code, ended by a line holding "^"; text after the last "^" line belongs to no record.
+// The reading is done by ICU regular expressions over the text; LF, CR LF and CR line ends read alike.
+class QIFReader {
+public:
+    // A bank file. Its encoding is detected, else taken as Windows-1252, the code page of most banks'
+    // QIF exports. Raises DLParseEncodingException when the file cannot be read, and what
+    // parseForTransactions raises.
+    static ActivityDictionary parseFileForTransactions(const QString& path);
+    // Raises DLParseException ("Missing date in record.", "Missing amount in record.", "Amount could
+    // not be parsed...").
+    static ActivityDictionary parseForTransactions(const QString& text);
+
+    // Files of another application, read with the detected encoding or as ISO Latin-1.
+    // Raise DLParseEncodingException, QIFParseError ("ParseError") and DLParseException.
+    static QList<AccountDictionary> parseAccountsFileFromApp(const QString& path);
+    static QList<AccountDictionary> parse(const QString& text);
+    static AccountDictionary parseTransactionsOnlyFileFromApp(const QString& path);
+    static AccountDictionary parseTransactionsOnlyStringFromApp(const QString& text);
+    static bool fileContainsOnlyTransactions(const QString& path);
+    static bool stringContainsOnlyTransactions(const QString& text);
+
+    static QStringList records(const QString& text) { return records(text, -1); }
+    static QString record(const QString& text) { return records(text, 1).first(); }
+    // Raises QIFParseError when `count` is not -1 and differs from the number found.
+    static QStringList records(const QString& text, int count);
+    // The rest of the first line of the record that starts with the code; nothing when there is none
+    // or it is blank.
+    static std::optional<QString> field(const QString& code, const QString& record);
+    static QStringList splits(const QString& record);
+    static void writeSplitsInRecord(const QString& record, AccountLine& line);
+    template <typename Line>
+    static void setCheckNumberAndPendingFlagForTransaction(Line& line, const QString& record);
+    static QString processName(const QString& text);
+
+private:
+    static QString readAppFile(const QString& path);
+    static AccountLine appLine(const QString& record);
+};

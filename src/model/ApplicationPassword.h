@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class PasswordStore;
+
+// The password that locks the application at launch, kept in the system keyring as one generic-password
+// item: service = the bundle identifier followed by ".password", account = a UUID kept under the user
+// default "DLPasswordIdentifier". The item holds a salted PBKDF2 hash of the password (PasswordHash),
+// never the text as typed; checking a typed password derives its hash and compares.
+// Without a reachable keyring the feature is unavailable: state() says so, setting fails with an error,
+// and nothing is ever written anywhere else.
+class ApplicationPassword {
+public:
+    enum class State {
+        None,        // no password is set
+        Set,         // a password is set
+        Unavailable, // the keyring cannot be reached or answered with an error
+    };
+
+    static const QString passwordIdentifierKey; // "DLPasswordIdentifier"
+    static const QString defaultBundleIdentifier;
+
+    // The keyring in use; tests put an in-memory store in its place (none restores the keyring).
+    static void setStore(std::shared_ptr<PasswordStore> store);
+    static PasswordStore& store();
+    static void setBundleIdentifier(const QString& identifier);
+    static QString serviceName();
+    // The account UUID, made and written out at once the first time it is needed, then kept for good.
+    static QString passwordIdentifier();
+    // Hash strength for new passwords; tests lower it to stay quick.
+    static void setHashIterations(int iterations);
+
+    // `problem`, when given, receives the keyring's explanation when the state is Unavailable.
+    static State state(QString* problem = nullptr);
+    static bool hasPassword() { return state() == State::Set; }
+    // YES only when a password is set and the text equals it character for character.
+    static bool passwordMatches(const QString& text);
+    // Creates the item or replaces its hash; an error when the keyring did not store it, in which case
+    // it keeps what it held before.
+    static std::optional<Error> setPassword(const QString& text);
+    // Deletes the item; an error (an internal error carrying the keyring's description) when the
+    // keyring refused.
+    static std::optional<Error> removePassword();
+
+    static const QString errorDomain; // "DLPasswordErrorDomain"
+    enum ErrorCode { KeyringUnavailable = 1, KeyringFailed = 2 };
+};

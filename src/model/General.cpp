@@ -1,0 +1,71 @@
+#include "model/General.h"
+
+#include <QMutex>
+
+namespace {
+QMutex providerMutex;
+std::function<QString()> homeCurrencyCodeProvider;
+
+bool hasUnquotedMinus(const QString& pattern) {
+    bool quoted = false;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (c == QLatin1Char('-') && !quoted)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+CurrencyFormatter General::formatterForCurrency(const QString& currencyCode) {
+    CurrencyFormatter formatter;
+    QString format = formatter.format();
+    if (format.contains(QLatin1Char('('))) {
+        format.remove(QLatin1Char('('));
+        format.remove(QLatin1Char(')'));
+        formatter.setFormat(format);
+        // Without its parentheses a negative pattern may carry no sign at all (it often equals the
+        // positive one); a negative amount must still read as negative, so it gets the minus sign.
+        const QString negative = formatter.negativeFormat();
+        if (!hasUnquotedMinus(negative)) {
+            if (negative == formatter.positiveFormat())
+                formatter.setFormat(negative);
+            else
+                formatter.setNegativeFormat(QLatin1Char('-') + negative);
+        }
+    }
+    formatter.setCurrencyCode(currencyCode);
+    return formatter;
+}
+
+CurrencyFormatter General::formatterForHomeCurrency() {
+    return formatterForCurrency(homeCurrencyCode());
+}
+
+CurrencyFormatter General::printFormatterForCurrency(const QString& currencyCode) {
+    CurrencyFormatter formatter;
+    const QString negative = formatter.negativeFormat();
+    if (!negative.contains(QLatin1Char('(')))
+        formatter.setNegativeFormat(QLatin1Char('(') + negative + QLatin1Char(')'));
+    formatter.setCurrencyCode(currencyCode);
+    return formatter;
+}
+
+CurrencyFormatter General::printFormatterForHomeCurrency() {
+    return printFormatterForCurrency(homeCurrencyCode());
+}
+
+void General::setHomeCurrencyCodeProvider(std::function<QString()> provider) {
+    QMutexLocker lock(&providerMutex);
+    homeCurrencyCodeProvider = std::move(provider);
+}
+
+QString General::homeCurrencyCode() {
+    std::function<QString()> provider;
+    {
+        QMutexLocker lock(&providerMutex);
+        provider = homeCurrencyCodeProvider;
+    }
+    return provider ? provider() : QString();
+}

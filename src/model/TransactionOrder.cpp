@@ -1,0 +1,46 @@
+#include "model/TransactionOrder.h"
+
+#include <QTimeZone>
+
+namespace {
+// UTF-16 orders a surrogate (U+D800..U+DFFF) below U+E000..U+FFFF although the code point it belongs to is
+// larger; moving both ranges into code point order fixes that with one addition per differing unit.
+char32_t codePointOrderWeight(char16_t unit) {
+    if (unit >= 0xE000)
+        return char32_t(unit) - 0x800;
+    if (unit >= 0xD800)
+        return char32_t(unit) + 0x2000;
+    return unit;
+}
+} // namespace
+
+int TransactionOrder::compareSortKeys(const QString& a, const QString& b) {
+    if (a.isNull() || b.isNull())
+        return int(!a.isNull()) - int(!b.isNull());
+    const qsizetype common = std::min(a.size(), b.size());
+    const QChar* left = a.constData();
+    const QChar* right = b.constData();
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t l = left[i].unicode();
+        const char16_t r = right[i].unicode();
+        if (l != r)
+            return codePointOrderWeight(l) < codePointOrderWeight(r) ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool TransactionOrder::precedesInDefaultOrder(const Key& a, const Key& b) {
+    if (a.date != b.date)
+        return a.date > b.date;
+    if (const int bySortKey = compareSortKeys(a.sortKey, b.sortKey))
+        return bySortKey > 0;
+    return a.rowID < b.rowID;
+}
+
+QString TransactionOrder::sortKeyAt(const QDateTime& instant, const QTimeZone& zone,
+                                    const QString& randomPart) {
+    const QString timeOfDay = instant.toTimeZone(zone).time().toString(QStringLiteral("HH:mm:ss.zzz"));
+    return timeOfDay + QLatin1Char(' ') + randomPart;
+}

@@ -1,0 +1,22 @@
+#include "model/helpers/TextHelper.h"
+
+#include <QRandomGenerator>
+
+QString TextHelper::pluralize(const QString& word, int64_t count) {
+    return count == 1 ? QStringLiteral("%1 %2").arg(count).arg(word)
+                      : QStringLiteral("%1 %2s").arg(count).arg(word);
+}
+
+QString TextHelper::hashWithLength(uint32_t length) {
+    QString hash;
+    hash.reserve(length);
+    for (uint32_t i = 0; i < length; ++i)
+        hash += randomAlphaNumericCharacter();
+    return hash;
+}
+
+QString TextHelper::randomAlphaNumericCharacter() {
+    const uint32_t r = QRandomGenerator::system()->generate() % 36;
+    // 0 to 9 are the digits; 10 to 35 run from "z" (code 122) down to "a" (97).
+    return r < 10 ? QString(QChar(char16_t(u'0' + r))) : QString(QChar(char16_t(132 - r)));
+}

@@ -1,0 +1,35 @@
+#include "platform/keychain/InMemoryPasswordStore.h"
+
+namespace {
+PasswordStore::Result unavailable() {
+    return {PasswordStore::Status::Unavailable, {}, QStringLiteral("No keyring is available.")};
+}
+} // namespace
+
+PasswordStore::Result InMemoryPasswordStore::read(const QString& service, const QString& account) {
+    if (!available_)
+        return unavailable();
+    auto found = items_.constFind({service, account});
+    if (found == items_.constEnd())
+        return {Status::NotFound, {}, QStringLiteral("The item was not found.")};
+    return {Status::Ok, *found, {}};
+}
+
+PasswordStore::Result InMemoryPasswordStore::write(const QString& service, const QString& account,
+                                                   const QString& secret) {
+    if (!available_)
+        return unavailable();
+    if (refusesWrites_)
+        return {Status::Failed, {}, QStringLiteral("The keyring refused to store the item.")};
+    items_.insert({service, account}, secret);
+    return {};
+}
+
+PasswordStore::Result InMemoryPasswordStore::remove(const QString& service, const QString& account) {
+    if (!available_)
+        return unavailable();
+    if (refusesWrites_)
+        return {Status::Failed, {}, QStringLiteral("The keyring refused to delete the item.")};
+    items_.remove({service, account});
+    return {};
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/keychain/PasswordStore.h"
+
+#include <QHash>
+#include <QPair>
+
+// A password store held in memory, for tests: it behaves as the keyring does, and can be told to be
+// unreachable or to refuse writes, as a keyring can.
+class InMemoryPasswordStore : public PasswordStore {
+public:
+    Result read(const QString& service, const QString& account) override;
+    Result write(const QString& service, const QString& account, const QString& secret) override;
+    Result remove(const QString& service, const QString& account) override;
+
+    void setAvailable(bool available) { available_ = available; }
+    void setRefusesWrites(bool refuses) { refusesWrites_ = refuses; }
+    // What is stored, as the keyring would show it to anyone who looks.
+    QHash<QPair<QString, QString>, QString> items() const { return items_; }
+
+private:
+    QHash<QPair<QString, QString>, QString> items_;
+    bool available_ = true;
+    bool refusesWrites_ = false;
+};

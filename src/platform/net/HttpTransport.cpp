@@ -1,0 +1,3 @@
+#include "platform/net/HttpTransport.h"
+
+const QString HttpTransport::errorDomain = QStringLiteral("DLNetworkErrorDomain");

@@ -1,0 +1,259 @@
+#include "platform/plist/PropertyList.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// The format counts dates in seconds from 2001-01-01 00:00 UTC.
+const qint64 referenceEpochMSecs =
+    QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+
+struct NodeDeleter {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using NodePtr = std::unique_ptr<void, NodeDeleter>;
+
+struct MallocDeleter {
+    void operator()(char* text) const { std::free(text); }
+};
+using CString = std::unique_ptr<char, MallocDeleter>;
+
+QVariant toVariant(plist_t node) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return QVariant(value != 0);
+    }
+    case PLIST_UINT: {
+        // The library keeps every integer in 64 unsigned bits; negative numbers arrive in two's complement.
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return QVariant(static_cast<qint64>(value));
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return QVariant(value);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        char* raw = nullptr;
+        if (plist_get_node_type(node) == PLIST_STRING)
+            plist_get_string_val(node, &raw);
+        else
+            plist_get_key_val(node, &raw);
+        CString text(raw);
+        return QVariant(QString::fromUtf8(raw ? raw : ""));
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t count = plist_array_get_size(node);
+        list.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+            list.append(toVariant(plist_array_get_item(node, i)));
+        return list;
+    }
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        while (iterator) {
+            char* rawKey = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iterator, &rawKey, &value);
+            if (!rawKey)
+                break;
+            CString key(rawKey);
+            map.insert(QString::fromUtf8(rawKey), toVariant(value));
+        }
+        std::free(iterator);
+        return map;
+    }
+    case PLIST_DATE: {
+        int32_t seconds = 0;
+        int32_t microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        const qint64 msecs = referenceEpochMSecs + qint64(seconds) * 1000 + microseconds / 1000;
+        return QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc());
+    }
+    case PLIST_DATA: {
+        char* raw = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(node, &raw, &length);
+        CString bytes(raw);
+        return QByteArray(raw, qsizetype(length));
+    }
+    case PLIST_UID: {
+        uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        return QVariant(quint64(value));
+    }
+    case PLIST_NONE:
+        break;
+    }
+    return QVariant();
+}
+
+// The XML form writes whole seconds; the fraction is dropped here (towards the past) so that what is
+// written does not depend on how the library rounds.
+plist_t dateNode(const QDateTime& instant) {
+    const qint64 offset = instant.toMSecsSinceEpoch() - referenceEpochMSecs;
+    qint64 seconds = offset / 1000;
+    if (offset % 1000 < 0)
+        seconds -= 1;
+    if (seconds < std::numeric_limits<int32_t>::min() || seconds > std::numeric_limits<int32_t>::max())
+        return nullptr;
+    return plist_new_date(int32_t(seconds), 0);
+}
+
+plist_t toNode(const QVariant& value, QString* problem) {
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return plist_new_bool(value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return plist_new_uint(static_cast<uint64_t>(value.toLongLong()));
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
+            *problem = QStringLiteral("integer too large for a property list");
+            return nullptr;
+        }
+        return plist_new_uint(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return plist_new_real(value.toDouble());
+    case QMetaType::QString:
+        return plist_new_string(value.toString().toUtf8().constData());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return plist_new_data(bytes.constData(), uint64_t(bytes.size()));
+    }
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: {
+        const QDateTime instant = value.metaType().id() == QMetaType::QDate
+                                      ? QDateTime(value.toDate(), QTime(0, 0), QTimeZone::utc())
+                                      : value.toDateTime();
+        plist_t node = instant.isValid() ? dateNode(instant) : nullptr;
+        if (!node)
+            *problem = QStringLiteral("date outside the range of a property list");
+        return node;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        NodePtr array(plist_new_array());
+        for (const QVariant& item : value.toList()) {
+            plist_t child = toNode(item, problem);
+            if (!child)
+                return nullptr;
+            plist_array_append_item(static_cast<plist_t>(array.get()), child);
+        }
+        return static_cast<plist_t>(array.release());
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        NodePtr dict(plist_new_dict());
+        const QVariantMap map = value.toMap();
+        for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+            plist_t child = toNode(entry.value(), problem);
+            if (!child)
+                return nullptr;
+            plist_dict_set_item(static_cast<plist_t>(dict.get()), entry.key().toUtf8().constData(), child);
+        }
+        return static_cast<plist_t>(dict.release());
+    }
+    default:
+        break;
+    }
+    *problem = value.isValid() ? QStringLiteral("a value of type %1 has no property-list form")
+                                     .arg(QString::fromLatin1(value.metaType().name()))
+                               : QStringLiteral("an empty value has no property-list form");
+    return nullptr;
+}
+
+void report(QString* errorMessage, const QString& text) {
+    if (errorMessage)
+        *errorMessage = text;
+}
+
+} // namespace
+
+std::optional<QVariant> PropertyList::fromData(const QByteArray& data, QString* errorMessage) {
+    if (data.isEmpty()) {
+        report(errorMessage, QStringLiteral("the property list is empty"));
+        return std::nullopt;
+    }
+    if (data.size() > qsizetype(std::numeric_limits<uint32_t>::max())) {
+        report(errorMessage, QStringLiteral("the property list is too large"));
+        return std::nullopt;
+    }
+    plist_t root = nullptr;
+    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
+    NodePtr owner(root);
+    if (!root) {
+        report(errorMessage, QStringLiteral("the data is not a property list"));
+        return std::nullopt;
+    }
+    return toVariant(root);
+}
+
+std::optional<QVariant> PropertyList::readFile(const QString& path, QString* errorMessage) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        report(errorMessage, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return fromData(file.readAll(), errorMessage);
+}
+
+std::optional<QByteArray> PropertyList::toXml(const QVariant& value, QString* errorMessage) {
+    QString problem;
+    NodePtr root(toNode(value, &problem));
+    if (!root) {
+        report(errorMessage, problem);
+        return std::nullopt;
+    }
+    char* raw = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(static_cast<plist_t>(root.get()), &raw, &length);
+    CString text(raw);
+    if (!raw) {
+        report(errorMessage, QStringLiteral("the property list could not be written"));
+        return std::nullopt;
+    }
+    return QByteArray(raw, qsizetype(length));
+}
+
+bool PropertyList::writeXmlFile(const QVariant& value, const QString& path, QString* errorMessage) {
+    std::optional<QByteArray> xml = toXml(value, errorMessage);
+    if (!xml)
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        report(errorMessage, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    if (file.write(*xml) != xml->size() || !file.commit()) {
+        report(errorMessage, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Zip archives over minizip.
+//
+// Writing: an archive appears at its path only once it is complete (it is written beside it under a
+// name of its own and renamed into place), readable by its owner alone (0600).
+//
+// Reading is built for archives from outside: extraction writes only top-level regular files whose names
+// the caller knows, into a folder the caller chose, never over an existing file and never through a link.
+// An archive with an entry that tries to leave its folder (an absolute path, a ".." step) or that is a
+// link is refused whole; other entries (folders, nested paths, unknown names) are skipped.
+class ZipArchive {
+public:
+    struct SourceFile {
+        QString nameInArchive; // a relative path with "/" between folders
+        QString path;          // the file on disk
+    };
+    struct EntryInfo {
+        QString name;
+        quint64 size = 0;
+        bool isFolder = false;
+        bool isLink = false;
+    };
+
+    static bool create(const QString& archivePath, const QList<SourceFile>& files,
+                       QString* errorMessage = nullptr);
+
+    static std::optional<QList<EntryInfo>> list(const QString& archivePath, QString* errorMessage = nullptr);
+
+    // Extracts the entries named in knownNames that stand at the top level into destinationFolder (which
+    // must exist) and answers the names written. On any failure nothing of this call stays behind.
+    static std::optional<QStringList> extractKnownFiles(const QString& archivePath,
+                                                        const QString& destinationFolder,
+                                                        const QStringList& knownNames,
+                                                        QString* errorMessage = nullptr);
+};

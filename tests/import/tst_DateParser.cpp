@@ -1,0 +1,125 @@
+#include "import/DateParser.h"
+#include "import/ImportException.h"
+#include "import/ImportTestSupport.h"
+#include "platform/foundation/Clock.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(std::optional<DateOrder>)
+
+namespace {
+std::optional<DateOrder> order(const char* text) {
+    return *text ? dateOrderFromText(QString::fromLatin1(text)) : std::nullopt;
+}
+} // namespace
+
+class TestDateParser : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Clock::setFixedNow(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC)); }
+    void cleanupTestCase() { Clock::setFixedNow(std::nullopt); }
+
+    void splitsTextsIntoThreeNumbers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("components");
+        QTest::newRow("slashes") << "01/31/2023" << QList<int>{1, 31, 2023};
+        QTest::newRow("any separators") << "2023-01-05" << QList<int>{2023, 1, 5};
+        QTest::newRow("eight digits") << "20230105" << QList<int>{2023, 1, 5};
+        QTest::newRow("text around") << "on 5. 1. 23 posted" << QList<int>{5, 1, 23};
+    }
+    void splitsTextsIntoThreeNumbers() {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, components);
+        const std::array<int, 3> found = DateParser::dateComponentsFromString(text);
+        QCOMPARE((QList<int>{found[0], found[1], found[2]}), components);
+        QVERIFY(DateParser::looksLikeDateString(text));
+    }
+
+    void textWithoutThreeNumbersIsRefused() {
+        for (const QString& text : {QStringLiteral("Jan 5, 2023"), QStringLiteral("2023"), QString()}) {
+            QVERIFY(!DateParser::looksLikeDateString(text));
+            const std::optional<ImportException> failure =
+                test::raised([&] { DateParser::parseDate(text, DateOrder::DMY); });
+            QVERIFY(failure);
+            QCOMPARE(failure->reason(), QStringLiteral("Expected three date components."));
+        }
+        QVERIFY(test::raised([] { DateParser::guessDateOrder({QStringLiteral("1/2/2023"), QStringLiteral("Jan 5")}); }));
+    }
+
+    void guessesTheOrderOfAFile_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<std::optional<DateOrder>>("expected");
+        QTest::newRow("day above 12 first") << QStringList{"31/01/2023", "15/02/2023"} << order("DMY");
+        QTest::newRow("day above 12 in the middle") << QStringList{"01/31/2023"} << order("MDY");
+        QTest::newRow("year first") << QStringList{"2023-01-05"} << order("YMD");
+        QTest::newRow("eight digits") << QStringList{"20230105"} << order("YMD");
+        QTest::newRow("year in the middle") << QStringList{"05/2023/01"} << order("");
+        QTest::newRow("as many firsts as middles") << QStringList{"01/02/2023", "03/04/2023"} << order("");
+        QTest::newRow("more distinct firsts") << QStringList{"01/02/2023", "03/02/2023"} << order("DMY");
+        QTest::newRow("two-digit years, middle above 12") << QStringList{"1/5/23", "1/17/23"} << order("MDY");
+        QTest::newRow("two-digit years, most distinct middles")
+            << QStringList{"01/02/03", "01/05/03", "01/07/04"} << order("MDY");
+        QTest::newRow("three-digit year") << QStringList{"5/1/123"} << order("");
+        QTest::newRow("year zero") << QStringList{"01/05/00"} << order("");
+        QTest::newRow("no texts") << QStringList{} << order("");
+        // Orders under which some date of the file is no real day are not answered.
+        QTest::newRow("month 13 under year first") << QStringList{"2023-13-05"} << order("");
+        QTest::newRow("later text contradicts") << QStringList{"31/01/2023", "01/31/2023"} << order("");
+        QTest::newRow("day past the month's end") << QStringList{"31/01/2023", "30/02/2023"} << order("");
+        QTest::newRow("not a leap year") << QStringList{"29/02/2023", "28/02/2023"} << order("");
+        QTest::newRow("leap year") << QStringList{"29/02/2024", "28/02/2024"} << order("DMY");
+    }
+    void guessesTheOrderOfAFile() {
+        QFETCH(QStringList, texts);
+        QFETCH(std::optional<DateOrder>, expected);
+        QCOMPARE(DateParser::guessDateOrder(texts), expected);
+    }
+
+    void buildsRealDaysOnly_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("orderText");
+        QTest::addColumn<QString>("day"); // empty: no day
+        QTest::newRow("day first") << "31/12/2023" << "DMY" << "2023-12-31";
+        QTest::newRow("month first") << "1/5/2023" << "MDY" << "2023-01-05";
+        QTest::newRow("year first") << "2023.02.28" << "YMD" << "2023-02-28";
+        QTest::newRow("two-digit year, this century") << "1/5/23" << "MDY" << "2023-01-05";
+        QTest::newRow("two-digit year, last century") << "1/5/85" << "MDY" << "1985-01-05";
+        QTest::newRow("two-digit year, near future") << "1/5/40" << "MDY" << "2040-01-05";
+        QTest::newRow("day 32") << "5/32/2023" << "MDY" << "";
+        QTest::newRow("day 0") << "0/5/2023" << "DMY" << "";
+        QTest::newRow("month 13") << "13/5/2023" << "MDY" << "";
+        QTest::newRow("february 30") << "30/2/2023" << "DMY" << "";
+        QTest::newRow("april 31") << "4/31/2023" << "MDY" << "";
+        QTest::newRow("huge year") << "1/5/20230" << "MDY" << "";
+    }
+    void buildsRealDaysOnly() {
+        QFETCH(QString, text);
+        QFETCH(QString, orderText);
+        QFETCH(QString, day);
+        const std::optional<Date> date = DateParser::parseDate(text, *dateOrderFromText(orderText));
+        if (day.isEmpty()) {
+            QVERIFY(!date);
+        } else {
+            QVERIFY(date);
+            QCOMPARE(date->toDayString(), day);
+            QVERIFY(date->isDay());
+        }
+    }
+
+    void checksTwoDigitFields() {
+        DateParser::check(1);
+        DateParser::check(99);
+        for (int bad : {0, 100, -1}) {
+            const std::optional<ImportException> failure = test::raised([&] { DateParser::check(bad); });
+            QVERIFY(failure);
+            QCOMPARE(failure->name(), QStringLiteral("Invalid field value"));
+            QCOMPARE(failure->reason(), QStringLiteral("The value should be between 1 and 99"));
+        }
+        QCOMPARE(DateParser::maxFieldFirst({1, 2}, {1}, {1}), 0);
+        QCOMPARE(DateParser::maxFieldFirst({1, 2}, {1, 2}, {1}), -1);
+        QCOMPARE(DateParser::maxFieldFirst({1}, {1}, {1, 2}), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDateParser)
+#include "tst_DateParser.moc"

@@ -1,0 +1,122 @@
+#include "model/ApplicationPassword.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/keychain/InMemoryPasswordStore.h"
+#include "platform/keychain/PasswordHash.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestApplicationPassword : public QObject {
+    Q_OBJECT
+    QTemporaryDir folder_;
+    std::shared_ptr<InMemoryPasswordStore> store_;
+
+    QString storedSecret() const {
+        return store_->items().value(
+            {ApplicationPassword::serviceName(), ApplicationPassword::passwordIdentifier()});
+    }
+
+private slots:
+    void initTestCase() { ApplicationPassword::setHashIterations(1000); }
+    void init() {
+        UserDefaults::useFileForTesting(
+            folder_.filePath(QStringLiteral("defaults-%1.ini").arg(QTest::currentTestFunction())));
+        store_ = std::make_shared<InMemoryPasswordStore>();
+        ApplicationPassword::setStore(store_);
+    }
+    void cleanupTestCase() {
+        ApplicationPassword::setStore(nullptr);
+        UserDefaults::useFileForTesting(QString());
+    }
+
+    void withoutPasswordNothingMatches() {
+        QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::None);
+        QVERIFY(!ApplicationPassword::hasPassword());
+        QVERIFY(!ApplicationPassword::passwordMatches(QString()));
+        QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("")));
+        QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("anything")));
+    }
+
+    void keepsAHashUnderTheServiceAndAccount() {
+        QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("Secret 1")).has_value());
+        QVERIFY(ApplicationPassword::hasPassword());
+        QCOMPARE(store_->items().size(), 1);
+        const auto key = store_->items().keys().first();
+        QCOMPARE(key.first, ApplicationPassword::defaultBundleIdentifier + QStringLiteral(".password"));
+        QVERIFY(!QUuid::fromString(key.second).isNull());
+        QCOMPARE(key.second, key.second.toUpper());
+        QVERIFY(PasswordHash::isWellFormed(storedSecret()));
+        QVERIFY(!storedSecret().contains(QLatin1String("Secret 1")));
+
+        QVERIFY(ApplicationPassword::passwordMatches(QStringLiteral("Secret 1")));
+        QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("secret 1")));
+        QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("Secret 1 ")));
+    }
+
+    void changingAndRemovingKeepTheSameAccount() {
+        const QString identifier = ApplicationPassword::passwordIdentifier();
+        // Written out at once, so it survives a crash right after.
+        QCOMPARE(UserDefaults::standard().stringForKey(ApplicationPassword::passwordIdentifierKey),
+                 identifier);
+
+        QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("first")).has_value());
+        QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("second")).has_value());
+        QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("first")));
+        QVERIFY(ApplicationPassword::passwordMatches(QStringLiteral("second")));
+        QCOMPARE(store_->items().size(), 1);
+
+        QVERIFY(!ApplicationPassword::removePassword().has_value());
+        QVERIFY(!ApplicationPassword::hasPassword());
+        QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("second")));
+        QVERIFY(store_->items().isEmpty());
+        QVERIFY(!ApplicationPassword::removePassword().has_value());
+
+        QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("third")).has_value());
+        QCOMPARE(ApplicationPassword::passwordIdentifier(), identifier);
+        QCOMPARE(store_->items().keys().first().second, identifier);
+    }
+
+    void anUnreachableKeyringMakesTheFeatureUnavailable() {
+        store_->setAvailable(false);
+        QString problem;
+        QCOMPARE(ApplicationPassword::state(&problem), ApplicationPassword::State::Unavailable);
+        QVERIFY(!problem.isEmpty());
+        QVERIFY(!ApplicationPassword::hasPassword());
+        QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("x")));
+
+        std::optional<Error> error = ApplicationPassword::setPassword(QStringLiteral("x"));
+        QVERIFY(error.has_value());
+        QCOMPARE(error->domain, ApplicationPassword::errorDomain);
+        QCOMPARE(error->code, int(ApplicationPassword::KeyringUnavailable));
+        QVERIFY(error->localizedDescription.contains(QLatin1String("no keyring")));
+        QVERIFY(ApplicationPassword::removePassword().has_value());
+
+        store_->setAvailable(true);
+        QVERIFY(store_->items().isEmpty());
+    }
+
+    void aRefusedWriteKeepsTheEarlierPassword() {
+        QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("earlier")).has_value());
+        store_->setRefusesWrites(true);
+        std::optional<Error> error = ApplicationPassword::setPassword(QStringLiteral("later"));
+        QVERIFY(error.has_value());
+        QCOMPARE(error->code, int(ApplicationPassword::KeyringFailed));
+        QVERIFY(error->localizedDescription.startsWith(QLatin1String("An internal error has occurred")));
+        QVERIFY(ApplicationPassword::removePassword().has_value());
+        QVERIFY(ApplicationPassword::passwordMatches(QStringLiteral("earlier")));
+        QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("later")));
+    }
+
+    void aStoredTextThatIsNoHashMatchesNothing() {
+        // An item written by hand, or damaged: the text as typed must not become a way in.
+        store_->write(ApplicationPassword::serviceName(), ApplicationPassword::passwordIdentifier(),
+                      QStringLiteral("plain"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^WARNING: ")));
+        QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("plain")));
+        QVERIFY(ApplicationPassword::hasPassword());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApplicationPassword)
+#include "tst_ApplicationPassword.moc"

@@ -1,0 +1,142 @@
+#include "model/RunningBalances.h"
+#include "model/TransactionOrder.h"
+
+#include "support/TestSupport.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QtTest>
+
+using test::dec;
+
+namespace {
+Date day(int y, int m, int d) {
+    return Date::dateWithYear_DL(y, m, d);
+}
+
+// The balance of one row as the store sums it: every row of an earlier day or of the same day with a
+// smaller sortKey (an absent key is smaller than nothing), plus the row's own amount.
+Decimal balanceByDefinition(const Decimal& start, const QList<RunningBalances::Row>& rows, qsizetype index) {
+    const RunningBalances::Row& self = rows[index];
+    Decimal sum = start;
+    for (const RunningBalances::Row& other : rows) {
+        const bool sameDayEarlier = other.date == self.date && !other.sortKey.isNull() &&
+                                    !self.sortKey.isNull() &&
+                                    TransactionOrder::compareSortKeys(other.sortKey, self.sortKey) < 0;
+        if (other.date < self.date || sameDayEarlier)
+            sum += other.amount.value_or(Decimal());
+    }
+    return sum + self.amount.value_or(Decimal());
+}
+} // namespace
+
+class TestTransactionOrder : public QObject {
+    Q_OBJECT
+private slots:
+    void sortKeysCompareInCodePointOrder_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("later time of day") << "14:03:27.125 aaaaaaaa"
+                                           << "09:59:59.999 zzzzzzzz" << 1;
+        QTest::newRow("random tail breaks the tie") << "10:00:00.000 abc"
+                                                    << "10:00:00.000 abd" << -1;
+        QTest::newRow("equal") << "10:00:00.000 x"
+                               << "10:00:00.000 x" << 0;
+        QTest::newRow("prefix is smaller") << "10:00"
+                                           << "10:00:00" << -1;
+        QTest::newRow("case counts, upper first") << "B"
+                                                  << "a" << -1;
+        QTest::newRow("absent before empty") << QString() << QString("") << -1;
+        QTest::newRow("absent equals absent") << QString() << QString() << 0;
+        // UTF-16 would put U+1F600 (a surrogate pair) before U+FF21; code point order, like UTF-8 bytes,
+        // puts it after.
+        QTest::newRow("beyond the basic plane")
+            << QString::fromUtf8("\xF0\x9F\x98\x80") << QString(QChar(0xFF21)) << 1;
+        QTest::newRow("surrogate after private use")
+            << QString::fromUtf8("x\xF0\x90\x80\x80") << QString::fromUtf8("x\xEE\x80\x80") << 1;
+    }
+    void sortKeysCompareInCodePointOrder() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, expected);
+        QCOMPARE(TransactionOrder::compareSortKeys(a, b), expected);
+        QCOMPARE(TransactionOrder::compareSortKeys(b, a), -expected);
+        // The store compares UTF-8 bytes; both orders must agree.
+        if (!a.isNull() && !b.isNull()) {
+            const int bytes = a.toUtf8().compare(b.toUtf8());
+            QCOMPARE((bytes > 0) - (bytes < 0), expected);
+        }
+    }
+
+    void defaultOrderIsNewestDayThenLargerSortKey() {
+        using Key = TransactionOrder::Key;
+        QList<Key> keys = {
+            {day(2024, 3, 1), "09:00:00.000 aaaaaaaa", 1}, {day(2024, 3, 2), "08:00:00.000 aaaaaaaa", 2},
+            {day(2024, 3, 1), "17:30:00.000 aaaaaaaa", 3}, {day(2024, 3, 1), QString(), 4},
+            {day(2024, 3, 1), "17:30:00.000 aaaaaaaa", 5},
+        };
+        std::sort(keys.begin(), keys.end(), TransactionOrder::precedesInDefaultOrder);
+        QList<int64_t> rows;
+        for (const Key& key : keys)
+            rows << key.rowID;
+        QCOMPARE(rows, (QList<int64_t>{2, 3, 5, 1, 4}));
+    }
+
+    void sortKeyHasTheLocalTimeOfDay() {
+        const QDateTime instant(QDate(2024, 6, 30), QTime(23, 15, 7, 45), Qt::UTC);
+        const QString key = TransactionOrder::sortKeyAt(instant, QTimeZone("Europe/Berlin"), "k3y9x0ab");
+        QCOMPARE(key, QString("01:15:07.045 k3y9x0ab"));
+    }
+
+    void runningBalancesOfSameDayFollowSortKeys() {
+        const Date d = day(2024, 5, 10);
+        const QList<RunningBalances::Row> rows = {
+            {d, "08:00:00.000 bbbbbbbb", dec("-20")},
+            {d, "18:00:00.000 aaaaaaaa", dec("-5.5")},
+            {day(2024, 5, 11), "01:00:00.000 cccccccc", dec("100")},
+        };
+        const QList<Decimal> balances = RunningBalances::compute(dec("1000"), rows);
+        QCOMPARE(balances, (QList<Decimal>{dec("980"), dec("974.5"), dec("1074.5")}));
+    }
+
+    void runningBalancesTiesLeaveEachOtherOut() {
+        const Date d = day(2024, 5, 10);
+        const QList<RunningBalances::Row> rows = {
+            {d, "10:00:00.000 same0000", dec("-1")},
+            {d, "10:00:00.000 same0000", dec("-2")},
+            {d, QString(), dec("-4")},
+            {d, "11:00:00.000 later000", std::nullopt},
+            {d.daysLater_DL(1), QString(), dec("8")},
+        };
+        const QList<Decimal> balances = RunningBalances::compute(dec("0"), rows);
+        QCOMPARE(balances, (QList<Decimal>{dec("-1"), dec("-2"), dec("-4"), dec("-3"), dec("1")}));
+    }
+
+    void runningBalancesAgreeWithThePerRowSum() {
+        QRandomGenerator random(20240510);
+        const QStringList keys = {QString(), "09:00:00.000 a", "09:00:00.000 b", "12:00:00.000 a",
+                                  "23:59:59.999 z"};
+        for (int round = 0; round < 50; ++round) {
+            QList<RunningBalances::Row> rows;
+            const int count = random.bounded(0, 30);
+            for (int i = 0; i < count; ++i) {
+                const int cents = random.bounded(-100000, 100000);
+                std::optional<Decimal> amount = Decimal(cents) * dec("0.01");
+                if (random.bounded(10) == 0)
+                    amount.reset();
+                rows.append({day(2024, 1, 1).daysLater_DL(random.bounded(4)),
+                             keys[random.bounded(keys.size())], amount});
+            }
+            const Decimal start = dec("12.34");
+            const QList<Decimal> balances = RunningBalances::compute(start, rows);
+            QCOMPARE(balances.size(), rows.size());
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                QCOMPARE(balances[i], balanceByDefinition(start, rows, i));
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTransactionOrder)
+#include "tst_TransactionOrder.moc"

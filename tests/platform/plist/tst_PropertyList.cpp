@@ -1,0 +1,137 @@
+#include "platform/plist/PropertyList.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+
+namespace {
+
+QByteArray everyKindXml() {
+    QFile file(QStringLiteral(TOVALINDER_TEST_SOURCE_DIR "/platform/plist/fixtures/every-kind.plist"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QVariantMap everyKindValue() {
+    return QVariantMap{
+        {"name", QStringLiteral("Zürich & more")},
+        {"count", qint64(42)},
+        {"debt", qint64(-17)},
+        {"rate", 1.0825},
+        {"on", true},
+        {"off", false},
+        {"when", QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59), QTimeZone::utc())},
+        {"blob", QByteArray::fromHex("000102ff")},
+        {"list", QVariantList{QStringLiteral("EUR"), qint64(6), QVariantMap()}},
+    };
+}
+
+QByteArray binaryForm(const QByteArray& xml) {
+    plist_t root = nullptr;
+    plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
+    char* raw = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &raw, &length);
+    QByteArray bytes(raw, length);
+    std::free(raw);
+    plist_free(root);
+    return bytes;
+}
+
+} // namespace
+
+class TestPropertyList : public QObject {
+    Q_OBJECT
+private slots:
+    void readsEveryKindFromXml() {
+        std::optional<QVariant> value = PropertyList::fromData(everyKindXml());
+        QVERIFY(value.has_value());
+        QCOMPARE(value->toMap(), everyKindValue());
+    }
+
+    void readsTheBinaryFormAlike() {
+        const QByteArray binary = binaryForm(everyKindXml());
+        QVERIFY(binary.startsWith("bplist00"));
+        std::optional<QVariant> value = PropertyList::fromData(binary);
+        QVERIFY(value.has_value());
+        QCOMPARE(value->toMap(), everyKindValue());
+    }
+
+    void writtenXmlReadsBackTheSame() {
+        QVariantMap original = everyKindValue();
+        original.insert("millis", QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 250), QTimeZone::utc()));
+        original.insert("big", qint64(9007199254740993LL));
+        std::optional<QByteArray> xml = PropertyList::toXml(original);
+        QVERIFY(xml.has_value());
+        QVERIFY(xml->startsWith("<?xml"));
+        std::optional<QVariant> back = PropertyList::fromData(*xml);
+        QVERIFY(back.has_value());
+        // XML dates hold whole seconds: the fraction is dropped, before the reference year too.
+        original["millis"] = QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58), QTimeZone::utc());
+        QCOMPARE(back->toMap(), original);
+    }
+
+    void refusesDataThatIsNoPropertyList_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("plain text") << QByteArray("rates: EUR 1.1");
+        QTest::newRow("cut XML") << everyKindXml().left(200);
+        QTest::newRow("binary magic only") << QByteArray("bplist00");
+        QTest::newRow("cut binary") << binaryForm(everyKindXml()).chopped(20);
+    }
+    void refusesDataThatIsNoPropertyList() {
+        QFETCH(QByteArray, data);
+        QString message;
+        QVERIFY(!PropertyList::fromData(data, &message).has_value());
+        QVERIFY(!message.isEmpty());
+    }
+
+    void refusesValuesWithoutPropertyListForm_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("empty value") << QVariant();
+        QTest::newRow("point") << QVariant(QPoint(1, 2));
+        QTest::newRow("nested in a list") << QVariant(QVariantList{1, QVariant(QSize(1, 1))});
+        QTest::newRow("nested in a map") << QVariant(QVariantMap{{"a", QVariantMap{{"b", QVariant()}}}});
+        QTest::newRow("invalid date") << QVariant(QDateTime());
+    }
+    void refusesValuesWithoutPropertyListForm() {
+        QFETCH(QVariant, value);
+        QString message;
+        QVERIFY(!PropertyList::toXml(value, &message).has_value());
+        QVERIFY(!message.isEmpty());
+    }
+
+    void writesFilesWholeAndReadsThemBack() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("DatabaseMetadata.plist");
+        QVERIFY(PropertyList::writeXmlFile(QVariantMap{{"DLMetadataDataCompatibilityVersionKey", 6}}, path));
+        QVERIFY(PropertyList::writeXmlFile(QVariantMap{{"DLMetadataDataCompatibilityVersionKey", 7}}, path));
+        std::optional<QVariant> value = PropertyList::readFile(path);
+        QVERIFY(value.has_value());
+        QCOMPARE(value->toMap(), (QVariantMap{{"DLMetadataDataCompatibilityVersionKey", qint64(7)}}));
+        // Only the finished file is left: no temporary sibling.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"DatabaseMetadata.plist"});
+    }
+
+    void aFailedWriteLeavesTheOldFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.plist");
+        QVERIFY(PropertyList::writeXmlFile(QVariantMap{{"kept", true}}, path));
+        QString message;
+        QVERIFY(!PropertyList::writeXmlFile(QVariantMap{{"bad", QVariant(QPoint())}}, path, &message));
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(PropertyList::readFile(path)->toMap(), (QVariantMap{{"kept", true}}));
+        QVERIFY(!PropertyList::writeXmlFile(QVariantMap{{"a", 1}}, dir.filePath("missing/folder.plist"),
+                                            &message));
+        QVERIFY(!PropertyList::readFile(dir.filePath("missing/folder.plist"), &message).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPropertyList)
+#include "tst_PropertyList.moc"

@@ -1,0 +1,54 @@
+#include "platform/ui/DLDatePicker.h"
+#include "support/TimeZoneSupport.h"
+
+#include <QCalendarWidget>
+#include <QtTest>
+
+class TestDLDatePicker : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { test::resetTimeZone(); }
+
+    void showsTheSameDayInEveryZone_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("UTC") << QByteArray("UTC");
+        QTest::newRow("UTC+14") << QByteArray("Pacific/Kiritimati");
+        QTest::newRow("UTC-11") << QByteArray("Pacific/Pago_Pago");
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+    }
+
+    void showsTheSameDayInEveryZone() {
+        QFETCH(QByteArray, zone);
+        test::useTimeZone(zone);
+        const Date day = Date::dateWithYear_DL(2021, 3, 28); // Berlin changes its clocks that night
+
+        DLDatePicker picker;
+        picker.setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        picker.setDateValue(day);
+        QCOMPARE(picker.text(), QStringLiteral("2021-03-28"));
+        QCOMPARE(picker.dateValue(), day);
+        // The value as an instant is the day itself, not local midnight.
+        QCOMPARE(picker.dateTime().toMSecsSinceEpoch(), day.toMSecsSinceEpoch());
+
+        // An instant late in the UTC day shows that UTC day, even where it is already the next day.
+        picker.setDateTime(day.toDateTime().addSecs(23 * 3600));
+        QCOMPARE(picker.text(), QStringLiteral("2021-03-28"));
+        QCOMPARE(picker.dateValue(), day);
+
+        // Typing a day gives that day.
+        picker.setFocus();
+        picker.setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(&picker, QStringLiteral("05"));
+        QCOMPARE(picker.dateValue(), Date::dateWithYear_DL(2021, 3, 5));
+    }
+
+    void weeksStartOnMonday() {
+        DLDatePicker picker;
+        picker.setCalendarPopup(true);
+        QVERIFY(picker.calendarWidget());
+        QCOMPARE(picker.calendarWidget()->firstDayOfWeek(), Qt::Monday);
+    }
+};
+
+QTEST_MAIN(TestDLDatePicker)
+#include "tst_DLDatePicker.moc"
