@@ -125,6 +125,13 @@ int64_t SyncWorker::highestOwnSequence() {
 // ---- attach and detach ----
 
 std::optional<Error> SyncWorker::attach() {
+    std::optional<Error> failure = attachNow();
+    if (failure && !state_.attached)
+        capture_->setActive(false); // nothing is captured unless sync really is on
+    return failure;
+}
+
+std::optional<Error> SyncWorker::attachNow() {
     if (configuration_.root.isEmpty())
         return syncError(SyncErrorCode::NotConfigured,
                          QStringLiteral("No shared folder has been chosen for sync."));

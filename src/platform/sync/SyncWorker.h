@@ -48,6 +48,7 @@ private:
         std::optional<Error> forcedDetach;
     };
 
+    std::optional<Error> attachNow();
     std::optional<Error> openConnection();
     std::optional<Error> forcedDetachReason(const SyncFolder& folder);
     Plan plan(const SyncFolder& folder);

@@ -176,6 +176,25 @@ private slots:
         QVERIFY(w.a.store->count("Currency") == 2);
     }
 
+    void failedAttachLeavesSyncOff() {
+        World w;
+        QVERIFY(w.a.seed("DB-A"));
+        // The baseline cannot be written: a file stands where its folder belongs.
+        const SyncFolder folder(w.a.shared(), container, "MainStore");
+        QVERIFY(QDir().mkpath(folder.storePath()));
+        QFile blocker(folder.storePath() + "/baselines");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const auto error = w.a.attach();
+        QVERIFY(error);
+        QCOMPARE(error->code, SyncErrorCode::FileFailure);
+        QVERIFY(!w.a.engine->isAttached());
+        QVERIFY(!w.a.engine->capture()->isActive());
+        QVERIFY(QFile::remove(blocker.fileName()));
+        QCOMPARE(describe(w.a.attach()), QString("no error"));
+        QVERIFY(w.a.engine->capture()->isActive());
+    }
+
     void noSharedFolder() {
         QTemporaryDir dir;
         Computer computer(dir.filePath("A"), QString());
