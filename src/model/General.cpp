@@ -1,5 +1,7 @@
 #include "model/General.h"
 
+#include "platform/data/ObjectContext.h"
+
 #include <QMutex>
 
 namespace {
@@ -68,4 +70,16 @@ QString General::homeCurrencyCode() {
         provider = homeCurrencyCodeProvider;
     }
     return provider ? provider() : QString();
+}
+
+ObjectContext* General::moc() {
+    return ObjectContext::mainContext();
+}
+
+void General::setMoc(ObjectContext* context) {
+    ObjectContext::setMainContext(context);
+}
+
+NotificationCenter::Notification General::dummyNotification() {
+    return NotificationCenter::Notification{QStringLiteral("DummyNotification"), nullptr, {}};
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/CurrencyFormatter.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QString>
 
 #include <functional>
+
+class ObjectContext;
 
 // Shared entry points of the data model: the currency formatters through which every screen and printout
 // turns an amount into text. Each call makes a new formatter that the caller owns and may adjust.
@@ -21,4 +24,11 @@ public:
     // when the provider answers an empty code, home amounts use the locale's own currency.
     static void setHomeCurrencyCodeProvider(std::function<QString()> provider);
     static QString homeCurrencyCode();
+
+    // The main context: the one every operation without a context works on. Set by the application
+    // once the store is open (and by tests).
+    static ObjectContext* moc();
+    static void setMoc(ObjectContext* context);
+    // A notification named "DummyNotification" without object, for handlers that ignore theirs.
+    static NotificationCenter::Notification dummyNotification();
 };

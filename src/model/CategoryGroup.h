@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/data/Entity.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class CategoryDL;
+
+// A named group of categories; deleting it leaves its categories without a group.
+class CategoryGroup : public Entity<CategoryGroup> {
+public:
+    static constexpr const char* kEntityName = "CategoryGroup";
+    static EntityDescription describe();
+
+    QString name() const;
+    void setName(const QString& value);
+    QList<CategoryDL*> categories() const;
+
+    void setCloudID(const QString& value);
+    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
+    void awakeFromInsert() override;
+};

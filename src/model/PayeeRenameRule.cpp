@@ -1,0 +1,50 @@
+#include "model/PayeeRenameRule.h"
+
+#include "model/helpers/CloudIdentity.h"
+
+namespace {
+// Slots: the attributes in the order of describe(), then the to-one relationships.
+enum Slot {
+    kCloudID,
+    kFrom,
+    kTo,
+};
+// Positions in describe()'s relationships.
+enum Relationship {};
+} // namespace
+
+EntityDescription PayeeRenameRule::describe() {
+    EntityDescription entity;
+    entity.name = QString::fromLatin1(kEntityName);
+    entity.attributes = {
+        {QStringLiteral("cloudID"), AttributeType::Text, true, QVariant()},
+        {QStringLiteral("from"), AttributeType::Text, true, QVariant()},
+        {QStringLiteral("to"), AttributeType::Text, true, QVariant()},
+    };
+    entity.relationships = {};
+    entity.makeObject = [] { return new PayeeRenameRule; };
+    return entity;
+}
+
+QString PayeeRenameRule::from() const {
+    return textAt(kFrom);
+}
+void PayeeRenameRule::setFrom(const QString& value) {
+    setTextAt(kFrom, value);
+}
+QString PayeeRenameRule::to() const {
+    return textAt(kTo);
+}
+void PayeeRenameRule::setTo(const QString& value) {
+    setTextAt(kTo, value);
+}
+
+void PayeeRenameRule::setCloudID(const QString& value) {
+    setTextAt(kCloudID, value);
+}
+
+void PayeeRenameRule::awakeFromInsert() {
+    Entity::awakeFromInsert();
+    if (textAt(kCloudID).isEmpty())
+        setTextAt(kCloudID, CloudIdentity::newCloudID());
+}

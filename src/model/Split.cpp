@@ -1,0 +1,66 @@
+#include "model/Split.h"
+
+#include "model/CategoryDL.h"
+#include "model/SplitSet.h"
+#include "model/helpers/CloudIdentity.h"
+
+namespace {
+// Slots: the attributes in the order of describe(), then the to-one relationships.
+enum Slot {
+    kCloudID,
+    kAmount,
+    kSplitSet,
+    kCategory,
+};
+// Positions in describe()'s relationships.
+enum Relationship {
+    kRelSplitSet,
+    kRelCategory,
+};
+} // namespace
+
+EntityDescription Split::describe() {
+    EntityDescription entity;
+    entity.name = QString::fromLatin1(kEntityName);
+    entity.attributes = {
+        {QStringLiteral("cloudID"), AttributeType::Text, true, QVariant()},
+        {QStringLiteral("amount"), AttributeType::Decimal, false, QVariant::fromValue(Decimal(0))},
+    };
+    entity.relationships = {
+        {QStringLiteral("splitSet"), QStringLiteral("SplitSet"), QStringLiteral("splits"), false, false,
+         DeleteRule::Nullify},
+        {QStringLiteral("category"), QStringLiteral("Category"), QStringLiteral("splits"), false, true,
+         DeleteRule::Nullify},
+    };
+    entity.makeObject = [] { return new Split; };
+    return entity;
+}
+
+Decimal Split::amount() const {
+    return decimalAt(kAmount);
+}
+void Split::setAmount(const Decimal& value) {
+    setDecimalAt(kAmount, value);
+}
+SplitSet* Split::splitSet() const {
+    return toOne<SplitSet>(kSplitSet);
+}
+void Split::setSplitSet(SplitSet* value) {
+    setToOneAt(kSplitSet, value);
+}
+CategoryDL* Split::category() const {
+    return toOne<CategoryDL>(kCategory);
+}
+void Split::setCategory(CategoryDL* value) {
+    setToOneAt(kCategory, value);
+}
+
+void Split::setCloudID(const QString& value) {
+    setTextAt(kCloudID, value);
+}
+
+void Split::awakeFromInsert() {
+    Entity::awakeFromInsert();
+    if (textAt(kCloudID).isEmpty())
+        setTextAt(kCloudID, CloudIdentity::newCloudID());
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/data/Entity.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class CategoryDL;
+class SplitSet;
+
+// One line of a split transaction: a category and that category's part of the amount.
+class Split : public Entity<Split> {
+public:
+    static constexpr const char* kEntityName = "Split";
+    static EntityDescription describe();
+
+    Decimal amount() const;
+    void setAmount(const Decimal& value);
+    SplitSet* splitSet() const;
+    void setSplitSet(SplitSet* value);
+    CategoryDL* category() const;
+    void setCategory(CategoryDL* value);
+
+    void setCloudID(const QString& value);
+    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
+    void awakeFromInsert() override;
+};

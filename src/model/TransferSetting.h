@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/data/Entity.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class Account;
+class CategoryDL;
+
+// The last transfer made from one account to another, offered again next time.
+class TransferSetting : public Entity<TransferSetting> {
+public:
+    static constexpr const char* kEntityName = "TransferSetting";
+    static EntityDescription describe();
+
+    Decimal amount() const;
+    void setAmount(const Decimal& value);
+    QString title() const;
+    void setTitle(const QString& value);
+    Account* account() const;
+    void setAccount(Account* value);
+    Account* toAccount() const;
+    void setToAccount(Account* value);
+    CategoryDL* category() const;
+    void setCategory(CategoryDL* value);
+    QList<Account*> lastTransferSettingOfAccounts() const;
+
+    void setCloudID(const QString& value);
+    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
+    void awakeFromInsert() override;
+};

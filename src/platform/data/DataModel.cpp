@@ -1,0 +1,79 @@
+#include "platform/data/DataModel.h"
+
+#include "platform/data/SqlNames.h"
+#include "platform/foundation/Assert.h"
+
+#include <QStringList>
+
+DataModel::DataModel(QList<EntityDescription> entities, QList<SchemaStep> laterSteps)
+    : entities_(std::move(entities)), laterSteps_(std::move(laterSteps)) {
+    for (qsizetype i = 0; i < entities_.size(); ++i) {
+        DL_ASSERT(!byName_.contains(entities_[i].name), "two entities of one name");
+        byName_.insert(entities_[i].name, int(i));
+    }
+    for (qsizetype i = 0; i < entities_.size(); ++i) {
+        EntityDescription& entity = entities_[i];
+        entity.index = int(i);
+        int slot = 0;
+        for (AttributeDescription& attribute : entity.attributes)
+            attribute.slot = slot++;
+        for (RelationshipDescription& relationship : entity.relationships) {
+            DL_ASSERT(byName_.contains(relationship.destinationEntity), "relationship to an unknown entity");
+            relationship.destinationIndex = byName_.value(relationship.destinationEntity);
+            if (!relationship.toMany)
+                relationship.slot = slot++;
+        }
+        entity.slotCount = slot;
+    }
+    for (EntityDescription& entity : entities_) {
+        for (RelationshipDescription& relationship : entity.relationships) {
+            const EntityDescription& destination = entities_[relationship.destinationIndex];
+            relationship.inverseIndex = destination.relationshipIndex(relationship.inverseName);
+            DL_ASSERT(relationship.inverseIndex >= 0, "relationship without its inverse");
+            const RelationshipDescription& inverse = destination.relationships[relationship.inverseIndex];
+            DL_ASSERT(inverse.inverseName == relationship.name && inverse.destinationEntity == entity.name,
+                      "relationship whose inverse names another");
+            // A to-many side is found through its inverse column, so one side must be to-one.
+            DL_ASSERT(!(relationship.toMany && inverse.toMany),
+                      "many-to-many relationships are not supported");
+        }
+    }
+}
+
+const EntityDescription* DataModel::entity(const QString& name) const {
+    const auto found = byName_.constFind(name);
+    return found == byName_.constEnd() ? nullptr : &entities_[found.value()];
+}
+
+int DataModel::latestSchemaVersion() const {
+    int version = 1;
+    for (const SchemaStep& step : laterSteps_)
+        version = std::max(version, step.version);
+    return version;
+}
+
+QStringList DataModel::creationStatements() const {
+    QStringList statements;
+    for (const EntityDescription& entity : entities_) {
+        QStringList columns{
+            QStringLiteral("%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(SqlNames::primaryKey())};
+        for (const AttributeDescription& attribute : entity.attributes)
+            columns.append(SqlNames::quoted(attribute.name) + u' ' + SqlNames::columnType(attribute.type));
+        for (const RelationshipDescription& relationship : entity.relationships)
+            if (!relationship.toMany)
+                columns.append(SqlNames::quoted(relationship.name) + QStringLiteral(" INTEGER"));
+        statements.append(QStringLiteral("CREATE TABLE %1 (%2)")
+                              .arg(SqlNames::quoted(entity.name), columns.join(QStringLiteral(", "))));
+        for (const RelationshipDescription& relationship : entity.relationships)
+            if (!relationship.toMany)
+                statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                      .arg(SqlNames::quoted(entity.name + u'_' + relationship.name),
+                                           SqlNames::quoted(entity.name),
+                                           SqlNames::quoted(relationship.name)));
+        if (entity.hasCloudIDAttribute())
+            statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (\"cloudID\")")
+                                  .arg(SqlNames::quoted(entity.name + QStringLiteral("_cloudID")),
+                                       SqlNames::quoted(entity.name)));
+    }
+    return statements;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/data/EntityDescription.h"
+#include "platform/data/ObjectID.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Decimal.h"
+#include "platform/foundation/Error.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+class ObjectContext;
+
+// A record of one entity, held by exactly one context (one object per row per context, so records are
+// compared by identity). The context owns it: a pointer stays valid for the context's lifetime, also
+// after the record is deleted or rolled back (it then answers isDeleted() or !isValid()).
+// Values live in slots (attributes, then to-one relationships as target row ids); entity classes
+// give them typed accessors. Setting a value marks the record changed, registers the undo step and is
+// written to the store before the next fetch, count, aggregate or save of the context.
+class ManagedObject {
+public:
+    virtual ~ManagedObject();
+    ManagedObject(const ManagedObject&) = delete;
+    ManagedObject& operator=(const ManagedObject&) = delete;
+
+    ObjectContext* managedObjectContext() const { return context_; }
+    const EntityDescription& entity() const { return *entity_; }
+    ObjectID objectID() const;
+    qint64 rowID() const { return row_; }
+
+    bool isInserted() const { return inserted_; } // inserted since the last save
+    bool isUpdated() const { return updated_; }   // changed since the last save
+    bool isDeleted() const { return deleted_; }   // deleted (saved or not)
+    bool isValid() const { return context_ != nullptr && !invalid_; }
+    bool hasChanges() const { return inserted_ || updated_ || deleted_; }
+
+    // Called once when the record is inserted, after the defaults and any initial values are set.
+    virtual void awakeFromInsert() {}
+    // Called when the record is loaded from the store.
+    virtual void awakeFromFetch() {}
+
+    // The record's identity across devices: the cloudID attribute; Currency answers its code and
+    // Global "Global".
+    virtual QString cloudID() const;
+
+    // Generic access by name, for code that works on any entity (sync, archives, dumps).
+    // Attributes: values as described in EntityDescription.h. To-one relationships:
+    // QVariant::fromValue<ManagedObject*> (invalid when empty). An unknown key asserts.
+    QVariant valueForKey(const QString& key) const;
+    void setValueForKey(const QString& key, const QVariant& value);
+    ManagedObject* toOneForKey(const QString& key) const;
+    void setToOneForKey(const QString& key, ManagedObject* target);
+    QList<ManagedObject*> toManyForKey(const QString& key) const;
+    // Names of the attributes and to-one relationships changed since the last save.
+    QStringList changedKeys() const;
+
+    // Validation, run by the context at save. The base versions check every attribute and to-one
+    // relationship (mandatory values missing: DLDataErrorDomain 1570 with "NSValidationErrorKey"; then
+    // validateValue) and report through `error` by the merging convention of reportError. Subclasses
+    // call the base and add their own record checks.
+    virtual bool validateForInsert(std::optional<Error>& error);
+    virtual bool validateForUpdate(std::optional<Error>& error);
+    virtual bool validateForDelete(std::optional<Error>& error);
+    // The per-attribute hook ("validateAmount:error:"); `value` is the attribute's current value.
+    virtual bool validateValue(const QString& key, const QVariant& value, std::optional<Error>& error);
+
+    // One 1560 error holding `error` first, then `original` (or, when it is a 1560 error itself, its
+    // detailed errors, keeping its other user information entries).
+    Error errorFromOriginalError_dl(const Error& original, const Error& error) const;
+    // Stores `newError` in an empty slot, or merges it into the error already there.
+    static void reportError(std::optional<Error>& slot, const Error& newError);
+
+protected:
+    ManagedObject() = default;
+
+    // Slot access for entity classes.
+    const QVariant& primitiveValue(int slot) const;
+    void setPrimitiveValue(int slot, const QVariant& value);
+
+    QString textAt(int slot) const;
+    void setTextAt(int slot, const QString& value); // a null QString clears it
+    Decimal decimalAt(int slot) const;              // absent reads as zero
+    std::optional<Decimal> optionalDecimalAt(int slot) const;
+    void setDecimalAt(int slot, const std::optional<Decimal>& value);
+    Date dateAt(int slot) const; // absent reads as 1970-01-01
+    std::optional<Date> optionalDateAt(int slot) const;
+    void setDateAt(int slot, const std::optional<Date>& value);
+    bool boolAt(int slot) const;
+    void setBoolAt(int slot, bool value);
+    qint64 integerAt(int slot) const; // absent reads as 0
+    std::optional<qint64> optionalIntegerAt(int slot) const;
+    void setIntegerAt(int slot, const std::optional<qint64>& value);
+    QVariantMap mapAt(int slot) const;
+    QVariantList listAt(int slot) const;
+    void setArchivedAt(int slot, const QVariant& value); // a QVariantMap, a QVariantList or invalid
+
+    ManagedObject* toOneAt(int slot) const;
+    void setToOneAt(int slot, ManagedObject* target);
+    template <class T> T* toOne(int slot) const { return static_cast<T*>(toOneAt(slot)); }
+    // Records of a to-many relationship (by its index in the entity's relationships), in no order.
+    QList<ManagedObject*> toManyAt(int relationshipIndex) const;
+    template <class T> QList<T*> toMany(int relationshipIndex) const {
+        QList<T*> result;
+        const QList<ManagedObject*> all = toManyAt(relationshipIndex);
+        result.reserve(all.size());
+        for (ManagedObject* object : all)
+            result.append(static_cast<T*>(object));
+        return result;
+    }
+
+private:
+    friend class ObjectContext;
+
+    ObjectContext* context_ = nullptr;
+    const EntityDescription* entity_ = nullptr;
+    qint64 row_ = 0;
+    std::vector<QVariant> values_;
+    std::vector<bool> changed_; // slots changed since the last save
+    std::vector<bool> dirty_;   // slots changed since the record was last written into the store
+    bool inserted_ = false;
+    bool updated_ = false;
+    bool deleted_ = false;
+    bool invalid_ = false;
+    bool inStore_ = false;   // its row exists in the store (saved, or written in the open transaction)
+    bool committed_ = false; // its row exists in the store as of the last save
+    bool needsWrite_ = false;
+    bool registered_ = false; // in the context's list of changed records
+};
+
+Q_DECLARE_METATYPE(ManagedObject*)

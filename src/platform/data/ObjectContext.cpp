@@ -1,0 +1,1039 @@
+#include "platform/data/ObjectContext.h"
+
+#include "platform/data/ChangeObserver.h"
+#include "platform/data/ObjectContextImpl.h"
+#include "platform/data/PersistentStore.h"
+#include "platform/data/QueryCompiler.h"
+#include "platform/data/SqlNames.h"
+#include "platform/foundation/Assert.h"
+
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace {
+std::atomic<ObjectContext*> mainContextPointer{nullptr};
+
+const char* kStoreFailure = "the store could not carry out a fetch";
+
+QVariant slotDefault(const EntityDescription& entity, int slot) {
+    return slot < entity.attributes.size() ? entity.attributes[slot].defaultValue : QVariant();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Impl
+
+ObjectContext::Impl::Impl(std::unique_ptr<SqlConnection> connection, const DataModel& dataModel,
+                          QString storeIdentifier)
+    : db(std::move(connection)), model(dataModel), storeId(std::move(storeIdentifier)) {
+    const qsizetype count = model.entities().size();
+    identity.resize(size_t(count));
+    graveyard.resize(size_t(count));
+    nextRow.assign(size_t(count), 0);
+    reservedUpTo.assign(size_t(count), 0);
+    reserveBlock.assign(size_t(count), 8);
+    for (const EntityDescription& entity : model.entities()) {
+        QStringList names;
+        for (const AttributeDescription& attribute : entity.attributes)
+            names.append(SqlNames::quoted(attribute.name));
+        for (const RelationshipDescription& relationship : entity.relationships)
+            if (!relationship.toMany)
+                names.append(SqlNames::quoted(relationship.name));
+        EntitySql text;
+        QStringList qualified{QStringLiteral("t0.") + SqlNames::primaryKey()};
+        for (const QString& name : names)
+            qualified.append(QStringLiteral("t0.") + name);
+        const QString table = SqlNames::quoted(entity.name);
+        text.columns = qualified.join(QStringLiteral(", "));
+        QStringList placeholders(names.size() + 1, QStringLiteral("?"));
+        text.insert = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4)")
+                          .arg(table, SqlNames::primaryKey(), names.join(QStringLiteral(", ")),
+                               placeholders.join(QStringLiteral(", ")));
+        if (names.isEmpty())
+            text.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, SqlNames::primaryKey());
+        text.remove = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, SqlNames::primaryKey());
+        text.selectByRow = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.%3 = ?")
+                               .arg(text.columns, table, SqlNames::primaryKey());
+        sql.push_back(text);
+    }
+}
+
+bool ObjectContext::Impl::beginTransaction(Error* error) {
+    if (inTransaction)
+        return true;
+    // The savepoint marks where this context's own writes begin, so that a failed save can take them
+    // back while keeping the row reservations made since (see releaseTransactionKeepingChanges).
+    if (!db->execute("BEGIN IMMEDIATE", error))
+        return false;
+    if (!db->execute("SAVEPOINT dl_changes", error)) {
+        db->execute("ROLLBACK");
+        return false;
+    }
+    inTransaction = true;
+    return true;
+}
+
+void ObjectContext::Impl::endTransactionState() {
+    inTransaction = false;
+    reservedInTransaction = false;
+}
+
+bool ObjectContext::Impl::writeSequence(const EntityDescription& entity, qint64 last) {
+    SqlStatement* update =
+        db->cached(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
+    if (update == nullptr)
+        return false;
+    update->bindInt(1, last);
+    update->bindText(2, entity.name);
+    update->step();
+    bool ok = !update->failed();
+    const bool found = sqlite3_changes(db->handle()) > 0;
+    update->reset();
+    if (ok && !found) {
+        SqlStatement* insert =
+            db->cached(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+        ok = insert != nullptr;
+        if (ok) {
+            insert->bindText(1, entity.name);
+            insert->bindInt(2, last);
+            insert->step();
+            ok = !insert->failed();
+            insert->reset();
+        }
+    }
+    return ok;
+}
+
+bool ObjectContext::Impl::reserveRows(const EntityDescription& entity, qint64 atLeast, qint64 count) {
+    // Rows are reserved in the table's sequence, committed at once when no transaction is open, so that
+    // other contexts never take a row this context has handed out, and no row of a deleted record is
+    // ever used again (an identifier kept elsewhere must not find another record).
+    const bool own = !inTransaction;
+    if (own && !db->execute("BEGIN IMMEDIATE"))
+        return false;
+    if (!own)
+        reservedInTransaction = true;
+    SqlStatement* current = db->cached(
+        QStringLiteral("SELECT max(coalesce((SELECT max(seq) FROM sqlite_sequence WHERE name = ?), 0), "
+                       "coalesce((SELECT max(%1) FROM %2), 0))")
+            .arg(SqlNames::primaryKey(), SqlNames::quoted(entity.name)));
+    bool ok = current != nullptr;
+    qint64 first = atLeast;
+    if (ok) {
+        current->bindText(1, entity.name);
+        ok = current->step();
+        if (ok)
+            first = std::max(first, qint64(current->intValue(0)) + 1);
+        current->reset();
+    }
+    const qint64 last = first + count - 1;
+    ok = ok && writeSequence(entity, last);
+    if (own)
+        ok = db->execute(ok ? "COMMIT" : "ROLLBACK") && ok;
+    if (!ok)
+        return false;
+    nextRow[size_t(entity.index)] = first;
+    reservedUpTo[size_t(entity.index)] = last;
+    return true;
+}
+
+qint64 ObjectContext::Impl::allocateRow(const EntityDescription& entity) {
+    const auto index = size_t(entity.index);
+    if (nextRow[index] == 0 || nextRow[index] > reservedUpTo[index]) {
+        // Blocks grow with use, so a large import reserves rarely.
+        reserveBlock[index] = std::min<qint64>(reserveBlock[index] * 2, 4096);
+        DL_ASSERT(reserveRows(entity, nextRow[index], reserveBlock[index]),
+                  "the store could not reserve rows for new records");
+    }
+    return nextRow[index]++;
+}
+
+void ObjectContext::Impl::releaseTransactionKeepingChanges() {
+    if (!inTransaction)
+        return;
+    if (!reservedInTransaction) {
+        // Every reservation is already committed: the file stays exactly as it was.
+        db->execute("ROLLBACK");
+        endTransactionState();
+        requeueChanges();
+        return;
+    }
+    // Take back this context's writes but keep the write lock until the reservations are committed,
+    // so that no other context can take a row already handed out here.
+    bool ok = db->execute("ROLLBACK TO dl_changes");
+    for (const EntityDescription& entity : model.entities())
+        if (ok && reservedUpTo[size_t(entity.index)] > 0)
+            ok = writeSequence(entity, reservedUpTo[size_t(entity.index)]);
+    if (!ok || !db->execute("COMMIT"))
+        db->execute("ROLLBACK");
+    if (sqlite3_get_autocommit(db->handle()) == 0)
+        db->execute("ROLLBACK");
+    endTransactionState();
+    if (!ok)
+        std::fill(nextRow.begin(), nextRow.end(), 0); // reserve afresh; rows already given may be lost
+    requeueChanges();
+}
+
+void ObjectContext::Impl::requeueChanges() {
+    // Everything is written again before the next query or save.
+    for (ManagedObject* object : changed) {
+        object->inStore_ = object->committed_;
+        object->dirty_ = object->changed_;
+        if (!object->invalid_)
+            queueWrite(object);
+    }
+}
+
+bool ObjectContext::Impl::writeObject(ManagedObject* object, Error* error) {
+    object->needsWrite_ = false;
+    if (object->invalid_)
+        return true;
+    const EntitySql& text = sql[size_t(object->entity_->index)];
+    const EntityDescription& entity = *object->entity_;
+    SqlStatement* statement = nullptr;
+    if (object->deleted_) {
+        if (!object->inStore_)
+            return true;
+        statement = db->cached(text.remove);
+        if (statement == nullptr)
+            return false;
+        statement->bindInt(1, object->row_);
+    } else if (!object->inStore_) {
+        statement = db->cached(text.insert);
+        if (statement == nullptr)
+            return false;
+        statement->bindInt(1, object->row_);
+        int index = 2;
+        for (const AttributeDescription& attribute : entity.attributes)
+            bindSlot(*statement, index++, *object, attribute.slot);
+        for (const RelationshipDescription& relationship : entity.relationships)
+            if (!relationship.toMany)
+                bindSlot(*statement, index++, *object, relationship.slot);
+    } else {
+        // Only the values changed here: another context's changes to the other values stay.
+        QStringList assignments;
+        QList<int> changedSlots;
+        for (const AttributeDescription& attribute : entity.attributes)
+            if (object->dirty_[size_t(attribute.slot)]) {
+                assignments.append(SqlNames::quoted(attribute.name) + QStringLiteral(" = ?"));
+                changedSlots.append(attribute.slot);
+            }
+        for (const RelationshipDescription& relationship : entity.relationships)
+            if (!relationship.toMany && object->dirty_[size_t(relationship.slot)]) {
+                assignments.append(SqlNames::quoted(relationship.name) + QStringLiteral(" = ?"));
+                changedSlots.append(relationship.slot);
+            }
+        if (changedSlots.isEmpty())
+            return true;
+        statement = db->cached(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                   .arg(SqlNames::quoted(entity.name), assignments.join(QStringLiteral(", ")),
+                                        SqlNames::primaryKey()));
+        if (statement == nullptr)
+            return false;
+        int index = 1;
+        for (int slot : changedSlots)
+            bindSlot(*statement, index++, *object, slot);
+        statement->bindInt(index, object->row_);
+    }
+    statement->step();
+    const bool ok = !statement->failed();
+    statement->reset();
+    if (!ok) {
+        if (error != nullptr)
+            *error = db->makeError(
+                134030, QStringLiteral("A record could not be written: %1").arg(db->lastErrorMessage()));
+        object->needsWrite_ = true;
+        return false;
+    }
+    object->inStore_ = !object->deleted_;
+    std::fill(object->dirty_.begin(), object->dirty_.end(), false);
+    return true;
+}
+
+void ObjectContext::Impl::bindSlot(SqlStatement& statement, int index, const ManagedObject& object,
+                                   int slot) {
+    const QVariant& value = object.values_[size_t(slot)];
+    if (slot < object.entity_->attributes.size()) {
+        const std::optional<ValueCodec::Stored> stored =
+            ValueCodec::toStored(object.entity_->attributes[slot].type, value);
+        ValueCodec::bind(statement, index, stored.value_or(ValueCodec::Stored{}));
+    } else if (value.isValid()) {
+        statement.bindInt(index, value.toLongLong());
+    } else {
+        statement.bindNull(index);
+    }
+}
+
+bool ObjectContext::Impl::flush(Error* error) {
+    if (writeQueue.empty())
+        return true;
+    if (!beginTransaction(error))
+        return false;
+    size_t done = 0;
+    for (; done < writeQueue.size(); ++done) {
+        if (!writeObject(writeQueue[done], error)) {
+            writeQueue.erase(writeQueue.begin(), writeQueue.begin() + qsizetype(done));
+            return false;
+        }
+    }
+    writeQueue.clear();
+    return true;
+}
+
+void ObjectContext::Impl::flushOrAssert() {
+    Error error;
+    DL_ASSERT(flush(&error), "the store could not take the context's changes");
+}
+
+ManagedObject* ObjectContext::Impl::materialize(const EntityDescription& entity,
+                                                const SqlStatement& statement) {
+    const qint64 row = statement.intValue(0);
+    QHash<qint64, ManagedObject*>& rows = identity[size_t(entity.index)];
+    if (ManagedObject* known = rows.value(row))
+        return known;
+    if (graveyard[size_t(entity.index)].contains(row))
+        return nullptr;
+    ManagedObject* object = entity.makeObject();
+    owned.emplace_back(object);
+    object->context_ = owner;
+    object->entity_ = &entity;
+    object->row_ = row;
+    object->values_.resize(size_t(entity.slotCount));
+    object->changed_.assign(size_t(entity.slotCount), false);
+    object->dirty_.assign(size_t(entity.slotCount), false);
+    int column = 1;
+    for (const AttributeDescription& attribute : entity.attributes)
+        object->values_[size_t(attribute.slot)] = ValueCodec::fromColumn(attribute.type, statement, column++);
+    for (const RelationshipDescription& relationship : entity.relationships) {
+        if (relationship.toMany)
+            continue;
+        if (!statement.isNull(column))
+            object->values_[size_t(relationship.slot)] = QVariant(qint64(statement.intValue(column)));
+        ++column;
+    }
+    object->inStore_ = true;
+    object->committed_ = true;
+    rows.insert(row, object);
+    // Woken only once the statement is done with: a hook that fetches must not disturb the running one.
+    awakeQueue.push_back(object);
+    return object;
+}
+
+ManagedObject* ObjectContext::Impl::loadRow(const EntityDescription& entity, qint64 row) {
+    SqlStatement* statement = db->cached(sql[size_t(entity.index)].selectByRow);
+    DL_ASSERT(statement != nullptr, kStoreFailure);
+    statement->bindInt(1, row);
+    ManagedObject* object = statement->step() ? materialize(entity, *statement) : nullptr;
+    DL_ASSERT(!statement->failed(), kStoreFailure);
+    statement->reset();
+    wakeFetched();
+    return object;
+}
+
+void ObjectContext::Impl::wakeFetched() {
+    while (!awakeQueue.empty()) {
+        std::vector<ManagedObject*> woken;
+        woken.swap(awakeQueue);
+        for (ManagedObject* object : woken)
+            object->awakeFromFetch();
+    }
+}
+
+ManagedObject* ObjectContext::Impl::objectForRow(int entityIndex, qint64 row) {
+    if (row <= 0)
+        return nullptr;
+    if (ManagedObject* known = identity[size_t(entityIndex)].value(row))
+        return known;
+    if (ManagedObject* deleted = graveyard[size_t(entityIndex)].value(row))
+        return deleted;
+    flushOrAssert();
+    return loadRow(model.entityAt(entityIndex), row);
+}
+
+bool ObjectContext::Impl::readValues(ManagedObject* object, bool keepChanges) {
+    const EntityDescription& entity = *object->entity_;
+    SqlStatement* statement = db->cached(sql[size_t(entity.index)].selectByRow);
+    DL_ASSERT(statement != nullptr, kStoreFailure);
+    statement->bindInt(1, object->row_);
+    const bool found = statement->step();
+    if (found) {
+        int column = 1;
+        for (const AttributeDescription& attribute : entity.attributes) {
+            if (!(keepChanges && object->changed_[size_t(attribute.slot)]))
+                object->values_[size_t(attribute.slot)] =
+                    ValueCodec::fromColumn(attribute.type, *statement, column);
+            ++column;
+        }
+        for (const RelationshipDescription& relationship : entity.relationships) {
+            if (relationship.toMany)
+                continue;
+            if (!(keepChanges && object->changed_[size_t(relationship.slot)]))
+                object->values_[size_t(relationship.slot)] =
+                    statement->isNull(column) ? QVariant() : QVariant(qint64(statement->intValue(column)));
+            ++column;
+        }
+    }
+    statement->reset();
+    return found;
+}
+
+QList<ManagedObject*> ObjectContext::Impl::fetchWhere(const EntityDescription& entity,
+                                                      const QString& whereSql,
+                                                      const QList<ValueCodec::Stored>& bindings) {
+    flushOrAssert();
+    SqlStatement* statement =
+        db->cached(QStringLiteral("SELECT %1 FROM %2 t0 WHERE %3")
+                       .arg(sql[size_t(entity.index)].columns, SqlNames::quoted(entity.name), whereSql));
+    DL_ASSERT(statement != nullptr, kStoreFailure);
+    for (qsizetype i = 0; i < bindings.size(); ++i)
+        ValueCodec::bind(*statement, int(i) + 1, bindings[i]);
+    QList<ManagedObject*> result;
+    while (statement->step())
+        if (ManagedObject* object = materialize(entity, *statement))
+            result.append(object);
+    DL_ASSERT(!statement->failed(), kStoreFailure);
+    statement->reset();
+    wakeFetched();
+    return result;
+}
+
+void ObjectContext::Impl::noteChanged(ManagedObject* object) {
+    if (!object->registered_) {
+        object->registered_ = true;
+        changed.push_back(object);
+    }
+}
+
+void ObjectContext::Impl::queueWrite(ManagedObject* object) {
+    if (!object->needsWrite_) {
+        object->needsWrite_ = true;
+        writeQueue.push_back(object);
+    }
+}
+
+void ObjectContext::Impl::setSlot(ManagedObject* object, int slot, const QVariant& value) {
+    QVariant& current = object->values_[size_t(slot)];
+    if (current == value && current.isValid() == value.isValid())
+        return;
+    const QVariant old = current;
+    current = value;
+    object->changed_[size_t(slot)] = true;
+    object->dirty_[size_t(slot)] = true;
+    if (!object->inserted_)
+        object->updated_ = true;
+    noteChanged(object);
+    if (!object->deleted_)
+        queueWrite(object);
+    owner->undo_.registerUndo([this, object, slot, old] { setSlot(object, slot, old); });
+}
+
+void ObjectContext::Impl::setToOne(ManagedObject* object, const RelationshipDescription& relationship,
+                                   ManagedObject* target) {
+    DL_ASSERT(target == nullptr ||
+                  (target->context_ == owner && target->entity_->index == relationship.destinationIndex),
+              "a relationship set to a record of another context or entity");
+    ManagedObject* old =
+        objectForRow(relationship.destinationIndex, object->values_[size_t(relationship.slot)].toLongLong());
+    if (old == target)
+        return;
+    setSlot(object, relationship.slot, target ? QVariant(target->row_) : QVariant());
+    const RelationshipDescription& inverse =
+        model.entityAt(relationship.destinationIndex).relationships[relationship.inverseIndex];
+    if (inverse.toMany)
+        return; // the to-many side is the set of records pointing here: nothing more to keep in step
+    // One to one: both columns name each other.
+    if (old != nullptr && old->values_[size_t(inverse.slot)].toLongLong() == object->row_)
+        setSlot(old, inverse.slot, QVariant());
+    if (target != nullptr) {
+        ManagedObject* previous =
+            objectForRow(object->entity_->index, target->values_[size_t(inverse.slot)].toLongLong());
+        if (previous != nullptr && previous != object &&
+            previous->values_[size_t(relationship.slot)].toLongLong() == target->row_)
+            setSlot(previous, relationship.slot, QVariant());
+        setSlot(target, inverse.slot, QVariant(object->row_));
+    }
+}
+
+void ObjectContext::Impl::removeWithoutRules(ManagedObject* object) {
+    if (object->deleted_ || object->invalid_)
+        return;
+    object->deleted_ = true;
+    const auto entityIndex = size_t(object->entity_->index);
+    identity[entityIndex].remove(object->row_);
+    graveyard[entityIndex].insert(object->row_, object);
+    noteChanged(object);
+    queueWrite(object);
+    owner->undo_.registerUndo([this, object] { resurrect(object); });
+}
+
+void ObjectContext::Impl::resurrect(ManagedObject* object) {
+    if (!object->deleted_ || object->invalid_)
+        return;
+    object->deleted_ = false;
+    const auto entityIndex = size_t(object->entity_->index);
+    graveyard[entityIndex].remove(object->row_);
+    identity[entityIndex].insert(object->row_, object);
+    if (!object->committed_ && !object->inserted_) {
+        // Its deletion was saved: bringing it back inserts it again, with every value.
+        object->inserted_ = true;
+        std::fill(object->changed_.begin(), object->changed_.end(), true);
+    }
+    noteChanged(object);
+    if (!object->inStore_)
+        queueWrite(object);
+    owner->undo_.registerUndo([this, object] { removeWithoutRules(object); });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// ObjectContext
+
+ObjectContext::ObjectContext(std::shared_ptr<PersistentStore> store, std::unique_ptr<Impl> impl)
+    : store_(std::move(store)), impl_(std::move(impl)) {
+    impl_->owner = this;
+}
+
+ObjectContext::~ObjectContext() {
+    if (mainContextPointer.load() == this)
+        mainContextPointer.store(nullptr);
+    if (impl_->inTransaction)
+        impl_->db->execute("ROLLBACK");
+    for (const auto& object : impl_->owned)
+        object->context_ = nullptr;
+}
+
+ObjectContext* ObjectContext::mainContext() {
+    return mainContextPointer.load();
+}
+void ObjectContext::setMainContext(ObjectContext* context) {
+    mainContextPointer.store(context);
+}
+
+const DataModel& ObjectContext::model() const {
+    return impl_->model;
+}
+sqlite3* ObjectContext::connection() const {
+    return impl_->db->handle();
+}
+
+ManagedObject* ObjectContext::insertNewObject(const QString& entityName, const QVariantMap& initialValues) {
+    const EntityDescription* entity = impl_->model.entity(entityName);
+    DL_ASSERT(entity != nullptr, "insert of an unknown entity");
+    ManagedObject* object = entity->makeObject();
+    impl_->owned.emplace_back(object);
+    object->context_ = this;
+    object->entity_ = entity;
+    object->row_ = impl_->allocateRow(*entity);
+    object->values_.resize(size_t(entity->slotCount));
+    object->changed_.assign(size_t(entity->slotCount), true);
+    object->dirty_.assign(size_t(entity->slotCount), true);
+    for (const AttributeDescription& attribute : entity->attributes)
+        object->values_[size_t(attribute.slot)] = slotDefault(*entity, attribute.slot);
+    object->inserted_ = true;
+    impl_->identity[size_t(entity->index)].insert(object->row_, object);
+    impl_->noteChanged(object);
+    impl_->queueWrite(object);
+    undo_.registerUndo([impl = impl_.get(), object] { impl->removeWithoutRules(object); });
+    {
+        // The initial values belong to the insertion: undoing it undoes them too.
+        for (auto value = initialValues.constBegin(); value != initialValues.constEnd(); ++value) {
+            if (entity->relationshipIndex(value.key()) >= 0)
+                object->setToOneForKey(value.key(), value.value().value<ManagedObject*>());
+            else
+                object->setValueForKey(value.key(), value.value());
+        }
+    }
+    object->awakeFromInsert();
+    return object;
+}
+
+void ObjectContext::deleteObject(ManagedObject* object) {
+    DL_ASSERT(object != nullptr && object->context_ == this, "delete of a record of another context");
+    if (object->deleted_ || object->invalid_)
+        return;
+    impl_->removeWithoutRules(object);
+    const EntityDescription& entity = *object->entity_;
+    for (qsizetype i = 0; i < entity.relationships.size(); ++i) {
+        const RelationshipDescription& relationship = entity.relationships[i];
+        const EntityDescription& destination = impl_->model.entityAt(relationship.destinationIndex);
+        const RelationshipDescription& inverse = destination.relationships[relationship.inverseIndex];
+        QList<ManagedObject*> targets;
+        if (relationship.toMany) {
+            targets = object->toManyAt(int(i));
+        } else if (ManagedObject* target = object->toOneAt(relationship.slot)) {
+            targets.append(target);
+        }
+        for (ManagedObject* target : targets) {
+            if (target->deleted_)
+                continue;
+            if (relationship.deleteRule == DeleteRule::Cascade)
+                deleteObject(target);
+            else if (!inverse.toMany && target->values_[size_t(inverse.slot)].toLongLong() == object->row_)
+                impl_->setSlot(target, inverse.slot, QVariant());
+        }
+    }
+}
+
+QList<ManagedObject*> ObjectContext::executeFetchRequest(const FetchRequest& request) {
+    const EntityDescription* entity = impl_->model.entity(request.entityName);
+    DL_ASSERT(entity != nullptr, "fetch of an unknown entity");
+    impl_->flushOrAssert();
+    QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
+    const QString where = request.predicate ? compiler.condition(*request.predicate) : QStringLiteral("1");
+    const QString order = compiler.orderBy(request.sortDescriptors);
+    QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                       .arg(impl_->sql[size_t(entity->index)].columns, compiler.from(), where, order);
+    if (request.fetchLimit > 0 || request.fetchOffset > 0)
+        text += QStringLiteral(" LIMIT %1 OFFSET %2")
+                    .arg(request.fetchLimit > 0 ? request.fetchLimit : -1)
+                    .arg(request.fetchOffset);
+    SqlStatement* statement = impl_->db->cached(text);
+    DL_ASSERT(statement != nullptr, kStoreFailure);
+    compiler.bindAll(*statement);
+    QList<ManagedObject*> result;
+    while (statement->step())
+        if (ManagedObject* object = impl_->materialize(*entity, *statement))
+            result.append(object);
+    DL_ASSERT(!statement->failed(), kStoreFailure);
+    statement->reset();
+    impl_->wakeFetched();
+    return result;
+}
+
+qint64 ObjectContext::countForFetchRequest(const FetchRequest& request) {
+    const EntityDescription* entity = impl_->model.entity(request.entityName);
+    DL_ASSERT(entity != nullptr, "count of an unknown entity");
+    impl_->flushOrAssert();
+    QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
+    const QString where = request.predicate ? compiler.condition(*request.predicate) : QStringLiteral("1");
+    SqlStatement* statement =
+        impl_->db->cached(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(compiler.from(), where));
+    DL_ASSERT(statement != nullptr, kStoreFailure);
+    compiler.bindAll(*statement);
+    DL_ASSERT(statement->step(), kStoreFailure);
+    qint64 count = statement->intValue(0);
+    statement->reset();
+    if (request.fetchOffset > 0)
+        count = std::max<qint64>(0, count - request.fetchOffset);
+    if (request.fetchLimit > 0)
+        count = std::min<qint64>(count, request.fetchLimit);
+    return count;
+}
+
+Decimal ObjectContext::sum(const QString& entityName, const QString& keyPath,
+                           const std::optional<Predicate>& predicate) {
+    const QList<GroupedSum> groups = sumGroupedBy(entityName, keyPath, {}, predicate);
+    return groups.isEmpty() ? Decimal() : groups.first().sum;
+}
+
+QList<GroupedSum> ObjectContext::sumGroupedBy(const QString& entityName, const QString& keyPath,
+                                              const QStringList& groupBy,
+                                              const std::optional<Predicate>& predicate) {
+    const EntityDescription* entity = impl_->model.entity(entityName);
+    DL_ASSERT(entity != nullptr, "sum over an unknown entity");
+    impl_->flushOrAssert();
+    QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
+    const QueryCompiler::Column summed = compiler.column(keyPath);
+    DL_ASSERT(summed.attribute != nullptr && (summed.attribute->type == AttributeType::Decimal ||
+                                              summed.attribute->type == AttributeType::Integer),
+              "an exact sum of an attribute that is not a number");
+    QList<QueryCompiler::Column> groups;
+    QStringList groupSql;
+    for (const QString& path : groupBy) {
+        groups.append(compiler.column(path));
+        groupSql.append(groups.last().sql);
+    }
+    const QString where = predicate ? compiler.condition(*predicate) : QStringLiteral("1");
+    QString text =
+        QStringLiteral("SELECT %1dl_decsum(%2), count(*) FROM %3 WHERE %4")
+            .arg(groupSql.isEmpty() ? QString() : groupSql.join(QStringLiteral(", ")) + QStringLiteral(", "),
+                 summed.sql, compiler.from(), where);
+    if (!groupSql.isEmpty())
+        text += QStringLiteral(" GROUP BY ") + groupSql.join(QStringLiteral(", "));
+    SqlStatement* statement = impl_->db->cached(text);
+    DL_ASSERT(statement != nullptr, kStoreFailure);
+    compiler.bindAll(*statement);
+    // Rows are read first: loading a grouped record would reuse the connection's statements.
+    struct RawRow {
+        QVariantList keys;
+        QList<qint64> rows;
+        QString sum;
+        qint64 count;
+    };
+    QList<RawRow> raw;
+    while (statement->step()) {
+        RawRow row;
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            if (groups[i].attribute != nullptr) {
+                row.keys.append(ValueCodec::fromColumn(groups[i].attribute->type, *statement, int(i)));
+                row.rows.append(0);
+            } else {
+                row.keys.append(QVariant());
+                row.rows.append(statement->isNull(int(i)) ? 0 : statement->intValue(int(i)));
+            }
+        }
+        row.sum = statement->textValue(int(groups.size()));
+        row.count = statement->intValue(int(groups.size()) + 1);
+        raw.append(row);
+    }
+    DL_ASSERT(!statement->failed(), kStoreFailure);
+    statement->reset();
+    QList<GroupedSum> result;
+    for (const RawRow& row : raw) {
+        GroupedSum group;
+        group.keys = row.keys;
+        for (qsizetype i = 0; i < groups.size(); ++i)
+            if (groups[i].relationship != nullptr && row.rows[i] > 0)
+                group.keys[i] = QVariant::fromValue(
+                    impl_->objectForRow(groups[i].relationship->destinationIndex, row.rows[i]));
+        group.sum = Decimal::fromString(row.sum).value_or(Decimal());
+        group.count = row.count;
+        if (groupSql.isEmpty() || group.count > 0)
+            result.append(group);
+    }
+    return result;
+}
+
+std::optional<qint16> ObjectContext::maximum16(const QString& entityName, const QString& keyPath,
+                                               const std::optional<Predicate>& predicate) {
+    const EntityDescription* entity = impl_->model.entity(entityName);
+    DL_ASSERT(entity != nullptr, "maximum over an unknown entity");
+    impl_->flushOrAssert();
+    QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
+    const QueryCompiler::Column column = compiler.column(keyPath);
+    const QString where = predicate ? compiler.condition(*predicate) : QStringLiteral("1");
+    SqlStatement* statement = impl_->db->cached(
+        QStringLiteral("SELECT max(%1) FROM %2 WHERE %3").arg(column.sql, compiler.from(), where));
+    DL_ASSERT(statement != nullptr, kStoreFailure);
+    compiler.bindAll(*statement);
+    DL_ASSERT(statement->step(), kStoreFailure);
+    std::optional<qint16> result;
+    if (!statement->isNull(0))
+        result = qint16(statement->intValue(0)); // the store's answer is typed as a 16-bit integer
+    statement->reset();
+    return result;
+}
+
+ManagedObject* ObjectContext::existingObject(const ObjectID& id) {
+    if (id.isNull() || id.storeIdentifier() != impl_->storeId)
+        return nullptr;
+    const EntityDescription* entity = impl_->model.entity(id.entityName());
+    if (entity == nullptr)
+        return nullptr;
+    if (ManagedObject* known = impl_->identity[size_t(entity->index)].value(id.rowID()))
+        return known;
+    if (impl_->graveyard[size_t(entity->index)].contains(id.rowID()))
+        return nullptr;
+    impl_->flushOrAssert();
+    return impl_->loadRow(*entity, id.rowID());
+}
+
+ManagedObject* ObjectContext::existingObject(const QString& uriRepresentation) {
+    const std::optional<ObjectID> id = ObjectID::fromURIRepresentation(uriRepresentation);
+    return id ? existingObject(*id) : nullptr;
+}
+
+ManagedObject* ObjectContext::objectWithCloudID(const QString& entityName, const QString& cloudID) {
+    const EntityDescription* entity = impl_->model.entity(entityName);
+    if (entity == nullptr)
+        return nullptr;
+    FetchRequest request = FetchRequest::forEntity(entityName);
+    request.fetchLimit = 1;
+    // Entities without a cloudID are identified by their code (currencies) or are single records.
+    if (entity->hasCloudIDAttribute())
+        request.predicate = Predicate::equal(QStringLiteral("cloudID"), cloudID);
+    else if (entity->attribute(QStringLiteral("code")) != nullptr)
+        request.predicate = Predicate::equal(QStringLiteral("code"), cloudID);
+    const QList<ManagedObject*> found = executeFetchRequest(request);
+    if (found.isEmpty())
+        return nullptr;
+    return found.first()->cloudID() == cloudID ? found.first() : nullptr;
+}
+
+bool ObjectContext::hasChanges() const {
+    for (const ManagedObject* object : impl_->changed)
+        if (object->hasChanges() && !(object->inserted_ && object->deleted_))
+            return true;
+    return false;
+}
+
+QList<ManagedObject*> ObjectContext::insertedObjects() const {
+    QList<ManagedObject*> result;
+    for (ManagedObject* object : impl_->changed)
+        if (object->inserted_ && !object->deleted_)
+            result.append(object);
+    return result;
+}
+
+QList<ManagedObject*> ObjectContext::updatedObjects() const {
+    QList<ManagedObject*> result;
+    for (ManagedObject* object : impl_->changed)
+        if (object->updated_ && !object->inserted_ && !object->deleted_)
+            result.append(object);
+    return result;
+}
+
+QList<ManagedObject*> ObjectContext::deletedObjects() const {
+    QList<ManagedObject*> result;
+    for (ManagedObject* object : impl_->changed)
+        if (object->deleted_ && object->committed_)
+            result.append(object);
+    return result;
+}
+
+QList<ObjectContext::ValidationFailure> ObjectContext::validatePendingChanges() {
+    QList<ValidationFailure> failures;
+    const std::vector<ManagedObject*> snapshot = impl_->changed;
+    for (ManagedObject* object : snapshot) {
+        std::optional<Error> error;
+        bool ok = true;
+        if (object->invalid_)
+            continue;
+        if (object->deleted_) {
+            if (object->committed_)
+                ok = object->validateForDelete(error);
+        } else if (object->inserted_) {
+            ok = object->validateForInsert(error);
+        } else if (object->updated_) {
+            ok = object->validateForUpdate(error);
+        }
+        if (!ok || error)
+            failures.append(ValidationFailure{
+                object, error.value_or(Error::make(DLDataErrorDomain, 1550,
+                                                   QStringLiteral("The record is not valid.")))});
+    }
+    return failures;
+}
+
+namespace {
+Error saveErrorFrom(const QList<ObjectContext::ValidationFailure>& failures) {
+    if (failures.size() == 1)
+        return failures.first().error;
+    Error merged =
+        Error::make(DLDataErrorDomain, 1560, QStringLiteral("Multiple validation errors occurred."));
+    for (const ObjectContext::ValidationFailure& failure : failures) {
+        if (failure.error.isMultiple())
+            merged.detailedErrors.append(failure.error.detailedErrors);
+        else
+            merged.detailedErrors.append(failure.error);
+    }
+    return merged;
+}
+} // namespace
+
+bool ObjectContext::save(Error* error) {
+    undo_.endUndoGrouping();
+    // A failed save gives the write lock up at once; the changes stay here and are written again later.
+    auto fail = [&](const Error& reason) {
+        impl_->releaseTransactionKeepingChanges();
+        if (error != nullptr)
+            *error = reason;
+        return false;
+    };
+    if (!hasChanges() && impl_->writeQueue.empty() && !impl_->inTransaction) {
+        // Nothing to write; records inserted and deleted again since the last save are forgotten.
+        for (ManagedObject* object : impl_->changed)
+            object->registered_ = false;
+        impl_->changed.clear();
+        return true;
+    }
+    const QList<ValidationFailure> failures = validatePendingChanges();
+    if (!failures.isEmpty())
+        return fail(saveErrorFrom(failures));
+
+    Error storeError;
+    if (!impl_->flush(&storeError))
+        return fail(storeError);
+
+    // cloudID is unique per entity.
+    QSet<int> entitiesWithNewIdentities;
+    for (ManagedObject* object : impl_->changed)
+        if (!object->deleted_ && object->entity_->hasCloudIDAttribute() &&
+            (object->inserted_ ||
+             object->changed_[size_t(object->entity_->attributeIndex(QStringLiteral("cloudID")))]))
+            entitiesWithNewIdentities.insert(object->entity_->index);
+    for (int index : entitiesWithNewIdentities) {
+        const EntityDescription& entity = impl_->model.entityAt(index);
+        SqlStatement* statement =
+            impl_->db->cached(QStringLiteral("SELECT \"cloudID\" FROM %1 WHERE \"cloudID\" IS NOT NULL GROUP "
+                                             "BY \"cloudID\" HAVING count(*) > 1 LIMIT 1")
+                                  .arg(SqlNames::quoted(entity.name)));
+        DL_ASSERT(statement != nullptr, kStoreFailure);
+        if (statement->step()) {
+            const QString duplicate = statement->textValue(0);
+            statement->reset();
+            return fail(Error::make(
+                DLDataErrorDomain, kErrorDuplicateCloudID,
+                QStringLiteral("Two %1 records have the identity %2.").arg(entity.name, duplicate),
+                {{QStringLiteral("cloudID"), duplicate}, {QStringLiteral("entity"), entity.name}}));
+        }
+        statement->reset();
+    }
+
+    // Change capture, in the same transaction; a savepoint keeps a failed observer's writes out.
+    std::shared_ptr<ChangeObserver> observer = store_->changeObserver();
+    if (observer && captureEnabled_) {
+        const QList<CapturedChange> changes = capturedChanges();
+        if (!changes.isEmpty()) {
+            if (!impl_->db->execute("SAVEPOINT dl_capture", &storeError))
+                return fail(storeError);
+            Error observerError;
+            if (!observer->captureChanges(*this, changes, &observerError)) {
+                impl_->db->execute("ROLLBACK TO dl_capture");
+                impl_->db->execute("RELEASE dl_capture");
+                return fail(observerError);
+            }
+            impl_->db->execute("RELEASE dl_capture");
+        }
+    }
+
+    if (impl_->inTransaction && !impl_->db->execute("COMMIT", &storeError))
+        return fail(storeError);
+    impl_->endTransactionState();
+
+    SaveNotification notification;
+    notification.context = this;
+    for (ManagedObject* object : impl_->changed) {
+        object->registered_ = false;
+        if (object->invalid_)
+            continue;
+        const ObjectID id = object->objectID();
+        if (object->deleted_) {
+            if (object->committed_)
+                notification.deleted.append(id);
+            impl_->graveyard[size_t(object->entity_->index)].remove(object->row_);
+            object->committed_ = false;
+        } else if (object->inserted_) {
+            notification.inserted.append(id);
+            object->committed_ = true;
+        } else if (object->updated_) {
+            notification.updated.append(id);
+        }
+        object->inserted_ = false;
+        object->updated_ = false;
+        std::fill(object->changed_.begin(), object->changed_.end(), false);
+    }
+    impl_->changed.clear();
+    if (!notification.inserted.isEmpty() || !notification.updated.isEmpty() ||
+        !notification.deleted.isEmpty())
+        store_->postSave(notification);
+    return true;
+}
+
+QList<CapturedChange> ObjectContext::capturedChanges() {
+    QList<CapturedChange> changes;
+    for (ManagedObject* object : impl_->changed) {
+        if (object->invalid_)
+            continue;
+        CapturedChange change;
+        change.entityName = object->entity_->name;
+        change.cloudID = object->cloudID();
+        change.objectID = object->objectID();
+        if (object->deleted_) {
+            if (!object->committed_)
+                continue;
+            change.operation = CapturedChange::Operation::Delete;
+        } else {
+            if (!object->inserted_ && !object->updated_)
+                continue;
+            change.operation =
+                object->inserted_ ? CapturedChange::Operation::Insert : CapturedChange::Operation::Update;
+            for (const AttributeDescription& attribute : object->entity_->attributes)
+                if (attribute.name != QLatin1String("cloudID") && object->changed_[size_t(attribute.slot)])
+                    change.values.insert(attribute.name, object->values_[size_t(attribute.slot)]);
+            for (const RelationshipDescription& relationship : object->entity_->relationships) {
+                if (relationship.toMany || !object->changed_[size_t(relationship.slot)])
+                    continue;
+                ManagedObject* target = object->toOneAt(relationship.slot);
+                change.relationships.insert(relationship.name, target ? target->cloudID() : QString());
+            }
+            if (change.operation == CapturedChange::Operation::Update && change.values.isEmpty() &&
+                change.relationships.isEmpty())
+                continue;
+        }
+        changes.append(change);
+    }
+    return changes;
+}
+
+void ObjectContext::rollback() {
+    if (impl_->inTransaction) {
+        impl_->db->execute("ROLLBACK");
+        // Reservations made inside the transaction are gone with it.
+        std::fill(impl_->nextRow.begin(), impl_->nextRow.end(), 0);
+    }
+    impl_->endTransactionState();
+    impl_->writeQueue.clear();
+    const std::vector<ManagedObject*> changed = std::move(impl_->changed);
+    impl_->changed.clear();
+    for (ManagedObject* object : changed) {
+        object->registered_ = false;
+        object->needsWrite_ = false;
+        const auto entityIndex = size_t(object->entity_->index);
+        impl_->graveyard[entityIndex].remove(object->row_);
+        if (!object->committed_) {
+            object->invalid_ = true;
+            impl_->identity[entityIndex].remove(object->row_);
+            continue;
+        }
+        object->inStore_ = true;
+        object->deleted_ = false;
+        object->inserted_ = false;
+        object->updated_ = false;
+        std::fill(object->changed_.begin(), object->changed_.end(), false);
+        std::fill(object->dirty_.begin(), object->dirty_.end(), false);
+        impl_->identity[entityIndex].insert(object->row_, object);
+        if (!impl_->readValues(object, false)) {
+            object->invalid_ = true;
+            impl_->identity[entityIndex].remove(object->row_);
+        }
+    }
+    undo_.removeAllActions();
+}
+
+void ObjectContext::undo() {
+    undo_.undo();
+}
+
+void ObjectContext::redo() {
+    undo_.redo();
+}
+
+void ObjectContext::refreshObject(ManagedObject* object, bool keepChanges) {
+    DL_ASSERT(object != nullptr && object->context_ == this, "refresh of a record of another context");
+    if (object->invalid_ || object->deleted_ || !object->committed_)
+        return;
+    impl_->flushOrAssert();
+    if (!impl_->readValues(object, keepChanges)) {
+        // Deleted by another context: it is gone here too.
+        const auto entityIndex = size_t(object->entity_->index);
+        impl_->identity[entityIndex].remove(object->row_);
+        object->deleted_ = true;
+        object->committed_ = false;
+        object->inStore_ = false;
+    }
+}
+
+void ObjectContext::mergeChangesFromSave(const SaveNotification& notification) {
+    if (notification.context == this)
+        return;
+    auto held = [this](const ObjectID& id) -> ManagedObject* {
+        if (id.storeIdentifier() != impl_->storeId)
+            return nullptr;
+        const EntityDescription* entity = impl_->model.entity(id.entityName());
+        return entity ? impl_->identity[size_t(entity->index)].value(id.rowID()) : nullptr;
+    };
+    for (const ObjectID& id : notification.updated)
+        if (ManagedObject* object = held(id))
+            refreshObject(object, true);
+    for (const ObjectID& id : notification.deleted) {
+        if (ManagedObject* object = held(id)) {
+            impl_->identity[size_t(object->entity_->index)].remove(object->row_);
+            object->deleted_ = true;
+            object->committed_ = false;
+            object->inStore_ = false;
+        }
+    }
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/data/ChangeObserver.h"
+#include "platform/data/FetchRequest.h"
+#include "platform/data/GroupedSum.h"
+#include "platform/data/ManagedObject.h"
+#include "platform/data/ObjectID.h"
+#include "platform/data/SaveNotification.h"
+#include "platform/data/UndoManager.h"
+#include "platform/foundation/Decimal.h"
+#include "platform/foundation/Error.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+class DataModel;
+class PersistentStore;
+class SqlConnection;
+
+// A scratch pad of records over one store, used on one thread, with its own SQLite connection
+// (WAL, busy timeout). Invariants:
+// - one object per row (identity map); the context owns its objects;
+// - changes are written into the store inside the context's open transaction before every fetch,
+//   count, aggregate and save, so queries see unsaved changes;
+// - save() validates every inserted and updated record (and delete validation on deleted ones), tells
+//   the change observer and commits; when it fails, the store file is unchanged and the context keeps
+//   its changes; rollback() discards them.
+class ObjectContext {
+public:
+    // DLDataErrorDomain: two records of one entity share a cloudID.
+    static constexpr int kErrorDuplicateCloudID = 1551;
+
+    struct ValidationFailure {
+        ManagedObject* object = nullptr;
+        Error error;
+    };
+
+    ~ObjectContext();
+    ObjectContext(const ObjectContext&) = delete;
+    ObjectContext& operator=(const ObjectContext&) = delete;
+
+    // The main context (the application's, on the main thread); set by the application and by tests.
+    static ObjectContext* mainContext();
+    static void setMainContext(ObjectContext* context);
+
+    PersistentStore& store() const { return *store_; }
+    const DataModel& model() const;
+    // This context's connection, for the store-level code that writes its own tables in the same
+    // transaction (the sync journal, migrations). Never used for the entity tables.
+    sqlite3* connection() const;
+
+    // Inserting and deleting. `initialValues` (attribute and to-one keys) are set before
+    // awakeFromInsert, so a cloudID given there is kept.
+    ManagedObject* insertNewObject(const QString& entityName, const QVariantMap& initialValues = {});
+    template <class T> T* insertNewObject(const QVariantMap& initialValues = {}) {
+        return static_cast<T*>(insertNewObject(QString::fromLatin1(T::kEntityName), initialValues));
+    }
+    // Deletes the record and follows the delete rules of its relationships.
+    void deleteObject(ManagedObject* object);
+
+    // Fetching. A store error is an assertion failure.
+    QList<ManagedObject*> executeFetchRequest(const FetchRequest& request);
+    template <class T> QList<T*> fetch(const FetchRequest& request) {
+        QList<T*> result;
+        const QList<ManagedObject*> all = executeFetchRequest(request);
+        result.reserve(all.size());
+        for (ManagedObject* object : all)
+            result.append(static_cast<T*>(object));
+        return result;
+    }
+    qint64 countForFetchRequest(const FetchRequest& request);
+
+    // Exact aggregates computed by the store (decimal text summed with Decimal, never floating point).
+    Decimal sum(const QString& entityName, const QString& keyPath,
+                const std::optional<Predicate>& predicate = std::nullopt);
+    // Sums grouped by one or more key paths (attributes or to-one relationships, possibly through
+    // to-one relationships), in no particular order.
+    QList<GroupedSum> sumGroupedBy(const QString& entityName, const QString& keyPath,
+                                   const QStringList& groupBy,
+                                   const std::optional<Predicate>& predicate = std::nullopt);
+    // The largest value of an integer attribute as a 16-bit integer; nothing when there are no records.
+    std::optional<qint16> maximum16(const QString& entityName, const QString& keyPath,
+                                    const std::optional<Predicate>& predicate = std::nullopt);
+
+    // Identity.
+    // The record with this identifier: nothing for a foreign store, an unknown entity, a missing row
+    // or a deleted record.
+    ManagedObject* existingObject(const ObjectID& id);
+    ManagedObject* existingObject(const QString& uriRepresentation);
+    // The record of the entity with this global identity (Currency by code, Global the one record).
+    ManagedObject* objectWithCloudID(const QString& entityName, const QString& cloudID);
+
+    // Changes.
+    bool hasChanges() const;
+    QList<ManagedObject*> insertedObjects() const;
+    QList<ManagedObject*> updatedObjects() const;
+    QList<ManagedObject*> deletedObjects() const;
+    // Every inserted, updated and deleted record that fails validation, with its error.
+    QList<ValidationFailure> validatePendingChanges();
+    // True on success; otherwise `error` holds one object's error, or a 1560 error listing every
+    // failure, and nothing was written to the file.
+    bool save(Error* error = nullptr);
+    void rollback();
+
+    // Undo and redo of this context's changes; a save after an undo saves the undone state.
+    UndoManager& undoManager() { return undo_; }
+    void undo();
+    void redo();
+    bool canUndo() const { return undo_.canUndo(); }
+    bool canRedo() const { return undo_.canRedo(); }
+    void endUndoGrouping() { undo_.endUndoGrouping(); }
+
+    // Several contexts on one store: bring the records this context holds up to date with another
+    // context's save. Unsaved changes here win over the other context's values of the same keys.
+    void mergeChangesFromSave(const SaveNotification& notification);
+    // Reloads one record's values from the store; with `keepChanges` its unsaved values stay.
+    void refreshObject(ManagedObject* object, bool keepChanges);
+
+    // Changes applied on behalf of the sync engine are not captured again.
+    void setChangeCaptureEnabled(bool enabled) { captureEnabled_ = enabled; }
+    bool isChangeCaptureEnabled() const { return captureEnabled_; }
+
+private:
+    friend class PersistentStore;
+    friend class ManagedObject;
+    struct Impl;
+
+    ObjectContext(std::shared_ptr<PersistentStore> store, std::unique_ptr<Impl> impl);
+    QList<CapturedChange> capturedChanges();
+
+    std::shared_ptr<PersistentStore> store_;
+    std::unique_ptr<Impl> impl_;
+    UndoManager undo_;
+    bool captureEnabled_ = true;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/data/DataModel.h"
+#include "platform/data/SaveNotification.h"
+#include "platform/foundation/Error.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class ChangeObserver;
+class ObjectContext;
+
+// One SQLite store file with its model. Opening checks the file (a file that is not a store of ours
+// fails with an error and is left untouched), then applies any schema steps in one transaction.
+// Contexts made from it each have their own connection; the store itself is shared between threads.
+class PersistentStore : public std::enable_shared_from_this<PersistentStore> {
+public:
+    using SaveListener = std::function<void(const SaveNotification&)>;
+
+    // Error codes of DLDataErrorDomain for a store that cannot be opened.
+    static constexpr int kErrorCannotOpen = 256;     // the file cannot be opened or created
+    static constexpr int kErrorNotAStore = 259;      // the file is not a database, or not one of ours
+    static constexpr int kErrorNewerSchema = 134100; // written by a newer version of the program
+    static constexpr int kErrorSchemaStep = 134110;  // a schema step failed; nothing was changed
+
+    static std::shared_ptr<PersistentStore> open(const QString& path, const DataModel& model, Error* error);
+    ~PersistentStore();
+
+    const QString& path() const { return path_; }
+    const QString& identifier() const { return identifier_; } // the store's own UUID, upper case
+    const DataModel& model() const { return model_; }
+    int schemaVersion() const { return schemaVersion_; }
+
+    // A context with its own connection; it belongs to the thread that uses it.
+    std::unique_ptr<ObjectContext> newContext(Error* error = nullptr);
+
+    // Told of every save of every context on this store, inside the save's transaction.
+    void setChangeObserver(std::shared_ptr<ChangeObserver> observer);
+    std::shared_ptr<ChangeObserver> changeObserver() const;
+
+    // Listeners run after each successful save, on the saving thread.
+    quint64 addSaveListener(SaveListener listener);
+    void removeSaveListener(quint64 token);
+    void postSave(const SaveNotification& notification);
+
+private:
+    PersistentStore(QString path, const DataModel& model, QString identifier, int schemaVersion);
+
+    QString path_;
+    const DataModel& model_;
+    QString identifier_;
+    int schemaVersion_ = 0;
+    mutable std::mutex mutex_;
+    std::shared_ptr<ChangeObserver> observer_;
+    std::vector<std::pair<quint64, SaveListener>> listeners_;
+    quint64 nextToken_ = 1;
+};

@@ -1,0 +1,238 @@
+#include "platform/data/QueryCompiler.h"
+
+#include "platform/data/ManagedObject.h"
+#include "platform/data/SqlConnection.h"
+#include "platform/data/SqlNames.h"
+#include "platform/data/TextFolding.h"
+#include "platform/foundation/Assert.h"
+
+namespace {
+const char* kUnexpected = "Unexpected type for predicate";
+
+const char* operatorSql(Predicate::Operator op) {
+    switch (op) {
+    case Predicate::Operator::Equal:
+        return " IS ";
+    case Predicate::Operator::NotEqual:
+        return " IS NOT ";
+    case Predicate::Operator::Less:
+        return " < ";
+    case Predicate::Operator::LessOrEqual:
+        return " <= ";
+    case Predicate::Operator::Greater:
+        return " > ";
+    case Predicate::Operator::GreaterOrEqual:
+        return " >= ";
+    }
+    return " IS ";
+}
+} // namespace
+
+QueryCompiler::QueryCompiler(const DataModel& model, const EntityDescription& root, QString storeIdentifier)
+    : QueryCompiler(model, root, std::move(storeIdentifier), std::make_shared<int>(0)) {}
+
+QueryCompiler::QueryCompiler(const DataModel& model, const EntityDescription& root, QString storeIdentifier,
+                             std::shared_ptr<int> aliasCounter)
+    : model_(model), root_(root), store_(std::move(storeIdentifier)), aliasCounter_(std::move(aliasCounter)) {
+    alias_ = QStringLiteral("t%1").arg((*aliasCounter_)++);
+}
+
+QueryCompiler::Column QueryCompiler::column(const QString& keyPath) {
+    const QStringList parts = keyPath.split(u'.');
+    const EntityDescription* entity = &root_;
+    QString alias = alias_;
+    QString prefix;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& name = parts[i];
+        const bool last = i == parts.size() - 1;
+        if (const AttributeDescription* attribute = entity->attribute(name)) {
+            DL_ASSERT(last, "a key path goes on after an attribute");
+            return Column{alias + u'.' + SqlNames::quoted(name), attribute, nullptr};
+        }
+        const RelationshipDescription* relationship = entity->relationship(name);
+        DL_ASSERT(relationship != nullptr, "a key path names no attribute or relationship of the entity");
+        DL_ASSERT(!relationship->toMany, "a key path goes through a to-many relationship");
+        if (last)
+            return Column{alias + u'.' + SqlNames::quoted(name), nullptr, relationship};
+        prefix += name + u'.';
+        const EntityDescription& destination = model_.entityAt(relationship->destinationIndex);
+        QString joined = joinAliases_.value(prefix);
+        if (joined.isEmpty()) {
+            joined = QStringLiteral("t%1").arg((*aliasCounter_)++);
+            joinAliases_.insert(prefix, joined);
+            joins_.append(QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = %4.%5")
+                              .arg(SqlNames::quoted(destination.name), joined, SqlNames::primaryKey(), alias,
+                                   SqlNames::quoted(name)));
+        }
+        alias = joined;
+        entity = &destination;
+    }
+    DL_ASSERT(false, "empty key path");
+    return {};
+}
+
+QString QueryCompiler::addBinding(ValueCodec::Stored value) {
+    bindings_.append(std::move(value));
+    return QStringLiteral("?");
+}
+
+qint64 QueryCompiler::rowOf(const QVariant& value, const EntityDescription& entity) const {
+    DL_ASSERT(value.metaType() == QMetaType::fromType<ObjectID>(), kUnexpected);
+    const ObjectID id = value.value<ObjectID>();
+    // A record of another store or entity can equal no row here.
+    if (id.storeIdentifier() != store_ || id.entityName() != entity.name)
+        return -1;
+    return id.rowID();
+}
+
+QString QueryCompiler::bindValue(const Column& column, const QVariant& value) {
+    if (column.relationship != nullptr) {
+        ValueCodec::Stored stored;
+        stored.kind = ValueCodec::Stored::Kind::Integer;
+        stored.integer = rowOf(value, model_.entityAt(column.relationship->destinationIndex));
+        return addBinding(stored);
+    }
+    const std::optional<ValueCodec::Stored> stored = ValueCodec::toStored(column.attribute->type, value);
+    DL_ASSERT(stored.has_value() && column.attribute->type != AttributeType::Archived, kUnexpected);
+    return addBinding(*stored);
+}
+
+QString QueryCompiler::compareSql(const Column& column, Predicate::Operator op, const QVariant& value) {
+    if (!value.isValid()) {
+        if (op == Predicate::Operator::Equal)
+            return column.sql + QStringLiteral(" IS NULL");
+        if (op == Predicate::Operator::NotEqual)
+            return column.sql + QStringLiteral(" IS NOT NULL");
+        return QStringLiteral("0"); // an order comparison with nil holds for no record
+    }
+    return column.sql + QString::fromLatin1(operatorSql(op)) + bindValue(column, value);
+}
+
+QString QueryCompiler::condition(const Predicate& predicate) {
+    const Predicate::Node& node = predicate.node();
+    switch (node.kind) {
+    case Predicate::Kind::True:
+        return QStringLiteral("1");
+    case Predicate::Kind::False:
+        return QStringLiteral("0");
+    case Predicate::Kind::Compare:
+        return compareSql(column(node.keyPath), node.op, node.values.value(0));
+    case Predicate::Kind::IsNull:
+        return column(node.keyPath).sql + QStringLiteral(" IS NULL");
+    case Predicate::Kind::In: {
+        const Column target = column(node.keyPath);
+        if (node.values.isEmpty())
+            return QStringLiteral("0");
+        QStringList parts;
+        bool withNull = false;
+        for (const QVariant& value : node.values) {
+            if (!value.isValid())
+                withNull = true;
+            else
+                parts.append(bindValue(target, value));
+        }
+        QString sql = parts.isEmpty() ? QStringLiteral("0")
+                                      : target.sql + QStringLiteral(" IN (") + parts.join(u',') + u')';
+        if (withNull)
+            sql = u'(' + sql + QStringLiteral(" OR ") + target.sql + QStringLiteral(" IS NULL)");
+        return sql;
+    }
+    case Predicate::Kind::Between: {
+        const Column target = column(node.keyPath);
+        DL_ASSERT(node.values.size() == 2 && node.values[0].isValid() && node.values[1].isValid(),
+                  kUnexpected);
+        const QString low = bindValue(target, node.values[0]);
+        const QString high = bindValue(target, node.values[1]);
+        return QStringLiteral("(%1 BETWEEN %2 AND %3)").arg(target.sql, low, high);
+    }
+    case Predicate::Kind::FoldedEqual:
+    case Predicate::Kind::Contains:
+    case Predicate::Kind::BeginsWith: {
+        const Column target = column(node.keyPath);
+        DL_ASSERT(target.attribute != nullptr && target.attribute->type == AttributeType::Text, kUnexpected);
+        DL_ASSERT(node.values.value(0).typeId() == QMetaType::QString, kUnexpected);
+        const bool folded = node.kind == Predicate::Kind::FoldedEqual || node.ignoringCase;
+        const QString text = node.values[0].toString();
+        ValueCodec::Stored needle;
+        needle.kind = ValueCodec::Stored::Kind::Text;
+        needle.text = folded ? TextFolding::fold(text) : text;
+        const QString subject = folded ? QStringLiteral("dl_fold(%1)").arg(target.sql) : target.sql;
+        if (node.kind == Predicate::Kind::FoldedEqual)
+            return subject + QStringLiteral(" = ") + addBinding(needle);
+        if (needle.text.isEmpty())
+            return QStringLiteral("0"); // no text contains or begins with the empty text
+        // instr() compares characters literally: "%", "_", "*" and "?" mean themselves.
+        const QString position = QStringLiteral("instr(%1, %2)").arg(subject, addBinding(needle));
+        return node.kind == Predicate::Kind::Contains ? position + QStringLiteral(" > 0")
+                                                      : position + QStringLiteral(" = 1");
+    }
+    case Predicate::Kind::Self: {
+        if (node.values.isEmpty())
+            return QStringLiteral("0");
+        QStringList parts;
+        for (const QVariant& value : node.values) {
+            if (!value.isValid())
+                continue;
+            ValueCodec::Stored row;
+            row.kind = ValueCodec::Stored::Kind::Integer;
+            row.integer = rowOf(value, root_);
+            parts.append(addBinding(row));
+        }
+        if (parts.isEmpty())
+            return QStringLiteral("0");
+        return alias_ + u'.' + SqlNames::primaryKey() + QStringLiteral(" IN (") + parts.join(u',') + u')';
+    }
+    case Predicate::Kind::Any: {
+        const RelationshipDescription* relationship = root_.relationship(node.keyPath);
+        DL_ASSERT(relationship != nullptr && relationship->toMany, kUnexpected);
+        const EntityDescription& destination = model_.entityAt(relationship->destinationIndex);
+        const RelationshipDescription& inverse = destination.relationships[relationship->inverseIndex];
+        QueryCompiler inner(model_, destination, store_, aliasCounter_);
+        const QString innerCondition = inner.condition(node.children.value(0));
+        for (const ValueCodec::Stored& value : inner.bindings_)
+            bindings_.append(value);
+        return QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2.%3 = %4.%5 AND (%6))")
+            .arg(inner.from(), inner.alias_, SqlNames::quoted(inverse.name), alias_, SqlNames::primaryKey(),
+                 innerCondition);
+    }
+    case Predicate::Kind::And:
+    case Predicate::Kind::Or: {
+        if (node.children.isEmpty())
+            return node.kind == Predicate::Kind::And ? QStringLiteral("1") : QStringLiteral("0");
+        QStringList parts;
+        for (const Predicate& child : node.children)
+            parts.append(u'(' + condition(child) + u')');
+        return parts.join(node.kind == Predicate::Kind::And ? QStringLiteral(" AND ")
+                                                            : QStringLiteral(" OR "));
+    }
+    case Predicate::Kind::Not:
+        return QStringLiteral("NOT (") + condition(node.children.value(0)) + u')';
+    }
+    DL_ASSERT(false, kUnexpected);
+    return {};
+}
+
+QString QueryCompiler::orderBy(const QList<SortDescriptor>& descriptors) {
+    QStringList parts;
+    for (const SortDescriptor& descriptor : descriptors) {
+        const Column target = column(descriptor.keyPath);
+        QString part = target.sql;
+        if (descriptor.caseInsensitive && target.attribute != nullptr &&
+            target.attribute->type == AttributeType::Text)
+            part += QStringLiteral(" COLLATE DLLOCALIZED");
+        part += descriptor.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+        parts.append(part);
+    }
+    // Equal keys come back in a fixed order.
+    parts.append(alias_ + u'.' + SqlNames::primaryKey());
+    return parts.join(QStringLiteral(", "));
+}
+
+QString QueryCompiler::from() const {
+    return SqlNames::quoted(root_.name) + u' ' + alias_ + joins_.join(QString());
+}
+
+void QueryCompiler::bindAll(SqlStatement& statement, int firstIndex) const {
+    for (qsizetype i = 0; i < bindings_.size(); ++i)
+        ValueCodec::bind(statement, firstIndex + int(i), bindings_[i]);
+}

@@ -1,0 +1,265 @@
+#include "platform/data/SqlConnection.h"
+
+#include "platform/data/TextFolding.h"
+#include "platform/foundation/Decimal.h"
+
+#include <sqlite3.h>
+#include <unicode/ucol.h>
+
+#include <cstring>
+#include <optional>
+
+SqlStatement::~SqlStatement() {
+    sqlite3_finalize(statement_);
+}
+
+void SqlStatement::bindNull(int index) {
+    sqlite3_bind_null(statement_, index);
+}
+
+void SqlStatement::bindInt(int index, int64_t value) {
+    sqlite3_bind_int64(statement_, index, value);
+}
+
+void SqlStatement::bindText(int index, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void SqlStatement::bindText(int index, std::string_view utf8) {
+    sqlite3_bind_text(statement_, index, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+bool SqlStatement::step() {
+    result_ = sqlite3_step(statement_);
+    if (result_ == SQLITE_ROW)
+        return true;
+    if (result_ != SQLITE_DONE)
+        failed_ = true;
+    return false;
+}
+
+void SqlStatement::reset() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    failed_ = false;
+    result_ = 0;
+}
+
+bool SqlStatement::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+int64_t SqlStatement::intValue(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+std::string_view SqlStatement::textView(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    if (text == nullptr)
+        return {};
+    return std::string_view(text, size_t(sqlite3_column_bytes(statement_, column)));
+}
+
+QString SqlStatement::textValue(int column) const {
+    const std::string_view view = textView(column);
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+namespace {
+std::optional<Decimal> decimalFromValue(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return Decimal(int64_t(sqlite3_value_int64(value)));
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        if (text == nullptr)
+            return std::nullopt;
+        return Decimal::fromString(std::string_view(text, size_t(sqlite3_value_bytes(value))));
+    }
+    }
+}
+
+int compareDecimalText(void*, int leftLength, const void* left, int rightLength, const void* right) {
+    const auto l = Decimal::fromString(std::string_view(static_cast<const char*>(left), size_t(leftLength)));
+    const auto r =
+        Decimal::fromString(std::string_view(static_cast<const char*>(right), size_t(rightLength)));
+    if (l && r) {
+        const auto order = *l <=> *r;
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    // Text that spells no number sorts after every number, by its bytes among itself.
+    if (l)
+        return -1;
+    if (r)
+        return 1;
+    const int common = std::memcmp(left, right, size_t(std::min(leftLength, rightLength)));
+    return common != 0 ? common : leftLength - rightLength;
+}
+
+int compareLocalized(void* collator, int leftLength, const void* left, int rightLength, const void* right) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result =
+        ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(left), leftLength,
+                         static_cast<const char*>(right), rightLength, &status);
+    if (U_FAILURE(status))
+        return compareDecimalText(nullptr, leftLength, left, rightLength, right);
+    return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+void destroyCollator(void* collator) {
+    ucol_close(static_cast<UCollator*>(collator));
+}
+
+void foldFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    const QByteArray folded =
+        TextFolding::fold(QString::fromUtf8(text, sqlite3_value_bytes(arguments[0]))).toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+struct DecimalSum {
+    bool started = false;
+    bool failed = false;
+    Decimal sum;
+};
+
+void decimalSumStep(sqlite3_context* context, int, sqlite3_value** arguments) {
+    auto* state = static_cast<DecimalSum*>(sqlite3_aggregate_context(context, sizeof(DecimalSum)));
+    if (state == nullptr)
+        return;
+    if (!state->started) {
+        new (state) DecimalSum();
+        state->started = true;
+    }
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    const std::optional<Decimal> value = decimalFromValue(arguments[0]);
+    if (!value)
+        state->failed = true;
+    else
+        state->sum += *value;
+}
+
+void decimalSumFinal(sqlite3_context* context) {
+    auto* state = static_cast<DecimalSum*>(sqlite3_aggregate_context(context, 0));
+    if (state != nullptr && state->failed) {
+        sqlite3_result_error(context, "dl_decsum: a stored amount is not a decimal number", -1);
+        return;
+    }
+    const std::string text =
+        (state == nullptr || !state->started) ? std::string("0") : state->sum.toStdString();
+    sqlite3_result_text(context, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+}
+} // namespace
+
+SqlConnection::SqlConnection(sqlite3* db) : db_(db) {}
+
+SqlConnection::~SqlConnection() {
+    qDeleteAll(cache_);
+    cache_.clear();
+    sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<SqlConnection> SqlConnection::open(const QString& path, bool create, Error* error) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (result != SQLITE_OK) {
+        if (error != nullptr)
+            *error = Error::make(
+                DLDataErrorDomain, 256,
+                QStringLiteral("The store at %1 could not be opened: %2")
+                    .arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(result))),
+                {{QStringLiteral("NSFilePath"), path}});
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 10000); // another context may hold the write lock until its save
+    if (!registerFunctions(db)) {
+        if (error != nullptr)
+            *error = Error::make(DLDataErrorDomain, 256,
+                                 QStringLiteral("The store's functions could not be set up."));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return std::unique_ptr<SqlConnection>(new SqlConnection(db));
+}
+
+bool SqlConnection::registerFunctions(sqlite3* db) {
+    const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    if (sqlite3_create_collation(db, "DLDECIMAL", SQLITE_UTF8, nullptr, compareDecimalText) != SQLITE_OK)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("", &status);
+    if (U_FAILURE(status))
+        return false;
+    ucol_setStrength(collator, UCOL_SECONDARY); // letter case does not count, accents do
+    if (sqlite3_create_collation_v2(db, "DLLOCALIZED", SQLITE_UTF8, collator, compareLocalized,
+                                    destroyCollator) != SQLITE_OK)
+        return false;
+    if (sqlite3_create_function_v2(db, "dl_fold", 1, deterministic, nullptr, foldFunction, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK)
+        return false;
+    return sqlite3_create_function_v2(db, "dl_decsum", 1, deterministic, nullptr, nullptr, decimalSumStep,
+                                      decimalSumFinal, nullptr) == SQLITE_OK;
+}
+
+bool SqlConnection::execute(const char* sql, Error* error) {
+    char* message = nullptr;
+    const int result = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (result != SQLITE_OK) {
+        if (error != nullptr)
+            *error = makeError(134060, QString::fromUtf8(message ? message : sqlite3_errstr(result)));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+SqlStatement* SqlConnection::cached(const QString& sql) {
+    auto found = cache_.constFind(sql);
+    if (found != cache_.constEnd()) {
+        found.value()->reset();
+        return found.value();
+    }
+    std::unique_ptr<SqlStatement> statement = prepare(sql);
+    if (!statement)
+        return nullptr;
+    SqlStatement* raw = statement.release();
+    cache_.insert(sql, raw);
+    return raw;
+}
+
+std::unique_ptr<SqlStatement> SqlConnection::prepare(const QString& sql, Error* error) {
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK) {
+        if (error != nullptr)
+            *error = makeError(134060, lastErrorMessage());
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return std::make_unique<SqlStatement>(db_, statement);
+}
+
+QString SqlConnection::lastErrorMessage() const {
+    return QString::fromUtf8(sqlite3_errmsg(db_));
+}
+
+int SqlConnection::lastErrorCode() const {
+    return sqlite3_extended_errcode(db_);
+}
+
+Error SqlConnection::makeError(int code, const QString& description) const {
+    return Error::make(DLDataErrorDomain, code, description,
+                       {{QStringLiteral("SQLiteErrorCode"), sqlite3_extended_errcode(db_)}});
+}

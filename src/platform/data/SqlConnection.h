@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One prepared statement. Parameters are bound by position (from 1); columns read from 0.
+class SqlStatement {
+public:
+    SqlStatement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+    ~SqlStatement();
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    void bindNull(int index);
+    void bindInt(int index, int64_t value);
+    void bindText(int index, const QString& text);
+    void bindText(int index, std::string_view utf8);
+    // SQLITE_ROW: true; SQLITE_DONE: false; anything else sets `failed()`.
+    bool step();
+    bool failed() const { return failed_; }
+    int resultCode() const { return result_; }
+    void reset(); // ready to run again, bindings cleared
+
+    bool isNull(int column) const;
+    int64_t intValue(int column) const;
+    std::string_view textView(int column) const;
+    QString textValue(int column) const;
+
+    sqlite3_stmt* handle() const { return statement_; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_;
+    bool failed_ = false;
+    int result_ = 0;
+};
+
+// One SQLite connection with the functions our schema relies on registered: the DLDECIMAL collation
+// (numeric order of decimal text), DLLOCALIZED (the user's collation ignoring case), dl_fold (case and
+// diacritic folding) and dl_decsum (the exact sum of decimal text; SQLite's SUM and TOTAL are never used
+// on money).
+class SqlConnection {
+public:
+    ~SqlConnection();
+
+    static std::unique_ptr<SqlConnection> open(const QString& path, bool create, Error* error);
+    sqlite3* handle() const { return db_; }
+
+    bool execute(const char* sql, Error* error = nullptr);
+    // A statement prepared once and kept for the connection's lifetime, reset before it is handed out.
+    SqlStatement* cached(const QString& sql);
+    std::unique_ptr<SqlStatement> prepare(const QString& sql, Error* error = nullptr);
+    QString lastErrorMessage() const;
+    int lastErrorCode() const;
+    Error makeError(int code, const QString& description) const;
+
+private:
+    explicit SqlConnection(sqlite3* db);
+    static bool registerFunctions(sqlite3* db);
+
+    sqlite3* db_;
+    QHash<QString, SqlStatement*> cache_;
+};

@@ -1,0 +1,165 @@
+#include "platform/data/ValueCodec.h"
+
+#include "platform/data/SqlConnection.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Decimal.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace {
+bool isIntegerType(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+std::optional<QVariant> ValueCodec::normalized(AttributeType type, const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (type) {
+    case AttributeType::Text:
+        if (value.typeId() == QMetaType::QString)
+            return value;
+        return std::nullopt;
+    case AttributeType::Decimal:
+        if (value.metaType() == QMetaType::fromType<Decimal>())
+            return value;
+        if (isIntegerType(value))
+            return QVariant::fromValue(Decimal(int64_t(value.toLongLong())));
+        if (value.typeId() == QMetaType::QString) {
+            if (auto decimal = Decimal::fromString(value.toString()))
+                return QVariant::fromValue(*decimal);
+        }
+        return std::nullopt;
+    case AttributeType::Day:
+        if (value.metaType() == QMetaType::fromType<Date>())
+            return QVariant::fromValue(value.value<Date>().utcDay());
+        if (value.typeId() == QMetaType::QString) {
+            if (auto day = Date::fromDayString(value.toString()))
+                return QVariant::fromValue(*day);
+        }
+        return std::nullopt;
+    case AttributeType::Instant:
+        if (value.metaType() == QMetaType::fromType<Date>())
+            return value;
+        if (isIntegerType(value))
+            return QVariant::fromValue(Date::fromMSecsSinceEpoch(value.toLongLong()));
+        return std::nullopt;
+    case AttributeType::Boolean:
+        if (value.typeId() == QMetaType::Bool)
+            return value;
+        if (isIntegerType(value))
+            return QVariant(value.toLongLong() != 0);
+        return std::nullopt;
+    case AttributeType::Integer:
+        if (isIntegerType(value))
+            return QVariant(value.toLongLong());
+        if (value.typeId() == QMetaType::Bool)
+            return QVariant(qint64(value.toBool() ? 1 : 0));
+        return std::nullopt;
+    case AttributeType::Archived:
+        if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList)
+            return value;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<ValueCodec::Stored> ValueCodec::toStored(AttributeType type, const QVariant& raw) {
+    const std::optional<QVariant> value = normalized(type, raw);
+    if (!value)
+        return std::nullopt;
+    Stored stored;
+    if (!value->isValid())
+        return stored;
+    switch (type) {
+    case AttributeType::Text:
+        stored.kind = Stored::Kind::Text;
+        stored.text = value->toString();
+        break;
+    case AttributeType::Decimal:
+        stored.kind = Stored::Kind::Text;
+        stored.text = value->value<Decimal>().toString();
+        break;
+    case AttributeType::Day:
+        stored.kind = Stored::Kind::Text;
+        stored.text = value->value<Date>().toDayString();
+        break;
+    case AttributeType::Instant:
+        stored.kind = Stored::Kind::Integer;
+        stored.integer = value->value<Date>().toMSecsSinceEpoch();
+        break;
+    case AttributeType::Boolean:
+        stored.kind = Stored::Kind::Integer;
+        stored.integer = value->toBool() ? 1 : 0;
+        break;
+    case AttributeType::Integer:
+        stored.kind = Stored::Kind::Integer;
+        stored.integer = value->toLongLong();
+        break;
+    case AttributeType::Archived:
+        stored.kind = Stored::Kind::Text;
+        stored.text = QString::fromUtf8(QJsonDocument::fromVariant(*value).toJson(QJsonDocument::Compact));
+        break;
+    }
+    return stored;
+}
+
+QVariant ValueCodec::fromColumn(AttributeType type, const SqlStatement& statement, int column) {
+    if (statement.isNull(column))
+        return {};
+    switch (type) {
+    case AttributeType::Text:
+        return statement.textValue(column);
+    case AttributeType::Decimal: {
+        const auto decimal = Decimal::fromString(statement.textView(column));
+        return decimal ? QVariant::fromValue(*decimal) : QVariant();
+    }
+    case AttributeType::Day: {
+        const auto day = Date::fromDayString(statement.textValue(column));
+        return day ? QVariant::fromValue(*day) : QVariant();
+    }
+    case AttributeType::Instant:
+        return QVariant::fromValue(Date::fromMSecsSinceEpoch(statement.intValue(column)));
+    case AttributeType::Boolean:
+        return QVariant(statement.intValue(column) != 0);
+    case AttributeType::Integer:
+        return QVariant(qint64(statement.intValue(column)));
+    case AttributeType::Archived: {
+        const std::string_view text = statement.textView(column);
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+        if (document.isObject())
+            return document.object().toVariantMap();
+        if (document.isArray())
+            return document.array().toVariantList();
+        return {};
+    }
+    }
+    return {};
+}
+
+void ValueCodec::bind(SqlStatement& statement, int index, const Stored& value) {
+    switch (value.kind) {
+    case Stored::Kind::Null:
+        statement.bindNull(index);
+        break;
+    case Stored::Kind::Integer:
+        statement.bindInt(index, value.integer);
+        break;
+    case Stored::Kind::Text:
+        statement.bindText(index, value.text);
+        break;
+    }
+}

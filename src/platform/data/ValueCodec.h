@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/data/EntityDescription.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class SqlStatement;
+
+// Between the values records hold and their stored forms: decimals as canonical text, days as
+// "YYYY-MM-DD", instants as milliseconds, booleans and integers as integers, archived values as JSON.
+namespace ValueCodec {
+struct Stored {
+    enum class Kind { Null, Integer, Text } kind = Kind::Null;
+    qint64 integer = 0;
+    QString text;
+};
+
+// Nothing when the value cannot be held by an attribute of this type.
+std::optional<Stored> toStored(AttributeType type, const QVariant& value);
+// The value in memory; an absent column is an invalid QVariant. Stored text that does not read as
+// its type (a damaged file) reads as absent.
+QVariant fromColumn(AttributeType type, const SqlStatement& statement, int column);
+void bind(SqlStatement& statement, int index, const Stored& value);
+// The in-memory form of a value given by generic code (an int for an integer attribute becomes
+// qint64, a QString for a decimal attribute is parsed); nothing when it does not fit the type.
+std::optional<QVariant> normalized(AttributeType type, const QVariant& value);
+} // namespace ValueCodec

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ObjectContext;
+class PersistentStore;
+class SingleCopyGuard;
+
+// The one store controller of the application: where the database lives, the version gate, the guard
+// against a second running copy, opening and seeding the store, the daily backup, the reset and the
+// developer dump. It owns the main context every subsystem works on.
+//
+// On disk (see applicationSupportFolderPath): the data folder "Ducatel" holds "Database.ducatelsql"
+// with its "-wal" and "-shm" companions and "DatabaseMetadata.plist"; "Documents" beside the
+// application's folder holds the "Backups"; the single-copy lock lies beside the application's folder.
+class CoreDataController {
+public:
+    static constexpr int kCurrentDataCompatibilityVersion = 6;
+    static inline const QString kStoreFileName = QStringLiteral("Database.ducatelsql");
+
+    // What the store asks of the person and of the process. The application shows real alerts and
+    // ends the process; tests record the requests and see the loader answer instead.
+    struct Alert {
+        QString message;
+        QString informativeText;
+        QStringList buttons; // empty: the platform's single default button
+    };
+    struct Hooks {
+        std::function<void(const Alert&)> showAlert; // modal; default: the texts are logged
+        std::function<void(int status)> exitProcess; // default: std::exit
+        std::function<void()> terminateApplication;  // default: std::exit(0)
+    };
+    static void setHooks(Hooks hooks);
+
+    enum class LoadOutcome {
+        Loaded,
+        RefusedNewerVersion, // the metadata names a version newer than this program's
+        RefusedSecondCopy,   // another copy runs on the same data
+    };
+
+    // Places. The application's own folder is QStandardPaths' AppDataLocation unless a test set one.
+    static QString applicationSupportFolderPath();
+    static QString databaseFolderPath();
+    static void createDatabaseFolderIfNeeded();
+    static QString storeURL(); // creates the data folder first
+    static bool hasLocalContent();
+    static QString documentsDirectoryPath();
+    static QString singleCopyLockPath();
+    static void setApplicationSupportFolderPathForTesting(const QString& path); // empty: the real place
+    // Creates a folder (and missing parents) readable by the user alone; a failure is fatal.
+    static void createPrivateFolder(const QString& path);
+    [[noreturn]] static void fatal(const QString& message);
+
+    CoreDataController();
+    ~CoreDataController();
+    CoreDataController(const CoreDataController&) = delete;
+    CoreDataController& operator=(const CoreDataController&) = delete;
+
+    ObjectContext* managedObjectContext() const { return mainContext_.get(); }
+    std::shared_ptr<PersistentStore> persistentStore() const { return store_; }
+    int afterLoadStatus() const { return afterLoadStatus_; }
+    bool shouldTurnOnSyncForDucatel3AfterLaunch() const { return shouldTurnOnSyncAfterLaunch_; }
+    bool isExistingUser() const { return isExistingUser_; }
+    void setIsExistingUser(bool value) { isExistingUser_ = value; }
+    int syncBackend() const { return 0; }
+
+    // Opening.
+    LoadOutcome loadPersistentStores();
+    void loadPersistentStoreWithiCloudData(const std::function<void(std::optional<Error>)>& completion);
+    LoadOutcome addStoreToCoordinator();
+    void seedBlankDatabase();
+    void setHomeCurrencyBasedOnUserLocale();
+    void lowLevelSave();
+    void performCloudDatabaseMigrationIfNecessary();
+    bool explicitMigrationIsNeeded() const;
+    bool checkpointSQLiteStore();
+
+    // Sync. The engine comes later: until then these answer as they do while sync is off.
+    bool isSyncOn() const { return false; }
+    void syncWithCompletion(const std::function<void(std::optional<Error>)>& completion);
+    void hasDataOniCloud(const std::function<void(bool hasData, std::optional<Error>)>& completion);
+    void turnOniCloudWithCompletion(const std::function<void(std::optional<Error>)>& completion);
+    void deleteiCloudData(const std::function<void(std::optional<Error>)>& completion);
+    bool removeSyncEventDataFolder();
+
+    // Backups.
+    void performBackup();
+    void backup();
+    bool createDatabaseBackup();
+    QString backupFolderPath() const;
+    bool archiveDatabaseToPath(const QString& path);
+
+    // Reset.
+    void deleteDucatelDataAndICloud();
+    void destroyLocalData();
+
+    // Developer dump: the text of every record, written into the sync container's "Documents" folder.
+    static void setUbiquityContainerPath(const QString& path); // empty: no container
+    // How the dump saves first (the application's central save); default: the main context's save.
+    void setCentralSave(std::function<bool()> save) { centralSave_ = std::move(save); }
+    bool dumpDatabase();
+    bool dumpDataBaseAt(const QString& path);
+
+private:
+    static void showAlert(const Alert& alert);
+    static void exitProcess(int status);
+    static void terminateApplication();
+    // The version gate; false when the store must not be opened.
+    bool passVersionGate();
+    // Saves the main context before its store is archived; the error when that failed.
+    std::optional<Error> saveMainContextForArchive();
+
+    std::shared_ptr<PersistentStore> store_;
+    std::shared_ptr<ObjectContext> mainContext_;
+    std::unique_ptr<SingleCopyGuard> guard_;
+    std::function<bool()> centralSave_;
+    int afterLoadStatus_ = 2;
+    bool shouldTurnOnSyncAfterLaunch_ = false;
+    bool isExistingUser_ = false;
+};

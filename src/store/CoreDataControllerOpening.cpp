@@ -1,0 +1,260 @@
+// Built once the object graph is part of the tree; until then only the file-level store operations exist.
+#include "store/CoreDataController.h"
+
+// Opening, seeding and dumping the store: the parts of CoreDataController that work on the object graph.
+
+#include "model/Currency.h"
+#include "model/Global.h"
+#include "model/ModelSchema.h"
+#include "platform/data/DataModel.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+#include "platform/foundation/UserDefaults.h"
+#include "store/DatabaseMetadata.h"
+#include "store/DatabaseSnapshot.h"
+#include "store/SingleCopyGuard.h"
+#include "store/StoreDump.h"
+#include "store/StoreSeeding.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRandomGenerator>
+
+CoreDataController::CoreDataController() {
+    afterLoadStatus_ = 2;
+    // An obsolete key; nothing reads it.
+    UserDefaults::standard().removeObjectForKey(QStringLiteral("DLLastSyncSucceeded"));
+    shouldTurnOnSyncAfterLaunch_ = false;
+    isExistingUser_ = false;
+}
+
+CoreDataController::~CoreDataController() {
+    if (ObjectContext::mainContext() == mainContext_.get())
+        ObjectContext::setMainContext(nullptr);
+    mainContext_.reset();
+    store_.reset();
+}
+
+CoreDataController::LoadOutcome CoreDataController::loadPersistentStores() {
+    DL_ASSERT(afterLoadStatus_ == 2 && !store_, "there should only be one persistent store");
+    LoadOutcome outcome = LoadOutcome::Loaded;
+    if (hasLocalContent()) {
+        performCloudDatabaseMigrationIfNecessary();
+        outcome = addStoreToCoordinator();
+        if (outcome != LoadOutcome::Loaded)
+            return outcome;
+    } else {
+        qInfo().noquote() << "No local content, initializing new db.";
+        outcome = addStoreToCoordinator();
+        if (outcome != LoadOutcome::Loaded)
+            return outcome;
+        seedBlankDatabase();
+    }
+    afterLoadStatus_ = 0;
+    DL_ASSERT(Global::countInContext(*mainContext_) == 1, "there should be exactly one Global record");
+    return outcome;
+}
+
+CoreDataController::LoadOutcome CoreDataController::addStoreToCoordinator() {
+    DL_ASSERT(!store_, "there should only be one persistent store");
+    // The guard comes before the gate, so that a copy that is refused changes nothing on disk.
+    if (!guard_)
+        guard_ = std::make_unique<SingleCopyGuard>(singleCopyLockPath());
+    if (!guard_->acquire()) {
+        showAlert(
+            {QStringLiteral("Another copy of Tovalinder is already running."),
+             QStringLiteral("This copy will now quit. To protect your data, two copies of Tovalinder cannot "
+                            "run at the same time. Please quit the other copy of Tovalinder first."),
+             {}});
+        terminateApplication();
+        return LoadOutcome::RefusedSecondCopy;
+    }
+    if (!passVersionGate()) {
+        guard_->release();
+        return LoadOutcome::RefusedNewerVersion;
+    }
+    Error error;
+    store_ = PersistentStore::open(storeURL(), ModelSchema::dataModel(), &error);
+    if (!store_)
+        fatal(QStringLiteral("Error occurred while adding persistent store: %1")
+                  .arg(error.localizedDescription));
+    std::unique_ptr<ObjectContext> context = store_->newContext(&error);
+    if (!context)
+        fatal(QStringLiteral("Error occurred while adding persistent store: %1")
+                  .arg(error.localizedDescription));
+    mainContext_ = std::move(context);
+    ObjectContext::setMainContext(mainContext_.get());
+    return LoadOutcome::Loaded;
+}
+
+bool CoreDataController::passVersionGate() {
+    DatabaseMetadata metadata = DatabaseMetadata::defaultMetadata();
+    const std::optional<qint64> stored = metadata.dataCompatibilityVersion();
+    if (stored && *stored == kCurrentDataCompatibilityVersion)
+        return true;
+    if (stored && *stored > kCurrentDataCompatibilityVersion) {
+        showAlert(
+            {QStringLiteral("Cannot open database with this version of Tovalinder."),
+             QStringLiteral("Please update to the latest version of Tovalinder via the Mac App Store and try "
+                            "again."),
+             {QStringLiteral("Quit Tovalinder")}});
+        exitProcess(1);
+        return false;
+    }
+    if (stored) {
+        qInfo().noquote() << "less than current version, perform data upgrade and update version";
+        const qint64 version = *stored;
+        if (version == 1)
+            shouldTurnOnSyncAfterLaunch_ = removeSyncEventDataFolder();
+        else if (version <= 3)
+            shouldTurnOnSyncAfterLaunch_ = true;
+    }
+    metadata.setDataCompatibilityVersion(kCurrentDataCompatibilityVersion);
+    if (!metadata.persist())
+        fatal(QStringLiteral("failed to persist metadata file"));
+    return true;
+}
+
+void CoreDataController::seedBlankDatabase() {
+    qInfo().noquote() << "Seed blank database";
+    StoreSeeding::seedCurrencies(*mainContext_);
+    setHomeCurrencyBasedOnUserLocale();
+    StoreSeeding::loadDefaultCategories(*mainContext_);
+    lowLevelSave();
+}
+
+void CoreDataController::setHomeCurrencyBasedOnUserLocale() {
+    const QString localeCode = QLocale().currencySymbol(QLocale::CurrencyIsoCode);
+    Currency* currency =
+        localeCode.isEmpty() ? nullptr : StoreSeeding::currencyWithCode(localeCode, *mainContext_);
+    QString code = localeCode;
+    if (!currency) {
+        code = QStringLiteral("USD");
+        if (!StoreSeeding::currencyWithCode(code, *mainContext_))
+            fatal(QStringLiteral("could not find USD currency"));
+    }
+    StoreSeeding::changeUserHomeCurrencyTo(code, *mainContext_);
+}
+
+void CoreDataController::lowLevelSave() {
+    Error error;
+    if (!mainContext_->save(&error))
+        fatal(QStringLiteral("Error occurred on initial save: %1").arg(error.localizedDescription));
+}
+
+void CoreDataController::loadPersistentStoreWithiCloudData(
+    const std::function<void(std::optional<Error>)>& completion) {
+    DL_ASSERT(!hasLocalContent(), "there should be no local content");
+    if (addStoreToCoordinator() != LoadOutcome::Loaded)
+        return;
+    seedBlankDatabase();
+    qInfo().noquote() << "Loading data from iCloud";
+    turnOniCloudWithCompletion([this, completion](std::optional<Error> error) {
+        if (!error && Global::countInContext(*mainContext_) == 1) {
+            afterLoadStatus_ = 0;
+            lowLevelSave();
+            if (completion)
+                completion(std::nullopt);
+            return;
+        }
+        if (ObjectContext::mainContext() == mainContext_.get())
+            ObjectContext::setMainContext(nullptr);
+        mainContext_.reset();
+        store_.reset();
+        destroyLocalData();
+        if (completion)
+            completion(error);
+    });
+}
+
+// Stores written before sync existed cannot be found on this platform: every store here was made by
+// this program's own schema steps, which the store brings up to date as it opens.
+void CoreDataController::performCloudDatabaseMigrationIfNecessary() {
+    if (!explicitMigrationIsNeeded())
+        return;
+}
+
+bool CoreDataController::explicitMigrationIsNeeded() const {
+    return false;
+}
+
+bool CoreDataController::checkpointSQLiteStore() {
+    const QString path = storeURL();
+    QString problem;
+    if (!DatabaseSnapshot::foldJournalIntoFile(path, &problem)) {
+        qInfo().noquote() << QStringLiteral("error adding psc for checkpoint: %1").arg(problem);
+        return false;
+    }
+    DL_ASSERT(!QFile::exists(path + QStringLiteral("-wal")), "wal file should be deleted");
+    const QString shm = path + QStringLiteral("-shm");
+    if (QFile::exists(shm)) {
+        qInfo().noquote() << "delete shm file";
+        QFile file(shm);
+        if (!file.remove())
+            qInfo().noquote() << QStringLiteral("error removing shm file: %1").arg(file.errorString());
+    }
+    return true;
+}
+
+std::optional<Error> CoreDataController::saveMainContextForArchive() {
+    if (!mainContext_)
+        return std::nullopt;
+    Error error;
+    if (!mainContext_->save(&error))
+        return error;
+    return std::nullopt;
+}
+
+// ---- Developer dump
+
+namespace {
+QString ubiquityContainerPath;
+}
+
+void CoreDataController::setUbiquityContainerPath(const QString& path) {
+    ubiquityContainerPath = path;
+}
+
+bool CoreDataController::dumpDatabase() {
+    if (!mainContext_) {
+        qInfo().noquote() << "AppController should not be nil";
+        return false;
+    }
+    const bool saved = centralSave_ ? centralSave_() : mainContext_->save();
+    if (!saved)
+        return false;
+    qInfo().noquote() << "validating all objects";
+    if (!StoreDump::allManagedObjectsAreValid(*mainContext_)) {
+        qInfo().noquote() << "Not all objects are valid.";
+        return false;
+    }
+    static const QString characters = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+    QString name;
+    for (int i = 0; i < 3; ++i)
+        name.append(characters[QRandomGenerator::global()->bounded(int(characters.size()))]);
+    name.append(QStringLiteral(".txt"));
+    if (ubiquityContainerPath.isEmpty()) {
+        qInfo().noquote() << "iCloud  not available";
+        return true; // found after the hand-off in the original flow: the command itself succeeded
+    }
+    qInfo().noquote() << QStringLiteral("Using ubiquitiy URL %1").arg(ubiquityContainerPath);
+    const QString folder = QDir(ubiquityContainerPath).filePath(QStringLiteral("Documents"));
+    QDir().mkpath(folder);
+    return dumpDataBaseAt(QDir(folder).filePath(name));
+}
+
+bool CoreDataController::dumpDataBaseAt(const QString& path) {
+    QString text;
+    for (const EntityDescription& entity : mainContext_->model().entities())
+        StoreDump::dump(entity.name, text, *mainContext_);
+    qInfo().noquote() << path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {
+        qInfo().noquote() << "Error during dump:" << file.errorString();
+        return false;
+    }
+    return true;
+}
+

@@ -1,0 +1,568 @@
+#include "StoreFixture.h"
+#include "support/TestSupport.h"
+
+#include "model/Account.h"
+#include "model/Budget.h"
+#include "model/CategoryDL.h"
+#include "model/CategoryGroup.h"
+#include "model/CategoryLimit.h"
+#include "model/Currency.h"
+#include "model/General.h"
+#include "model/Global.h"
+#include "model/PayeeRenameRule.h"
+#include "model/ScheduledItem.h"
+#include "model/Split.h"
+#include "model/SplitSet.h"
+#include "model/Transaction.h"
+#include "model/TransferSetting.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+using test::dec;
+
+namespace {
+// The store file with its write-ahead log: a commit lands in the log first.
+QByteArray fileDigest(const QString& path) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& name : {path, path + "-wal"}) {
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(file.readAll());
+    }
+    return hash.result();
+}
+
+Transaction* newTransaction(ObjectContext& context, Account* account, const char* amount,
+                            const char* title = "Payee") {
+    auto* transaction = Transaction::insertInContext(context);
+    transaction->setAccount(account);
+    transaction->setAmount(dec(amount));
+    transaction->setTitle(QString::fromUtf8(title));
+    transaction->setDate(Date::dateWithYear_DL(2024, 3, 15));
+    return transaction;
+}
+// Looks at its siblings when loaded, as behaviour code in awakeFromFetch may.
+class CuriousAccount : public Account {
+public:
+    static inline int awakenings = 0;
+    static inline qsizetype siblingsSeen = 0;
+    void awakeFromFetch() override {
+        ++awakenings;
+        siblingsSeen = Account::allInContext(*managedObjectContext()).size();
+    }
+};
+} // namespace
+
+class tst_ObjectContext : public QObject {
+    Q_OBJECT
+private slots:
+    void everyEntityAndRelationshipSurvivesSaveAndFreshContext();
+    void identityMapGivesOneObjectPerRow();
+    void unsavedChangesAreSeenByCountsFetchesAndSums();
+    void deletingAnAccountTakesItsTransactionsSplitsScheduledItemsAndTransferSettings();
+    void deletingACategoryTakesItsLimitsAndLeavesItsTransactions();
+    void deletingAGroupLeavesItsCategoriesWithoutGroup();
+    void oneToOneRelationshipKeepsBothSidesInStep();
+    void failedSaveLeavesFileUnchangedAndContextKeepsItsChanges();
+    void rollbackDiscardsEveryChange();
+    void cloudIDIsGivenOnlyWhenAbsent();
+    void duplicateCloudIDFailsTheSave();
+    void exactSumsAndGroupedSums();
+    void maximumIsSixteenBit();
+    void fetchingInsideAwakeFromFetchLeavesTheOuterFetchWhole();
+};
+
+void tst_ObjectContext::everyEntityAndRelationshipSurvivesSaveAndFreshContext() {
+    StoreFixture fixture;
+    QVERIFY(fixture.context);
+    ObjectContext& context = *fixture.context;
+
+    auto* global = Global::insertInContext(context);
+    global->setHomeCurrencyCode("EUR");
+    global->setDatabaseID("0A1B2C3D-0000-4000-8000-000000000001");
+    global->setCurrencies(QVariantMap{{"EUR", 1}});
+    auto* euro = Currency::insertInContext(context);
+    euro->setCode("EUR");
+    euro->setName("Euro");
+    euro->setRate(dec("1.0861234567"));
+    auto* group = CategoryGroup::insertInContext(context);
+    group->setName("Home");
+    auto* food = CategoryDL::insertInContext(context);
+    food->setName("Food");
+    food->setEmoji("🍞");
+    food->setIsDefault(true);
+    food->setGroup(group);
+    auto* rent = CategoryDL::insertInContext(context);
+    rent->setName("Rent");
+
+    auto* checking = Account::insertInContext(context);
+    checking->setName("Checking");
+    checking->setType("checking");
+    checking->setCurrencyCode("EUR");
+    checking->setStartBalance(dec("1000.01"));
+    checking->setStartBalanceDate(Date::dateWithYear_DL(2024, 1, 31));
+    checking->setIndex(3);
+    checking->setSortKey("abcd1234");
+    checking->setSpecialBank(7);
+    checking->setQifDateOrder("DMY");
+    checking->setCsvImportSettings(
+        QVariantMap{{"delimiter", ";"}, {"columns", QVariantList{"Date", "Amount"}}});
+    auto* savings = Account::insertInContext(context);
+    savings->setName("Savings");
+    savings->setIsClosed(true);
+
+    auto* unsplit = newTransaction(context, checking, "-12.34", "Bakery");
+    unsplit->setCategory(food);
+    unsplit->setNotes("bread");
+    unsplit->setCheckNumber(101);
+    unsplit->setIsFlagged(false);
+    unsplit->setIsImported(true);
+    unsplit->setOfxTitle("BAKERY 42");
+    unsplit->setOfxAmount(dec("-12.34"));
+    unsplit->setOfxDate(Date::dateWithYear_DL(2024, 3, 14));
+    unsplit->setOfxCheckNumber(101);
+    unsplit->setOfxFitID("FIT-1");
+    unsplit->setSortKey("14:03:27.125 abcdefgh");
+
+    auto* split = newTransaction(context, checking, "-100", "Market");
+    auto* splitSet = SplitSet::insertInContext(context);
+    split->setSplitSet(splitSet);
+    auto* first = Split::insertInContext(context);
+    first->setSplitSet(splitSet);
+    first->setCategory(food);
+    first->setAmount(dec("-60.5"));
+    auto* second = Split::insertInContext(context);
+    second->setSplitSet(splitSet);
+    second->setCategory(rent);
+    second->setAmount(dec("-39.5"));
+
+    auto* budget = Budget::insertInContext(context);
+    budget->setName("2024");
+    budget->setStartDate(Date::dateWithYear_DL(2024, 1, 1));
+    budget->setMonths(12);
+    budget->setShowIdealPace(true);
+    auto* limit = CategoryLimit::insertInContext(context);
+    limit->setBudget(budget);
+    limit->setCategory(food);
+    limit->setAmount(dec("-300"));
+    limit->setNotes("groceries");
+    limit->setShowMonthlyAmount(true);
+
+    auto* scheduled = ScheduledItem::insertInContext(context);
+    scheduled->setAccount(checking);
+    scheduled->setToAccount(savings);
+    scheduled->setCategory(rent);
+    scheduled->setTitle("Move to savings");
+    scheduled->setAmount(dec("-50"));
+    scheduled->setNextDueDate(Date::dateWithYear_DL(2024, 4, 1));
+    scheduled->setRepeatType("Month");
+    scheduled->setRepeatInterval(1);
+    scheduled->setRepeatRules(
+        QVariantList{QVariantMap{{"$class", "DIMonth"}, {"DIMonthCount", 1}, {"DIMonthUnit", "Day"}}});
+    scheduled->setEndsAfter(5);
+    scheduled->setReminderDays(2);
+    scheduled->setHasReminded(true);
+    scheduled->setPaymentURL("https://bank.example/pay");
+    split->setScheduledItem(scheduled);
+
+    auto* transfer = TransferSetting::insertInContext(context);
+    transfer->setAccount(checking);
+    transfer->setToAccount(savings);
+    transfer->setCategory(rent);
+    transfer->setAmount(dec("25.5"));
+    transfer->setTitle("Transfer");
+    checking->setLastTransferSetting(transfer);
+
+    auto* rule = PayeeRenameRule::insertInContext(context);
+    rule->setFrom("AMZN MKTP");
+    rule->setTo("Amazon");
+
+    Error error;
+    QVERIFY2(context.save(&error), qPrintable(error.localizedDescription));
+
+    const ObjectID checkingID = checking->objectID();
+    const QString splitCloudID = split->cloudID();
+    std::unique_ptr<ObjectContext> fresh = fixture.freshContext();
+    auto* account = Account::findByID(checkingID, *fresh);
+    QVERIFY(account != nullptr);
+    QVERIFY(account != checking);
+    QCOMPARE(account->name(), QString("Checking"));
+    QCOMPARE(account->type(), QString("checking"));
+    QCOMPARE(account->startBalance(), dec("1000.01"));
+    QCOMPARE(account->startBalanceDate(), Date::dateWithYear_DL(2024, 1, 31));
+    QCOMPARE(account->index(), 3);
+    QCOMPARE(account->isClosed(), false);
+    QCOMPARE(account->specialBank(), std::optional<qint64>(7));
+    QCOMPARE(account->plaidAccountID(), QString());
+    QCOMPARE(account->csvImportSettings().value("columns").toList().size(), 2);
+    QCOMPARE(account->transactions().size(), 2);
+    QCOMPARE(account->scheduledItems().size(), 1);
+    QCOMPARE(account->transferSettings().size(), 1);
+    QCOMPARE(account->lastTransferSetting()->title(), QString("Transfer"));
+    QCOMPARE(account->lastTransferSetting()->toAccount()->name(), QString("Savings"));
+    QCOMPARE(account->lastTransferSetting()->toAccount()->toScheduledItems().size(), 1);
+    QCOMPARE(account->lastTransferSetting()->toAccount()->isClosed(), true);
+
+    auto* bakery = Transaction::findFirstByPredicate(Key("title") == "Bakery", *fresh);
+    QVERIFY(bakery != nullptr);
+    QCOMPARE(bakery->amount(), dec("-12.34"));
+    QCOMPARE(bakery->date(), Date::dateWithYear_DL(2024, 3, 15));
+    QCOMPARE(bakery->category()->name(), QString("Food"));
+    QCOMPARE(bakery->category()->emoji(), QString("🍞"));
+    QCOMPARE(bakery->category()->group()->name(), QString("Home"));
+    QCOMPARE(bakery->checkNumber(), std::optional<qint64>(101));
+    QCOMPARE(bakery->isFlagged(), false);
+    QCOMPARE(bakery->isImported(), true);
+    QCOMPARE(bakery->ofxAmount(), std::optional<Decimal>(dec("-12.34")));
+    QCOMPARE(bakery->ofxDate(), std::optional<Date>(Date::dateWithYear_DL(2024, 3, 14)));
+    QCOMPARE(bakery->ofxFitID(), QString("FIT-1"));
+    QCOMPARE(bakery->sortKey(), QString("14:03:27.125 abcdefgh"));
+    QVERIFY(bakery->splitSet() == nullptr);
+
+    auto* market = Transaction::findOnlyByPredicate_dl(Key("cloudID") == splitCloudID, *fresh);
+    QCOMPARE(market->splitSet()->transaction(), market);
+    QCOMPARE(market->splitSet()->splits().size(), 2);
+    QCOMPARE(market->scheduledItem()->title(), QString("Move to savings"));
+    QCOMPARE(market->isFlagged(), true); // a new transaction starts flagged
+
+    auto* item =
+        ScheduledItem::all_dl().isEmpty() ? nullptr : ScheduledItem::findFirstByPredicate(nullptr, *fresh);
+    QVERIFY(item != nullptr);
+    QCOMPARE(item->repeatRules(),
+             (QVariantList{QVariantMap{{"$class", "DIMonth"}, {"DIMonthCount", 1}, {"DIMonthUnit", "Day"}}}));
+    QCOMPARE(item->endsAfter(), std::optional<qint64>(5));
+    QCOMPARE(item->reminderDays(), std::optional<qint64>(2));
+    QCOMPARE(item->hasReminded(), true);
+    QCOMPARE(item->paymentInstructions(), QString());
+    QCOMPARE(item->category()->name(), QString("Rent"));
+    QCOMPARE(item->transactions().size(), 1);
+
+    auto* freshFood = CategoryDL::findOnlyByPredicate_dl("name == 'Food'", *fresh);
+    QCOMPARE(freshFood->transactions().size(), 1);
+    QCOMPARE(freshFood->splits().size(), 1);
+    QCOMPARE(freshFood->categoryLimits().size(), 1);
+    QCOMPARE(freshFood->categoryLimits().first()->budget()->months(), 12);
+    QCOMPARE(freshFood->categoryLimits().first()->amount(), dec("-300"));
+    QCOMPARE(freshFood->isDefault(), true);
+    QCOMPARE(CategoryGroup::allInContext(*fresh).first()->categories().size(), 1);
+
+    QCOMPARE(Currency::findOnlyByPredicate_dl("code == 'EUR'", *fresh)->rate(),
+             std::optional<Decimal>(dec("1.0861234567")));
+    QCOMPARE(Global::allInContext(*fresh).first()->homeCurrencyCode(), QString("EUR"));
+    QCOMPARE(Global::allInContext(*fresh).first()->currencies().value("EUR").toInt(), 1);
+    QCOMPARE(PayeeRenameRule::allInContext(*fresh).first()->to(), QString("Amazon"));
+    QCOMPARE(PayeeRenameRule::allInContext(*fresh).first()->from(), QString("AMZN MKTP"));
+    QCOMPARE(Budget::allInContext(*fresh).first()->showIdealPace(), true);
+}
+
+void tst_ObjectContext::identityMapGivesOneObjectPerRow() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    account->setName("A");
+    newTransaction(context, account, "1");
+    QVERIFY(context.save());
+    QCOMPARE(Account::all_dl().first(), account);
+    QCOMPARE(Transaction::allInContext(context).first()->account(), account);
+    QCOMPARE(Account::findByID(account, context), account);
+    QCOMPARE(context.existingObject(account->objectID().uriRepresentation()), account);
+}
+
+void tst_ObjectContext::unsavedChangesAreSeenByCountsFetchesAndSums() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    QCOMPARE(Transaction::count_dl(), 0);
+    QVERIFY(Transaction::findFirstByPredicate_dl(Key("amount") > Decimal(0)) == nullptr);
+    auto* account = Account::insertInContext(context);
+    newTransaction(context, account, "10.10");
+    auto* later = newTransaction(context, account, "-0.10");
+    QCOMPARE(Transaction::countInContext(context), 2);
+    QCOMPARE(Transaction::countWithPredicate(Key("amount") < Decimal(0), context), 1);
+    QCOMPARE(context.sum("Transaction", "amount"), dec("10"));
+    later->setAmount(dec("-5.05"));
+    QCOMPARE(context.sum("Transaction", "amount", Key("account") == account), dec("5.05"));
+    context.deleteObject(later);
+    QCOMPARE(Transaction::count_dl(), 1);
+    QCOMPARE(account->transactions().size(), 1);
+    // Nothing of it is in the file yet.
+    std::unique_ptr<ObjectContext> other = fixture.freshContext();
+    QCOMPARE(Transaction::countInContext(*other), 0);
+}
+
+void tst_ObjectContext::deletingAnAccountTakesItsTransactionsSplitsScheduledItemsAndTransferSettings() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* doomed = Account::insertInContext(context);
+    auto* kept = Account::insertInContext(context);
+    auto* category = CategoryDL::insertInContext(context);
+    auto* split = newTransaction(context, doomed, "-3");
+    auto* set = SplitSet::insertInContext(context);
+    split->setSplitSet(set);
+    for (const char* amount : {"-1", "-2"}) {
+        auto* line = Split::insertInContext(context);
+        line->setSplitSet(set);
+        line->setAmount(dec(amount));
+        line->setCategory(category);
+    }
+    newTransaction(context, kept, "7");
+    auto* fromDoomed = ScheduledItem::insertInContext(context);
+    fromDoomed->setAccount(doomed);
+    auto* toDoomed = ScheduledItem::insertInContext(context);
+    toDoomed->setAccount(kept);
+    toDoomed->setToAccount(doomed);
+    auto* keptItem = ScheduledItem::insertInContext(context);
+    keptItem->setAccount(kept);
+    for (auto [from, to] : {std::pair{doomed, kept}, std::pair{kept, doomed}}) {
+        auto* setting = TransferSetting::insertInContext(context);
+        setting->setAccount(from);
+        setting->setToAccount(to);
+    }
+    QVERIFY(context.save());
+
+    context.deleteObject(doomed);
+    Error error;
+    QVERIFY2(context.save(&error), qPrintable(error.localizedDescription));
+    std::unique_ptr<ObjectContext> fresh = fixture.freshContext();
+    QCOMPARE(Account::countInContext(*fresh), 1);
+    QCOMPARE(Transaction::countInContext(*fresh), 1);
+    QCOMPARE(SplitSet::countInContext(*fresh), 0);
+    QCOMPARE(Split::countInContext(*fresh), 0);
+    QCOMPARE(ScheduledItem::countInContext(*fresh), 1);
+    QCOMPARE(ScheduledItem::allInContext(*fresh).first()->objectID(), keptItem->objectID());
+    QCOMPARE(TransferSetting::countInContext(*fresh), 0);
+    QCOMPARE(CategoryDL::countInContext(*fresh), 1);
+    QVERIFY(doomed->isDeleted());
+    QVERIFY(split->isDeleted());
+}
+
+void tst_ObjectContext::deletingACategoryTakesItsLimitsAndLeavesItsTransactions() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    auto* category = CategoryDL::insertInContext(context);
+    auto* transaction = newTransaction(context, account, "-4");
+    transaction->setCategory(category);
+    auto* budget = Budget::insertInContext(context);
+    auto* limit = CategoryLimit::insertInContext(context);
+    limit->setBudget(budget);
+    limit->setCategory(category);
+    QVERIFY(context.save());
+
+    context.deleteObject(category);
+    QVERIFY(context.save());
+    QVERIFY(transaction->category() == nullptr);
+    QVERIFY(limit->isDeleted());
+    std::unique_ptr<ObjectContext> fresh = fixture.freshContext();
+    QCOMPARE(CategoryLimit::countInContext(*fresh), 0);
+    QCOMPARE(Budget::countInContext(*fresh), 1);
+    QCOMPARE(Transaction::countWithPredicate(Key("category").isNull(), *fresh), 1);
+}
+
+void tst_ObjectContext::deletingAGroupLeavesItsCategoriesWithoutGroup() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* group = CategoryGroup::insertInContext(context);
+    auto* category = CategoryDL::insertInContext(context);
+    category->setGroup(group);
+    QVERIFY(context.save());
+    context.deleteObject(group);
+    QVERIFY(context.save());
+    QVERIFY(category->group() == nullptr);
+    QVERIFY(!category->isDeleted());
+    std::unique_ptr<ObjectContext> fresh = fixture.freshContext();
+    QCOMPARE(CategoryDL::countWithPredicate(Key("group").isNull(), *fresh), 1);
+}
+
+void tst_ObjectContext::oneToOneRelationshipKeepsBothSidesInStep() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    auto* first = newTransaction(context, account, "1");
+    auto* second = newTransaction(context, account, "2");
+    auto* set = SplitSet::insertInContext(context);
+    first->setSplitSet(set);
+    QCOMPARE(set->transaction(), first);
+    set->setTransaction(second);
+    QVERIFY(first->splitSet() == nullptr);
+    QCOMPARE(second->splitSet(), set);
+    second->setSplitSet(nullptr);
+    QVERIFY(set->transaction() == nullptr);
+}
+
+void tst_ObjectContext::failedSaveLeavesFileUnchangedAndContextKeepsItsChanges() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    account->setName("Kept");
+    QVERIFY(context.save());
+
+    account->setName("Changed");
+    auto* orphan = Transaction::insertInContext(context); // no account: a mandatory relationship
+    orphan->setDate(Date::dateWithYear_DL(2024, 1, 1));
+    auto* orphanLine = Split::insertInContext(context); // neither its split set
+    QCOMPARE(Transaction::countInContext(context), 1);  // written into the open transaction
+    const QByteArray before = fileDigest(fixture.path);
+    Error error;
+    QVERIFY(!context.save(&error));
+    QCOMPARE(error.code, 1560);
+    QCOMPARE(error.detailedErrors.size(), 2);
+    for (const Error& single : error.detailedErrors) {
+        QCOMPARE(single.domain, DLDataErrorDomain);
+        QCOMPARE(single.code, 1570);
+    }
+    QCOMPARE(fileDigest(fixture.path), before);
+    std::unique_ptr<ObjectContext> other = fixture.freshContext();
+    QCOMPARE(Account::allInContext(*other).first()->name(), QString("Kept"));
+    QCOMPARE(Transaction::countInContext(*other), 0);
+
+    // The failed save keeps no lock: another context saves meanwhile, on rows of its own.
+    auto* elsewhere = Account::insertInContext(*other);
+    elsewhere->setName("Elsewhere");
+    QVERIFY(other->save());
+    QVERIFY(elsewhere->objectID() != account->objectID());
+
+    QVERIFY(context.hasChanges());
+    QCOMPARE(account->name(), QString("Changed"));
+    QCOMPARE(Transaction::countInContext(context), 1);
+    // Mended, the same changes save.
+    orphan->setAccount(account);
+    context.deleteObject(orphanLine);
+    QVERIFY2(context.save(&error), qPrintable(error.localizedDescription));
+    other = fixture.freshContext();
+    QCOMPARE(Account::findByID(account->objectID(), *other)->name(), QString("Changed"));
+    QCOMPARE(Account::countInContext(*other), 2);
+    QCOMPARE(Transaction::countInContext(*other), 1);
+    QCOMPARE(Transaction::allInContext(*other).first()->account()->name(), QString("Changed"));
+}
+
+void tst_ObjectContext::rollbackDiscardsEveryChange() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    account->setName("Saved");
+    auto* saved = newTransaction(context, account, "1");
+    QVERIFY(context.save());
+    account->setName("Unsaved");
+    auto* inserted = newTransaction(context, account, "2");
+    context.deleteObject(saved);
+    context.rollback();
+    QCOMPARE(account->name(), QString("Saved"));
+    QVERIFY(!inserted->isValid());
+    QVERIFY(!saved->isDeleted());
+    QCOMPARE(account->transactions(), QList<Transaction*>{saved});
+    QVERIFY(!context.hasChanges());
+    // The context is usable afterwards.
+    newTransaction(context, account, "3");
+    QVERIFY(context.save());
+    QCOMPARE(Transaction::count_dl(), 2);
+}
+
+void tst_ObjectContext::cloudIDIsGivenOnlyWhenAbsent() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    const QString given = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    auto* keeps = static_cast<Account*>(context.insertNewObject("Account", {{"cloudID", given}}));
+    QCOMPARE(keeps->cloudID(), given);
+    auto* fresh = Account::insertInContext(context);
+    auto* other = Split::insertInContext(context);
+    for (const QString& id : {fresh->cloudID(), other->cloudID()}) {
+        QCOMPARE(id.size(), 36);
+        QCOMPARE(id, id.toUpper());
+        QVERIFY(!QUuid::fromString(id).isNull());
+    }
+    QVERIFY(fresh->cloudID() != other->cloudID());
+    auto* currency = Currency::insertInContext(context);
+    currency->setCode("CHF");
+    QCOMPARE(currency->cloudID(), QString("CHF"));
+    QCOMPARE(Global::insertInContext(context)->cloudID(), QString("Global"));
+    QCOMPARE(context.objectWithCloudID("Account", given), keeps);
+    QCOMPARE(context.objectWithCloudID("Currency", "CHF"), currency);
+    QVERIFY(context.objectWithCloudID("Global", "Global") != nullptr);
+    QVERIFY(context.objectWithCloudID("Account", "nothing") == nullptr);
+}
+
+void tst_ObjectContext::duplicateCloudIDFailsTheSave() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    const QString id = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    context.insertNewObject("CategoryGroup", {{"cloudID", id}});
+    QVERIFY(context.save());
+    context.insertNewObject("CategoryGroup", {{"cloudID", id}});
+    // The same identity in another entity is no conflict.
+    context.insertNewObject("Budget", {{"cloudID", id}});
+    Error error;
+    QVERIFY(!context.save(&error));
+    QCOMPARE(error.code, ObjectContext::kErrorDuplicateCloudID);
+    QCOMPARE(error.userInfo.value("entity").toString(), QString("CategoryGroup"));
+}
+
+void tst_ObjectContext::exactSumsAndGroupedSums() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* a = Account::insertInContext(context);
+    a->setCurrencyCode("EUR");
+    auto* b = Account::insertInContext(context);
+    b->setCurrencyCode("USD");
+    auto* food = CategoryDL::insertInContext(context);
+    // 0.1 added ten times is exactly 1 here; in binary floating point it is not.
+    for (int i = 0; i < 10; ++i)
+        newTransaction(context, a, "0.1")->setCategory(food);
+    newTransaction(context, b, "12345678901234567890.12");
+    newTransaction(context, b, "-0.12");
+    QVERIFY(context.save());
+    QCOMPARE(context.sum("Transaction", "amount", Key("account") == a), dec("1"));
+    QCOMPARE(context.sum("Transaction", "amount", Key("account") == b), dec("12345678901234567890"));
+    QCOMPARE(context.sum("Transaction", "amount", Key("account.currencyCode") == "USD"),
+             dec("12345678901234567890"));
+    QCOMPARE(context.sum("Transaction", "amount", Key("title") == "none"), dec("0"));
+
+    QList<GroupedSum> byCategory = context.sumGroupedBy("Transaction", "amount", {"category"});
+    QCOMPARE(byCategory.size(), 2);
+    for (const GroupedSum& group : byCategory) {
+        if (group.keys.first().isValid()) {
+            QCOMPARE(group.keys.first().value<ManagedObject*>(), food);
+            QCOMPARE(group.sum, dec("1"));
+            QCOMPARE(group.count, 10);
+        } else {
+            QCOMPARE(group.sum, dec("12345678901234567890"));
+            QCOMPARE(group.count, 2);
+        }
+    }
+    QList<GroupedSum> byCurrency =
+        context.sumGroupedBy("Transaction", "amount", {"account.currencyCode"}, Key("amount") > Decimal(0));
+    QCOMPARE(byCurrency.size(), 2);
+}
+
+void tst_ObjectContext::maximumIsSixteenBit() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    QCOMPARE(Account::maximum_dl("index"), std::nullopt);
+    for (qint64 index : {4, 70000, 2})
+        Account::insertInContext(context)->setIndex(index);
+    QCOMPARE(Account::maximum_dl("index", context), std::optional<qint16>(qint16(70000)));
+    QCOMPARE(Transaction::maximum_dl("checkNumber"), std::nullopt);
+}
+
+void tst_ObjectContext::fetchingInsideAwakeFromFetchLeavesTheOuterFetchWhole() {
+    QList<EntityDescription> entities = ModelSchema::dataModel().entities();
+    for (EntityDescription& entity : entities)
+        if (entity.name == "Account")
+            entity.makeObject = [] { return new CuriousAccount; };
+    const DataModel model(entities);
+    QTemporaryDir folder;
+    auto store = PersistentStore::open(folder.filePath("store"), model, nullptr);
+    {
+        auto context = store->newContext();
+        for (int i = 0; i < 3; ++i)
+            Account::insertInContext(*context);
+        QVERIFY(context->save());
+    }
+    auto context = store->newContext();
+    QCOMPARE(Account::allInContext(*context).size(), 3);
+    QCOMPARE(CuriousAccount::awakenings, 3);
+    QCOMPARE(CuriousAccount::siblingsSeen, 3);
+}
+
+QTEST_GUILESS_MAIN(tst_ObjectContext)
+#include "tst_ObjectContext.moc"

@@ -1,0 +1,241 @@
+#include "StoreFixture.h"
+#include "support/TestSupport.h"
+
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/Transaction.h"
+#include "platform/data/TextFolding.h"
+
+using test::dec;
+
+class tst_Predicate : public QObject {
+    Q_OBJECT
+private slots:
+    void namesWithSpecialCharactersAreStoredFoundAndComparedLiterally_data();
+    void namesWithSpecialCharactersAreStoredFoundAndComparedLiterally();
+    void equalityIgnoringCaseAndDiacritics_data();
+    void equalityIgnoringCaseAndDiacritics();
+    void comparisonsOfEveryType();
+    void formatStringsAreParsedNotSpliced_data();
+    void formatStringsAreParsedNotSpliced();
+    void sortingAndLimits();
+    void anyOfAToManyRelationship();
+    void objectIdentifierTextIsParsedStrictly_data();
+    void objectIdentifierTextIsParsedStrictly();
+};
+
+void tst_Predicate::namesWithSpecialCharactersAreStoredFoundAndComparedLiterally_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("single quote") << "O'Brien's";
+    QTest::newRow("double quote") << "say \"hi\"";
+    QTest::newRow("percent") << "100%";
+    QTest::newRow("underscore") << "a_b";
+    QTest::newRow("star and question mark") << "*?";
+    QTest::newRow("sql") << "x'); DROP TABLE \"Category\"; --";
+}
+
+void tst_Predicate::namesWithSpecialCharactersAreStoredFoundAndComparedLiterally() {
+    QFETCH(QString, name);
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    // Decoys that a wildcard reading of the name would match.
+    for (const char* decoy : {"100x", "aXb", "ab", "O", "say", "xy", "x"})
+        CategoryDL::insertInContext(context)->setName(decoy);
+    auto* target = CategoryDL::insertInContext(context);
+    target->setName(name);
+    QVERIFY(context.save());
+    std::unique_ptr<ObjectContext> fresh = fixture.freshContext();
+    QCOMPARE(CategoryDL::countInContext(*fresh), 8);
+    const QList<CategoryDL*> equal = CategoryDL::findByPredicate(Key("name") == name, *fresh);
+    QCOMPARE(equal.size(), 1);
+    QCOMPARE(equal.first()->name(), name);
+    QCOMPARE(CategoryDL::countWithPredicate(Predicate::equalIgnoringCaseAndDiacritics("name", name), *fresh),
+             1);
+    QCOMPARE(CategoryDL::countWithPredicate(Predicate::contains("name", name), *fresh), 1);
+    QCOMPARE(CategoryDL::countWithPredicate(Predicate::beginsWith("name", name, true), *fresh), 1);
+    QCOMPARE(CategoryDL::countWithPredicate(Predicate::contains("name", name.right(2)), *fresh), 1);
+}
+
+void tst_Predicate::equalityIgnoringCaseAndDiacritics_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("case") << "Groceries"
+                          << "GROCERIES" << true;
+    QTest::newRow("accent") << "Café"
+                            << "cafe" << true;
+    QTest::newRow("decomposed accent") << QString::fromUtf8("Cafe\u0301") << "CAFÉ" << true;
+    QTest::newRow("sharp s") << "Straße"
+                             << "STRASSE" << true;
+    QTest::newRow("whole text only") << "Food"
+                                     << "Foo" << false;
+    QTest::newRow("other letter") << "Ölbaum"
+                                  << "Albaum" << false;
+}
+
+void tst_Predicate::equalityIgnoringCaseAndDiacritics() {
+    QFETCH(QString, stored);
+    QFETCH(QString, asked);
+    QFETCH(bool, equal);
+    QCOMPARE(TextFolding::equalIgnoringCaseAndDiacritics(stored, asked), equal);
+    StoreFixture fixture;
+    CategoryDL::insertInContext(*fixture.context)->setName(stored);
+    QCOMPARE(CategoryDL::countWithPredicate(Predicate::equalIgnoringCaseAndDiacritics("name", asked),
+                                            *fixture.context),
+             equal ? 1 : 0);
+}
+
+void tst_Predicate::comparisonsOfEveryType() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    auto* other = Account::insertInContext(context);
+    const struct {
+        const char* amount;
+        int day;
+        std::optional<qint64> check;
+        bool flagged;
+    } rows[] = {{"9.5", 1, 5, true},
+                {"10", 2, std::nullopt, false},
+                {"-100.25", 3, 12, true},
+                {"10.00", 4, 7, false}};
+    for (const auto& row : rows) {
+        auto* transaction = Transaction::insertInContext(context);
+        transaction->setAccount(row.day == 4 ? other : account);
+        transaction->setAmount(dec(row.amount));
+        transaction->setDate(Date::dateWithYear_DL(2024, 2, row.day));
+        transaction->setCheckNumber(row.check);
+        transaction->setIsFlagged(row.flagged);
+    }
+    QVERIFY(context.save());
+    auto count = [&](const Predicate& predicate) {
+        return Transaction::countWithPredicate(predicate, context);
+    };
+    // Decimals compare as numbers, not as text ("9.5" > "10" as text).
+    QCOMPARE(count(Key("amount") > Decimal(9)), 3);
+    QCOMPARE(count(Key("amount") == dec("10")), 2);
+    QCOMPARE(count(Key("amount") < Decimal(0)), 1);
+    QCOMPARE(count(Predicate::between("amount", predicateValue(Decimal(-100)), predicateValue(dec("9.5")))),
+             1);
+    // Days, both bounds included.
+    QCOMPARE(count(Predicate::between("date", predicateValue(Date::dateWithYear_DL(2024, 2, 2)),
+                                      predicateValue(Date::dateWithYear_DL(2024, 2, 3)))),
+             2);
+    QCOMPARE(count(Key("date") >= Date::dateWithYear_DL(2024, 2, 3)), 2);
+    // Optional integers: nil is not equal to a number.
+    QCOMPARE(count(Key("checkNumber") != 5), 3);
+    QCOMPARE(count(Key("checkNumber").isNull()), 1);
+    QCOMPARE(count(Predicate::in("checkNumber", {qint64(5), qint64(7)})), 2);
+    QCOMPARE(count(Key("isFlagged") == true), 2);
+    QCOMPARE(count(Key("account") == other), 1);
+    QCOMPARE(count(Key("account") != other), 3);
+    QCOMPARE(count(!(Key("isFlagged") == true) && Key("account") == account), 1);
+    QCOMPARE(count((Key("checkNumber") == 12) || Key("checkNumber") == 7), 2);
+    QCOMPARE(count(Predicate::self(Transaction::allInContext(context).first())), 1);
+    QCOMPARE(count(Predicate::truePredicate()), 4);
+    QCOMPARE(count(Predicate::falsePredicate()), 0);
+}
+
+void tst_Predicate::formatStringsAreParsedNotSpliced_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("count");
+    QTest::newRow("boolean") << "isDefault = YES" << 1;
+    QTest::newRow("quoted text") << "name == 'Food'" << 1;
+    QTest::newRow("double quoted with quote") << "name == \"It's\"" << 1;
+    QTest::newRow("not equal nil") << "emoji != nil" << 1;
+    QTest::newRow("and or not") << "(isDefault == NO AND name != 'Food') OR NOT name != 'Food'" << 3;
+    QTest::newRow("in set") << "name IN {'Food', 'Rent'}" << 2;
+    QTest::newRow("injection stays a value") << "name == 'x\\' OR 1=1 --'" << 0;
+}
+
+void tst_Predicate::formatStringsAreParsedNotSpliced() {
+    QFETCH(QString, format);
+    QFETCH(int, count);
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* food = CategoryDL::insertInContext(context);
+    food->setName("Food");
+    food->setIsDefault(true);
+    food->setEmoji("🍎");
+    CategoryDL::insertInContext(context)->setName("Rent");
+    CategoryDL::insertInContext(context)->setName("It's");
+    QCOMPARE(CategoryDL::countWithPredicate(format, context), count);
+    QVERIFY(!Predicate::fromFormat("name == ").has_value());
+    QVERIFY(!Predicate::fromFormat("name == 'open").has_value());
+    QVERIFY(!Predicate::fromFormat("1 = 1; DROP TABLE x").has_value());
+}
+
+void tst_Predicate::sortingAndLimits() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    for (const char* name : {"beta", "Alpha", "alpha2", "Gamma"})
+        Account::insertInContext(context)->setName(name);
+    FetchRequest request = FetchRequest::forEntity("Account");
+    request.sortDescriptors = {SortDescriptor::by("name")};
+    QStringList names;
+    for (Account* account : context.fetch<Account>(request))
+        names.append(account->name());
+    QCOMPARE(names, (QStringList{"Alpha", "Gamma", "alpha2", "beta"}));
+    request.sortDescriptors = {SortDescriptor{"name", false, true}};
+    request.fetchLimit = 2;
+    names.clear();
+    for (Account* account : context.fetch<Account>(request))
+        names.append(account->name());
+    QCOMPARE(names, (QStringList{"Gamma", "beta"}));
+    QCOMPARE(context.countForFetchRequest(request), 2);
+}
+
+void tst_Predicate::anyOfAToManyRelationship() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* rich = Account::insertInContext(context);
+    auto* poor = Account::insertInContext(context);
+    for (auto [account, amount] : {std::pair{rich, "500"}, std::pair{rich, "-1"}, std::pair{poor, "-5"}}) {
+        auto* transaction = Transaction::insertInContext(context);
+        transaction->setAccount(account);
+        transaction->setAmount(dec(amount));
+    }
+    QCOMPARE(Account::findByPredicate(Predicate::any("transactions", Key("amount") > Decimal(100)), context),
+             QList<Account*>{rich});
+    QCOMPARE(Account::countWithPredicate(Predicate::any("transactions", Key("amount") < Decimal(0)), context),
+             2);
+}
+
+void tst_Predicate::objectIdentifierTextIsParsedStrictly_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("own") << "" << true;
+    QTest::newRow("empty") << "x" << false;
+    QTest::newRow("foreign store") << "x-dl://00000000-0000-4000-8000-000000000000/Account/p1" << false;
+    QTest::newRow("unknown entity") << "x-dl://%1/Nothing/p1" << false;
+    QTest::newRow("missing row") << "x-dl://%1/Account/p999" << false;
+    QTest::newRow("leading zero") << "x-dl://%1/Account/p01" << false;
+    QTest::newRow("negative") << "x-dl://%1/Account/p-1" << false;
+    QTest::newRow("overflow") << "x-dl://%1/Account/p99999999999999999999" << false;
+    QTest::newRow("trailing") << "x-dl://%1/Account/p1/" << false;
+    QTest::newRow("lower case store") << "lower" << false;
+    QTest::newRow("other scheme") << "x-coredata://%1/Account/p1" << false;
+}
+
+void tst_Predicate::objectIdentifierTextIsParsedStrictly() {
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    QVERIFY(context.save());
+    const QString uri = account->objectID().uriRepresentation();
+    QVERIFY(uri.startsWith("x-dl://" + fixture.store->identifier() + "/Account/p"));
+    if (text.isEmpty())
+        text = uri;
+    else if (text == "lower")
+        text = uri.toLower();
+    else
+        text = text.arg(fixture.store->identifier());
+    QCOMPARE(context.existingObject(text) == account, found);
+    if (!found)
+        QVERIFY(context.existingObject(text) == nullptr);
+}
+
+QTEST_GUILESS_MAIN(tst_Predicate)
+#include "tst_Predicate.moc"

@@ -1,0 +1,193 @@
+#include "StoreFixture.h"
+#include "support/TestSupport.h"
+
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/Transaction.h"
+
+#include <thread>
+
+using test::dec;
+
+class tst_UndoAndContexts : public QObject {
+    Q_OBJECT
+private slots:
+    void undoAndRedoOfChangesInsertsAndDeletes();
+    void undoOfACascadeBringsEveryRecordBack();
+    void saveAfterUndoPersistsTheUndoneState();
+    void backgroundContextOnAnotherThreadSeesCommittedDataByIdentifier();
+    void saveNotificationRefreshesAnotherContextKeepingItsOwnChanges();
+};
+
+void tst_UndoAndContexts::undoAndRedoOfChangesInsertsAndDeletes() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    account->setName("Before");
+    QVERIFY(context.save());
+    QVERIFY(context.canUndo());
+    context.undoManager().removeAllActions();
+
+    account->setName("After");
+    account->setStartBalance(dec("5"));
+    context.endUndoGrouping();
+    auto* transaction = Transaction::insertInContext(context);
+    transaction->setAccount(account);
+    context.endUndoGrouping();
+
+    context.undo(); // the insert
+    QVERIFY(transaction->isDeleted());
+    QCOMPARE(Transaction::countInContext(context), 0);
+    QCOMPARE(account->name(), QString("After"));
+    context.undo(); // both changes of the first group
+    QCOMPARE(account->name(), QString("Before"));
+    QCOMPARE(account->startBalance(), dec("0"));
+    QVERIFY(!context.canUndo());
+
+    context.redo();
+    QCOMPARE(account->name(), QString("After"));
+    QCOMPARE(account->startBalance(), dec("5"));
+    context.redo();
+    QVERIFY(!transaction->isDeleted());
+    QCOMPARE(account->transactions(), QList<Transaction*>{transaction});
+    QVERIFY(!context.canRedo());
+
+    // A new change after an undo drops the redo steps.
+    context.undo();
+    account->setName("Third");
+    QVERIFY(!context.canRedo());
+}
+
+void tst_UndoAndContexts::undoOfACascadeBringsEveryRecordBack() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    auto* category = CategoryDL::insertInContext(context);
+    for (const char* amount : {"1", "2", "3"}) {
+        auto* transaction = Transaction::insertInContext(context);
+        transaction->setAccount(account);
+        transaction->setAmount(dec(amount));
+        transaction->setCategory(category);
+        transaction->setDate(Date::dateWithYear_DL(2024, 1, 1));
+    }
+    QVERIFY(context.save());
+    context.undoManager().removeAllActions();
+    context.deleteObject(account);
+    QVERIFY(context.save());
+    QCOMPARE(Transaction::countInContext(context), 0);
+
+    context.undo();
+    Error error;
+    QVERIFY2(context.save(&error), qPrintable(error.localizedDescription));
+    std::unique_ptr<ObjectContext> fresh = fixture.freshContext();
+    QCOMPARE(Account::countInContext(*fresh), 1);
+    QCOMPARE(Transaction::countInContext(*fresh), 3);
+    QCOMPARE(
+        fresh->sum("Transaction", "amount",
+                   Key("category.name").isNull() || Key("account") == Account::allInContext(*fresh).first()),
+        dec("6"));
+    // The records came back under their old identifiers.
+    QCOMPARE(Account::findByID(account->objectID(), *fresh)->transactions().size(), 3);
+}
+
+void tst_UndoAndContexts::saveAfterUndoPersistsTheUndoneState() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* category = CategoryDL::insertInContext(context);
+    category->setName("Food");
+    QVERIFY(context.save());
+    category->setName("Groceries");
+    QVERIFY(context.save());
+    context.undo();
+    QVERIFY(context.hasChanges());
+    QVERIFY(context.save());
+    std::unique_ptr<ObjectContext> fresh = fixture.freshContext();
+    QCOMPARE(CategoryDL::allInContext(*fresh).first()->name(), QString("Food"));
+    context.redo();
+    QVERIFY(context.save());
+    fresh = fixture.freshContext();
+    QCOMPARE(CategoryDL::allInContext(*fresh).first()->name(), QString("Groceries"));
+}
+
+void tst_UndoAndContexts::backgroundContextOnAnotherThreadSeesCommittedDataByIdentifier() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    account->setName("Main");
+    for (int i = 0; i < 5; ++i) {
+        auto* transaction = Transaction::insertInContext(context);
+        transaction->setAccount(account);
+        transaction->setAmount(dec("1.01"));
+        transaction->setDate(Date::dateWithYear_DL(2024, 1, 1));
+    }
+    QVERIFY(context.save());
+    const ObjectID id = account->objectID();
+
+    QString nameSeen;
+    Decimal sumSeen;
+    ObjectID inserted;
+    SaveNotification received;
+    const quint64 token = fixture.store->addSaveListener([&](const SaveNotification& n) {
+        if (n.context != &context)
+            received = n;
+    });
+    std::thread worker([&] {
+        std::unique_ptr<ObjectContext> background = fixture.store->newContext();
+        Account* there = Account::findByID(id, *background);
+        nameSeen = there->name();
+        sumSeen = background->sum("Transaction", "amount", Key("account") == there);
+        auto* transaction = Transaction::insertInContext(*background);
+        transaction->setAccount(there);
+        transaction->setAmount(dec("-0.05"));
+        transaction->setDate(Date::dateWithYear_DL(2024, 1, 2));
+        there->setName("Renamed in the background");
+        if (background->save())
+            inserted = transaction->objectID();
+    });
+    worker.join();
+    fixture.store->removeSaveListener(token);
+    QCOMPARE(nameSeen, QString("Main"));
+    QCOMPARE(sumSeen, dec("5.05"));
+    QVERIFY(!inserted.isNull());
+    QCOMPARE(received.inserted, QList<ObjectID>{inserted});
+    QCOMPARE(received.updated, QList<ObjectID>{id});
+
+    context.mergeChangesFromSave(received);
+    QCOMPARE(account->name(), QString("Renamed in the background"));
+    auto* arrived = Transaction::findByID(inserted, context);
+    QVERIFY(arrived != nullptr);
+    QCOMPARE(arrived->account(), account);
+    QCOMPARE(account->transactions().size(), 6);
+}
+
+void tst_UndoAndContexts::saveNotificationRefreshesAnotherContextKeepingItsOwnChanges() {
+    StoreFixture fixture;
+    ObjectContext& main = *fixture.context;
+    auto* account = Account::insertInContext(main);
+    account->setName("Name");
+    account->setType("checking");
+    auto* gone = CategoryDL::insertInContext(main);
+    QVERIFY(main.save());
+
+    std::unique_ptr<ObjectContext> other = fixture.freshContext();
+    SaveNotification notification;
+    const quint64 token =
+        fixture.store->addSaveListener([&](const SaveNotification& n) { notification = n; });
+    Account* there = Account::findByID(account, *other);
+    there->setName("Other name");
+    there->setType("savings");
+    other->deleteObject(CategoryDL::findByID(gone, *other));
+    QVERIFY(other->save());
+    fixture.store->removeSaveListener(token);
+
+    account->setType("cash"); // unsaved here: it wins over the other context's value
+    main.mergeChangesFromSave(notification);
+    QCOMPARE(account->name(), QString("Other name"));
+    QCOMPARE(account->type(), QString("cash"));
+    QVERIFY(gone->isDeleted());
+    QCOMPARE(CategoryDL::countInContext(main), 0);
+    QVERIFY(CategoryDL::findByID(notification.deleted.first(), main) == nullptr);
+}
+
+QTEST_GUILESS_MAIN(tst_UndoAndContexts)
+#include "tst_UndoAndContexts.moc"

@@ -1,0 +1,134 @@
+#include "store/StoreFixtures.h"
+
+#include "platform/plist/PropertyList.h"
+#include "store/DatabaseMetadata.h"
+#include "store/SingleCopyGuard.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <plist/plist.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace storefixtures;
+
+namespace {
+QByteArray binaryPlistWithVersion(int version) {
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "DLMetadataDataCompatibilityVersionKey", plist_new_uint(uint64_t(version)));
+    char* raw = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(dict, &raw, &length);
+    QByteArray bytes(raw, length);
+    free(raw);
+    plist_free(dict);
+    return bytes;
+}
+
+QByteArray xmlPlist(const QString& body) {
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">%1</plist>\n")
+        .arg(body)
+        .toUtf8();
+}
+} // namespace
+
+class TestDatabaseMetadata : public QObject {
+    Q_OBJECT
+private slots:
+    void readsTheVersionInEitherForm_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("version"); // -1: none
+        QTest::newRow("XML")
+            << xmlPlist("<dict><key>DLMetadataDataCompatibilityVersionKey</key><integer>6</integer></dict>")
+            << qint64(6);
+        QTest::newRow("binary") << binaryPlistWithVersion(7) << qint64(7);
+        QTest::newRow("other keys too")
+            << xmlPlist("<dict><key>x</key><string>y</string><key>DLMetadataDataCompatibilityVersionKey</key>"
+                        "<integer>3</integer></dict>")
+            << qint64(3);
+        QTest::newRow("key missing") << xmlPlist("<dict><key>x</key><integer>6</integer></dict>")
+                                     << qint64(-1);
+        QTest::newRow("version as text")
+            << xmlPlist("<dict><key>DLMetadataDataCompatibilityVersionKey</key><string>6</string></dict>")
+            << qint64(-1);
+        QTest::newRow("not a dictionary") << xmlPlist("<array><integer>6</integer></array>") << qint64(-1);
+        QTest::newRow("garbage") << QByteArray("\x00\x01garbage", 9) << qint64(-1);
+        QTest::newRow("empty file") << QByteArray() << qint64(-1);
+    }
+    void readsTheVersionInEitherForm() {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, version);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("DatabaseMetadata.plist");
+        writeFile(path, content);
+        const DatabaseMetadata metadata = DatabaseMetadata::metadataWithPath(path);
+        QCOMPARE(metadata.dataCompatibilityVersion().value_or(-1), version);
+    }
+
+    void anAbsentFileHasNoVersionAndGetsItsFolder() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("deep/er/DatabaseMetadata.plist");
+        DatabaseMetadata metadata = DatabaseMetadata::metadataWithPath(path);
+        QVERIFY(!metadata.dataCompatibilityVersion());
+        QVERIFY(QFileInfo(dir.filePath("deep/er")).isDir());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void persistsOnlyTheVersionAsXml() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("DatabaseMetadata.plist");
+        writeFile(path, binaryPlistWithVersion(2));
+        DatabaseMetadata metadata = DatabaseMetadata::metadataWithPath(path);
+        metadata.setDataCompatibilityVersion(6);
+        QVERIFY(metadata.persist());
+        QVERIFY(readFile(path).startsWith("<?xml"));
+        QCOMPARE(PropertyList::readFile(path)->toMap(),
+                 (QVariantMap{{"DLMetadataDataCompatibilityVersionKey", qint64(6)}}));
+        QCOMPARE(filesBelow(dir.path()), QStringList{"DatabaseMetadata.plist"});
+    }
+
+    void onlyOneCopyHoldsTheLock() {
+        QTemporaryDir dir;
+        const QString lockPath = dir.filePath("Tovalinder.lock");
+        SingleCopyGuard first(lockPath);
+        QVERIFY(first.acquire());
+        QVERIFY(first.acquire());
+
+        // Another process is refused while this one holds the lock.
+        const pid_t child = fork();
+        if (child == 0) {
+            SingleCopyGuard second(lockPath);
+            _exit(second.acquire() ? 1 : 0);
+        }
+        int status = -1;
+        waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        first.release();
+        SingleCopyGuard third(lockPath);
+        QVERIFY(third.acquire());
+    }
+
+    void aLockLeftByAKilledCopyIsTakenOver() {
+        QTemporaryDir dir;
+        const QString lockPath = dir.filePath("Tovalinder.lock");
+        const pid_t child = fork();
+        if (child == 0) {
+            SingleCopyGuard guard(lockPath);
+            guard.acquire();
+            kill(getpid(), SIGKILL);
+        }
+        int status = -1;
+        waitpid(child, &status, 0);
+        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(QFile::exists(lockPath));
+        SingleCopyGuard guard(lockPath);
+        QVERIFY(guard.acquire());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseMetadata)
+#include "tst_DatabaseMetadata.moc"
