@@ -44,9 +44,12 @@ private slots:
         auto* transaction = Transaction::insertInContext(context);
         transaction->setAccount(account);
         transaction->setCategory(category);
-        transaction->setAmount(test::dec("-1234567890123456789012.3456789012"));
+        // Amounts are whole cents; this one needs all 34 digits of the decimal.
+        transaction->setAmount(test::dec("-12345678901234567890123456789012.34"));
         transaction->setDate(Date::dateWithYear_DL(2024, 2, 29));
-        QVERIFY(context.save());
+        Error saveError;
+        const bool saved = context.save(&saveError);
+        QVERIFY2(saved, qPrintable(saveError.localizedDescription));
         QCOMPARE(journalCount(context), 3);
 
         const SyncSchema schema = GraphSyncValues::schemaFromModel(context.model());
@@ -66,7 +69,7 @@ private slots:
         QCOMPARE(t->values.value("date").toString(), QString("2024-02-29"));
         const auto amount = GraphSyncValues::fromJson(AttributeType::Decimal, t->values.value("amount"));
         QVERIFY(amount);
-        QCOMPARE(amount->value<Decimal>(), test::dec("-1234567890123456789012.3456789012"));
+        QCOMPARE(amount->value<Decimal>(), test::dec("-12345678901234567890123456789012.34"));
 
         // A delete carries only the identity; changes with capture off on a context stay out.
         context.deleteObject(category);
