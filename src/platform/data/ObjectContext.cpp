@@ -66,10 +66,13 @@ bool ObjectContext::Impl::beginTransaction(Error* error) {
         return true;
     // The savepoint marks where this context's own writes begin, so that a failed save can take them
     // back while keeping the row reservations made since (see releaseTransactionKeepingChanges).
-    if (!db->execute("BEGIN IMMEDIATE", error))
+    outerTransaction = sqlite3_get_autocommit(db->handle()) == 0;
+    if (!outerTransaction && !db->execute("BEGIN IMMEDIATE", error))
         return false;
     if (!db->execute("SAVEPOINT dl_changes", error)) {
-        db->execute("ROLLBACK");
+        if (!outerTransaction)
+            db->execute("ROLLBACK");
+        outerTransaction = false;
         return false;
     }
     inTransaction = true;
@@ -79,6 +82,7 @@ bool ObjectContext::Impl::beginTransaction(Error* error) {
 void ObjectContext::Impl::endTransactionState() {
     inTransaction = false;
     reservedInTransaction = false;
+    outerTransaction = false;
 }
 
 bool ObjectContext::Impl::writeSequence(const EntityDescription& entity, qint64 last) {
@@ -111,7 +115,7 @@ bool ObjectContext::Impl::reserveRows(const EntityDescription& entity, qint64 at
     // Rows are reserved in the table's sequence, committed at once when no transaction is open, so that
     // other contexts never take a row this context has handed out, and no row of a deleted record is
     // ever used again (an identifier kept elsewhere must not find another record).
-    const bool own = !inTransaction;
+    const bool own = !inTransaction && sqlite3_get_autocommit(db->handle()) != 0;
     if (own && !db->execute("BEGIN IMMEDIATE"))
         return false;
     if (!own)
@@ -154,6 +158,14 @@ qint64 ObjectContext::Impl::allocateRow(const EntityDescription& entity) {
 void ObjectContext::Impl::releaseTransactionKeepingChanges() {
     if (!inTransaction)
         return;
+    if (outerTransaction) {
+        // The reservations stay in the owner's transaction, which decides their fate.
+        db->execute("ROLLBACK TO dl_changes");
+        db->execute("RELEASE dl_changes");
+        endTransactionState();
+        requeueChanges();
+        return;
+    }
     if (!reservedInTransaction) {
         // Every reservation is already committed: the file stays exactly as it was.
         db->execute("ROLLBACK");
@@ -889,7 +901,8 @@ bool ObjectContext::save(Error* error) {
         }
     }
 
-    if (impl_->inTransaction && !impl_->db->execute("COMMIT", &storeError))
+    if (impl_->inTransaction &&
+        !impl_->db->execute(impl_->outerTransaction ? "RELEASE dl_changes" : "COMMIT", &storeError))
         return fail(storeError);
     impl_->endTransactionState();
 
@@ -959,7 +972,10 @@ QList<CapturedChange> ObjectContext::capturedChanges() {
 }
 
 void ObjectContext::rollback() {
-    if (impl_->inTransaction) {
+    if (impl_->inTransaction && impl_->outerTransaction) {
+        impl_->db->execute("ROLLBACK TO dl_changes");
+        impl_->db->execute("RELEASE dl_changes");
+    } else if (impl_->inTransaction) {
         impl_->db->execute("ROLLBACK");
         // Reservations made inside the transaction are gone with it.
         std::fill(impl_->nextRow.begin(), impl_->nextRow.end(), 0);
