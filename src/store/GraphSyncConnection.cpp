@@ -166,9 +166,31 @@ GraphSyncConnection::GraphSyncConnection(std::shared_ptr<PersistentStore> store,
       schema_(GraphSyncValues::schemaFor(store_->model())) {
     if (context_)
         context_->undoManager().disableUndoRegistration();
+    // What the other contexts save is taken in before each of the engine's transactions, so that the
+    // records held here never carry values older than the store's.
+    std::shared_ptr<OtherSaves> others = otherSaves_;
+    const ObjectContext* own = context_.get();
+    listenerToken_ = store_->addSaveListener([others, own](const SaveNotification& saved) {
+        if (saved.context == own)
+            return;
+        QMutexLocker lock(&others->mutex);
+        others->pending.append(saved);
+    });
 }
 
-GraphSyncConnection::~GraphSyncConnection() = default;
+GraphSyncConnection::~GraphSyncConnection() {
+    store_->removeSaveListener(listenerToken_);
+}
+
+void GraphSyncConnection::takeInOtherSaves() {
+    QList<SaveNotification> pending;
+    {
+        QMutexLocker lock(&otherSaves_->mutex);
+        pending.swap(otherSaves_->pending);
+    }
+    for (const SaveNotification& saved : pending)
+        context_->mergeChangesFromSave(saved);
+}
 
 sqlite3* GraphSyncConnection::database() {
     return context_ ? context_->connection() : nullptr;
@@ -194,6 +216,7 @@ bool GraphSyncConnection::forEachObject(
     const std::function<void(const QString&, const QString&, const QJsonObject&)>& visit) {
     if (!context_)
         return false;
+    takeInOtherSaves();
     for (const SyncEntity& entity : schema_.entities()) {
         const QList<ManagedObject*> objects =
             context_->executeFetchRequest(FetchRequest::forEntity(entity.name));
@@ -280,8 +303,12 @@ std::optional<Error> GraphSyncConnection::validate(const SyncChangedObjects&) {
 
 bool GraphSyncConnection::beginTransaction() {
     repaired_ = false;
-    return database() != nullptr &&
-           sqlite3_exec(database(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (database() == nullptr ||
+        sqlite3_exec(database(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    // Every save that committed before the write lock was taken is known by now.
+    takeInOtherSaves();
+    return true;
 }
 
 bool GraphSyncConnection::commitTransaction() {
@@ -314,9 +341,7 @@ void GraphSyncConnection::rollbackTransaction() {
 }
 
 void GraphSyncConnection::discardCachedState() {
-    // Rows reserved inside the rolled-back transaction are gone with it: a fresh context starts clean.
-    context_.reset();
-    context_ = store_->newContext();
+    // The connection stays (the engine keeps its handle); the records drop what the rollback undid.
     if (context_)
-        context_->undoManager().disableUndoRegistration();
+        context_->rollback();
 }

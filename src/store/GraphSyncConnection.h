@@ -72,8 +72,16 @@ private:
     QJsonObject valuesOf(ManagedObject* object) const;
     ManagedObject* find(const QString& entity, const QString& cloudId);
 
+    void takeInOtherSaves();
+
+    struct OtherSaves {
+        QMutex mutex;
+        QList<SaveNotification> pending;
+    };
     std::shared_ptr<PersistentStore> store_;
     std::shared_ptr<CommittedChanges> committed_;
+    std::shared_ptr<OtherSaves> otherSaves_ = std::make_shared<OtherSaves>();
+    quint64 listenerToken_ = 0;
     std::unique_ptr<ObjectContext> context_;
     SyncSchema schema_;
     bool repaired_ = false;

@@ -1,5 +1,7 @@
+#include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Global.h"
+#include "model/ScheduledItem.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -7,6 +9,7 @@
 #include "platform/sync/SyncError.h"
 #include "store/CoreDataController.h"
 #include "store/CoreDataControllerSyncDriver.h"
+#include "store/RecordRepair.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -36,6 +39,17 @@ struct Computer {
         for (CategoryDL* category : CategoryDL::allInContext(context()))
             names.insert(category->name());
         return names;
+    }
+    ScheduledItem* item() {
+        const QList<ScheduledItem*> items = ScheduledItem::allInContext(context());
+        return items.isEmpty() ? nullptr : items.first();
+    }
+    bool save() {
+        Error error;
+        const bool saved = context().save(&error);
+        if (!saved)
+            qWarning() << error.localizedDescription;
+        return saved;
     }
     CategoryDL* addCategory(const QString& name) {
         CategoryDL* category = CategoryDL::insertInContext(context());
@@ -273,6 +287,89 @@ private slots:
         QCOMPARE(probe->calls, 1);
         QCOMPARE(probe->error, std::nullopt);
         QVERIFY(!found);
+    }
+
+    // Edits that are each valid but break a rule together: the merge repairs the record, and the repair
+    // reaches the other computer; a record that cannot be repaired makes the merge fail as a whole.
+    void mergedRecordsAreRepairedOrTheMergeRefused_data() {
+        QTest::addColumn<QString>("conflict");
+        QTest::addColumn<bool>("repairable");
+        QTest::newRow("payment address and instructions") << QStringLiteral("payment") << true;
+        QTest::newRow("repeat settings, with their repair") << QStringLiteral("repeat") << true;
+        QTest::newRow("repeat settings, no repair available") << QStringLiteral("repeat") << false;
+    }
+    void mergedRecordsAreRepairedOrTheMergeRefused() {
+        QFETCH(QString, conflict);
+        QFETCH(bool, repairable);
+        RecordRepair::Hooks hooks;
+        if (repairable)
+            hooks.fixRepeatSettings = [](ScheduledItem* item) { item->fixRepeatSettings(); };
+        RecordRepair::setHooks(hooks);
+
+        open(a_, QStringLiteral("a"));
+        Account* account = Account::insertInContext(a_.context());
+        account->setName(QStringLiteral("Checking"));
+        account->setType(QStringLiteral("checking"));
+        account->setCurrencyCode(QStringLiteral("USD"));
+        ScheduledItem* rent = ScheduledItem::insertInContext(a_.context());
+        rent->setTitle(QStringLiteral("Rent"));
+        rent->setAmount(*Decimal::fromString(QStringLiteral("-950.00")));
+        rent->setNextDueDate(Date::today_DL());
+        rent->setAccount(account);
+        rent->setRepeatType(QStringLiteral("Month"));
+        rent->setRepeatInterval(1);
+        QVERIFY(a_.save());
+        CoreDataController& a = *a_.controller;
+        QCOMPARE(run(a, &CoreDataController::turnOniCloudWithCompletion), std::nullopt);
+        open(b_, QStringLiteral("b"));
+        CoreDataController& b = *b_.controller;
+        QCOMPARE(run(b, &CoreDataController::turnOniCloudWithCompletion), std::nullopt);
+        QVERIFY(b_.item() != nullptr);
+
+        if (conflict == QLatin1String("payment")) {
+            b_.item()->setPaymentInstructions(QStringLiteral("Pay by cheque"));
+            QVERIFY(b_.save());
+            a_.activate();
+            a_.item()->setPaymentURL(QStringLiteral("https://bank.example/pay"));
+        } else {
+            b_.item()->setEndsAfter(5);
+            QVERIFY(b_.save());
+            a_.activate();
+            a_.item()->setRepeatType(QString());
+            a_.item()->setRepeatInterval(std::nullopt);
+        }
+        QVERIFY(a_.save());
+        QCOMPARE(run(a, &CoreDataController::syncWithCompletion), std::nullopt);
+
+        b_.activate();
+        const std::optional<Error> merged = run(b, &CoreDataController::syncWithCompletion);
+        if (!repairable) {
+            QVERIFY(merged.has_value());
+            QCOMPARE(merged->code, SyncErrorCode::ValidationFailed);
+            QVERIFY(!b.lastSyncFailureDescription().isEmpty());
+            QVERIFY(b.lastSyncFailureDescription().contains(DLSyncErrorDomain));
+            // Nothing of the refused merge was kept.
+            b_.context().refreshObject(b_.item(), false);
+            QCOMPARE(b_.item()->repeatType(), QStringLiteral("Month"));
+            QCOMPARE(b_.item()->endsAfter(), std::optional<qint64>(5));
+            RecordRepair::setHooks({});
+            return;
+        }
+        QCOMPARE(merged, std::nullopt);
+        QVERIFY(b.lastSyncFailureDescription().isEmpty());
+        a_.activate();
+        QCOMPARE(run(a, &CoreDataController::syncWithCompletion), std::nullopt);
+        for (Computer* computer : {&a_, &b_}) {
+            std::optional<Error> invalid;
+            QVERIFY(computer->item()->validateForUpdate(invalid));
+            QCOMPARE(computer->item()->paymentURL(), a_.item()->paymentURL());
+            QCOMPARE(computer->item()->paymentInstructions(), a_.item()->paymentInstructions());
+            QCOMPARE(computer->item()->repeatType(), a_.item()->repeatType());
+            QCOMPARE(computer->item()->endsAfter(), a_.item()->endsAfter());
+        }
+        if (conflict == QLatin1String("payment"))
+            QVERIFY(a_.item()->paymentInstructions().isEmpty());
+        RecordRepair::setHooks({});
     }
 
     void errorKinds_data() {

@@ -975,6 +975,8 @@ void ObjectContext::rollback() {
     if (impl_->inTransaction && impl_->outerTransaction) {
         impl_->db->execute("ROLLBACK TO dl_changes");
         impl_->db->execute("RELEASE dl_changes");
+        // The owner may roll back too, taking the reservations made inside with it.
+        std::fill(impl_->nextRow.begin(), impl_->nextRow.end(), 0);
     } else if (impl_->inTransaction) {
         impl_->db->execute("ROLLBACK");
         // Reservations made inside the transaction are gone with it.
