@@ -69,7 +69,6 @@ void CoreDataController::makeSyncEngine() {
     configuration.container = configuredContainer();
     configuration.stateFolder = applicationSupportFolderPath() + QStringLiteral("/Sync");
     configuration.deviceName = QSysInfo::machineHostName();
-    configuration.maxIncompleteRetries = kMaxMergeAgainRetries;
     createPrivateFolder(configuration.stateFolder);
     std::shared_ptr<PersistentStore> store = store_;
     std::shared_ptr<GraphSyncConnection::CommittedChanges> committed = sync_->committed;

@@ -259,6 +259,51 @@ private slots:
         QCOMPARE(merges, 2);
     }
 
+    // A change file still arriving makes the merge ask to be run again: a few quick retries, then the
+    // next timed merge; once the file is whole it is applied.
+    void aFileStillArrivingIsRetriedABoundedNumberOfTimes() {
+        open(a_, QStringLiteral("a"));
+        CoreDataController& a = *a_.controller;
+        QCOMPARE(run(a, &CoreDataController::turnOniCloudWithCompletion), std::nullopt);
+        open(b_, QStringLiteral("b"));
+        CoreDataController& b = *b_.controller;
+        QCOMPARE(run(b, &CoreDataController::turnOniCloudWithCompletion), std::nullopt);
+
+        a_.activate();
+        a_.addCategory(QStringLiteral("Garden"));
+        QCOMPARE(run(a, &CoreDataController::syncWithCompletion), std::nullopt);
+        QDir changes(shared_ + QStringLiteral("/Tovalinder/stores/MainStore/changes/") +
+                     a.syncDriver()->engine->deviceId());
+        QStringList files = changes.entryList({QStringLiteral("*.chg")}, QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        const QString newest = changes.filePath(files.last());
+        QFile file(newest);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(whole.left(whole.size() / 2));
+        file.close();
+
+        b_.activate();
+        int merges = 0;
+        QObject::connect(b.syncDriver()->engine.get(), &SyncEngine::mergingChanged, b.syncDriver(),
+                         [&](bool merging) { merges += merging ? 1 : 0; });
+        const std::optional<Error> error = run(b, &CoreDataController::syncWithCompletion);
+        QVERIFY(error.has_value());
+        QVERIFY(CoreDataController::isRetryableError(*error));
+        QCOMPARE(merges, 1 + CoreDataController::kMaxMergeAgainRetries);
+        QVERIFY(!b.lastSyncFailureDescription().isEmpty());
+        QVERIFY(!b_.categoryNames().contains(QStringLiteral("Garden")));
+
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(whole);
+        file.close();
+        QCOMPARE(run(b, &CoreDataController::syncWithCompletion), std::nullopt);
+        QVERIFY(b_.categoryNames().contains(QStringLiteral("Garden")));
+        QVERIFY(b.lastSyncFailureDescription().isEmpty());
+    }
+
     void withoutAFolderSyncCannotBeTurnedOn() {
         open(a_, QStringLiteral("a"), false);
         CoreDataController& a = *a_.controller;
