@@ -304,6 +304,30 @@ private slots:
         QVERIFY(b.lastSyncFailureDescription().isEmpty());
     }
 
+    // The first run on a new computer that chose the copy in the shared folder.
+    void aNewComputerLoadsTheSharedCopy() {
+        open(a_, QStringLiteral("a"));
+        a_.addCategory(QStringLiteral("Rent"));
+        QCOMPARE(run(*a_.controller, &CoreDataController::turnOniCloudWithCompletion), std::nullopt);
+        const QSet<QString> namesOnA = a_.categoryNames();
+
+        b_.folder = root_->filePath(QStringLiteral("b"));
+        b_.activate();
+        UserDefaults::standard().setObject(shared_, CoreDataController::kSyncFolderKey);
+        b_.controller = std::make_unique<CoreDataController>();
+        QVERIFY(!CoreDataController::hasLocalContent());
+        auto loaded = std::make_shared<Outcome>();
+        b_.controller->loadPersistentStoreWithiCloudData(recording(loaded));
+        QVERIFY(waitFor(loaded));
+        settle(*b_.controller);
+        QCOMPARE(loaded->calls, 1);
+        QCOMPARE(loaded->error, std::nullopt);
+        QCOMPARE(b_.controller->afterLoadStatus(), 0);
+        QVERIFY(b_.controller->iCloudIsOn());
+        QCOMPARE(b_.categoryNames(), namesOnA);
+        QCOMPARE(Global::countInContext(b_.context()), 1);
+    }
+
     void withoutAFolderSyncCannotBeTurnedOn() {
         open(a_, QStringLiteral("a"), false);
         CoreDataController& a = *a_.controller;
