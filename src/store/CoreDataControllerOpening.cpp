@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QTimer>
 
 CoreDataController::CoreDataController() {
     afterLoadStatus_ = 2;
@@ -167,14 +168,17 @@ void CoreDataController::loadPersistentStoreWithiCloudData(
                 completion(std::nullopt);
             return;
         }
-        dismantleSyncEngine();
-        if (ObjectContext::mainContext() == mainContext_.get())
-            ObjectContext::setMainContext(nullptr);
-        mainContext_.reset();
-        store_.reset();
-        destroyLocalData();
-        if (completion)
-            completion(error);
+        // Taken down once the engine's own callback has returned.
+        QTimer::singleShot(0, sync_.get(), [this, completion, error] {
+            dismantleSyncEngine();
+            if (ObjectContext::mainContext() == mainContext_.get())
+                ObjectContext::setMainContext(nullptr);
+            mainContext_.reset();
+            store_.reset();
+            destroyLocalData();
+            if (completion)
+                completion(error);
+        });
     });
 }
 
@@ -266,4 +270,3 @@ bool CoreDataController::dumpDataBaseAt(const QString& path) {
     }
     return true;
 }
-

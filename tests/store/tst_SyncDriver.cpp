@@ -328,6 +328,21 @@ private slots:
         QCOMPARE(Global::countInContext(b_.context()), 1);
     }
 
+    void aFailedLoadOfTheSharedCopyLeavesNoHalfMadeStore() {
+        b_.folder = root_->filePath(QStringLiteral("b"));
+        b_.activate();
+        b_.controller = std::make_unique<CoreDataController>();
+        auto loaded = std::make_shared<Outcome>();
+        b_.controller->loadPersistentStoreWithiCloudData(recording(loaded));
+        QVERIFY(waitFor(loaded));
+        QTest::qWait(20);
+        QCOMPARE(loaded->calls, 1);
+        QVERIFY(loaded->error.has_value());
+        QCOMPARE(loaded->error->code, SyncErrorCode::NotConfigured);
+        QVERIFY(!CoreDataController::hasLocalContent());
+        QVERIFY(b_.controller->managedObjectContext() == nullptr);
+    }
+
     void withoutAFolderSyncCannotBeTurnedOn() {
         open(a_, QStringLiteral("a"), false);
         CoreDataController& a = *a_.controller;
