@@ -113,6 +113,8 @@ public:
     QString lastSyncedUserMessage() const;
     static void cleariCloudSyncStatus();
     bool isNoteworthyError(const Error& error) const;
+    // The text stored for the iCloud pane: the description, naming the domain and code unless it does.
+    static QString syncFailureDescription(const Error& error);
     static bool isRetryableError(const Error& error);
     bool removeSyncEventDataFolder();
     static void postRefreshViewsNotification(const void* sender);

@@ -109,10 +109,7 @@ void CoreDataController::syncWithCompletion(const Completion& completion) {
             if (error) {
                 if (isNoteworthyError(*error)) {
                     qInfo().noquote() << QStringLiteral("Error merging: %1").arg(error->localizedDescription);
-                    QString text = error->localizedDescription;
-                    if (!text.contains(error->domain))
-                        text += QStringLiteral(" (%1 %2)").arg(error->domain).arg(qint32(error->code));
-                    defaults.setObject(text, kLastSyncFailureDescriptionKey);
+                    defaults.setObject(syncFailureDescription(*error), kLastSyncFailureDescriptionKey);
                 }
                 if (isRetryableError(*error)) {
                     // A store that keeps changing under the merge gets a few quick retries; after those the
@@ -158,6 +155,13 @@ bool CoreDataController::isNoteworthyError(const Error& error) const {
     if (syncBackend() == 0 && error.domain == kCloudKitErrorDomain && error.code == kCloudKitNetworkFailure)
         return false;
     return true;
+}
+
+QString CoreDataController::syncFailureDescription(const Error& error) {
+    QString text = error.localizedDescription;
+    if (!text.contains(error.domain))
+        text += QStringLiteral(" (%1 %2)").arg(error.domain).arg(qint32(error.code));
+    return text;
 }
 
 bool CoreDataController::isRetryableError(const Error& error) {

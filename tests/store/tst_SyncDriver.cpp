@@ -293,7 +293,7 @@ private slots:
         QVERIFY(error.has_value());
         QVERIFY(CoreDataController::isRetryableError(*error));
         QCOMPARE(merges, 1 + CoreDataController::kMaxMergeAgainRetries);
-        QVERIFY(!b.lastSyncFailureDescription().isEmpty());
+        QVERIFY(b.lastSyncFailureDescription().endsWith(QStringLiteral(" (DLSyncErrorDomain 207)")));
         QVERIFY(!b_.categoryNames().contains(QStringLiteral("Garden")));
 
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -478,6 +478,22 @@ private slots:
         const Error error = Error::make(domain, code, QStringLiteral("text"));
         QCOMPARE(controller.isNoteworthyError(error), noteworthy);
         QCOMPARE(CoreDataController::isRetryableError(error), retryable);
+    }
+
+    void failureTextsNameTheirDomainOnce_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << QStringLiteral("The store is busy.")
+                               << QStringLiteral("The store is busy. (DLSyncErrorDomain 340)");
+        QTest::newRow("already named") << QStringLiteral("Refused by DLSyncErrorDomain")
+                                       << QStringLiteral("Refused by DLSyncErrorDomain");
+    }
+    void failureTextsNameTheirDomainOnce() {
+        QFETCH(QString, description);
+        QFETCH(QString, stored);
+        QCOMPARE(
+            CoreDataController::syncFailureDescription(syncError(SyncErrorCode::StoreFailure, description)),
+            stored);
     }
 
     void lastSyncedUserMessage_data() {
