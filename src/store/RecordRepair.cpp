@@ -1,5 +1,3 @@
-// Built once the object graph is part of the tree; until then only the file-level store operations exist.
-
 #include "store/RecordRepair.h"
 
 #include "model/Account.h"
@@ -18,8 +16,14 @@
 
 namespace {
 
+// The scheduled items repair themselves; the category same-name repair is supplied by its owner.
 RecordRepair::Hooks& hooks() {
-    static RecordRepair::Hooks current;
+    static RecordRepair::Hooks current{
+        [](ScheduledItem* item) { item->fixRepeatSettings(); },
+        [](ScheduledItem* item) { item->adjustNextDueDate(); },
+        [](ScheduledItem* item) { item->fixTransferAmount(); },
+        {},
+    };
     return current;
 }
 

@@ -164,6 +164,7 @@ private slots:
         QFETCH(QString, domain);
         QFETCH(int, code);
         Transaction* transaction = splitTransaction();
+        transaction->setAmount(dec("30")); // a valid record: its splits add up, so the save succeeds
         Error saveError;
         QVERIFY2(context_->save(&saveError), qPrintable(saveError.localizedDescription));
         QVERIFY(!RecordRepair::repairInvalidObject(transaction, Error::make(domain, code, "x")));
