@@ -112,6 +112,10 @@ public:
     // failure, and nothing was written to the file.
     bool save(Error* error = nullptr);
     void rollback();
+    // Opens the write transaction now rather than at the first write, so that what store-level code
+    // writes through connection() meanwhile commits with the next save() and is discarded with
+    // rollback() or a failed save. Nothing happens when it is already open.
+    bool beginTransaction(Error* error = nullptr);
 
     // Undo and redo of this context's changes; a save after an undo saves the undone state.
     UndoManager& undoManager() { return undo_; }
@@ -127,7 +131,9 @@ public:
     // Reloads one record's values from the store; with `keepChanges` its unsaved values stay.
     void refreshObject(ManagedObject* object, bool keepChanges);
 
-    // Changes applied on behalf of the sync engine are not captured again.
+    // Changes applied on behalf of the sync engine are not captured again. Capture is decided as each
+    // change is made: what was changed while it was off stays uncaptured even when the same save also
+    // holds changes made with it on (a record inserted with it off then travels as an update of those).
     void setChangeCaptureEnabled(bool enabled) { captureEnabled_ = enabled; }
     bool isChangeCaptureEnabled() const { return captureEnabled_; }
 
