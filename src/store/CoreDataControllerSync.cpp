@@ -325,7 +325,6 @@ bool CoreDataController::SyncDriver::repairMergedChanges(SyncStoreConnection& re
     repairAll(context.insertedObjects(), "inserted", &ManagedObject::validateForInsert);
     repairAll(context.updatedObjects(), "updated", &ManagedObject::validateForUpdate);
     repairAll(context.deletedObjects(), "deleted", &ManagedObject::validateForDelete);
-    connection->noteRepaired();
     // Unrepaired records make the engine take the whole merge back and report it.
     return allRepaired;
 }

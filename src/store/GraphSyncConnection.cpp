@@ -17,6 +17,19 @@ namespace {
 
 const QString kCloudID = QStringLiteral("cloudID");
 
+class CaptureOff {
+public:
+    explicit CaptureOff(ObjectContext& context) : context_(context) {
+        context_.setChangeCaptureEnabled(false);
+    }
+    ~CaptureOff() { context_.setChangeCaptureEnabled(true); }
+    CaptureOff(const CaptureOff&) = delete;
+    CaptureOff& operator=(const CaptureOff&) = delete;
+
+private:
+    ObjectContext& context_;
+};
+
 SyncAttributeType syncType(AttributeType type) {
     switch (type) {
     case AttributeType::Text:
@@ -245,6 +258,8 @@ std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName,
     const EntityDescription* description = store_->model().entity(entityName);
     if (entity == nullptr || description == nullptr || !context_)
         return syncError(SyncErrorCode::DamagedFile, QStringLiteral("Unknown entity %1").arg(entityName));
+    // Changes from other computers are not captured again; the repairs made after them are.
+    const CaptureOff captureOff(*context_);
     ManagedObject* object = find(entityName, cloudId);
     if (inserted)
         *inserted = object == nullptr;
@@ -273,6 +288,7 @@ std::optional<Error> GraphSyncConnection::applyDelete(const QString& entity, con
     ManagedObject* object = find(entity, cloudId);
     if (object == nullptr || object->isDeleted())
         return std::nullopt;
+    const CaptureOff captureOff(*context_);
     QSet<ManagedObject*> before;
     for (ManagedObject* deleted : context_->deletedObjects())
         before.insert(deleted);
@@ -302,9 +318,7 @@ std::optional<Error> GraphSyncConnection::validate(const SyncChangedObjects&) {
 }
 
 bool GraphSyncConnection::beginTransaction() {
-    repaired_ = false;
-    if (database() == nullptr ||
-        sqlite3_exec(database(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!context_ || !context_->beginTransaction())
         return false;
     // Every save that committed before the write lock was taken is known by now.
     takeInOtherSaves();
@@ -312,8 +326,6 @@ bool GraphSyncConnection::beginTransaction() {
 }
 
 bool GraphSyncConnection::commitTransaction() {
-    // Changes from other computers are not captured again; repairs made here are this computer's.
-    context_->setChangeCaptureEnabled(repaired_);
     Error error;
     SaveNotification notification;
     const quint64 token = store_->addSaveListener([&](const SaveNotification& saved) {
@@ -322,10 +334,7 @@ bool GraphSyncConnection::commitTransaction() {
     });
     const bool saved = context_->save(&error);
     store_->removeSaveListener(token);
-    context_->setChangeCaptureEnabled(true);
     if (!saved)
-        return false;
-    if (sqlite3_exec(database(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     QMutexLocker lock(&committed_->mutex);
     committed_->notification.inserted += notification.inserted;
@@ -335,9 +344,8 @@ bool GraphSyncConnection::commitTransaction() {
 }
 
 void GraphSyncConnection::rollbackTransaction() {
-    context_->rollback();
-    if (database() && sqlite3_get_autocommit(database()) == 0)
-        sqlite3_exec(database(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (context_)
+        context_->rollback();
 }
 
 void GraphSyncConnection::discardCachedState() {

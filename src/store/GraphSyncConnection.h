@@ -33,10 +33,10 @@ private:
     SyncSchema schema_;
 };
 
-// The engine's own connection to the store: a context of its own, used on the engine's thread. Changes
-// from other computers are applied to its records and saved inside the engine's transaction without
-// being captured again; when the merged records had to be repaired, the save is captured, so that the
-// repairs travel to the other computers.
+// The engine's own connection to the store: a context of its own, used on the engine's thread, whose
+// write transaction is the engine's. Changes from other computers are applied to its records without
+// being captured again; the repairs made after them are captured, so that they travel to the other
+// computers.
 class GraphSyncConnection : public SyncStoreConnection {
 public:
     // What the last committed merge changed, by record identifier, for the main context to take in.
@@ -50,8 +50,6 @@ public:
 
     bool isOpen() const { return context_ != nullptr; }
     ObjectContext& context() { return *context_; }
-    // The repair callback says it changed records: the commit's save is captured.
-    void noteRepaired() { repaired_ = true; }
 
     sqlite3* database() override;
     const SyncSchema& schema() const override { return schema_; }
@@ -84,5 +82,4 @@ private:
     quint64 listenerToken_ = 0;
     std::unique_ptr<ObjectContext> context_;
     SyncSchema schema_;
-    bool repaired_ = false;
 };

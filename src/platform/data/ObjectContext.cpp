@@ -66,13 +66,10 @@ bool ObjectContext::Impl::beginTransaction(Error* error) {
         return true;
     // The savepoint marks where this context's own writes begin, so that a failed save can take them
     // back while keeping the row reservations made since (see releaseTransactionKeepingChanges).
-    outerTransaction = sqlite3_get_autocommit(db->handle()) == 0;
-    if (!outerTransaction && !db->execute("BEGIN IMMEDIATE", error))
+    if (!db->execute("BEGIN IMMEDIATE", error))
         return false;
     if (!db->execute("SAVEPOINT dl_changes", error)) {
-        if (!outerTransaction)
-            db->execute("ROLLBACK");
-        outerTransaction = false;
+        db->execute("ROLLBACK");
         return false;
     }
     inTransaction = true;
@@ -82,7 +79,6 @@ bool ObjectContext::Impl::beginTransaction(Error* error) {
 void ObjectContext::Impl::endTransactionState() {
     inTransaction = false;
     reservedInTransaction = false;
-    outerTransaction = false;
 }
 
 bool ObjectContext::Impl::writeSequence(const EntityDescription& entity, qint64 last) {
@@ -115,7 +111,7 @@ bool ObjectContext::Impl::reserveRows(const EntityDescription& entity, qint64 at
     // Rows are reserved in the table's sequence, committed at once when no transaction is open, so that
     // other contexts never take a row this context has handed out, and no row of a deleted record is
     // ever used again (an identifier kept elsewhere must not find another record).
-    const bool own = !inTransaction && sqlite3_get_autocommit(db->handle()) != 0;
+    const bool own = !inTransaction;
     if (own && !db->execute("BEGIN IMMEDIATE"))
         return false;
     if (!own)
@@ -158,14 +154,6 @@ qint64 ObjectContext::Impl::allocateRow(const EntityDescription& entity) {
 void ObjectContext::Impl::releaseTransactionKeepingChanges() {
     if (!inTransaction)
         return;
-    if (outerTransaction) {
-        // The reservations stay in the owner's transaction, which decides their fate.
-        db->execute("ROLLBACK TO dl_changes");
-        db->execute("RELEASE dl_changes");
-        endTransactionState();
-        requeueChanges();
-        return;
-    }
     if (!reservedInTransaction) {
         // Every reservation is already committed: the file stays exactly as it was.
         db->execute("ROLLBACK");
@@ -909,8 +897,7 @@ bool ObjectContext::save(Error* error) {
         }
     }
 
-    if (impl_->inTransaction &&
-        !impl_->db->execute(impl_->outerTransaction ? "RELEASE dl_changes" : "COMMIT", &storeError))
+    if (impl_->inTransaction && !impl_->db->execute("COMMIT", &storeError))
         return fail(storeError);
     impl_->endTransactionState();
 
@@ -990,12 +977,7 @@ bool ObjectContext::beginTransaction(Error* error) {
 }
 
 void ObjectContext::rollback() {
-    if (impl_->inTransaction && impl_->outerTransaction) {
-        impl_->db->execute("ROLLBACK TO dl_changes");
-        impl_->db->execute("RELEASE dl_changes");
-        // The owner may roll back too, taking the reservations made inside with it.
-        std::fill(impl_->nextRow.begin(), impl_->nextRow.end(), 0);
-    } else if (impl_->inTransaction) {
+    if (impl_->inTransaction) {
         impl_->db->execute("ROLLBACK");
         // Reservations made inside the transaction are gone with it.
         std::fill(impl_->nextRow.begin(), impl_->nextRow.end(), 0);

@@ -32,9 +32,6 @@ struct ObjectContext::Impl {
     std::vector<qint64> reserveBlock; // per entity: how many rows the next reservation takes
     bool inTransaction = false;
     bool reservedInTransaction = false; // rows were reserved inside the open transaction
-    // The connection's owner (the sync engine) opened a transaction around this context's work: its
-    // writes are a savepoint inside it, and the owner commits or rolls back.
-    bool outerTransaction = false;
 
     struct EntitySql {
         QString columns; // t0."_pk", t0."cloudID", ...
