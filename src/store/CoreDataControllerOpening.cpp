@@ -10,6 +10,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "store/CoreDataControllerSyncDriver.h"
 #include "store/DatabaseMetadata.h"
 #include "store/DatabaseSnapshot.h"
 #include "store/SingleCopyGuard.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QTimer>
 
 CoreDataController::CoreDataController() {
     afterLoadStatus_ = 2;
@@ -31,6 +33,8 @@ CoreDataController::CoreDataController() {
 }
 
 CoreDataController::~CoreDataController() {
+    dismantleSyncEngine();
+    sync_.reset();
     if (ObjectContext::mainContext() == mainContext_.get())
         ObjectContext::setMainContext(nullptr);
     mainContext_.reset();
@@ -86,6 +90,7 @@ CoreDataController::LoadOutcome CoreDataController::addStoreToCoordinator() {
                   .arg(error.localizedDescription));
     mainContext_ = std::move(context);
     ObjectContext::setMainContext(mainContext_.get());
+    makeSyncEngine();
     return LoadOutcome::Loaded;
 }
 
@@ -152,20 +157,28 @@ void CoreDataController::loadPersistentStoreWithiCloudData(
     seedBlankDatabase();
     qInfo().noquote() << "Loading data from iCloud";
     turnOniCloudWithCompletion([this, completion](std::optional<Error> error) {
-        if (!error && Global::countInContext(*mainContext_) == 1) {
+        // The cloud copy must bring exactly one settings record; anything else is not a usable copy.
+        if (!error && Global::countInContext(*mainContext_) != 1)
+            error = Error::make(DLDucatelErrorDomain, 1,
+                                QStringLiteral("The copy in the sync folder could not be loaded."));
+        if (!error) {
             afterLoadStatus_ = 0;
             lowLevelSave();
             if (completion)
                 completion(std::nullopt);
             return;
         }
-        if (ObjectContext::mainContext() == mainContext_.get())
-            ObjectContext::setMainContext(nullptr);
-        mainContext_.reset();
-        store_.reset();
-        destroyLocalData();
-        if (completion)
-            completion(error);
+        // Taken down once the engine's own callback has returned.
+        QTimer::singleShot(0, sync_.get(), [this, completion, error] {
+            dismantleSyncEngine();
+            if (ObjectContext::mainContext() == mainContext_.get())
+                ObjectContext::setMainContext(nullptr);
+            mainContext_.reset();
+            store_.reset();
+            destroyLocalData();
+            if (completion)
+                completion(error);
+        });
     });
 }
 
@@ -257,4 +270,3 @@ bool CoreDataController::dumpDataBaseAt(const QString& path) {
     }
     return true;
 }
-
