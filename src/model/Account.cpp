@@ -456,9 +456,9 @@ Decimal Account::totalHomeCurrencyFromDate(const std::optional<Date>& from, cons
 
 Decimal Account::totalForeignCurrencyFromDate(const std::optional<Date>& from, const std::optional<Date>& to,
                                               ObjectContext& context) {
-    const QString home = HomeCurrency::codeInContext(context);
+    HomeCurrency converter(context);
     // One grouped query gives each foreign account's range sum; each is converted once.
-    const Predicate filter = Key(QStringLiteral("account.currencyCode")) != home &&
+    const Predicate filter = Key(QStringLiteral("account.currencyCode")) != converter.homeCode() &&
                              rangePredicate(QStringLiteral("date"), from, to);
     const QList<GroupedSum> rows =
         context.sumGroupedBy(kTransaction, kAmount, {QStringLiteral("account")}, filter);
@@ -467,8 +467,7 @@ Decimal Account::totalForeignCurrencyFromDate(const std::optional<Date>& from, c
         const auto* account = static_cast<const Account*>(row.keys.value(0).value<ManagedObject*>());
         if (account == nullptr)
             continue;
-        total += HomeCurrency::convert(row.sum, account->currencyCode(), home, context,
-                                       "range total of an account");
+        total += converter.toHome(row.sum, account->currencyCode(), "range total of an account");
     }
     return total;
 }
@@ -479,16 +478,11 @@ Decimal Account::totalFromDate(const std::optional<Date>& from, const std::optio
 }
 
 Decimal Account::totalStartingBalanceInContext(ObjectContext& context) {
-    const QString home = HomeCurrency::codeInContext(context);
+    HomeCurrency converter(context);
     Decimal total;
-    for (const Account* account : allInContext(context)) {
-        if (account->currencyCode() == home) {
-            total += account->startBalance();
-            continue;
-        }
-        total += HomeCurrency::convert(account->startBalance(), account->currencyCode(), home, context,
-                                       "start balance of an account");
-    }
+    for (const Account* account : allInContext(context))
+        total +=
+            converter.toHome(account->startBalance(), account->currencyCode(), "start balance of an account");
     return total;
 }
 

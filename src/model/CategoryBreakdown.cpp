@@ -42,7 +42,7 @@ void CategoryBreakdown::updateBreakdownTable(BreakdownTable& table, const Date& 
     } else {
         DL_ASSERT(false, "");
     }
-    const QString home = HomeCurrency::codeInContext(context);
+    HomeCurrency converter(context);
     const QList<GroupedSum> rows = context.sumGroupedBy(entity, QStringLiteral("amount"),
                                                         {currencyPath, QStringLiteral("category")}, filter);
     for (const GroupedSum& row : rows) {
@@ -59,7 +59,7 @@ void CategoryBreakdown::updateBreakdownTable(BreakdownTable& table, const Date& 
                       "should be category");
             key = category->objectID();
         }
-        addTo(table, key, HomeCurrency::convert(cents, code, home, context, "category sum"));
+        addTo(table, key, converter.toHome(cents, code, "category sum"));
     }
 }
 

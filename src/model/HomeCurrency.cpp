@@ -21,10 +21,8 @@ Currency* HomeCurrency::inContext(ObjectContext& context) {
     return withCode(codeInContext(context), context);
 }
 
-Decimal HomeCurrency::convert(const Decimal& amount, const QString& fromCode, const QString& toCode,
-                              ObjectContext& context, const char* what) {
-    Currency* source = withCode(fromCode, context);
-    Currency* destination = withCode(toCode, context);
+Decimal HomeCurrency::convertRecords(const Decimal& amount, Currency* source, Currency* destination,
+                                     const QString& fromCode, const QString& toCode, const char* what) {
     if (source == nullptr || destination == nullptr) {
         qWarning().noquote() << QStringLiteral(
                                     "WARNING: %1 in currency \"%2\" not converted into \"%3\": no such "
@@ -43,6 +41,34 @@ Decimal HomeCurrency::convert(const Decimal& amount, const QString& fromCode, co
         return amount;
     }
     return *result.amount;
+}
+
+Decimal HomeCurrency::convert(const Decimal& amount, const QString& fromCode, const QString& toCode,
+                              ObjectContext& context, const char* what) {
+    return convertRecords(amount, withCode(fromCode, context), withCode(toCode, context), fromCode, toCode,
+                          what);
+}
+
+HomeCurrency::HomeCurrency(ObjectContext& context) : context_(context), home_(codeInContext(context)) {}
+
+Currency* HomeCurrency::cached(const QString& code) {
+    auto found = currencies_.constFind(code);
+    if (found != currencies_.constEnd())
+        return found.value();
+    Currency* currency = withCode(code, context_);
+    currencies_.insert(code, currency);
+    return currency;
+}
+
+Decimal HomeCurrency::convertBetween(const Decimal& amount, const QString& fromCode, const QString& toCode,
+                                     const char* what) {
+    if (fromCode == toCode && cached(fromCode) != nullptr)
+        return amount;
+    return convertRecords(amount, cached(fromCode), cached(toCode), fromCode, toCode, what);
+}
+
+Decimal HomeCurrency::toHome(const Decimal& amount, const QString& fromCode, const char* what) {
+    return convertBetween(amount, fromCode, home_, what);
 }
 
 Decimal HomeCurrency::convertToHome(const Decimal& amount, const QString& fromCode, ObjectContext& context,

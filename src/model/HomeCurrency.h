@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Decimal.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -15,6 +16,14 @@ class ObjectContext;
 // money vanishing from a total.
 class HomeCurrency {
 public:
+    // A converter for many figures of one query: the home code and the currency records are looked
+    // up once each, not once per figure.
+    explicit HomeCurrency(ObjectContext& context);
+    const QString& homeCode() const { return home_; }
+    Decimal toHome(const Decimal& amount, const QString& fromCode, const char* what);
+    Decimal convertBetween(const Decimal& amount, const QString& fromCode, const QString& toCode,
+                           const char* what);
+
     // The home currency code of the context's settings record; empty when there is none.
     static QString codeInContext(ObjectContext& context);
     // The currency of the code ("code = %@"); none when there is none.
@@ -28,4 +37,13 @@ public:
                            ObjectContext& context, const char* what);
     static Decimal convertToHome(const Decimal& amount, const QString& fromCode, ObjectContext& context,
                                  const char* what);
+
+private:
+    Currency* cached(const QString& code);
+    static Decimal convertRecords(const Decimal& amount, Currency* source, Currency* destination,
+                                  const QString& fromCode, const QString& toCode, const char* what);
+
+    ObjectContext& context_;
+    QString home_;
+    QHash<QString, Currency*> currencies_;
 };
