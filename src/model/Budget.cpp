@@ -1,7 +1,18 @@
 #include "model/Budget.h"
 
+#include "model/CategoryDL.h"
+#include "model/CategoryGroup.h"
 #include "model/CategoryLimit.h"
+#include "model/helpers/BudgetAmounts.h"
 #include "model/helpers/CloudIdentity.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+#include "platform/data/Predicate.h"
+#include "platform/foundation/Assert.h"
+#include "store/DatabaseMetadata.h"
+
+#include <QDebug>
+#include <QHash>
 
 namespace {
 // Slots: the attributes in the order of describe(), then the to-one relationships.
@@ -80,4 +91,327 @@ void Budget::awakeFromInsert() {
     Entity::awakeFromInsert();
     if (textAt(kCloudID).isEmpty())
         setTextAt(kCloudID, CloudIdentity::newCloudID());
+}
+
+namespace {
+const QString kKeyProgress = QStringLiteral("progress");
+const QString kKeyTotal = QStringLiteral("total");
+const QString kKeyName = QStringLiteral("name");
+const QString kKeyType = QStringLiteral("type");
+const QString kKeySubtype = QStringLiteral("subtype");
+const QString kKeyLimit = QStringLiteral("limit");
+const QString kKeyActual = QStringLiteral("actual");
+const QString kKeyCategoryLimit = QStringLiteral("categoryLimit");
+const QString kKeyCategories = QStringLiteral("categories");
+const QString kKeyGroupType = QStringLiteral("group");
+
+ObjectContext& contextOf(const ManagedObject& object) {
+    ObjectContext* context = object.managedObjectContext();
+    DL_ASSERT(context != nullptr, "the budget belongs to no context");
+    return *context;
+}
+
+Decimal decimalOf(const QVariant& value) {
+    return value.value<Decimal>();
+}
+
+// One category's limit as tracking sees it: the stored limit, or none for a category whose missing
+// limit the repair would create with amount 0.
+struct LimitLine {
+    CategoryDL* category = nullptr;
+    CategoryLimit* limit = nullptr;
+    Decimal amount;
+};
+
+Predicate limitsOf(const Budget& budget, const CategoryDL& category) {
+    return Key(QStringLiteral("budget")) == &budget && Key(QStringLiteral("category")) == &category;
+}
+
+QList<CategoryLimit*> limitsByCloudID(const Budget& budget, const CategoryDL& category,
+                                      ObjectContext& context) {
+    FetchRequest request = CategoryLimit::fetchRequestForPredicate(limitsOf(budget, category), context);
+    request.sortDescriptors = {SortDescriptor::by(QStringLiteral("cloudID"))};
+    return context.fetch<CategoryLimit>(request);
+}
+
+QVariantMap groupRow(const QString& name) {
+    return {{kKeyName, name}, {kKeyType, kKeyGroupType}, {kKeyCategories, QVariantList()}};
+}
+
+QVariantMap buildTrackResult(const Budget& budget, const QString& side, const QList<LimitLine>& lines) {
+    const bool expenseSide = side == QStringLiteral("expense");
+    DL_ASSERT(expenseSide || side == QStringLiteral("income"), "a budget side is \"expense\" or \"income\"");
+    const Date start = budget.startDate();
+    const Date end = budget.endDate();
+
+    QVariantList progress;
+    QVariantList notBudgeted;
+    // A group's row keeps the position in "progress" where its first member came; its members are
+    // gathered here and put into the row at the end.
+    struct GroupMembers {
+        qsizetype position = 0;
+        QVariantList rows;
+    };
+    QHash<const CategoryGroup*, GroupMembers> groups;
+
+    for (const LimitLine& line : lines) {
+        const bool isExpense = line.amount <= Decimal(0);
+        if (isExpense != expenseSide)
+            continue;
+        const Decimal actual = budget_amounts::categoryAmount(*line.category, start, end).value_or(Decimal());
+        const QVariantMap row{{kKeyName, budget_amounts::nameWithEmoji(*line.category)},
+                              {kKeyType, QStringLiteral("category")},
+                              {kKeyCategoryLimit, QVariant::fromValue<ManagedObject*>(line.limit)},
+                              {kKeyLimit, QVariant::fromValue(line.amount)},
+                              {kKeyActual, QVariant::fromValue(actual)}};
+        if (line.amount.isZero() && actual.isZero()) {
+            notBudgeted.append(row);
+            continue;
+        }
+        const CategoryGroup* group = line.category->group();
+        if (group == nullptr) {
+            progress.append(row);
+            continue;
+        }
+        auto members = groups.find(group);
+        if (members == groups.end()) {
+            members = groups.insert(group, GroupMembers{progress.size(), {}});
+            progress.append(groupRow(group->name()));
+        }
+        members->rows.append(row);
+    }
+    for (const GroupMembers& members : std::as_const(groups)) {
+        QVariantMap row = progress[members.position].toMap();
+        row.insert(kKeyCategories, members.rows);
+        progress[members.position] = row;
+    }
+
+    if (expenseSide) {
+        if (const std::optional<Decimal> uncategorized =
+                budget_amounts::uncategorizedAmount(start, end, contextOf(budget)))
+            progress.append(QVariantMap{{kKeyName, QStringLiteral("Uncategorized")},
+                                        {kKeyType, QStringLiteral("uncategorized")},
+                                        {kKeyLimit, QVariant::fromValue(Decimal())},
+                                        {kKeyActual, QVariant::fromValue(*uncategorized)}});
+    }
+    if (!notBudgeted.isEmpty()) {
+        QVariantMap row = groupRow(QStringLiteral("Not Budgeted"));
+        row.insert(kKeySubtype, QStringLiteral("notBudgeted"));
+        row.insert(kKeyCategories, notBudgeted);
+        progress.append(row);
+    }
+
+    QVariantMap result{
+        {kKeyProgress, progress},
+        {kKeyTotal, QVariantMap{{kKeyName, QStringLiteral("Total")}, {kKeyType, QStringLiteral("total")}}}};
+    Budget::summarizeTrackResult(result);
+    return result;
+}
+
+// The limits as the repair would leave them, without changing the context: for each category the
+// limit with the smallest cloudID, or none (amount 0) when it has none.
+QList<LimitLine> repairedLimits(const Budget& budget) {
+    ObjectContext& context = contextOf(budget);
+    QList<LimitLine> lines;
+    for (CategoryDL* category : CategoryDL::allInContext(context)) {
+        const QList<CategoryLimit*> limits = limitsByCloudID(budget, *category, context);
+        LimitLine line{category, nullptr, Decimal()};
+        if (!limits.isEmpty()) {
+            line.limit = limits.first();
+            line.amount = line.limit->amount();
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+Decimal sumOfLimits(const Budget& budget, const Predicate& side) {
+    return contextOf(budget).sum(CategoryLimit::entityName(), QStringLiteral("amount"),
+                                 Key(QStringLiteral("budget")) == &budget && side);
+}
+} // namespace
+
+Date Budget::endDate() const {
+    return startDate().advanceMonths_DL(int(months())).daysAgo_DL(1);
+}
+
+qint64 Budget::days() const {
+    return endDate().numberOfDaysAfter_DL(startDate()) + 1;
+}
+
+bool Budget::hasStarted(const std::optional<Date>& date) const {
+    return date.value_or(Date::today_DL()).isOnOrAfter_dl(startDate());
+}
+
+bool Budget::hasEnded(const std::optional<Date>& date) const {
+    return date.value_or(Date::today_DL()).isLaterThan_DL(endDate());
+}
+
+qint64 Budget::daysLeft(const std::optional<Date>& date) const {
+    return endDate().numberOfDaysAfter_DL(date.value_or(Date::today_DL())) + 1;
+}
+
+qint64 Budget::monthsLeft(const std::optional<Date>& date) const {
+    const Date day = date.value_or(Date::today_DL());
+    const Date end = endDate();
+    qint64 months = end.numberOfMonthsAfter_dl(day);
+    if (day.day_dl() <= end.day_dl())
+        months += 1;
+    return std::max<qint64>(months, 0);
+}
+
+float Budget::todayPercentage() const {
+    const Date start = startDate();
+    return float(Date::today_DL().numberOfDaysAfter_DL(start)) / float(endDate().numberOfDaysAfter_DL(start));
+}
+
+Decimal Budget::expenseLimitTotal() const {
+    return sumOfLimits(*this, Key(QStringLiteral("amount")) <= Decimal(0));
+}
+
+Decimal Budget::incomeLimitTotal() const {
+    return sumOfLimits(*this, Key(QStringLiteral("amount")) > Decimal(0));
+}
+
+CategoryLimit* Budget::limitForCategory(const CategoryDL* category) const {
+    if (category == nullptr)
+        return nullptr;
+    const QList<CategoryLimit*> limits =
+        CategoryLimit::findByPredicate(limitsOf(*this, *category), contextOf(*this));
+    DL_ASSERT(limits.size() <= 1, "Should not have more than one category.");
+    return limits.isEmpty() ? nullptr : limits.first();
+}
+
+void Budget::estimate(const std::optional<Date>& date) {
+    ObjectContext& context = contextOf(*this);
+    for (CategoryLimit* limit : categoryLimits())
+        context.deleteObject(limit);
+    for (CategoryDL* category : CategoryDL::allInContext(context)) {
+        CategoryLimit* limit = CategoryLimit::insertInContext(context);
+        limit->setCategory(category);
+        limit->setBudget(this);
+        limit->estimate(date);
+    }
+}
+
+void Budget::copyEstimatesFrom(const Budget& other) {
+    ObjectContext& context = contextOf(*this);
+    for (CategoryLimit* limit : categoryLimits())
+        context.deleteObject(limit);
+    for (const CategoryLimit* source : other.categoryLimits()) {
+        CategoryDL* category = CategoryDL::findByID(source->category(), context);
+        if (category == nullptr)
+            continue; // a limit whose category is gone has nothing to copy
+        CategoryLimit* limit = CategoryLimit::insertInContext(context);
+        limit->setCategory(category);
+        limit->setAmount(source->amount());
+        limit->setBudget(this);
+    }
+}
+
+void Budget::fixCategoryLimits() {
+    ObjectContext& context = contextOf(*this);
+    // A limit whose category was deleted (on another device, say) limits nothing and would break the
+    // one-limit-per-category count.
+    for (CategoryLimit* limit : categoryLimits()) {
+        const CategoryDL* category = limit->category();
+        if (category == nullptr || category->isDeleted()) {
+            qInfo().noquote() << "Deleted category limit without category";
+            context.deleteObject(limit);
+        }
+    }
+    for (CategoryDL* category : CategoryDL::allInContext(context)) {
+        const QList<CategoryLimit*> limits = limitsByCloudID(*this, *category, context);
+        if (limits.isEmpty()) {
+            CategoryLimit* limit = CategoryLimit::insertInContext(context);
+            limit->setCategory(category);
+            limit->setAmount(Decimal(0));
+            limit->setBudget(this);
+            qInfo().noquote()
+                << QStringLiteral("Created missing category limit for %1").arg(category->name());
+            continue;
+        }
+        for (qsizetype i = 1; i < limits.size(); ++i) {
+            context.deleteObject(limits[i]);
+            qInfo().noquote() << QStringLiteral("Deleted extra category limit for %1").arg(category->name());
+        }
+    }
+}
+
+QVariantMap Budget::track(const QString& side) {
+    fixCategoryLimits();
+    ObjectContext& context = contextOf(*this);
+    const QList<CategoryLimit*> limits = categoryLimits();
+    DL_ASSERT(limits.size() == CategoryDL::countInContext(context),
+              "a budget holds one limit per category after the repair");
+    QList<LimitLine> lines;
+    lines.reserve(limits.size());
+    for (CategoryLimit* limit : limits)
+        lines.append(LimitLine{limit->category(), limit, limit->amount()});
+    return buildTrackResult(*this, side, lines);
+}
+
+void Budget::summarizeTrackResult(QVariantMap& result) {
+    QVariantList progress = result.value(kKeyProgress).toList();
+    Decimal totalLimit;
+    Decimal totalActual;
+    for (QVariant& entry : progress) {
+        QVariantMap row = entry.toMap();
+        if (row.value(kKeyType).toString() == kKeyGroupType) {
+            Decimal limit;
+            Decimal actual;
+            for (const QVariant& member : row.value(kKeyCategories).toList()) {
+                const QVariantMap category = member.toMap();
+                limit += decimalOf(category.value(kKeyLimit));
+                actual += decimalOf(category.value(kKeyActual));
+            }
+            row.insert(kKeyLimit, QVariant::fromValue(limit));
+            row.insert(kKeyActual, QVariant::fromValue(actual));
+            entry = row;
+        }
+        totalLimit += decimalOf(row.value(kKeyLimit));
+        totalActual += decimalOf(row.value(kKeyActual));
+    }
+    result.insert(kKeyProgress, progress);
+    QVariantMap total = result.value(kKeyTotal).toMap();
+    total.insert(kKeyLimit, QVariant::fromValue(totalLimit));
+    total.insert(kKeyActual, QVariant::fromValue(totalActual));
+    result.insert(kKeyTotal, total);
+}
+
+bool Budget::isOverBudget(const QVariantMap& row) {
+    return decimalOf(row.value(kKeyLimit)) > decimalOf(row.value(kKeyActual));
+}
+
+quint64 Budget::countOverBudget() const {
+    const QVariantMap result = buildTrackResult(*this, QStringLiteral("expense"), repairedLimits(*this));
+    quint64 count = 0;
+    for (const QVariant& entry : result.value(kKeyProgress).toList()) {
+        const QVariantMap row = entry.toMap();
+        if (row.value(kKeyType).toString() == QStringLiteral("category")) {
+            count += isOverBudget(row) ? 1 : 0;
+            continue;
+        }
+        for (const QVariant& member : row.value(kKeyCategories).toList())
+            count += isOverBudget(member.toMap()) ? 1 : 0;
+    }
+    return count;
+}
+
+quint64 Budget::countOverBudgetInNewContext(PersistentStore& store, const ObjectID& budgetID) {
+    Error error;
+    std::unique_ptr<ObjectContext> context = store.newContext(&error);
+    if (context == nullptr) {
+        qWarning().noquote() << "The over-budget count could not open a context:"
+                             << error.localizedDescription;
+        return 0;
+    }
+    const Budget* budget = Budget::findByID(budgetID, *context);
+    const quint64 count = budget == nullptr ? 0 : budget->countOverBudget();
+    context->rollback();
+    return count;
+}
+
+bool Budget::isDatabaseMetadataVersion1() {
+    return DatabaseMetadata::defaultMetadata().dataCompatibilityVersion() == 1;
 }

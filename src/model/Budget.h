@@ -8,7 +8,9 @@
 
 #include <optional>
 
+class CategoryDL;
 class CategoryLimit;
+class PersistentStore;
 
 // A budget over a whole number of months, with one limit per category.
 class Budget : public Entity<Budget> {
@@ -31,4 +33,52 @@ public:
     void setCloudID(const QString& value);
     // Gives the record a new upper-case UUID as its cloudID unless it already has one.
     void awakeFromInsert() override;
+
+    // The period. An absent date means today.
+    Date endDate() const; // startDate plus months, less one day: the last day of the period
+    qint64 days() const;  // from startDate through endDate, both counted
+    bool hasStarted(const std::optional<Date>& date = std::nullopt) const;
+    bool hasEnded(const std::optional<Date>& date = std::nullopt) const;
+    // 1 on the last day, 0 the day after, negative later.
+    qint64 daysLeft(const std::optional<Date>& date = std::nullopt) const;
+    // Months from the date's month to the end's month, counting the date's month while its day of the
+    // month is not past the end's; never below 0.
+    qint64 monthsLeft(const std::optional<Date>& date = std::nullopt) const;
+    // Elapsed share of the period today: 0 on the first day, 1 on the last, not clamped. A screen
+    // position, not an amount.
+    float todayPercentage() const;
+
+    // Sums of the limits of each side: spending limits are zero or less, income limits above zero.
+    Decimal expenseLimitTotal() const;
+    Decimal incomeLimitTotal() const;
+    // The budget's limit of the category, or none; two limits for one category is an internal error.
+    CategoryLimit* limitForCategory(const CategoryDL* category) const;
+
+    // Replaces every limit by an estimate from the category's past up to `date` (absent: today).
+    void estimate(const std::optional<Date>& date = std::nullopt);
+    // Replaces every limit by a copy of the other budget's category and amount (not its notes).
+    void copyEstimatesFrom(const Budget& other);
+    // Restores exactly one limit per category of the context: creates missing ones with amount 0, keeps
+    // the one with the smallest cloudID of several, and deletes limits whose category is gone.
+    void fixCategoryLimits();
+
+    // The budget track result of one side, "expense" or "income": "progress" (category, group,
+    // uncategorised and "Not Budgeted" rows) and "total". Repairs the limits first.
+    QVariantMap track(const QString& side);
+    QVariantMap trackExpense() { return track(QStringLiteral("expense")); }
+    QVariantMap trackIncome() { return track(QStringLiteral("income")); }
+    // Recomputes the sums of the group rows and of the total row in place.
+    static void summarizeTrackResult(QVariantMap& result);
+    // The row's limit is above its actual amount (spending went past the limit), compared exactly.
+    static bool isOverBudget(const QVariantMap& row);
+    // Categories over their limit on the expense side. Reads the budget's limits as the repair would
+    // leave them but changes nothing, so it can run on a context of its own that is never saved while
+    // another context holds unsaved changes.
+    quint64 countOverBudget() const;
+    // countOverBudget of the budget with that identifier on a new context of the store, which is
+    // discarded afterwards; 0 when the budget does not exist (any more). For a background queue.
+    static quint64 countOverBudgetInNewContext(PersistentStore& store, const ObjectID& budgetID);
+
+    // The store metadata's data-compatibility version is 1.
+    static bool isDatabaseMetadataVersion1();
 };

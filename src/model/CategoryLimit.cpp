@@ -2,7 +2,9 @@
 
 #include "model/Budget.h"
 #include "model/CategoryDL.h"
+#include "model/helpers/BudgetAmounts.h"
 #include "model/helpers/CloudIdentity.h"
+#include "platform/foundation/Assert.h"
 
 namespace {
 // Slots: the attributes in the order of describe(), then the to-one relationships.
@@ -79,4 +81,57 @@ void CategoryLimit::awakeFromInsert() {
     Entity::awakeFromInsert();
     if (textAt(kCloudID).isEmpty())
         setTextAt(kCloudID, CloudIdentity::newCloudID());
+}
+
+bool CategoryLimit::isExpense() const {
+    return amount() <= Decimal(0);
+}
+
+Decimal CategoryLimit::actualAmount() const {
+    const Budget* owner = budget();
+    const CategoryDL* limited = category();
+    if (owner == nullptr || limited == nullptr)
+        return Decimal();
+    return budget_amounts::categoryAmount(*limited, owner->startDate(), owner->endDate()).value_or(Decimal());
+}
+
+void CategoryLimit::estimate(const std::optional<Date>& date) {
+    const CategoryDL* limited = category();
+    DL_ASSERT(limited != nullptr, "Category should be set");
+    const Budget* owner = budget();
+    DL_ASSERT(owner != nullptr, "Budget should be set");
+    // Exact decimals throughout: a float average would lose cents on ordinary amounts and whole units
+    // above 2^24.
+    setAmount(budget_amounts::averageAmountTimesDays(*limited, date, owner->days())
+                  .rounded(0, Decimal::RoundingMode::Plain));
+}
+
+Decimal CategoryLimit::perMonthEstimate() const {
+    const CategoryDL* limited = category();
+    if (limited == nullptr)
+        return Decimal();
+    return budget_amounts::averageAmountTimesDays(*limited, Date::today_DL(), 30)
+        .rounded(0, Decimal::RoundingMode::Plain);
+}
+
+bool CategoryLimit::validateValue(const QString& key, const QVariant& value, std::optional<Error>& error) {
+    if (key == QStringLiteral("amount"))
+        return validateAmount(value, &error);
+    return Entity::validateValue(key, value, error);
+}
+
+bool CategoryLimit::validateAmount(const QVariant& value, std::optional<Error>* error) {
+    // An absent amount reads as zero everywhere, so it is whole.
+    if (!value.isValid())
+        return true;
+    DL_ASSERT(value.canConvert<Decimal>() && value.metaType() == QMetaType::fromType<Decimal>(),
+              "a limit amount is a decimal number");
+    const Decimal amount = value.value<Decimal>();
+    if (amount.rounded(0, Decimal::RoundingMode::Plain) == amount)
+        return true;
+    if (error != nullptr)
+        ManagedObject::reportError(
+            *error, Error::make(DucatelGeneralError, kErrorAmountNotWhole,
+                                QStringLiteral("An internal error has occurred. (Code: 9FEF2)")));
+    return false;
 }

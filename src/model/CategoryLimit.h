@@ -31,4 +31,19 @@ public:
     void setCloudID(const QString& value);
     // Gives the record a new upper-case UUID as its cloudID unless it already has one.
     void awakeFromInsert() override;
+
+    bool isExpense() const; // the amount is zero or less
+    // The category's home-currency amount over the budget's period; zero when nothing moved.
+    Decimal actualAmount() const;
+    // Sets the amount to the category's past average per day (up to `date`, absent: today) times the
+    // budget's days, rounded to a whole number, halves away from zero.
+    void estimate(const std::optional<Date>& date = std::nullopt);
+    // The same average up to today times 30 days, rounded the same way; not stored.
+    Decimal perMonthEstimate() const;
+
+    // Error of an amount that is not a whole number: Ducatel.GeneralError, code 1.
+    static constexpr int kErrorAmountNotWhole = 1;
+    // The amount must be a whole number of home-currency units.
+    bool validateValue(const QString& key, const QVariant& value, std::optional<Error>& error) override;
+    static bool validateAmount(const QVariant& value, std::optional<Error>* error);
 };

@@ -222,30 +222,3 @@ void CoreDataController::destroyLocalData() {
             << QStringLiteral("error during destory: %1").arg(QStringLiteral("cannot delete %1").arg(target));
 }
 
-// ---- Sync: the places of the engine's operations, answering as while sync is off.
-
-void CoreDataController::syncWithCompletion(const std::function<void(std::optional<Error>)>& completion) {
-    if (completion)
-        completion(std::nullopt);
-}
-
-void CoreDataController::hasDataOniCloud(const std::function<void(bool, std::optional<Error>)>& completion) {
-    if (completion)
-        completion(false, std::nullopt);
-}
-
-void CoreDataController::turnOniCloudWithCompletion(
-    const std::function<void(std::optional<Error>)>& completion) {
-    if (completion)
-        completion(Error::make(DLDucatelErrorDomain, 1, QStringLiteral("Sync is not available.")));
-}
-
-void CoreDataController::deleteiCloudData(const std::function<void(std::optional<Error>)>& completion) {
-    // No sync folder is attached, so there is no copy to delete.
-    if (completion)
-        completion(std::nullopt);
-}
-
-bool CoreDataController::removeSyncEventDataFolder() {
-    return false;
-}

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Error.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -82,13 +83,47 @@ public:
     bool explicitMigrationIsNeeded() const;
     bool checkpointSQLiteStore();
 
-    // Sync. The engine comes later: until then these answer as they do while sync is off.
-    bool isSyncOn() const { return false; }
+    // Sync through a shared folder the user chose (user default kSyncFolderKey); the engine's object for
+    // the store is made when the store is added. Completions run on the main thread.
+    static inline const QString kSyncFolderKey = QStringLiteral("DLSyncFolderPath");
+    static inline const QString kSyncContainerKey = QStringLiteral("DLSyncContainerName");
+    static inline const QString kLastSuccessfulSyncTimeKey = QStringLiteral("DLLastSuccessfulSyncTime");
+    static inline const QString kLastSyncFailureDescriptionKey =
+        QStringLiteral("DLLastSyncFailureDescription");
+    static inline const QString kSyncStatusChangedNotification =
+        QStringLiteral("DLSyncStatusChangedNotification");
+    static inline const QString kRefreshAllViewsNotification = QStringLiteral("RefreshAllViews");
+    static constexpr int kSyncTimerIntervalMs = 60000;
+    static constexpr int kMaxMergeAgainRetries = 3; // then the next timer tick merges again
+
+    bool iCloudIsOn() const;
+    bool isSyncOn() const { return iCloudIsOn(); }
+    bool isSyncing() const;
     void syncWithCompletion(const std::function<void(std::optional<Error>)>& completion);
-    void hasDataOniCloud(const std::function<void(bool hasData, std::optional<Error>)>& completion);
     void turnOniCloudWithCompletion(const std::function<void(std::optional<Error>)>& completion);
+    void turnOffiCloudWithCompletion(const std::function<void(std::optional<Error>)>& completion);
+    void startSyncTimer();
+    void stopSyncTimer();
+    // A time limit above 0 answers an error once it passes without an answer (the first-run probe).
+    void hasDataOniCloud(const std::function<void(bool hasData, std::optional<Error>)>& completion,
+                         int timeLimitMs = 0);
     void deleteiCloudData(const std::function<void(std::optional<Error>)>& completion);
+    std::optional<QDateTime> lastSuccessfulSyncTime() const;
+    QString lastSyncFailureDescription() const;
+    QString lastSyncedUserMessage() const;
+    static void cleariCloudSyncStatus();
+    bool isNoteworthyError(const Error& error) const;
+    // The text stored for the iCloud pane: the description, naming the domain and code unless it does.
+    static QString syncFailureDescription(const Error& error);
+    static bool isRetryableError(const Error& error);
     bool removeSyncEventDataFolder();
+    static void postRefreshViewsNotification(const void* sender);
+    // The object of "RefreshAllViews": stands for the class CoreDataController.
+    static const void* refreshViewsNotificationObject();
+    // What clears the application's undo stack after merged changes; default: the main context's.
+    void setClearUndoStack(std::function<void()> clear) { clearUndoStack_ = std::move(clear); }
+    class SyncDriver;
+    SyncDriver* syncDriver() const { return sync_.get(); }
 
     // Backups.
     void performBackup();
@@ -121,6 +156,10 @@ private:
     std::shared_ptr<ObjectContext> mainContext_;
     std::unique_ptr<SingleCopyGuard> guard_;
     std::function<bool()> centralSave_;
+    std::function<void()> clearUndoStack_;
+    std::unique_ptr<SyncDriver> sync_;
+    void makeSyncEngine();
+    void dismantleSyncEngine();
     int afterLoadStatus_ = 2;
     bool shouldTurnOnSyncAfterLaunch_ = false;
     bool isExistingUser_ = false;

@@ -1,7 +1,6 @@
 // Built once the object graph is part of the tree; until then only the file-level store operations exist.
 #include "store/CoreDataController.h"
 
-#if __has_include("platform/data/ObjectContext.h")
 // Opening, seeding and dumping the store: the parts of CoreDataController that work on the object graph.
 
 #include "model/Currency.h"
@@ -11,6 +10,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "store/CoreDataControllerSyncDriver.h"
 #include "store/DatabaseMetadata.h"
 #include "store/DatabaseSnapshot.h"
 #include "store/SingleCopyGuard.h"
@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QTimer>
 
 CoreDataController::CoreDataController() {
     afterLoadStatus_ = 2;
@@ -32,6 +33,8 @@ CoreDataController::CoreDataController() {
 }
 
 CoreDataController::~CoreDataController() {
+    dismantleSyncEngine();
+    sync_.reset();
     if (ObjectContext::mainContext() == mainContext_.get())
         ObjectContext::setMainContext(nullptr);
     mainContext_.reset();
@@ -87,6 +90,7 @@ CoreDataController::LoadOutcome CoreDataController::addStoreToCoordinator() {
                   .arg(error.localizedDescription));
     mainContext_ = std::move(context);
     ObjectContext::setMainContext(mainContext_.get());
+    makeSyncEngine();
     return LoadOutcome::Loaded;
 }
 
@@ -153,20 +157,28 @@ void CoreDataController::loadPersistentStoreWithiCloudData(
     seedBlankDatabase();
     qInfo().noquote() << "Loading data from iCloud";
     turnOniCloudWithCompletion([this, completion](std::optional<Error> error) {
-        if (!error && Global::countInContext(*mainContext_) == 1) {
+        // The cloud copy must bring exactly one settings record; anything else is not a usable copy.
+        if (!error && Global::countInContext(*mainContext_) != 1)
+            error = Error::make(DLDucatelErrorDomain, 1,
+                                QStringLiteral("The copy in the sync folder could not be loaded."));
+        if (!error) {
             afterLoadStatus_ = 0;
             lowLevelSave();
             if (completion)
                 completion(std::nullopt);
             return;
         }
-        if (ObjectContext::mainContext() == mainContext_.get())
-            ObjectContext::setMainContext(nullptr);
-        mainContext_.reset();
-        store_.reset();
-        destroyLocalData();
-        if (completion)
-            completion(error);
+        // Taken down once the engine's own callback has returned.
+        QTimer::singleShot(0, sync_.get(), [this, completion, error] {
+            dismantleSyncEngine();
+            if (ObjectContext::mainContext() == mainContext_.get())
+                ObjectContext::setMainContext(nullptr);
+            mainContext_.reset();
+            store_.reset();
+            destroyLocalData();
+            if (completion)
+                completion(error);
+        });
     });
 }
 
@@ -258,24 +270,3 @@ bool CoreDataController::dumpDataBaseAt(const QString& path) {
     }
     return true;
 }
-
-#else
-
-#include "store/SingleCopyGuard.h"
-
-CoreDataController::CoreDataController() = default;
-CoreDataController::~CoreDataController() = default;
-
-std::optional<Error> CoreDataController::saveMainContextForArchive() {
-    return std::nullopt;
-}
-
-namespace {
-QString ubiquityContainerPath;
-}
-
-void CoreDataController::setUbiquityContainerPath(const QString& path) {
-    ubiquityContainerPath = path;
-}
-
-#endif

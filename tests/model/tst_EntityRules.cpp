@@ -106,7 +106,7 @@ void tst_EntityRules::oneFailedCheckIsItsOwnErrorAndSeveralAreOneMultipleError()
 void tst_EntityRules::missingMandatoryValuesAreReportedByName() {
     StoreFixture fixture;
     ObjectContext& context = *fixture.context;
-    Transaction::insertInContext(context); // no date, no account
+    context.insertNewObject<Transaction>(); // no date, no account
     Error error;
     QVERIFY(!context.save(&error));
     QCOMPARE(error.code, 1560);

@@ -122,6 +122,11 @@ private:
     std::vector<QVariant> values_;
     std::vector<bool> changed_; // slots changed since the last save
     std::vector<bool> dirty_;   // slots changed since the record was last written into the store
+    // Change capture is decided when a change is made, not at the save: slots changed while the
+    // context's capture was on, and whether its insertion and deletion were made with capture on.
+    std::vector<bool> captured_;
+    bool insertCaptured_ = false;
+    bool deleteCaptured_ = false;
     bool inserted_ = false;
     bool updated_ = false;
     bool deleted_ = false;

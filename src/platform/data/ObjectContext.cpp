@@ -304,6 +304,7 @@ ManagedObject* ObjectContext::Impl::materialize(const EntityDescription& entity,
     object->values_.resize(size_t(entity.slotCount));
     object->changed_.assign(size_t(entity.slotCount), false);
     object->dirty_.assign(size_t(entity.slotCount), false);
+    object->captured_.assign(size_t(entity.slotCount), false);
     int column = 1;
     for (const AttributeDescription& attribute : entity.attributes)
         object->values_[size_t(attribute.slot)] = ValueCodec::fromColumn(attribute.type, statement, column++);
@@ -422,6 +423,8 @@ void ObjectContext::Impl::setSlot(ManagedObject* object, int slot, const QVarian
     current = value;
     object->changed_[size_t(slot)] = true;
     object->dirty_[size_t(slot)] = true;
+    if (owner->captureEnabled_)
+        object->captured_[size_t(slot)] = true;
     if (!object->inserted_)
         object->updated_ = true;
     noteChanged(object);
@@ -461,6 +464,7 @@ void ObjectContext::Impl::removeWithoutRules(ManagedObject* object) {
     if (object->deleted_ || object->invalid_)
         return;
     object->deleted_ = true;
+    object->deleteCaptured_ = owner->captureEnabled_;
     const auto entityIndex = size_t(object->entity_->index);
     identity[entityIndex].remove(object->row_);
     graveyard[entityIndex].insert(object->row_, object);
@@ -479,7 +483,9 @@ void ObjectContext::Impl::resurrect(ManagedObject* object) {
     if (!object->committed_ && !object->inserted_) {
         // Its deletion was saved: bringing it back inserts it again, with every value.
         object->inserted_ = true;
+        object->insertCaptured_ = owner->captureEnabled_;
         std::fill(object->changed_.begin(), object->changed_.end(), true);
+        object->captured_.assign(object->captured_.size(), owner->captureEnabled_);
     }
     noteChanged(object);
     if (!object->inStore_)
@@ -529,9 +535,11 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName, const Q
     object->values_.resize(size_t(entity->slotCount));
     object->changed_.assign(size_t(entity->slotCount), true);
     object->dirty_.assign(size_t(entity->slotCount), true);
+    object->captured_.assign(size_t(entity->slotCount), captureEnabled_);
     for (const AttributeDescription& attribute : entity->attributes)
         object->values_[size_t(attribute.slot)] = slotDefault(*entity, attribute.slot);
     object->inserted_ = true;
+    object->insertCaptured_ = captureEnabled_;
     impl_->identity[size_t(entity->index)].insert(object->row_, object);
     impl_->noteChanged(object);
     impl_->queueWrite(object);
@@ -874,7 +882,7 @@ bool ObjectContext::save(Error* error) {
 
     // Change capture, in the same transaction; a savepoint keeps a failed observer's writes out.
     std::shared_ptr<ChangeObserver> observer = store_->changeObserver();
-    if (observer && captureEnabled_) {
+    if (observer) {
         const QList<CapturedChange> changes = capturedChanges();
         if (!changes.isEmpty()) {
             if (!impl_->db->execute("SAVEPOINT dl_capture", &storeError))
@@ -914,6 +922,7 @@ bool ObjectContext::save(Error* error) {
         object->inserted_ = false;
         object->updated_ = false;
         std::fill(object->changed_.begin(), object->changed_.end(), false);
+        std::fill(object->captured_.begin(), object->captured_.end(), false);
     }
     impl_->changed.clear();
     if (!notification.inserted.isEmpty() || !notification.updated.isEmpty() ||
@@ -932,19 +941,24 @@ QList<CapturedChange> ObjectContext::capturedChanges() {
         change.cloudID = object->cloudID();
         change.objectID = object->objectID();
         if (object->deleted_) {
-            if (!object->committed_)
+            // A record inserted with capture off exists elsewhere already: its deletion is news.
+            const bool existsElsewhere =
+                object->committed_ || (object->inserted_ && !object->insertCaptured_);
+            if (!object->deleteCaptured_ || !existsElsewhere)
                 continue;
             change.operation = CapturedChange::Operation::Delete;
         } else {
             if (!object->inserted_ && !object->updated_)
                 continue;
-            change.operation =
-                object->inserted_ ? CapturedChange::Operation::Insert : CapturedChange::Operation::Update;
+            // An insertion made with capture off travels as an update of what was changed with it on.
+            const bool insert = object->inserted_ && object->insertCaptured_;
+            change.operation = insert ? CapturedChange::Operation::Insert : CapturedChange::Operation::Update;
+            const std::vector<bool>& travelling = insert ? object->changed_ : object->captured_;
             for (const AttributeDescription& attribute : object->entity_->attributes)
-                if (attribute.name != QLatin1String("cloudID") && object->changed_[size_t(attribute.slot)])
+                if (attribute.name != QLatin1String("cloudID") && travelling[size_t(attribute.slot)])
                     change.values.insert(attribute.name, object->values_[size_t(attribute.slot)]);
             for (const RelationshipDescription& relationship : object->entity_->relationships) {
-                if (relationship.toMany || !object->changed_[size_t(relationship.slot)])
+                if (relationship.toMany || !travelling[size_t(relationship.slot)])
                     continue;
                 ManagedObject* target = object->toOneAt(relationship.slot);
                 change.relationships.insert(relationship.name, target ? target->cloudID() : QString());
@@ -956,6 +970,10 @@ QList<CapturedChange> ObjectContext::capturedChanges() {
         changes.append(change);
     }
     return changes;
+}
+
+bool ObjectContext::beginTransaction(Error* error) {
+    return impl_->beginTransaction(error);
 }
 
 void ObjectContext::rollback() {
@@ -984,6 +1002,7 @@ void ObjectContext::rollback() {
         object->updated_ = false;
         std::fill(object->changed_.begin(), object->changed_.end(), false);
         std::fill(object->dirty_.begin(), object->dirty_.end(), false);
+        std::fill(object->captured_.begin(), object->captured_.end(), false);
         impl_->identity[entityIndex].insert(object->row_, object);
         if (!impl_->readValues(object, false)) {
             object->invalid_ = true;

@@ -32,6 +32,10 @@ class SqlConnection;
 // - save() validates every inserted and updated record (and delete validation on deleted ones), tells
 //   the change observer and commits; when it fails, the store file is unchanged and the context keeps
 //   its changes; rollback() discards them.
+// Locking: a new record's row is reserved in the store at once (a short committed write, in growing
+// blocks), so identifiers are final from the start. From the first write of unsaved changes until the
+// save (or a failed save, or rollback) the context holds the store's write lock; other contexts read
+// freely meanwhile and their writes wait for it (busy timeout 10 s).
 class ObjectContext {
 public:
     // DLDataErrorDomain: two records of one entity share a cloudID.
@@ -108,6 +112,10 @@ public:
     // failure, and nothing was written to the file.
     bool save(Error* error = nullptr);
     void rollback();
+    // Opens the write transaction now rather than at the first write, so that what store-level code
+    // writes through connection() meanwhile commits with the next save() and is discarded with
+    // rollback() or a failed save. Nothing happens when it is already open.
+    bool beginTransaction(Error* error = nullptr);
 
     // Undo and redo of this context's changes; a save after an undo saves the undone state.
     UndoManager& undoManager() { return undo_; }
@@ -123,7 +131,9 @@ public:
     // Reloads one record's values from the store; with `keepChanges` its unsaved values stay.
     void refreshObject(ManagedObject* object, bool keepChanges);
 
-    // Changes applied on behalf of the sync engine are not captured again.
+    // Changes applied on behalf of the sync engine are not captured again. Capture is decided as each
+    // change is made: what was changed while it was off stays uncaptured even when the same save also
+    // holds changes made with it on (a record inserted with it off then travels as an update of those).
     void setChangeCaptureEnabled(bool enabled) { captureEnabled_ = enabled; }
     bool isChangeCaptureEnabled() const { return captureEnabled_; }
 

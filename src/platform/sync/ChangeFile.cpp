@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -116,6 +117,13 @@ struct HeaderAndBody {
 
 HeaderAndBody readFile(const QString& path, const ChangeFileExpectation& expected, bool wantBody) {
     HeaderAndBody result;
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || info.isSymLink())) {
+        // Only plain files: a pipe would block the reader, a link could point anywhere.
+        result.reading =
+            refused(ChangeFileReading::Status::Damaged, QStringLiteral("it is not a plain file"));
+        return result;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.reading =

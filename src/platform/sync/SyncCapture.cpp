@@ -27,10 +27,15 @@ std::optional<Error> SyncCapture::record(sqlite3* db, QList<SyncChange> changes)
             SyncErrorCode::StoreFailure,
             QStringLiteral("The change could not be recorded for sync: %1").arg(database.lastError()));
     };
+    int64_t saveGroup = -1;
     for (SyncChange& change : changes) {
         change.stamp = {clock_->tick(), self};
-        SyncRegister reg = database.loadRegister(change.entity, change.cloudId)
-                               .value_or(SyncRegister{change.entity, change.cloudId, {{}, self}, {}, {}});
+        if (saveGroup < 0) // the first reading of the save names it: unique, since readings never repeat
+            saveGroup =
+                change.stamp.time.wall * (int64_t(HlcTime::maxCounter) + 1) + change.stamp.time.counter;
+        SyncRegister reg =
+            database.loadRegister(change.entity, change.cloudId)
+                .value_or(SyncRegister{change.entity, change.cloudId, SyncStamp::lowest(), {}, {}});
         switch (change.operation) {
         case SyncChange::Operation::Insert:
             reg.base = change.stamp;
@@ -45,7 +50,7 @@ std::optional<Error> SyncCapture::record(sqlite3* db, QList<SyncChange> changes)
             reg.deleted = change.stamp;
             break;
         }
-        if (!database.saveRegister(reg) || !database.appendJournal(change))
+        if (!database.saveRegister(reg) || !database.appendJournal(change, saveGroup))
             return failed();
     }
     return std::nullopt;

@@ -4,14 +4,17 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+
 struct SyncDatabase::Statements {
     explicit Statements(sqlite3* db)
         : loadRegister(
               db, "SELECT base, stamps, deleted FROM sync_registers WHERE entity = ?1 AND cloud_id = ?2"),
           saveRegister(db, "INSERT OR REPLACE INTO sync_registers(entity, cloud_id, base, stamps, deleted) "
                            "VALUES (?1, ?2, ?3, ?4, ?5)"),
-          appendJournal(db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter) "
-                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)") {}
+          appendJournal(
+              db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter, save_group) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)") {}
     SqliteStatement loadRegister;
     SqliteStatement saveRegister;
     SqliteStatement appendJournal;
@@ -59,7 +62,7 @@ std::optional<Error> SyncDatabase::ensureTables(sqlite3* db) {
         "base TEXT NOT NULL, stamps TEXT, deleted TEXT, PRIMARY KEY(entity, cloud_id)) WITHOUT ROWID;"
         "CREATE TABLE IF NOT EXISTS sync_journal(id INTEGER PRIMARY KEY, entity TEXT NOT NULL, "
         "cloud_id TEXT NOT NULL, operation TEXT NOT NULL, vals TEXT, wall INTEGER NOT NULL, "
-        "counter INTEGER NOT NULL, exported INTEGER);"
+        "counter INTEGER NOT NULL, save_group INTEGER NOT NULL, exported INTEGER);"
         "CREATE INDEX IF NOT EXISTS sync_journal_exported ON sync_journal(exported);"
         "CREATE TABLE IF NOT EXISTS sync_applied(device TEXT PRIMARY KEY, sequence INTEGER NOT NULL);";
     if (sqliteExecute(db, sql) != SQLITE_OK)
@@ -120,14 +123,14 @@ bool SyncDatabase::setApplied(const QString& device, int64_t sequence) {
     return statement.step() == SQLITE_DONE;
 }
 
-bool SyncDatabase::appendJournal(const SyncChange& change) {
+bool SyncDatabase::appendJournal(const SyncChange& change, int64_t saveGroup) {
     auto& statement = statements_->appendJournal;
     statement.reset();
     statement.bind(1, change.entity)
         .bind(2, change.cloudId)
         .bind(3, SyncChange::operationName(change.operation));
     statement.bind(4, QString::fromUtf8(QJsonDocument(change.values).toJson(QJsonDocument::Compact)));
-    statement.bind(5, change.stamp.time.wall).bind(6, int64_t(change.stamp.time.counter));
+    statement.bind(5, change.stamp.time.wall).bind(6, int64_t(change.stamp.time.counter)).bind(7, saveGroup);
     const bool ok = statement.step() == SQLITE_DONE;
     statement.reset();
     return ok;
@@ -139,11 +142,20 @@ int64_t SyncDatabase::countUnclaimedJournal() {
 }
 
 bool SyncDatabase::claimJournal(int64_t sequence, int64_t maxRows) {
-    SqliteStatement statement(
-        db_, "UPDATE sync_journal SET exported = ?1 WHERE id IN (SELECT id FROM sync_journal "
-             "WHERE exported IS NULL ORDER BY id LIMIT ?2)");
-    statement.bind(1, sequence).bind(2, maxRows);
-    return statement.step() == SQLITE_DONE;
+    // At least maxRows rows, extended to the end of the save the last of them belongs to: a save never
+    // spreads over two files, so no computer ever applies half of one.
+    SqliteStatement last(db_, "SELECT save_group FROM sync_journal WHERE exported IS NULL ORDER BY id "
+                              "LIMIT 1 OFFSET ?1");
+    last.bind(1, std::max<int64_t>(maxRows, 1) - 1);
+    if (last.step() != SQLITE_ROW) {
+        SqliteStatement all(db_, "UPDATE sync_journal SET exported = ?1 WHERE exported IS NULL");
+        all.bind(1, sequence);
+        return all.step() == SQLITE_DONE;
+    }
+    SqliteStatement claim(db_, "UPDATE sync_journal SET exported = ?1 WHERE exported IS NULL AND id <= "
+                               "(SELECT MAX(id) FROM sync_journal WHERE save_group = ?2)");
+    claim.bind(1, sequence).bind(2, last.integer(0));
+    return claim.step() == SQLITE_DONE;
 }
 
 int64_t SyncDatabase::highestClaim() {

@@ -40,8 +40,9 @@ public:
     QMap<QString, int64_t> applied();
     bool setApplied(const QString& device, int64_t sequence);
 
-    // Journal rows carry the change with its clock; `exported` is the sequence of the file they went to.
-    bool appendJournal(const SyncChange& change);
+    // Journal rows carry the change with its clock and the save it belongs to; `exported` is the
+    // sequence of the file they went to.
+    bool appendJournal(const SyncChange& change, int64_t saveGroup);
     int64_t countUnclaimedJournal();
     bool claimJournal(int64_t sequence, int64_t maxRows);
     int64_t highestClaim();

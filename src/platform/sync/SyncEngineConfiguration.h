@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sync/SyncCapture.h"
 #include "platform/sync/SyncStoreConnection.h"
 
 #include <QString>
@@ -16,8 +17,9 @@ struct SyncEngineConfiguration {
     QString container;   // the container name inside it (a setting)
     QString stateFolder; // in the application's folder, outside the data folder
     QString deviceName;  // shown in devices/<deviceId>.json
-    // Opens the engine's own connection to the store; called on the engine's thread.
-    std::function<std::unique_ptr<SyncStoreConnection>()> openConnection;
+    // Opens the engine's own connection to the store; called on the engine's thread. Saves made through
+    // it (the repairs of merged data) hand their changes to `capture`, like any other save.
+    std::function<std::unique_ptr<SyncStoreConnection>(std::shared_ptr<SyncCapture> capture)> openConnection;
 
     int maxIncompleteRetries = 5; // merges that may find a needed file incomplete before it is reported
     int64_t maxChangesPerFile = 5000;

@@ -202,7 +202,16 @@ std::optional<Error> SyncFolder::removeStore(const QString& root, const QString&
                                         QJsonDocument(json).toJson(), AtomicFileWriter::Existing::Replace))
             return failure;
     }
-    if (QFileInfo::exists(folder.storePath()) && !QDir(folder.storePath()).removeRecursively())
+    const QFileInfo store(folder.storePath());
+    if (store.isSymLink()) {
+        // Remove the link itself, never what it points to.
+        if (!QFile::remove(folder.storePath()))
+            return syncError(
+                SyncErrorCode::FileFailure,
+                QStringLiteral("The store folder %1 could not be removed.").arg(folder.storePath()));
+        return std::nullopt;
+    }
+    if (store.exists() && !QDir(folder.storePath()).removeRecursively())
         return syncError(
             SyncErrorCode::FileFailure,
             QStringLiteral("The store folder %1 could not be removed completely.").arg(folder.storePath()));

@@ -61,10 +61,15 @@ std::optional<Error> SyncResolver::apply(const SyncChange& change) {
     if (change.operation == SyncChange::Operation::Delete)
         return applyDelete(change, std::move(reg));
 
-    if (!reg ||
-        (reg->deleted && change.operation == SyncChange::Operation::Insert && stamp > *reg->deleted)) {
-        // A record new to this computer, or one added again after its deletion.
-        SyncRegister fresh{change.entity, change.cloudId, stamp, change.valueStamps, {}};
+    const bool insert = change.operation == SyncChange::Operation::Insert;
+    if (!reg || (reg->deleted && insert && stamp > *reg->deleted)) {
+        // A record new to this computer, or one added again after its deletion. An update of a record
+        // never seen stamps only its own values, so the record's insert, when it comes, fills the rest.
+        SyncRegister fresh{
+            change.entity, change.cloudId, insert ? stamp : SyncStamp::lowest(), change.valueStamps, {}};
+        if (!insert)
+            for (auto it = change.values.begin(); it != change.values.end(); ++it)
+                fresh.valueStamps.insert(it.key(), change.valueStamps.value(it.key(), stamp));
         if (auto failure = saveRegister(fresh))
             return failure;
         return write(change, change.values);

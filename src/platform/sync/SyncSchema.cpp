@@ -4,6 +4,8 @@
 #include "platform/foundation/Decimal.h"
 #include "platform/sync/SyncNames.h"
 
+#include <algorithm>
+
 const SyncAttribute* SyncEntity::attribute(const QString& attributeName) const {
     for (const auto& a : attributes)
         if (a.name == attributeName)
@@ -21,6 +23,22 @@ const SyncRelationship* SyncEntity::relationship(const QString& relationshipName
 SyncSchema::SyncSchema(QList<SyncEntity> entities) : entities_(std::move(entities)) {
     for (int i = 0; i < entities_.size(); ++i)
         index_.insert(entities_[i].name, i);
+    // Longest path over the to-one graph; a cycle stops growing after as many rounds as there are entities.
+    for (int round = 0; round < entities_.size(); ++round) {
+        bool changed = false;
+        for (const auto& entity : entities_) {
+            int rank = 0;
+            for (const auto& relationship : entity.toOne)
+                if (relationship.targetEntity != entity.name)
+                    rank = std::max(rank, ranks_.value(relationship.targetEntity, 0) + 1);
+            if (ranks_.value(entity.name, -1) != rank) {
+                ranks_.insert(entity.name, rank);
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
 }
 
 const SyncEntity* SyncSchema::entity(const QString& name) const {

@@ -46,6 +46,9 @@ public:
 
     const SyncEntity* entity(const QString& name) const;
     const QList<SyncEntity>& entities() const { return entities_; }
+    // 0 for an entity without to-one relationships, else one more than its targets' rank: applying
+    // records in rank order puts every relationship's target in place before the records that point to it.
+    int rank(const QString& entity) const { return ranks_.value(entity, 0); }
 
     // Checks one change's values before they are used: every key names an attribute or a to-one
     // relationship of the entity, and every value has the form of its type. Returns a description of
@@ -57,4 +60,5 @@ public:
 private:
     QList<SyncEntity> entities_;
     QMap<QString, int> index_;
+    QMap<QString, int> ranks_;
 };

@@ -38,6 +38,9 @@ struct SyncStamp {
     }
     bool operator==(const SyncStamp& other) const = default;
 
+    // Below every stamp a change can carry.
+    static SyncStamp lowest() { return {{0, 0}, QStringLiteral("00000000-0000-0000-0000-000000000000")}; }
+
     QString toKey() const;
     static std::optional<SyncStamp> fromKey(const QString& key);
 };

@@ -22,6 +22,8 @@ struct SyncState {
     HlcTime lastClock;
     QMap<QString, int> incompleteRetries; // file name -> merges that found it incomplete
 
+    bool operator==(const SyncState&) const = default;
+
     static std::optional<SyncState> load(const QString& path, Error* error);
     std::optional<Error> save(const QString& path) const;
 };

@@ -36,6 +36,16 @@ public:
     // (delete validation for the deleted ones; uniqueness checks see the whole store). Nothing on success.
     virtual std::optional<Error> validate(const SyncChangedObjects& changed) = 0;
 
+    // The engine's write transaction: immediate, so that the main context's saves wait for it rather
+    // than fail. A connection whose object graph keeps records in memory commits them here.
+    virtual bool beginTransaction() {
+        return sqlite3_exec(database(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    virtual bool commitTransaction() {
+        return sqlite3_exec(database(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    virtual void rollbackTransaction() { sqlite3_exec(database(), "ROLLBACK", nullptr, nullptr, nullptr); }
+
     // Drops whatever the connection holds in memory after the engine rolled its transaction back.
     virtual void discardCachedState() {}
 };

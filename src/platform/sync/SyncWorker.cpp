@@ -12,28 +12,24 @@
 
 namespace {
 // A transaction on the engine's connection that rolls back unless committed.
+// A transaction of the store's connection that rolls back unless committed.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) {
-        began_ = sqliteExecute(db_, "BEGIN IMMEDIATE") == SQLITE_OK;
-    }
-    ~Transaction() {
-        if (began_ && !done_)
-            sqliteExecute(db_, "ROLLBACK");
-    }
+    explicit Transaction(SyncStoreConnection& store) : store_(store) { began_ = store_.beginTransaction(); }
+    ~Transaction() { rollback(); }
     bool began() const { return began_; }
     bool commit() {
-        done_ = sqliteExecute(db_, "COMMIT") == SQLITE_OK;
+        done_ = store_.commitTransaction();
         return done_;
     }
     void rollback() {
         if (began_ && !done_)
-            sqliteExecute(db_, "ROLLBACK");
+            store_.rollbackTransaction();
         done_ = true;
     }
 
 private:
-    sqlite3* db_;
+    SyncStoreConnection& store_;
     bool began_ = false;
     bool done_ = false;
 };
@@ -63,6 +59,16 @@ SyncStamp minimumStamp(const QString& device, int joinRank) {
     return {{0, uint32_t(HlcTime::maxCounter - std::clamp(joinRank, 0, int(HlcTime::maxCounter) - 1))},
             device};
 }
+// Inserts go first, targets before the records that point to them, whatever order the writer saved them
+// in; updates and deletes follow in their own order, since a delete's cascade depends on what came
+// before it. (Changes of one record may be reordered: their registers resolve them by stamp.)
+void putTargetsFirst(QList<SyncChange>& changes, const SyncSchema& schema) {
+    const auto key = [&](const SyncChange& change) {
+        return change.operation == SyncChange::Operation::Insert ? schema.rank(change.entity) : 1 << 20;
+    };
+    std::stable_sort(changes.begin(), changes.end(),
+                     [&](const SyncChange& a, const SyncChange& b) { return key(a) < key(b); });
+}
 } // namespace
 
 SyncWorker::SyncWorker(SyncEngineConfiguration configuration, SyncState state,
@@ -85,7 +91,7 @@ std::optional<Error> SyncWorker::openConnection() {
         return std::nullopt;
     if (!configuration_.openConnection)
         return syncError(SyncErrorCode::StoreFailure, QStringLiteral("The store cannot be opened for sync."));
-    auto connection = configuration_.openConnection();
+    auto connection = configuration_.openConnection(capture_);
     if (!connection || !connection->database())
         return syncError(SyncErrorCode::StoreFailure, QStringLiteral("The store cannot be opened for sync."));
     if (auto failure = SyncDatabase::ensureTables(connection->database()))
@@ -98,8 +104,11 @@ std::optional<Error> SyncWorker::openConnection() {
 
 std::optional<Error> SyncWorker::saveState() {
     state_.lastClock = capture_->clock()->last();
+    if (savedState_ && *savedState_ == state_)
+        return std::nullopt;
     if (auto failure = state_.save(configuration_.statePath()))
         return failure;
+    savedState_ = state_;
     return std::nullopt;
 }
 
@@ -116,6 +125,13 @@ int64_t SyncWorker::highestOwnSequence() {
 // ---- attach and detach ----
 
 std::optional<Error> SyncWorker::attach() {
+    std::optional<Error> failure = attachNow();
+    if (failure && !state_.attached)
+        capture_->setActive(false); // nothing is captured unless sync really is on
+    return failure;
+}
+
+std::optional<Error> SyncWorker::attachNow() {
     if (configuration_.root.isEmpty())
         return syncError(SyncErrorCode::NotConfigured,
                          QStringLiteral("No shared folder has been chosen for sync."));
@@ -162,7 +178,7 @@ std::optional<Error> SyncWorker::attach() {
     others.removeAll(state_.deviceId);
     const int joinRank = created ? 0 : std::max(1, int(others.size()));
 
-    Transaction transaction(connection_->database());
+    Transaction transaction(*connection_);
     if (!transaction.began())
         return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
     if (state_.incarnation != description.incarnation) {
@@ -198,6 +214,7 @@ std::optional<Error> SyncWorker::attach() {
     });
     if (!ok)
         return storeFailure(connection_->database(), QStringLiteral("The store could not be read for sync"));
+    putTargetsFirst(baseline, connection_->schema());
 
     const int64_t sequence = highestOwnSequence() + 1;
     if (sqliteExecute(connection_->database(), "DELETE FROM sync_journal") != SQLITE_OK ||
@@ -286,7 +303,7 @@ std::optional<Error> SyncWorker::exportPending() {
         state_.lastWritten = std::max(state_.lastWritten, sequence);
         if (auto failure = saveState())
             return failure;
-        Transaction transaction(db);
+        Transaction transaction(*connection_);
         if (!transaction.began() || !database_->setApplied(state_.deviceId, sequence) ||
             !database_->deleteJournalThrough(sequence) || !transaction.commit())
             return storeFailure(db, QStringLiteral("The sync journal could not be updated"));
@@ -413,6 +430,7 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
                 noteProblem(device, path, reading);
                 continue;
             }
+            putTargetsFirst(reading.changes, connection_->schema());
             state_.incompleteRetries.remove(QFileInfo(path).fileName());
             running[device] = sequence;
             result.ready.append({device, sequence, path, std::move(reading)});
@@ -424,7 +442,7 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
 
 std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects* changed) {
     sqlite3* db = connection_->database();
-    Transaction transaction(db);
+    Transaction transaction(*connection_);
     if (!transaction.began())
         return syncError(SyncErrorCode::MergeAgain,
                          QStringLiteral("The store is busy: %1").arg(sqliteMessage(db)));

@@ -48,6 +48,7 @@ private:
         std::optional<Error> forcedDetach;
     };
 
+    std::optional<Error> attachNow();
     std::optional<Error> openConnection();
     std::optional<Error> forcedDetachReason(const SyncFolder& folder);
     Plan plan(const SyncFolder& folder);
@@ -62,6 +63,7 @@ private:
 
     SyncEngineConfiguration configuration_;
     SyncState state_;
+    std::optional<SyncState> savedState_; // as last written to the state file
     std::shared_ptr<SyncCapture> capture_;
     Callbacks callbacks_;
     std::atomic<bool>* cancelRequested_;

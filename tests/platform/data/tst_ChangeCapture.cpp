@@ -65,6 +65,8 @@ private slots:
     void observerSeesExactlyWhatWasSaved();
     void refusingObserverFailsTheSaveAndItsWritesRollBack();
     void changesAppliedWithCaptureOffAreNotCaptured();
+    void captureIsDecidedAsEachChangeIsMade();
+    void outerTransactionCommitsAndRollsBackWithTheContext();
 };
 
 void tst_ChangeCapture::observerSeesExactlyWhatWasSaved() {
@@ -172,6 +174,107 @@ void tst_ChangeCapture::changesAppliedWithCaptureOffAreNotCaptured() {
     found->setName("Edited here");
     QVERIFY(fixture.context->save());
     QCOMPARE(observer->saves.size(), 1);
+}
+
+// Merged changes (capture off) and their repairs (capture on) share one save: only the repairs travel.
+void tst_ChangeCapture::captureIsDecidedAsEachChangeIsMade() {
+    StoreFixture fixture;
+    auto observer = std::make_shared<RecordingObserver>();
+    fixture.store->setChangeObserver(observer);
+    ObjectContext& context = *fixture.context;
+    auto* kept = Account::insertInContext(context);
+    kept->setName("Kept");
+    auto* dropped = Account::insertInContext(context);
+    dropped->setName("Dropped");
+    QVERIFY(context.save());
+    observer->saves.clear();
+
+    context.setChangeCaptureEnabled(false);
+    const QString mergedID = "11111111-2222-4333-8444-555555555555";
+    const QString strayID = "66666666-2222-4333-8444-555555555555";
+    auto* merged = static_cast<Account*>(
+        context.insertNewObject("Account", {{"cloudID", mergedID}, {"name", "Merged"}}));
+    context.insertNewObject("Account", {{"cloudID", strayID}, {"name", "Stray"}});
+    kept->setName("Renamed elsewhere");
+    context.deleteObject(dropped);
+
+    context.setChangeCaptureEnabled(true);
+    merged->setSortKey("repaired");
+    kept->setIsClosed(true);
+    context.deleteObject(context.objectWithCloudID("Account", strayID));
+    QVERIFY(context.save());
+
+    QCOMPARE(observer->saves.size(), 1);
+    const QList<CapturedChange>& changes = observer->saves.first();
+    QCOMPARE(changes.size(), 3);
+    const CapturedChange* mergedChange = changeFor(changes, mergedID);
+    QVERIFY(mergedChange);
+    QCOMPARE(mergedChange->operation, CapturedChange::Operation::Update);
+    QCOMPARE(mergedChange->values.keys(), QStringList{"sortKey"});
+    QVERIFY(mergedChange->relationships.isEmpty());
+    const CapturedChange* keptChange = changeFor(changes, kept->cloudID());
+    QVERIFY(keptChange);
+    QCOMPARE(keptChange->values.keys(), QStringList{"isClosed"});
+    const CapturedChange* strayChange = changeFor(changes, strayID);
+    QVERIFY(strayChange);
+    QCOMPARE(strayChange->operation, CapturedChange::Operation::Delete);
+    QVERIFY(!changeFor(changes, dropped->cloudID())); // deleted with capture off
+
+    // Nothing is left marked for the next save.
+    kept->setIndex(7);
+    QVERIFY(context.save());
+    QCOMPARE(observer->saves.last().size(), 1);
+    QCOMPARE(observer->saves.last().first().values.keys(), QStringList{"index"});
+}
+
+// Store-level writes made on the context's connection after beginTransaction() share the context's fate.
+void tst_ChangeCapture::outerTransactionCommitsAndRollsBackWithTheContext() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    QCOMPARE(sqlite3_exec(context.connection(), "CREATE TABLE side (n INTEGER)", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    const auto sideRows = [&] {
+        std::unique_ptr<ObjectContext> reader = fixture.freshContext();
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(reader->connection(), "SELECT count(*) FROM side", -1, &statement, nullptr);
+        sqlite3_step(statement);
+        const int count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return std::pair{count, int(Account::countInContext(*reader))};
+    };
+    const auto writeSide = [&] {
+        return sqlite3_exec(context.connection(), "INSERT INTO side VALUES (1)", nullptr, nullptr, nullptr);
+    };
+
+    QVERIFY(context.beginTransaction());
+    QVERIFY(context.beginTransaction()); // already open
+    QCOMPARE(writeSide(), SQLITE_OK);
+    Account::insertInContext(context)->setName("Saved");
+    QCOMPARE(sideRows(), std::pair(0, 0)); // nothing visible before the save
+    QVERIFY(context.save());
+    QCOMPARE(sideRows(), std::pair(1, 1));
+
+    QVERIFY(context.beginTransaction());
+    QCOMPARE(writeSide(), SQLITE_OK);
+    Account::insertInContext(context)->setName("Discarded");
+    context.rollback();
+    QCOMPARE(sideRows(), std::pair(1, 1));
+
+    // A save that fails validation takes the side write back too; nothing is left open.
+    QVERIFY(context.beginTransaction());
+    QCOMPARE(writeSide(), SQLITE_OK);
+    auto* invalid = Transaction::insertInContext(context);
+    invalid->setAmount(dec("1.005"));
+    QVERIFY(!context.save());
+    QCOMPARE(sideRows(), std::pair(1, 1));
+    QVERIFY(sqlite3_get_autocommit(context.connection()) != 0);
+
+    // A transaction with nothing in memory still commits its side writes.
+    context.rollback();
+    QVERIFY(context.beginTransaction());
+    QCOMPARE(writeSide(), SQLITE_OK);
+    QVERIFY(context.save());
+    QCOMPARE(sideRows(), std::pair(2, 1));
 }
 
 QTEST_GUILESS_MAIN(tst_ChangeCapture)

@@ -158,7 +158,8 @@ void tst_ObjectContext::everyEntityAndRelationshipSurvivesSaveAndFreshContext() 
     scheduled->setNextDueDate(Date::dateWithYear_DL(2024, 4, 1));
     scheduled->setRepeatType("Month");
     scheduled->setRepeatInterval(1);
-    scheduled->setRepeatRules(QVariantList{QVariantMap{{"day", 1}}});
+    scheduled->setRepeatRules(
+        QVariantList{QVariantMap{{"$class", "DIMonth"}, {"DIMonthCount", 1}, {"DIMonthUnit", "Day"}}});
     scheduled->setEndsAfter(5);
     scheduled->setReminderDays(2);
     scheduled->setHasReminded(true);
@@ -228,7 +229,8 @@ void tst_ObjectContext::everyEntityAndRelationshipSurvivesSaveAndFreshContext() 
     auto* item =
         ScheduledItem::all_dl().isEmpty() ? nullptr : ScheduledItem::findFirstByPredicate(nullptr, *fresh);
     QVERIFY(item != nullptr);
-    QCOMPARE(item->repeatRules(), (QVariantList{QVariantMap{{"day", 1}}}));
+    QCOMPARE(item->repeatRules(),
+             (QVariantList{QVariantMap{{"$class", "DIMonth"}, {"DIMonthCount", 1}, {"DIMonthUnit", "Day"}}}));
     QCOMPARE(item->endsAfter(), std::optional<qint64>(5));
     QCOMPARE(item->reminderDays(), std::optional<qint64>(2));
     QCOMPARE(item->hasReminded(), true);

@@ -1,0 +1,591 @@
+#include "import/BankMerge.h"
+
+#include "import/ActivityCleanup.h"
+#include "import/Analytics.h"
+#include "import/ImportException.h"
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/PayeeMatching.h"
+#include "model/Split.h"
+#include "model/SplitSet.h"
+#include "model/Transaction.h"
+#include "model/TransactionOrder.h"
+#include "model/helpers/StringExtensions.h"
+#include "model/helpers/TextHelper.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/Predicate.h"
+#include "platform/foundation/Clock.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonDocument>
+#include <QSet>
+
+namespace {
+
+constexpr int kPendingMatchDays = 15;
+constexpr int kBankSyncDuplicateDays = 7;
+
+bool isPending(const Transaction* transaction) {
+    return transaction->isFlagged() && !transaction->ofxAmount().has_value();
+}
+
+QString amountKey(const Decimal& amount) {
+    return amount.toString(); // canonical: equal values give equal texts
+}
+
+QString lineKey(const QString& title, const Decimal& amount, const Date& date) {
+    return title + QChar(0x1f) + amountKey(amount) + QChar(0x1f) + QString::number(date.toMSecsSinceEpoch());
+}
+
+// The bank-line identity of every stored transaction: its fitID, and its bank title, amount and day. A
+// stored transaction absorbs at most one line through the title, amount and day test; lines with the
+// same fitID are all the one transaction the bank names by it.
+class DuplicateIndex {
+public:
+    explicit DuplicateIndex(const QList<Transaction*>& transactions) {
+        for (Transaction* transaction : transactions) {
+            const QString fitID = transaction->ofxFitID();
+            if (!fitID.isNull())
+                byFitID_.insert(fitID, transaction);
+            const QString title = transaction->ofxTitle();
+            const std::optional<Decimal> amount = transaction->ofxAmount();
+            const std::optional<Date> date = transaction->ofxDate();
+            if (title.isNull() || !amount || !date)
+                continue;
+            Slots& counts = byLine_[lineKey(title, *amount, *date)];
+            if (fitID.isNull())
+                ++counts.withoutFitID;
+            else
+                ++counts.withFitID;
+        }
+    }
+
+    // Takes the stored transaction a line names by its fitID out of the title test, once.
+    void absorbFitID(const ActivityLine& line) {
+        if (!line.fitID)
+            return;
+        Transaction* stored = byFitID_.value(*line.fitID);
+        if (stored == nullptr || absorbedByFitID_.contains(stored))
+            return;
+        absorbedByFitID_.insert(stored);
+        const std::optional<Decimal> amount = stored->ofxAmount();
+        const std::optional<Date> date = stored->ofxDate();
+        if (stored->ofxTitle().isNull() || !amount || !date)
+            return;
+        auto found = byLine_.find(lineKey(stored->ofxTitle(), *amount, *date));
+        if (found != byLine_.end() && found->withFitID > 0)
+            --found->withFitID;
+    }
+
+    // `consume`: the stored transaction that makes the line a duplicate stands for no further line.
+    bool isDuplicate(const ActivityLine& line, bool consume) {
+        if (line.fitID && byFitID_.contains(*line.fitID))
+            return true;
+        if (!line.name || !line.date)
+            return false;
+        auto found = byLine_.find(lineKey(*line.name, line.amount, *line.date));
+        if (found == byLine_.end())
+            return false;
+        int* slot = nullptr;
+        if (line.fitID) {
+            // A line with its own fitID can only be a stored transaction that has none.
+            if (found->withoutFitID > 0)
+                slot = &found->withoutFitID;
+        } else if (found->withFitID > 0) {
+            slot = &found->withFitID;
+        } else if (found->withoutFitID > 0) {
+            slot = &found->withoutFitID;
+        }
+        if (slot == nullptr)
+            return false;
+        if (consume)
+            --*slot;
+        return true;
+    }
+
+private:
+    struct Slots {
+        int withoutFitID = 0;
+        int withFitID = 0;
+    };
+    QHash<QString, Transaction*> byFitID_;
+    QHash<QString, Slots> byLine_;
+    QSet<Transaction*> absorbedByFitID_;
+};
+
+// The account's pending transactions by amount; a matched one leaves the index.
+class PendingIndex {
+public:
+    explicit PendingIndex(const QList<Transaction*>& transactions) {
+        for (Transaction* transaction : transactions)
+            if (isPending(transaction))
+                byAmount_[amountKey(transaction->amount())].append(transaction);
+    }
+
+    Transaction* find(const Date& date, const Decimal& amount) const {
+        const auto found = byAmount_.constFind(amountKey(amount));
+        if (found == byAmount_.constEnd())
+            return nullptr;
+        const Date earliest = date.daysAgo_DL(kPendingMatchDays);
+        const Date latest = date.daysLater_DL(kPendingMatchDays);
+        Transaction* nearest = nullptr;
+        int64_t nearestDistance = 0;
+        for (Transaction* candidate : *found) {
+            const Date day = candidate->date();
+            if (day.isEarlierThan_DL(earliest) || day.isLaterThan_DL(latest))
+                continue;
+            const int64_t distance = day.daysAwayFrom_dl(date);
+            if (nearest == nullptr || distance < nearestDistance) {
+                nearest = candidate;
+                nearestDistance = distance;
+            }
+        }
+        return nearest;
+    }
+
+    void remove(Transaction* transaction) {
+        auto found = byAmount_.find(amountKey(transaction->amount()));
+        if (found != byAmount_.end())
+            found->removeOne(transaction);
+    }
+
+private:
+    QHash<QString, QList<Transaction*>> byAmount_;
+};
+
+QString withoutTrailingSpace(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+QList<CategoryDL*> categoriesOf(const Transaction* transaction) {
+    QList<CategoryDL*> categories;
+    if (const SplitSet* set = transaction->splitSet()) {
+        const QList<Split*> splits = set->splits();
+        if (!splits.isEmpty()) {
+            for (const Split* split : splits)
+                categories.append(split->category());
+            return categories;
+        }
+    }
+    categories.append(transaction->category());
+    return categories;
+}
+
+// The category each payee is used with most, over every transaction of the context: titles equal to the
+// payee ignoring case, optionally followed by white space, each categorised part counting once. Built
+// once per import and kept up to date with the transactions the import adds, so that later lines see the
+// earlier ones, without a fetch per line.
+class CategorySuggestions {
+public:
+    explicit CategorySuggestions(ObjectContext& context) : context_(context) {}
+
+    CategoryDL* mostUsedCategoryForName(const QString& payee) {
+        load();
+        const QString trimmed = withoutTrailingSpace(payee);
+        const auto found = byTitle_.constFind(trimmed.toCaseFolded());
+        if (found == byTitle_.constEnd())
+            return nullptr;
+        if (trimmed.size() == payee.size())
+            return found->tally.mostUsed();
+        // The payee's own trailing blanks must be matched too: test each title of the group.
+        const IcuRegex matcher = PayeeMatching::sameTitleMatcher(payee);
+        UsageTally<CategoryDL> tally;
+        for (const Transaction* transaction : found->members)
+            if (matcher.contains(transaction->title()))
+                for (CategoryDL* category : categoriesOf(transaction))
+                    tally.add(category);
+        return tally.mostUsed();
+    }
+
+    void add(Transaction* transaction) {
+        if (!loaded_)
+            return; // counted when the index is built
+        Group& group = byTitle_[withoutTrailingSpace(transaction->title()).toCaseFolded()];
+        group.members.append(transaction);
+        for (CategoryDL* category : categoriesOf(transaction))
+            group.tally.add(category);
+    }
+
+private:
+    struct Group {
+        QList<Transaction*> members;
+        UsageTally<CategoryDL> tally;
+    };
+
+    void load() {
+        if (loaded_)
+            return;
+        loaded_ = true;
+        for (Transaction* transaction : Transaction::allInContext(context_))
+            add(transaction);
+    }
+
+    ObjectContext& context_;
+    bool loaded_ = false;
+    QHash<QString, Group> byTitle_;
+};
+
+Transaction* insertTransaction(Account& account) {
+    ObjectContext& context = *account.managedObjectContext();
+    Transaction* transaction = Transaction::insertInContext(context);
+    transaction->setDate(Date::today_DL());
+    transaction->setSortKey(
+        TransactionOrder::sortKeyAt(Clock::now(), Clock::localTimeZone(), TextHelper::hashWithLength(8)));
+    return transaction;
+}
+
+// A new flagged imported transaction with the bank fields already set; amount, day and category follow.
+// The category comes after the amount: an unsplit transaction carries its whole amount in one category.
+void finishNewTransaction(Account& account, Transaction* transaction, const QString& title,
+                          CategorySuggestions& suggestions) {
+    transaction->setTitle(title);
+    transaction->setAmount(*transaction->ofxAmount());
+    transaction->setDate(transaction->ofxDate());
+    transaction->setCategory(suggestions.mostUsedCategoryForName(title));
+    transaction->setIsImported(true);
+    transaction->setIsFlagged(true);
+    transaction->setAccount(&account);
+    suggestions.add(transaction);
+}
+
+void setBankFields(Transaction* transaction, const ActivityLine& line) {
+    transaction->setOfxAmount(line.amount);
+    transaction->setOfxCheckNumber(line.checkNumber);
+    transaction->setOfxDate(line.date);
+    transaction->setOfxFitID(line.fitID.value_or(QString()));
+    transaction->setOfxTitle(line.name.value_or(QString()));
+}
+
+bool hasMoreThanTwoDecimals(const Decimal& amount) {
+    return amount.rounded(2) != amount;
+}
+
+// The one account record, cleaned up and checked; raises before anything in the account changes except
+// the date order the clean-up may have guessed.
+ActivityAccount& preparedRecord(Account& account, ActivityDictionary& dictionary) {
+    const QString& format = dictionary.format;
+    if (format != QLatin1String("ofx") && format != QLatin1String("qif") && format != QLatin1String("csv"))
+        throw DLParseException(QStringLiteral("The file's format \"%1\" cannot be imported.").arg(format));
+    if (dictionary.accounts.isEmpty())
+        throw DLParseException(QStringLiteral("The file holds no account to import."));
+    if (dictionary.accounts.size() > 1)
+        throw DLParseException(QStringLiteral("The file holds %1 accounts; choose one to import.")
+                                   .arg(dictionary.accounts.size()));
+
+    ImportAccountSettings settings;
+    settings.qifDateOrder = dateOrderFromText(account.qifDateOrder());
+    settings.specialBank = account.specialBank();
+    const auto storeDateOrder = [&] {
+        if (settings.qifDateOrder && dateOrderFromText(account.qifDateOrder()) != settings.qifDateOrder)
+            account.setQifDateOrder(dateOrderText(*settings.qifDateOrder));
+    };
+    try {
+        ActivityCleanup::preprocessActivityDictionary(dictionary, settings);
+    } catch (...) {
+        storeDateOrder();
+        throw;
+    }
+    storeDateOrder();
+
+    ActivityAccount& record = dictionary.accounts.first();
+    for (const ActivityLine& line : record.lines()) {
+        const QString shown = line.name.value_or(QString());
+        if (!line.date)
+            throw DLParseException(QStringLiteral("The transaction \"%1\" has no date.").arg(shown));
+        if (hasMoreThanTwoDecimals(line.amount))
+            throw DLParseException(QStringLiteral("The amount %1 of the transaction \"%2\" has more than two "
+                                                  "decimals.")
+                                       .arg(line.amount.toString(), shown));
+    }
+    return record;
+}
+
+void setStartBalanceOfEmptyAccount(Account& account, const ActivityDictionary& dictionary,
+                                   const ActivityAccount& record, const QList<const ActivityLine*>& lines) {
+    if (dictionary.format != QLatin1String("ofx") || !record.ledgerBalance ||
+        !account.transactions().isEmpty())
+        return;
+    Decimal balance = *record.ledgerBalance;
+    for (const ActivityLine* line : lines)
+        balance -= line->amount;
+    account.setStartBalance(balance);
+}
+
+void saveContext(Account& account) {
+    Error error;
+    if (!account.managedObjectContext()->save(&error))
+        qWarning().noquote() << QStringLiteral("WARNING: bank-sync import into %1 was not saved: %2")
+                                    .arg(account.name(), error.localizedDescription);
+}
+
+std::optional<QList<BankSyncLine>> readBankSyncLines(const Account& account, const QJsonArray& lines) {
+    QList<BankSyncLine> read;
+    read.reserve(lines.size());
+    for (const QJsonValue& value : lines) {
+        const std::optional<BankSyncLine> line = BankMerge::readBankSyncLine(value);
+        if (!line) {
+            // A partial pull would leave the balance wrong; nothing of it is imported.
+            qWarning().noquote() << QStringLiteral("WARNING: bank-sync line for %1 does not read, "
+                                                   "nothing of the pull imported: %2")
+                                        .arg(account.name(),
+                                             QString::fromUtf8(QJsonDocument(QJsonArray{value})
+                                                                   .toJson(QJsonDocument::Compact)));
+            return std::nullopt;
+        }
+        read.append(*line);
+    }
+    return read;
+}
+
+void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines) {
+    const QList<Transaction*> stored = account.transactions();
+    PendingIndex pending(stored);
+    CategorySuggestions suggestions(*account.managedObjectContext());
+    for (const BankSyncLine& line : lines) {
+        if (Transaction* match = pending.find(line.date, line.amount)) {
+            pending.remove(match);
+            match->setOfxAmount(line.amount);
+            match->setOfxDate(line.date);
+            match->setOfxTitle(line.name);
+            if (isBlank_dl(match->title()) || match->title().isNull()) {
+                match->setTitle(line.name);
+                suggestions.add(match);
+            }
+            match->setIsFlagged(false);
+            continue;
+        }
+        Transaction* transaction = insertTransaction(account);
+        transaction->setOfxAmount(line.amount);
+        transaction->setOfxDate(line.date);
+        transaction->setOfxTitle(line.name);
+        finishNewTransaction(account, transaction, line.name, suggestions);
+    }
+}
+
+} // namespace
+
+QVariantMap ImportResult::toVariantMap() const {
+    return {{QStringLiteral("duplicate"), duplicate},
+            {QStringLiteral("new"), added},
+            {QStringLiteral("matched"), matched}};
+}
+
+ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary& dictionary) {
+    ActivityAccount& record = preparedRecord(account, dictionary);
+    const QList<ActivityLine>& lines = record.lines();
+    const QList<Transaction*> stored = account.transactions();
+
+    ImportResult result;
+    QList<const ActivityLine*> kept;
+    kept.reserve(lines.size());
+    {
+        DuplicateIndex duplicates(stored);
+        for (const ActivityLine& line : lines)
+            duplicates.absorbFitID(line);
+        QSet<QString> keptFitIDs;
+        for (const ActivityLine& line : lines) {
+            if (duplicates.isDuplicate(line, true)) {
+                ++result.duplicate;
+            } else if (line.fitID && keptFitIDs.contains(*line.fitID)) {
+                ++result.duplicate;
+            } else {
+                if (line.fitID)
+                    keptFitIDs.insert(*line.fitID);
+                kept.append(&line);
+            }
+        }
+    }
+
+    // Only the lines that become transactions count, so the balance ends equal to the bank's ledger.
+    setStartBalanceOfEmptyAccount(account, dictionary, record, kept);
+
+    PendingIndex pending(stored);
+    CategorySuggestions suggestions(*account.managedObjectContext());
+    for (const ActivityLine* line : kept) {
+        if (Transaction* match = pending.find(*line->date, line->amount)) {
+            pending.remove(match);
+            setBankFields(match, *line);
+            match->setCheckNumber(match->ofxCheckNumber());
+            if (isBlank_dl(match->title()) || match->title().isNull()) {
+                match->setTitle(capitalized(match->ofxTitle()));
+                suggestions.add(match);
+            }
+            match->setIsFlagged(false);
+            ++result.matched;
+            continue;
+        }
+        Transaction* transaction = insertTransaction(account);
+        setBankFields(transaction, *line);
+        transaction->setCheckNumber(transaction->ofxCheckNumber());
+        finishNewTransaction(account, transaction, capitalized(transaction->ofxTitle()), suggestions);
+        ++result.added;
+    }
+    return result;
+}
+
+bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dictionary) {
+    ActivityAccount& record = preparedRecord(account, dictionary);
+    QList<const ActivityLine*> lines;
+    for (const ActivityLine& line : record.lines())
+        lines.append(&line);
+    setStartBalanceOfEmptyAccount(account, dictionary, record, lines);
+
+    qInfo().noquote() << "0------";
+    QList<Transaction*> ledger = clearedTransactionsSince(account, Date::dateWithYear_DL(2019, 1, 1));
+    for (const ActivityLine* line : lines) {
+        const auto found = std::find_if(ledger.begin(), ledger.end(),
+                                        [&](const Transaction* t) { return t->amount() == line->amount; });
+        if (found != ledger.end()) {
+            ledger.erase(found);
+            continue;
+        }
+        qInfo().noquote() << QStringLiteral("NO MATCH: %1 %2 %3")
+                                 .arg(line->date->toDayString(), line->name.value_or(QString()),
+                                      line->amount.toString());
+    }
+    qInfo().noquote() << "---- NO MATCH LEGER -----";
+    for (const Transaction* transaction : ledger)
+        qInfo().noquote()
+            << QStringLiteral("NO MATCH: %1 %2").arg(transaction->title(), transaction->amount().toString());
+    return false;
+}
+
+bool BankMerge::isDuplicateTransaction(const Account& account, const ActivityLine& line,
+                                       const QString& type) {
+    Q_UNUSED(type)
+    DuplicateIndex duplicates(account.transactions());
+    return duplicates.isDuplicate(line, false);
+}
+
+Transaction* BankMerge::findTransactionToMerge(const Account& account, const ActivityLine& line) {
+    if (!line.date)
+        return nullptr;
+    return findTransactionToMergeDate(account, *line.date, line.amount);
+}
+
+Transaction* BankMerge::findTransactionToMergeDate(const Account& account, const Date& date,
+                                                   const Decimal& amount) {
+    return PendingIndex(account.transactions()).find(date, amount);
+}
+
+QList<Transaction*> BankMerge::clearedTransactionsSince(const Account& account, const Date& day) {
+    QList<Transaction*> cleared;
+    for (Transaction* transaction : account.transactions())
+        if (!transaction->isFlagged() && transaction->date().isOnOrAfter_dl(day))
+            cleared.append(transaction);
+    return cleared;
+}
+
+void BankMerge::importPlaidTransactions(const QJsonObject& reply, ObjectContext& context,
+                                        const std::function<void()>& reloadSourceList) {
+    for (auto entry = reply.constBegin(); entry != reply.constEnd(); ++entry) {
+        const QString plaidAccountID = entry.key();
+        Account* account = Account::findFirstByPredicate(
+            Predicate::equal(QStringLiteral("plaidAccountID"), plaidAccountID), context);
+        if (account == nullptr) {
+            qWarning().noquote() << QStringLiteral("WARNING: account with plaid account ID %1 is not found")
+                                        .arg(plaidAccountID);
+            continue;
+        }
+        const QJsonObject value = entry.value().toObject();
+        const QJsonArray lines = value.value(QStringLiteral("transactions")).toArray();
+        if (!lines.isEmpty())
+            Analytics::trackEvent(QStringLiteral("Fetched Transactions from Bank Sync"),
+                                  {{QStringLiteral("count"), qint64(lines.size())}});
+        if (value.contains(QStringLiteral("is_initial_import"))) {
+            qInfo().noquote() << QStringLiteral("performing intial import for %1").arg(account->name());
+            initialImportPlaidTransactions(*account, lines,
+                                           value.value(QStringLiteral("balance")).toString());
+            if (reloadSourceList)
+                reloadSourceList();
+        } else {
+            qInfo().noquote() << QStringLiteral("performing normal import for %1").arg(account->name());
+            importPlaidTransactions(*account, lines);
+        }
+    }
+}
+
+void BankMerge::initialImportPlaidTransactions(Account& account, const QJsonArray& lines,
+                                               const QString& balance) {
+    const std::optional<QList<BankSyncLine>> read = readBankSyncLines(account, lines);
+    if (!read)
+        return;
+    if (account.transactions().isEmpty()) {
+        if (const std::optional<Decimal> bankBalance = Decimal::fromString(balance)) {
+            Decimal start = *bankBalance;
+            for (const BankSyncLine& line : *read)
+                start -= line.amount;
+            account.setStartBalance(start);
+        } else {
+            qWarning().noquote() << QStringLiteral("WARNING: bank balance \"%1\" of %2 does not read; start "
+                                                   "balance left as it was")
+                                        .arg(balance, account.name());
+        }
+    }
+    QList<BankSyncLine> remaining;
+    for (const BankSyncLine& line : *read)
+        if (!isDuplicateTransactionBankSync(account, line))
+            remaining.append(line);
+    mergeBankSyncLines(account, remaining);
+    saveContext(account);
+}
+
+void BankMerge::importPlaidTransactions(Account& account, const QJsonArray& lines) {
+    const std::optional<QList<BankSyncLine>> read = readBankSyncLines(account, lines);
+    if (!read)
+        return;
+    mergeBankSyncLines(account, *read);
+    saveContext(account);
+}
+
+bool BankMerge::isDuplicateTransactionBankSync(const Account& account, const BankSyncLine& line) {
+    const Date earliest = line.date.daysAgo_DL(kBankSyncDuplicateDays);
+    const Date latest = line.date.daysLater_DL(kBankSyncDuplicateDays);
+    for (const Transaction* transaction : account.transactions()) {
+        if (isPending(transaction) || transaction->amount() != line.amount)
+            continue;
+        const Date day = transaction->date();
+        if (day.isOnOrAfter_dl(earliest) && day.isOnOrBefore_dl(latest))
+            return true;
+    }
+    return false;
+}
+
+std::optional<BankSyncLine> BankMerge::readBankSyncLine(const QJsonValue& value) {
+    const QJsonObject object = value.toObject();
+    const QJsonValue amountValue = object.value(QStringLiteral("amount"));
+    const QJsonValue dateValue = object.value(QStringLiteral("date"));
+    if (!amountValue.isString() || !dateValue.isString())
+        return std::nullopt;
+    const std::optional<Decimal> amount = Decimal::fromString(amountValue.toString());
+    const std::optional<Date> date = parseDate(dateValue.toString(), QStringLiteral("yyyy-MM-dd"));
+    if (!amount || !date || hasMoreThanTwoDecimals(*amount))
+        return std::nullopt;
+    return BankSyncLine{amount->negate_dl(), *date, object.value(QStringLiteral("name")).toString()};
+}
+
+std::optional<Date> BankMerge::parseDate(const QString& text, const QString& format) {
+    DLDateFormatter formatter = Date::defaultDateFormatter_DL();
+    formatter.setDateFormat(format);
+    return formatter.dateFromString(text);
+}
+
+QString BankMerge::capitalized(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    bool wordStart = true;
+    for (const QChar character : text) {
+        if (character.isSpace()) {
+            result.append(character);
+            wordStart = true;
+            continue;
+        }
+        result.append(wordStart ? character.toUpper() : character.toLower());
+        wordStart = false;
+    }
+    return result;
+}

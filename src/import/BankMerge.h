@@ -1,0 +1,87 @@
+#pragma once
+
+#include "import/ActivityDictionary.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Decimal.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class Account;
+class ObjectContext;
+class Transaction;
+
+// The counts of one file import. They add up to the number of lines in the file's account record.
+struct ImportResult {
+    qint64 duplicate = 0; // already in the account, or repeating a fitID kept earlier in the file
+    qint64 added = 0;     // new imported transactions ("new")
+    qint64 matched = 0;   // pending transactions that took on a bank line
+
+    // {"duplicate", "new", "matched"} as integer numbers.
+    QVariantMap toVariantMap() const;
+    bool operator==(const ImportResult&) const = default;
+};
+
+// One line of a bank-sync pull, read: money out negative, as the account stores it.
+struct BankSyncLine {
+    Decimal amount;
+    Date date;
+    QString name;
+};
+
+// Brings bank lines into one account: a bank file read into an activity dictionary, or the lines of a
+// bank-sync pull. Each line is a duplicate (already in the account, skipped), the bank's view of a
+// pending transaction the user entered (matched: it takes on the bank fields and is cleared), or new (a
+// flagged imported transaction with its payee's most-used category). Works in the account's context and
+// saves only after a bank-sync pull.
+class BankMerge {
+public:
+    // Merges a bank file ("format" and exactly one account record) into the account; saves nothing.
+    // Raises DLParseAmbiguousDateException from the clean-up (only the account's date order may have
+    // changed then), and DLParseException, before anything is changed, when the dictionary holds no
+    // account record or several, or a line that cannot be stored (no date, more than two decimals).
+    // A stored transaction stands for at most one line of the file, so three equal lines against two
+    // equal stored transactions import the third.
+    static ImportResult importTransactions(Account& account, ActivityDictionary& dictionary);
+
+    // Sets the start balance of an empty account from an OFX file and logs the lines that find no
+    // cleared transaction of the same amount, and the transactions left over. Always false.
+    static bool reconcileTransactions(Account& account, ActivityDictionary& dictionary);
+
+    // The duplicate test of a file line against the transactions stored in the account (exact values;
+    // titles compare case-sensitively). The format text is not consulted.
+    static bool isDuplicateTransaction(const Account& account, const ActivityLine& line, const QString& type);
+    // The pending transaction of exactly the amount within 15 days of the date, nearest first.
+    static Transaction* findTransactionToMerge(const Account& account, const ActivityLine& line);
+    static Transaction* findTransactionToMergeDate(const Account& account, const Date& date,
+                                                   const Decimal& amount);
+    // The transactions dated on or after the day that are not flagged.
+    static QList<Transaction*> clearedTransactionsSince(const Account& account, const Date& day);
+
+    // Bank sync. Hands each entry of a pull reply (keyed by Plaid account ID) to its linked account;
+    // `reloadSourceList` runs after an account's first import.
+    static void importPlaidTransactions(const QJsonObject& reply, ObjectContext& context,
+                                        const std::function<void()>& reloadSourceList = {});
+    // First pull into the account: the start balance of an empty account from the bank's balance text,
+    // lines already recorded (cleared, same amount, within 7 days) dropped. Saves.
+    static void initialImportPlaidTransactions(Account& account, const QJsonArray& lines,
+                                               const QString& balance);
+    // Later pulls. Saves.
+    static void importPlaidTransactions(Account& account, const QJsonArray& lines);
+    static bool isDuplicateTransactionBankSync(const Account& account, const BankSyncLine& line);
+    // The line with its amount negated ("12.34" out becomes -12.34) and its "yyyy-MM-dd" date; nothing
+    // when either does not read or the amount has more than two decimals.
+    static std::optional<BankSyncLine> readBankSyncLine(const QJsonValue& value);
+
+    // The day that the whole text spells in the pattern, on the UTC calendar; nothing when it does not.
+    static std::optional<Date> parseDate(const QString& text, const QString& format);
+
+    // First letter of every word upper case, the rest lower case; words are separated by white space.
+    static QString capitalized(const QString& text);
+};

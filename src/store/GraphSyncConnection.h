@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/data/ChangeObserver.h"
+#include "platform/data/SaveNotification.h"
+#include "platform/sync/SyncCapture.h"
+#include "platform/sync/SyncStoreConnection.h"
+
+#include <QMutex>
+
+#include <memory>
+
+class DataModel;
+class ManagedObject;
+class ObjectContext;
+class PersistentStore;
+
+// The object graph as the sync engine sees it: the data model's entities with their attributes and
+// to-one relationships, records by global identity, values in the engine's lossless form.
+namespace GraphSyncValues {
+SyncSchema schemaFor(const DataModel& model);
+QJsonValue toJson(SyncAttributeType type, const QVariant& value);
+QVariant fromJson(SyncAttributeType type, const QJsonValue& value);
+} // namespace GraphSyncValues
+
+// Hands every save of every context on the store to the engine's capture, inside the save's transaction.
+class GraphSyncCapture : public ChangeObserver {
+public:
+    GraphSyncCapture(std::shared_ptr<SyncCapture> capture, const DataModel& model);
+    bool captureChanges(ObjectContext& context, const QList<CapturedChange>& changes, Error* error) override;
+
+private:
+    std::shared_ptr<SyncCapture> capture_;
+    SyncSchema schema_;
+};
+
+// The engine's own connection to the store: a context of its own, used on the engine's thread, whose
+// write transaction is the engine's. Changes from other computers are applied to its records without
+// being captured again; the repairs made after them are captured, so that they travel to the other
+// computers.
+class GraphSyncConnection : public SyncStoreConnection {
+public:
+    // What the last committed merge changed, by record identifier, for the main context to take in.
+    struct CommittedChanges {
+        QMutex mutex;
+        SaveNotification notification;
+    };
+
+    GraphSyncConnection(std::shared_ptr<PersistentStore> store, std::shared_ptr<CommittedChanges> committed);
+    ~GraphSyncConnection() override;
+
+    bool isOpen() const { return context_ != nullptr; }
+    ObjectContext& context() { return *context_; }
+
+    sqlite3* database() override;
+    const SyncSchema& schema() const override { return schema_; }
+    bool
+    forEachObject(const std::function<void(const QString&, const QString&, const QJsonObject&)>&) override;
+    bool exists(const QString& entity, const QString& cloudId) override;
+    std::optional<Error> applyValues(const QString& entity, const QString& cloudId, const QJsonObject& values,
+                                     bool* inserted) override;
+    std::optional<Error> applyDelete(const QString& entity, const QString& cloudId,
+                                     QList<SyncObjectKey>* alsoDeleted) override;
+    std::optional<Error> validate(const SyncChangedObjects& changed) override;
+    bool beginTransaction() override;
+    bool commitTransaction() override;
+    void rollbackTransaction() override;
+    void discardCachedState() override;
+
+private:
+    QJsonObject valuesOf(ManagedObject* object) const;
+    ManagedObject* find(const QString& entity, const QString& cloudId);
+
+    void takeInOtherSaves();
+
+    struct OtherSaves {
+        QMutex mutex;
+        QList<SaveNotification> pending;
+    };
+    std::shared_ptr<PersistentStore> store_;
+    std::shared_ptr<CommittedChanges> committed_;
+    std::shared_ptr<OtherSaves> otherSaves_ = std::make_shared<OtherSaves>();
+    quint64 listenerToken_ = 0;
+    std::unique_ptr<ObjectContext> context_;
+    SyncSchema schema_;
+};

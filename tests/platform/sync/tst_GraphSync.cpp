@@ -1,0 +1,308 @@
+// Two computers whose stores are the real object graph, kept in step through their replicas of the
+// shared folder by a courier that misbehaves on purpose. Every scenario ends with both computers
+// merging twice and holding equal data.
+
+#include "SyncCourier.h"
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/Currency.h"
+#include "model/Global.h"
+#include "model/ModelSchema.h"
+#include "model/Transaction.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+#include "platform/foundation/Clock.h"
+#include "platform/sync/GraphChangeCapture.h"
+#include "platform/sync/GraphStoreConnection.h"
+#include "platform/sync/SyncEngine.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace synctest;
+
+namespace {
+
+const QDateTime epoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+void at(int seconds) {
+    Clock::setFixedNow(epoch.addSecs(seconds));
+}
+
+QString describe(const std::optional<Error>& error) {
+    return error ? QStringLiteral("%1 %2: %3")
+                       .arg(error->domain)
+                       .arg(error->code)
+                       .arg(error->localizedDescription)
+                 : QStringLiteral("no error");
+}
+
+// One computer: its store, the engine with a graph-backed connection, and the driver's callbacks.
+class Computer : public SyncEngineDelegate {
+public:
+    Computer(const QString& home, QString shared) : home_(home), shared_(std::move(shared)) {
+        QDir().mkpath(home_);
+        QDir().mkpath(shared_);
+        Error error;
+        store = PersistentStore::open(home_ + QStringLiteral("/Database.ducatelsql"),
+                                      ModelSchema::dataModel(), &error);
+        SyncEngineConfiguration configuration;
+        configuration.storePath = store->path();
+        configuration.root = shared_;
+        configuration.container = QStringLiteral("Tovalinder");
+        configuration.stateFolder = home_ + QStringLiteral("/SyncState");
+        configuration.deviceName = QStringLiteral("test");
+        std::shared_ptr<PersistentStore> opened = store;
+        configuration.openConnection =
+            [opened](std::shared_ptr<SyncCapture>) -> std::unique_ptr<SyncStoreConnection> {
+            return GraphStoreConnection::open(opened);
+        };
+        engine = std::make_unique<SyncEngine>(configuration, this);
+        store->setChangeObserver(std::make_shared<GraphChangeCapture>(engine->capture()));
+    }
+    ~Computer() override { engine.reset(); }
+
+    // Each edit is one save of a context of the application's.
+    template <typename Edit> bool edit(Edit change) {
+        std::unique_ptr<ObjectContext> context = store->newContext();
+        change(*context);
+        Error error;
+        const bool saved = context->save(&error);
+        if (!saved)
+            qWarning().noquote() << "save failed:" << error.localizedDescription;
+        return saved;
+    }
+
+    // A new database before sync is on: the settings record, two currencies and a default category.
+    bool seed(const QString& databaseId) {
+        return edit([&](ObjectContext& c) {
+            c.insertNewObject("Global", {{"databaseID", databaseId}});
+            c.insertNewObject("Currency", {{"code", "EUR"}});
+            c.insertNewObject("Currency", {{"code", "USD"}});
+            auto* food = CategoryDL::insertInContext(c);
+            food->setName(databaseId == "DB-A" ? "Food" : "Groceries");
+            food->setIsDefault(true);
+        });
+    }
+
+    template <typename Operation> std::optional<Error> run(Operation operation) {
+        bool done = false;
+        std::optional<Error> outcome;
+        operation([&](std::optional<Error> error) {
+            outcome = std::move(error);
+            done = true;
+        });
+        QDeadlineTimer deadline(120000);
+        while (!done && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        if (!done)
+            qFatal("a sync operation did not complete");
+        QCoreApplication::processEvents();
+        return outcome;
+    }
+    std::optional<Error> attach() {
+        return run([&](auto done) { engine->attach(done); });
+    }
+    std::optional<Error> merge() {
+        return run([&](auto done) { engine->merge(done); });
+    }
+    std::optional<Error> processPending() {
+        return run([&](auto done) { engine->processPendingChanges(done); });
+    }
+
+    QString dump() {
+        auto reader = GraphStoreConnection::open(store);
+        return reader->canonicalDump();
+    }
+    template <typename T> T* find(ObjectContext& context, const QString& cloudId) {
+        return static_cast<T*>(context.objectWithCloudID(QString::fromLatin1(T::kEntityName), cloudId));
+    }
+
+    void mergedChangesSaved(const SyncChangedObjects& changed) override { saved.append(changed); }
+    bool repairMergedChanges(SyncStoreConnection&, const SyncChangedObjects&, const Error& error) override {
+        repairErrors.append(error);
+        return false;
+    }
+    void detachedByForce(const Error& error) override { forced.append(error); }
+
+    std::shared_ptr<PersistentStore> store;
+    std::unique_ptr<SyncEngine> engine;
+    QList<SyncChangedObjects> saved;
+    QList<Error> repairErrors;
+    QList<Error> forced;
+
+private:
+    QString home_;
+    QString shared_;
+};
+
+#define CHECKED(statement)                                                                                   \
+    statement;                                                                                               \
+    if (QTest::currentTestFailed())                                                                          \
+    return
+
+struct World {
+    QTemporaryDir dir;
+    Computer a{dir.filePath("A"), dir.filePath("shareA")};
+    Computer b{dir.filePath("B"), dir.filePath("shareB")};
+    SyncCourier courier{dir.filePath("shareA"), dir.filePath("shareB")};
+    QString accountId; // made on A before B joins
+
+    World() { at(0); }
+    ~World() { Clock::setFixedNow(std::nullopt); }
+
+    void bothJoin() {
+        at(1);
+        QVERIFY(a.seed("DB-A"));
+        QVERIFY(a.edit([&](ObjectContext& c) {
+            auto* account = Account::insertInContext(c);
+            account->setName("Checking");
+            accountId = account->cloudID();
+        }));
+        QCOMPARE(describe(a.attach()), QString("no error"));
+        QCOMPARE(describe(a.merge()), QString("no error"));
+        courier.deliver();
+        at(2);
+        QVERIFY(b.seed("DB-B"));
+        QCOMPARE(describe(b.attach()), QString("no error"));
+        QCOMPARE(describe(b.merge()), QString("no error"));
+        CHECKED(settle());
+    }
+
+    void settle() {
+        for (int round = 0; round < 2; ++round) {
+            courier.deliver();
+            QCOMPARE(describe(a.merge()), QString("no error"));
+            courier.deliver();
+            QCOMPARE(describe(b.merge()), QString("no error"));
+        }
+        QCOMPARE(a.dump(), b.dump());
+    }
+
+    bool addTransaction(Computer& on, const QString& cloudId, const char* amount, const QString& notes) {
+        return on.edit([&](ObjectContext& c) {
+            auto* transaction =
+                static_cast<Transaction*>(c.insertNewObject("Transaction", {{"cloudID", cloudId}}));
+            transaction->setAccount(on.find<Account>(c, accountId));
+            transaction->setAmount(test::dec(amount));
+            transaction->setDate(Date::dateWithYear_DL(2026, 2, 27));
+            transaction->setNotes(notes);
+        });
+    }
+};
+
+const QString kT1 = "A1111111-2222-4333-8444-555555555555";
+const QString kT2 = "B1111111-2222-4333-8444-555555555555";
+
+// ---- the scenarios ----
+
+void disjointEdits(World& w) {
+    CHECKED(w.bothJoin());
+    w.a.saved.clear();
+    at(10);
+    QVERIFY(w.addTransaction(w.a, kT1, "-12.50", "Baker"));
+    QVERIFY(w.a.edit([&](ObjectContext& c) { w.a.find<Currency>(c, "USD")->setRate(test::dec("1.0825")); }));
+    at(11);
+    QVERIFY(w.addTransaction(w.b, kT2, "-40", "Grocer"));
+    QVERIFY(w.b.edit([&](ObjectContext& c) { w.b.find<Currency>(c, "EUR")->setRate(test::dec("0.9999")); }));
+    CHECKED(w.settle());
+    auto context = w.b.store->newContext();
+    auto* transaction = w.b.find<Transaction>(*context, kT1);
+    QVERIFY(transaction);
+    QCOMPARE(transaction->amount(), test::dec("-12.5"));
+    QCOMPARE(transaction->account()->cloudID(), w.accountId);
+    QCOMPARE(w.b.find<Currency>(*context, "USD")->rate(), test::dec("1.0825"));
+    QVERIFY(!w.a.saved.isEmpty());
+}
+
+void sameAttributeLaterClockWins(World& w) {
+    CHECKED(w.bothJoin());
+    at(100);
+    QVERIFY(w.a.edit([&](ObjectContext& c) { w.a.find<Account>(c, w.accountId)->setName("Older"); }));
+    at(200);
+    QVERIFY(w.b.edit([&](ObjectContext& c) { w.b.find<Account>(c, w.accountId)->setName("Newer"); }));
+    w.courier.deliver();
+    QCOMPARE(describe(w.b.merge()), QString("no error"));
+    QCOMPARE(describe(w.a.merge()), QString("no error"));
+    CHECKED(w.settle());
+    auto context = w.a.store->newContext();
+    QCOMPARE(w.a.find<Account>(*context, w.accountId)->name(), QString("Newer"));
+}
+
+void editAgainstDelete(World& w) {
+    CHECKED(w.bothJoin());
+    QVERIFY(w.addTransaction(w.a, kT1, "-5", "Start"));
+    CHECKED(w.settle());
+    at(300);
+    QVERIFY(w.b.edit([&](ObjectContext& c) { c.deleteObject(w.b.find<Transaction>(c, kT1)); }));
+    at(400);
+    QVERIFY(w.a.edit([&](ObjectContext& c) { w.a.find<Transaction>(c, kT1)->setNotes("Late"); }));
+    CHECKED(w.settle());
+    auto context = w.a.store->newContext();
+    QVERIFY(!w.a.find<Transaction>(*context, kT1));
+}
+
+void outOfOrderAndTruncated(World& w) {
+    CHECKED(w.bothJoin());
+    QRandomGenerator random(7);
+    for (int i = 0; i < 6; ++i) {
+        at(500 + i);
+        const QString id = QStringLiteral("C%1111111-2222-4333-8444-555555555555").arg(i);
+        QVERIFY(w.addTransaction(w.a, id, "-1.25", QStringLiteral("Save %1").arg(i)));
+        QVERIFY(!w.a.processPending());
+        SyncCourier::Policy rough;
+        rough.shuffle = true;
+        rough.junk = true;
+        rough.random = &random;
+        rough.truncate = [&](const QString&) { return random.bounded(3) == 0; };
+        w.courier.deliver(rough);
+        // A file not yet complete or out of order is waited for; nothing half-applied.
+        const std::optional<Error> outcome = w.b.merge();
+        QVERIFY2(!outcome || outcome->code == 207 || outcome->code == 310, qPrintable(describe(outcome)));
+    }
+    CHECKED(w.settle());
+    auto context = w.b.store->newContext();
+    QCOMPARE(Transaction::countInContext(*context), 6);
+}
+
+void seededIdentities(World& w) {
+    CHECKED(w.bothJoin());
+    auto context = w.b.store->newContext();
+    QCOMPARE(Global::countInContext(*context), 1);
+    QCOMPARE(static_cast<Global*>(context->objectWithCloudID("Global", "Global"))->databaseID(),
+             QString("DB-A"));
+    QCOMPARE(Currency::countInContext(*context), 2);
+    // Both seeded categories are kept, each once.
+    QCOMPARE(CategoryDL::countInContext(*context), 2);
+}
+
+} // namespace
+
+class tst_GraphSync : public QObject {
+    Q_OBJECT
+private slots:
+    void scenarios_data() {
+        QTest::addColumn<void*>("scenario");
+        QTest::newRow("disjoint edits") << reinterpret_cast<void*>(&disjointEdits);
+        QTest::newRow("same attribute, later clock wins")
+            << reinterpret_cast<void*>(&sameAttributeLaterClockWins);
+        QTest::newRow("edit against delete") << reinterpret_cast<void*>(&editAgainstDelete);
+        QTest::newRow("out of order and truncated") << reinterpret_cast<void*>(&outOfOrderAndTruncated);
+        QTest::newRow("seeded identities") << reinterpret_cast<void*>(&seededIdentities);
+    }
+    void scenarios() {
+        QFETCH(void*, scenario);
+        World world;
+        reinterpret_cast<void (*)(World&)>(scenario)(world);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(world.a.repairErrors.isEmpty());
+        QVERIFY(world.b.forced.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_GraphSync)
+#include "tst_GraphSync.moc"

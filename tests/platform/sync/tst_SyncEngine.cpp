@@ -1,0 +1,285 @@
+// What the engine does with a shared folder that cannot be trusted, and with the operations around a
+// merge: nothing read from the folder applies half, corrupts the store or crashes; a file that cannot
+// be used stays in place and the merge ends with a clear error.
+
+#include "SyncTestWorld.h"
+#include "platform/sync/SyncFolder.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+using namespace synctest;
+
+namespace {
+QString lastChangeFile(Computer& writer, Computer& reader) {
+    const SyncFolder folder(reader.shared(), container, "MainStore");
+    const QList<int64_t> sequences = folder.changeSequences(writer.engine->deviceId());
+    return sequences.isEmpty() ? QString()
+                               : folder.changeFilePath(writer.engine->deviceId(), sequences.last());
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void overwrite(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// B saves one new transaction and exports it; the courier carries it to A's replica.
+QString exportOneTransaction(World& w, const QString& id) {
+    w.at(900);
+    if (w.b.store->insert("Transaction", id, transaction("-3", "From B")) || w.b.processPending())
+        return {};
+    w.courier.deliver();
+    return lastChangeFile(w.b, w.a);
+}
+} // namespace
+
+class tst_SyncEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void unusableFileIsLeftInPlaceAndReported_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("code");
+        QTest::newRow("checksum") << "checksum" << SyncErrorCode::DamagedFile;
+        QTest::newRow("newer format") << "newer" << SyncErrorCode::NewerVersion;
+        QTest::newRow("hostile value") << "hostile" << SyncErrorCode::DamagedFile;
+    }
+    void unusableFileIsLeftInPlaceAndReported() {
+        QFETCH(QString, damage);
+        QFETCH(int, code);
+        World w;
+        CHECKED(w.bothJoin());
+        const QString path = exportOneTransaction(w, "T");
+        QVERIFY(!path.isEmpty());
+        const QByteArray good = readAll(path);
+        QByteArray bad = good;
+        if (damage == "checksum") {
+            bad[bad.size() - 3] = bad[bad.size() - 3] == '1' ? '2' : '1';
+        } else {
+            const qsizetype newline = good.indexOf('\n');
+            QJsonObject header = QJsonDocument::fromJson(good.left(newline)).object();
+            QByteArray body = good.mid(newline + 1);
+            if (damage == "newer")
+                header["version"] = 99;
+            else
+                body.replace("\"-3\"", "\"-3.000\""); // not canonical: refused even with a fitting checksum
+            header["bodySize"] = qint64(body.size());
+            header["bodySha256"] =
+                QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+            bad = QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n' + body;
+        }
+        overwrite(path, bad);
+        const QString before = w.a.store->dump();
+        const auto error = w.a.merge();
+        QVERIFY(error);
+        QCOMPARE(error->code, code);
+        QVERIFY(!isSyncErrorNotWorthReporting(*error));
+        QVERIFY2(error->localizedDescription.contains(QFileInfo(path).fileName()),
+                 qPrintable(error->localizedDescription));
+        QCOMPARE(w.a.store->dump(), before);
+        QCOMPARE(readAll(path), bad); // left in place
+        // Once the file-sync service delivers the real file, it applies.
+        overwrite(path, good);
+        CHECKED(w.settle());
+        QVERIFY(w.a.store->object("Transaction", "T"));
+    }
+
+    void incompleteFileIsRetriedThenReported() {
+        World w;
+        CHECKED(w.bothJoin());
+        const QString path = exportOneTransaction(w, "T");
+        const QByteArray good = readAll(path);
+        overwrite(path, good.left(good.size() - 4));
+        for (int attempt = 0; attempt < 5; ++attempt)
+            QCOMPARE(w.a.merge()->code, SyncErrorCode::MergeAgain);
+        const auto error = w.a.merge();
+        QCOMPARE(error->code, SyncErrorCode::IncompleteFile);
+        QVERIFY(!w.a.store->object("Transaction", "T"));
+        overwrite(path, good);
+        CHECKED(w.settle());
+    }
+
+    void invalidAfterRepairRollsTheWholeMergeBack() {
+        World w;
+        CHECKED(w.bothJoin());
+        // B's file holds a good transaction and a category whose name is blank, which no repair mends.
+        QVERIFY(!w.b.store->save({insertEdit("Transaction", "T", transaction("-1", "Good")),
+                                  insertEdit("Category", "BLANK", {{"name", " "}, {"isDefault", false}})}));
+        QVERIFY(!w.b.processPending());
+        w.courier.deliver();
+        const QString before = w.a.store->dump();
+        const auto savedBefore = w.a.saved.size();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto error = w.a.merge();
+            QVERIFY(error);
+            QCOMPARE(error->code, SyncErrorCode::ValidationFailed);
+            QCOMPARE(w.a.store->dump(), before); // nothing of the file, not even the good part
+        }
+        QVERIFY(w.a.repairCalls > 0);
+        QCOMPARE(w.a.saved.size(), savedBefore);
+        // Mended at its source: the refused file and the mending one apply together.
+        QVERIFY(!w.b.store->update("Category", "BLANK", {{"name", "Named"}}));
+        QVERIFY(!w.b.processPending());
+        CHECKED(w.settle());
+        QVERIFY(w.a.store->object("Transaction", "T"));
+        QCOMPARE(w.a.store->object("Category", "BLANK")->value("name").toString(), QString("Named"));
+    }
+
+    void forcedDetach_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("newer schema in the cloud copy") << "schema";
+        QTest::newRow("store description gone") << "gone";
+        QTest::newRow("a cloned home folder writes under our identity") << "clone";
+    }
+    void forcedDetach() {
+        QFETCH(QString, cause);
+        World w;
+        CHECKED(w.bothJoin());
+        const SyncFolder folder(w.a.shared(), container, "MainStore");
+        if (cause == "schema") {
+            QJsonObject description = QJsonDocument::fromJson(readAll(folder.descriptionPath())).object();
+            description["schemaVersion"] = 3;
+            overwrite(folder.descriptionPath(), QJsonDocument(description).toJson());
+        } else if (cause == "gone") {
+            QVERIFY(QFile::remove(folder.descriptionPath()));
+        } else {
+            // A copy of A's whole home folder, on another computer, keeps syncing as A.
+            QTemporaryDir cloneHome;
+            QVERIFY(QProcess::execute("cp", {"-a", w.a.home() + "/.", cloneHome.path()}) == 0);
+            w.a.stop();
+            {
+                Computer clone(cloneHome.path(), w.a.shared());
+                clone.start();
+                QVERIFY(clone.engine->isAttached());
+                QVERIFY(!clone.store->insert("Transaction", "CLONE", transaction("-1", "Clone")));
+                QVERIFY(!clone.merge());
+            }
+            w.a.start();
+        }
+        const auto error = w.a.merge();
+        QVERIFY(error);
+        QCOMPARE(error->code, SyncErrorCode::ForcedDetach);
+        QCOMPARE(w.a.forced.size(), 1);
+        QVERIFY(!w.a.engine->isAttached());
+        QVERIFY(!w.a.engine->capture()->isActive());
+        // Remembered across runs.
+        w.a.stop();
+        w.a.start();
+        QVERIFY(!w.a.engine->isAttached());
+        QVERIFY(w.a.store->count("Currency") == 2);
+    }
+
+    void failedAttachLeavesSyncOff() {
+        World w;
+        QVERIFY(w.a.seed("DB-A"));
+        // The baseline cannot be written: a file stands where its folder belongs.
+        const SyncFolder folder(w.a.shared(), container, "MainStore");
+        QVERIFY(QDir().mkpath(folder.storePath()));
+        QFile blocker(folder.storePath() + "/baselines");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const auto error = w.a.attach();
+        QVERIFY(error);
+        QCOMPARE(error->code, SyncErrorCode::FileFailure);
+        QVERIFY(!w.a.engine->isAttached());
+        QVERIFY(!w.a.engine->capture()->isActive());
+        QVERIFY(QFile::remove(blocker.fileName()));
+        QCOMPARE(describe(w.a.attach()), QString("no error"));
+        QVERIFY(w.a.engine->capture()->isActive());
+    }
+
+    void noSharedFolder() {
+        QTemporaryDir dir;
+        Computer computer(dir.filePath("A"), QString());
+        computer.start();
+        QCOMPARE(computer.attach()->code, SyncErrorCode::NotConfigured);
+        QVERIFY(!computer.engine->isAttached());
+        std::optional<Error> listError;
+        computer.run([&](auto done) {
+            computer.engine->listStoreIdentifiers([&, done](QStringList, std::optional<Error> e) {
+                listError = e;
+                done(std::nullopt);
+            });
+        });
+        QVERIFY(listError);
+        // Removing works offline, so that a reset of all data never waits on the shared folder.
+        QVERIFY(!computer.run([&](auto done) { computer.engine->removeStore("MainStore", done); }));
+    }
+
+    void unreachableFolderIsNotWorthReporting() {
+        World w;
+        CHECKED(w.bothJoin());
+        QTemporaryDir elsewhere;
+        const QString moved = elsewhere.filePath("moved");
+        QVERIFY(QDir().rename(w.a.shared(), moved)); // the network share is not mounted
+        const auto error = w.a.merge();
+        QCOMPARE(error->code, SyncErrorCode::FolderNotReachable);
+        QVERIFY(isSyncErrorNotWorthReporting(*error));
+        QVERIFY(w.a.engine->isAttached());
+        QVERIFY(QDir().rename(moved, w.a.shared()));
+        CHECKED(w.settle());
+    }
+
+    void journalIsExportedInWholeSaves() {
+        World w;
+        w.b.stop();
+        w.b.maxChangesPerFile = 3;
+        w.b.start();
+        CHECKED(w.bothJoin());
+        // Two saves of five and four changes, with at most three changes asked for per file: each save
+        // travels whole, so no computer ever sees a transaction without all of its splits.
+        for (int save = 0; save < 2; ++save) {
+            const int splits = 4 - save;
+            const QString t = QString("T%1").arg(save);
+            QList<Edit> edits{insertEdit("Transaction", t, transaction(QString::number(-splits), "Bulk"))};
+            for (int i = 0; i < splits; ++i)
+                edits.append(insertEdit("Split", QString("S%1-%2").arg(save).arg(i),
+                                        {{"amount", "-1"}, {"transaction", t}}));
+            QVERIFY(!w.b.store->save(edits));
+        }
+        QVERIFY(!w.b.processPending());
+        const SyncFolder folder(w.b.shared(), container, "MainStore");
+        const QList<int64_t> files = folder.changeSequences(w.b.engine->deviceId());
+        QCOMPARE(files.size(), 2);
+        // Only the first file reaches A: the first save arrives whole, nothing of the second.
+        SyncCourier::Policy holdSecond;
+        const QString second = SyncNames::changeFileName(files.last());
+        holdSecond.hold = [&](const QString& path) { return path.endsWith(second); };
+        w.courier.deliver(holdSecond);
+        QCOMPARE(describe(w.a.merge()), QString("no error"));
+        QCOMPARE(w.a.store->count("Split"), 4);
+        QVERIFY(!w.a.store->object("Transaction", "T1"));
+        QCOMPARE(w.a.repairCalls.load(), 0);
+        CHECKED(w.settle());
+        QCOMPARE(w.a.store->count("Split"), 7);
+    }
+
+    void mergingStateAndProgressAreSignalled() {
+        World w;
+        CHECKED(w.bothJoin());
+        QVERIFY(!w.b.store->insert("Transaction", "T", transaction("-3", "From B")));
+        QVERIFY(!w.b.processPending());
+        w.courier.deliver();
+        QList<bool> merging;
+        QList<double> progress;
+        QObject::connect(w.a.engine.get(), &SyncEngine::mergingChanged, [&](bool m) { merging.append(m); });
+        QObject::connect(w.a.engine.get(), &SyncEngine::progressChanged,
+                         [&](double p) { progress.append(p); });
+        QVERIFY(!w.a.merge());
+        QCOMPARE(merging, QList<bool>({true, false}));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), 1.0);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        QCOMPARE(w.a.saved.last().inserted, QList<SyncObjectKey>({{"Transaction", "T"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SyncEngine)
+#include "tst_SyncEngine.moc"

@@ -1,0 +1,135 @@
+// Resolution of concurrent changes: whatever order they arrive in, every computer ends with the same
+// data, and the winner is the one the registers' stamps name.
+
+#include "SyncTestStore.h"
+#include "platform/sync/SyncDatabase.h"
+#include "platform/sync/SyncResolver.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace synctest;
+using Op = SyncChange::Operation;
+
+namespace {
+const QString low = QStringLiteral("11111111-0000-0000-0000-000000000000");
+const QString high = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000000");
+
+SyncChange change(Op operation, const QString& entity, const QString& id, QJsonObject values, int64_t wall,
+                  const QString& device, uint32_t counter = 0) {
+    return {entity, id, operation, std::move(values), {{wall, counter}, device}, {}};
+}
+
+QJsonObject txn(const QString& payee, const QString& amount = "-1") {
+    return {{"amount", amount}, {"payee", payee}, {"date", "2026-03-01"}, {"category", QJsonValue::Null}};
+}
+
+using Changes = QList<SyncChange>;
+} // namespace
+
+Q_DECLARE_METATYPE(SyncChange)
+
+class tst_SyncResolver : public QObject {
+    Q_OBJECT
+private slots:
+    void sameResultInEveryOrder_data() {
+        QTest::addColumn<Changes>("prefix");     // applied first, in this order (causally earlier)
+        QTest::addColumn<Changes>("concurrent"); // applied in every order after the prefix
+        QTest::addColumn<QString>("expected");   // the Transaction's payee, "-" when it is gone
+
+        const SyncChange created = change(Op::Insert, "Transaction", "T", txn("Start"), 50, low);
+        QTest::newRow("equal clocks: the higher device wins")
+            << Changes{created}
+            << Changes{change(Op::Update, "Transaction", "T", {{"payee", "Low"}}, 100, low),
+                       change(Op::Update, "Transaction", "T", {{"payee", "High"}}, 100, high)}
+            << "High";
+        QTest::newRow("a later clock wins over a higher device")
+            << Changes{created}
+            << Changes{change(Op::Update, "Transaction", "T", {{"payee", "Late"}}, 100, low, 1),
+                       change(Op::Update, "Transaction", "T", {{"payee", "Early"}}, 100, high, 0)}
+            << "Late";
+        QTest::newRow("a delete wins over a later update")
+            << Changes{created}
+            << Changes{change(Op::Delete, "Transaction", "T", {}, 100, low),
+                       change(Op::Update, "Transaction", "T", {{"payee", "Later"}}, 200, high)}
+            << "-";
+        QTest::newRow("added again after its delete")
+            << Changes{created}
+            << Changes{change(Op::Delete, "Transaction", "T", {}, 100, low),
+                       change(Op::Insert, "Transaction", "T", txn("Again"), 200, high),
+                       change(Op::Update, "Transaction", "T", {{"amount", "-3"}}, 60, low)}
+            << "Again";
+        QTest::newRow("an insert older than the delete stays deleted")
+            << Changes{created}
+            << Changes{change(Op::Delete, "Transaction", "T", {}, 100, low),
+                       change(Op::Insert, "Transaction", "T", txn("Seeded"), 80, high)}
+            << "-";
+        QTest::newRow("an insert of an existing record merges value by value")
+            << Changes{}
+            << Changes{change(Op::Insert, "Transaction", "T", txn("First", "-1"), 0, high, 65535),
+                       change(Op::Insert, "Transaction", "T", txn("Second", "-2"), 0, low, 65534),
+                       change(Op::Update, "Transaction", "T", {{"amount", "-9"}}, 100, low)}
+            << "First";
+        QTest::newRow("a split of a deleted transaction stays deleted")
+            << Changes{created,
+                       change(Op::Insert, "Split", "S", {{"amount", "-1"}, {"transaction", "T"}}, 51, low)}
+            << Changes{change(Op::Delete, "Transaction", "T", {}, 100, high),
+                       change(Op::Update, "Split", "S", {{"amount", "-4"}}, 200, low)}
+            << "-";
+    }
+    void sameResultInEveryOrder() {
+        QFETCH(Changes, prefix);
+        QFETCH(Changes, concurrent);
+        QFETCH(QString, expected);
+        QList<int> order(concurrent.size());
+        std::iota(order.begin(), order.end(), 0);
+        QString firstDump;
+        do {
+            QTemporaryDir dir;
+            TestStore store(dir.filePath("store.sqlite"),
+                            std::make_shared<SyncCapture>(std::make_shared<HybridLogicalClock>()));
+            QVERIFY(!SyncDatabase::ensureTables(store.database()));
+            SyncDatabase database(store.database());
+            SyncResolver resolver(store, database);
+            for (const auto& c : prefix)
+                QVERIFY(!resolver.apply(c));
+            for (int i : order)
+                QVERIFY(!resolver.apply(concurrent[i]));
+            // Seeing the same changes again changes nothing.
+            for (int i : order)
+                QVERIFY(!resolver.apply(concurrent[i]));
+            const auto t = store.object("Transaction", "T");
+            QCOMPARE(t ? t->value("payee").toString() : QString("-"), expected);
+            if (store.object("Transaction", "T"))
+                QVERIFY(store.count("Split") == 0 || store.object("Split", "S"));
+            else
+                QCOMPARE(store.count("Split"), 0);
+            const QString dump = store.dump();
+            if (firstDump.isNull())
+                firstDump = dump;
+            QCOMPARE(dump, firstDump);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    void mergedValuesKeepTheirOwnStamps() {
+        // "Second"'s insert has the lower stamp, but its later update of the amount wins that value alone.
+        QTemporaryDir dir;
+        TestStore store(dir.filePath("store.sqlite"),
+                        std::make_shared<SyncCapture>(std::make_shared<HybridLogicalClock>()));
+        QVERIFY(!SyncDatabase::ensureTables(store.database()));
+        SyncDatabase database(store.database());
+        SyncResolver resolver(store, database);
+        QVERIFY(!resolver.apply(change(Op::Insert, "Transaction", "T", txn("First", "-1"), 0, high, 65535)));
+        QVERIFY(!resolver.apply(change(Op::Update, "Transaction", "T", {{"amount", "-9"}}, 100, low)));
+        QVERIFY(!resolver.apply(change(Op::Insert, "Transaction", "T", txn("Newer", "-2"), 50, low)));
+        QCOMPARE(store.object("Transaction", "T")->value("payee").toString(), QString("Newer"));
+        QCOMPARE(store.object("Transaction", "T")->value("amount").toString(), QString("-9"));
+        QCOMPARE(resolver.changed().inserted.size(), 1);
+        QVERIFY(resolver.changed().updated.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SyncResolver)
+#include "tst_SyncResolver.moc"

@@ -1,0 +1,315 @@
+// Two computers, each with its own replica of the shared folder, kept in step by a courier that
+// misbehaves on purpose. Every scenario ends with both computers merging twice and holding equal data.
+
+#include "SyncTestWorld.h"
+#include "platform/foundation/Clock.h"
+#include "platform/sync/SyncFolder.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace synctest;
+
+namespace {
+
+// ---- the scenarios ----
+
+void disjointEdits(World& w) {
+    CHECKED(w.bothJoin());
+    const QString food = w.categoryNamed(w.a, "Food");
+    w.at(10);
+    QVERIFY(!w.a.store->insert("Transaction", "T-A", transaction("-12.5", "Baker", food)));
+    QVERIFY(!w.a.store->update("Currency", "USD", {{"rate", "1.0825"}}));
+    w.at(11);
+    QVERIFY(!w.b.store->insert("Transaction", "T-B", transaction("-40", "Grocer")));
+    QVERIFY(!w.b.store->update("Currency", "EUR", {{"rate", "0.9999"}}));
+    CHECKED(w.settle());
+    QCOMPARE(w.b.store->object("Transaction", "T-A")->value("category").toString(), food);
+    QCOMPARE(w.a.store->object("Currency", "EUR")->value("rate").toString(), QString("0.9999"));
+    QCOMPARE(w.b.store->object("Currency", "USD")->value("rate").toString(), QString("1.0825"));
+    QVERIFY(!w.a.saved.isEmpty());
+}
+
+void sameAttributeLaterClockWins(World& w) {
+    CHECKED(w.bothJoin());
+    QVERIFY(!w.a.store->insert("Transaction", "T", transaction("-5", "Start")));
+    CHECKED(w.settle());
+    // B edits later by the clock, but its change is merged first on A: A's older edit still loses.
+    w.at(100);
+    QVERIFY(!w.a.store->update("Transaction", "T", {{"payee", "Older"}}));
+    w.at(200);
+    QVERIFY(!w.b.store->update("Transaction", "T", {{"payee", "Newer"}, {"amount", "-6"}}));
+    w.courier.deliver();
+    QCOMPARE(describe(w.b.merge()), QString("no error"));
+    QCOMPARE(describe(w.a.merge()), QString("no error"));
+    CHECKED(w.settle());
+    QCOMPARE(w.a.store->object("Transaction", "T")->value("payee").toString(), QString("Newer"));
+    QCOMPARE(w.a.store->object("Transaction", "T")->value("amount").toString(), QString("-6"));
+}
+
+void editAgainstDelete(World& w) {
+    CHECKED(w.bothJoin());
+    QVERIFY(!w.a.store->insert("Transaction", "T", transaction("-5", "Start")));
+    QVERIFY(!w.a.store->insert("Split", "S1", {{"amount", "-5"}, {"transaction", "T"}}));
+    CHECKED(w.settle());
+    // A's edit is later than B's delete and is held back until B's delete has gone round.
+    w.at(300);
+    QVERIFY(!w.b.store->remove("Transaction", "T"));
+    w.at(400);
+    QVERIFY(!w.a.store->update("Transaction", "T", {{"payee", "Late"}}));
+    QVERIFY(!w.a.store->update("Split", "S1", {{"amount", "-5"}}));
+    QVERIFY(!w.a.processPending());
+    QVERIFY(!w.b.processPending());
+    SyncCourier::Policy holdA;
+    holdA.hold = [&](const QString& path) { return path.contains(w.a.engine->deviceId()); };
+    w.courier.deliver(holdA);
+    QCOMPARE(describe(w.a.merge()), QString("no error"));
+    QVERIFY(!w.a.store->object("Transaction", "T"));
+    QVERIFY(!w.a.store->object("Split", "S1"));
+    w.courier.deliver();
+    QCOMPARE(describe(w.b.merge()), QString("no error"));
+    QVERIFY(!w.b.store->object("Transaction", "T"));
+    QVERIFY(!w.b.store->object("Split", "S1"));
+    CHECKED(w.settle());
+}
+
+void outOfOrderAndTruncated(World& w) {
+    CHECKED(w.bothJoin());
+    const QString bDevice = w.b.engine->deviceId();
+    w.at(500);
+    QVERIFY(!w.b.store->insert("Transaction", "T", transaction("-30", "Shop")));
+    QVERIFY(!w.b.processPending());
+    const int64_t first = SyncFolder(w.b.shared(), container, "MainStore").changeSequences(bDevice).last();
+    w.at(501);
+    QVERIFY(!w.b.store->save({insertEdit("Split", "S1", {{"amount", "-10"}, {"transaction", "T"}}),
+                              insertEdit("Split", "S2", {{"amount", "-20"}, {"transaction", "T"}})}));
+    QVERIFY(!w.b.processPending());
+    const QString firstName = SyncNames::changeFileName(first);
+
+    // The second file arrives first: nothing of it applies, and its splits are not taken for orphans.
+    SyncCourier::Policy holdFirst;
+    holdFirst.hold = [&](const QString& path) { return path.endsWith(firstName); };
+    holdFirst.junk = true;
+    w.courier.deliver(holdFirst);
+    QCOMPARE(describe(w.a.merge()), QString("no error"));
+    QVERIFY(!w.a.store->object("Split", "S1"));
+    QVERIFY(!w.a.store->object("Transaction", "T"));
+    QCOMPARE(w.a.repairCalls.load(), 0);
+
+    // Then the first arrives cut short: the merge asks to be run again and applies nothing.
+    SyncCourier::Policy truncateFirst;
+    truncateFirst.truncate = [&](const QString& path) { return path.endsWith(firstName); };
+    w.courier.deliver(truncateFirst);
+    const auto error = w.a.merge();
+    QVERIFY(error);
+    QCOMPARE(error->code, SyncErrorCode::MergeAgain);
+    QVERIFY(!w.a.store->object("Transaction", "T"));
+    QVERIFY(!w.a.store->object("Split", "S1"));
+
+    CHECKED(w.settle());
+    QCOMPARE(w.a.store->count("Split"), 2);
+    QCOMPARE(w.a.repairCalls.load(), 0);
+}
+
+void repairsAfterMerge(World& w) {
+    // Both computers used their default "Food".
+    w.at(1);
+    CHECKED(w.bothJoin([&] {
+        const QString bFood = w.categoryNamed(w.b, "Food");
+        QVERIFY(!w.b.store->insert("Transaction", "TB", transaction("-3", "Lunch", bFood)));
+        const QString aFood = w.categoryNamed(w.a, "Food");
+        QVERIFY(!w.a.store->insert("Transaction", "TA", transaction("-4", "Dinner", aFood)));
+    }));
+    CHECKED(w.settle());
+    QStringList names;
+    for (const auto& [id, values] : w.a.store->objects("Category"))
+        names.append(values.value("name").toString());
+    names.sort();
+    QCOMPARE(names, QStringList({"Food", "Food 2", "Rent"}));
+
+    // Two limits made for one category at the same time: the smaller identifier stays.
+    const QString rent = w.categoryNamed(w.a, "Rent");
+    w.at(600);
+    QVERIFY(!w.a.store->insert("CategoryLimit", "L-2", {{"amount", "100"}, {"category", rent}}));
+    QVERIFY(!w.b.store->insert("CategoryLimit", "L-1", {{"amount", "150"}, {"category", rent}}));
+    // Concurrent split and amount edits of one transaction.
+    QVERIFY(!w.a.store->save({insertEdit("Transaction", "T", transaction("-30", "Split")),
+                              insertEdit("Split", "S1", {{"amount", "-10"}, {"transaction", "T"}}),
+                              insertEdit("Split", "S2", {{"amount", "-20"}, {"transaction", "T"}})}));
+    CHECKED(w.settle());
+    w.at(700);
+    QVERIFY(!w.a.store->save({updateEdit("Split", "S1", {{"amount", "-15"}}),
+                              updateEdit("Transaction", "T", {{"amount", "-35"}})}));
+    w.at(701);
+    QVERIFY(!w.b.store->save({insertEdit("Split", "S3", {{"amount", "-20"}, {"transaction", "T"}}),
+                              updateEdit("Transaction", "T", {{"amount", "-50"}})}));
+    CHECKED(w.settle());
+    QCOMPARE(w.a.store->count("CategoryLimit"), 1);
+    QVERIFY(w.a.store->object("CategoryLimit", "L-1"));
+    QCOMPARE(w.a.store->object("Transaction", "T")->value("amount").toString(), QString("-55"));
+    QVERIFY(w.a.repairCalls + w.b.repairCalls > 0);
+}
+
+void joinDetachAndReattach(World& w) {
+    CHECKED(w.bothJoin());
+    // B's unused defaults went before it joined; A's arrived.
+    QCOMPARE(w.b.store->count("Category"), 2);
+    QVERIFY(!w.b.detach());
+    QVERIFY(!w.b.engine->isAttached());
+    w.at(800);
+    QVERIFY(!w.b.store->insert("Transaction", "OFF", transaction("-1", "While off")));
+    QVERIFY(!w.a.store->insert("Transaction", "ON", transaction("-2", "While on")));
+    w.courier.deliver();
+    QCOMPARE(w.b.merge()->code, SyncErrorCode::NotAttached);
+    QVERIFY(!w.b.store->object("Transaction", "ON"));
+    QCOMPARE(describe(w.b.attach()), QString("no error"));
+    CHECKED(w.settle());
+    QVERIFY(w.a.store->object("Transaction", "OFF"));
+    QVERIFY(w.b.store->object("Transaction", "ON"));
+}
+
+void removalForcesOthersOff(World& w) {
+    CHECKED(w.bothJoin());
+    QVERIFY(!w.a.run([&](auto done) { w.a.engine->removeStore("MainStore", done); }));
+    QVERIFY(!QFileInfo::exists(SyncFolder(w.a.shared(), container, "MainStore").storePath()));
+    w.courier.deliver();
+    const auto error = w.b.merge();
+    QVERIFY(error);
+    QCOMPARE(error->code, SyncErrorCode::ForcedDetach);
+    QCOMPARE(w.b.forced.size(), 1);
+    QVERIFY(!w.b.engine->isAttached());
+    // Its local data stays.
+    QVERIFY(w.b.store->count("Currency") == 2);
+    QStringList stores;
+    std::optional<Error> listError;
+    w.a.run([&](auto done) {
+        w.a.engine->listStoreIdentifiers([&, done](QStringList found, std::optional<Error> e) {
+            stores = found;
+            listError = e;
+            done(std::nullopt);
+        });
+    });
+    QVERIFY(!listError);
+    QVERIFY(stores.isEmpty());
+    // Sync turned on again on both: a new cloud copy.
+    QVERIFY(!w.a.detach());
+    QCOMPARE(describe(w.a.attach()), QString("no error"));
+    QCOMPARE(describe(w.a.merge()), QString("no error"));
+    w.courier.deliver();
+    QCOMPARE(describe(w.b.attach()), QString("no error"));
+    CHECKED(w.settle());
+}
+
+void cancelRollsBack(World& w) {
+    CHECKED(w.bothJoin());
+    // A's change needs a repair on B; the user cancels while B's merge is repairing.
+    QVERIFY(!w.a.store->save({insertEdit("Transaction", "T", transaction("-9", "Cancelled")),
+                              insertEdit("Split", "S", {{"amount", "-5"}, {"transaction", "T"}})}));
+    QVERIFY(!w.a.processPending());
+    w.courier.deliver();
+    bool cancelDone = false;
+    std::optional<Error> cancelError;
+    auto once = std::make_shared<std::atomic<bool>>(true);
+    w.b.duringRepair = [&, once] {
+        if (!once->exchange(false))
+            return;
+        w.b.engine->cancelMerge([&](std::optional<Error> e) {
+            cancelError = e;
+            cancelDone = true;
+        });
+    };
+    const auto mergeError = w.b.merge();
+    QVERIFY(mergeError);
+    QCOMPARE(mergeError->code, SyncErrorCode::NothingToDo);
+    QVERIFY(isSyncErrorNotWorthReporting(*mergeError));
+    QTRY_VERIFY(cancelDone);
+    QVERIFY(!cancelError);
+    QVERIFY(!w.b.store->object("Transaction", "T"));
+    QVERIFY(!w.b.engine->isMerging());
+    CHECKED(w.settle());
+    QCOMPARE(w.b.store->object("Transaction", "T")->value("amount").toString(), QString("-5"));
+}
+
+void killedAfterSave(World& w) {
+    CHECKED(w.bothJoin());
+    // Another process opens A's store and engine, saves, and dies before anything is exported.
+    w.a.stop();
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--save-and-die", w.a.home(), w.a.shared()});
+    child.start();
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    w.a.start();
+    QVERIFY(w.a.store->object("Transaction", "KILLED"));
+    CHECKED(w.settle());
+    QVERIFY(w.b.store->object("Transaction", "KILLED"));
+}
+
+void seededIdentities(World& w) {
+    CHECKED(w.bothJoin());
+    CHECKED(w.settle());
+    QCOMPARE(w.a.store->count("Global"), 1);
+    QCOMPARE(w.b.store->object("Global", "Global")->value("databaseID").toString(), QString("DB-A"));
+    QCOMPARE(w.b.store->count("Currency"), 2);
+    QCOMPARE(w.b.store->object("Currency", "USD")->value("rate").toString(), QString("1.1"));
+}
+
+const QMap<QString, std::function<void(World&)>>& scenarios() {
+    static const QMap<QString, std::function<void(World&)>> all{
+        {"1 disjoint edits converge", disjointEdits},
+        {"2 same attribute: later clock wins on both", sameAttributeLaterClockWins},
+        {"3 edit against delete: deleted on both", editAgainstDelete},
+        {"4 out of order and truncated delivery", outOfOrderAndTruncated},
+        {"5 repairs after a merge are the same on both", repairsAfterMerge},
+        {"6a join, detach and re-attach", joinDetachAndReattach},
+        {"6b removal of the cloud copy forces the other off", removalForcesOthersOff},
+        {"6c cancel rolls the merge back", cancelRollsBack},
+        {"6d killed after a save, exported at the next run", killedAfterSave},
+        {"7 seeded identities meet", seededIdentities},
+    };
+    return all;
+}
+
+// The child of killedAfterSave: one save through the captured store, then SIGKILL.
+int saveAndDie(const QString& home, const QString& shared) {
+    Computer computer(home, shared);
+    computer.start();
+    if (!computer.engine->isAttached())
+        return 2;
+    if (computer.store->insert("Transaction", "KILLED", transaction("-7", "Before the crash")))
+        return 3;
+    ::raise(SIGKILL);
+    return 4;
+}
+
+} // namespace
+
+class tst_SyncScenarios : public QObject {
+    Q_OBJECT
+private slots:
+    void scenario_data() {
+        QTest::addColumn<QString>("name");
+        for (const QString& name : scenarios().keys())
+            QTest::newRow(name.toUtf8().constData()) << name;
+    }
+    void scenario() {
+        QFETCH(QString, name);
+        World world;
+        QVERIFY(world.dir.isValid());
+        scenarios().value(name)(world);
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--save-and-die")
+        return saveAndDie(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    tst_SyncScenarios test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SyncScenarios.moc"
