@@ -9,7 +9,6 @@
 #include "model/Currency.h"
 #include "model/General.h"
 #include "model/HomeCurrency.h"
-#include "model/TransactionEdits.h"
 #include "model/TransactionOrder.h"
 #include "model/helpers/TextHelper.h"
 
@@ -584,7 +583,7 @@ QString Account::displayableScheduleList() const {
 void Account::createTransactionWithDate(const Date& date, const QString& title, const Decimal& amount,
                                         CategoryDL* category, const QString& notes,
                                         const std::optional<qint64>& checkNumber) {
-    Transaction* transaction = TransactionEdits::insertNew(context());
+    Transaction* transaction = Transaction::insertInContext(context());
     DL_ASSERT(transaction->isFlagged() && !transaction->ofxAmount(), "");
     if (type() == QLatin1String("cash"))
         transaction->setIsFlagged(false);
@@ -593,7 +592,7 @@ void Account::createTransactionWithDate(const Date& date, const QString& title, 
     transaction->setNotes(notes);
     transaction->setCheckNumber(checkNumber);
     transaction->setAmount(amount);
-    TransactionEdits::setSingleCategory(transaction, category);
+    transaction->setSingleCategory(category);
     transaction->setAccount(this);
 }
 

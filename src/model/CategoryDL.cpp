@@ -11,7 +11,6 @@
 #include "model/Budget.h"
 #include "model/HomeCurrency.h"
 #include "model/SplitSet.h"
-#include "model/TransactionEdits.h"
 #include "model/helpers/StringExtensions.h"
 
 #include <QDebug>
@@ -302,10 +301,10 @@ void CategoryDL::reassignTo(CategoryDL* target) {
         line->setCategory(target);
         if (SplitSet* set = line->splitSet())
             if (Transaction* transaction = set->transaction())
-                TransactionEdits::simplifySplits(transaction);
+                transaction->simplifySplits();
     }
     for (Transaction* transaction : transactions())
-        TransactionEdits::setSingleCategory(transaction, target);
+        transaction->setSingleCategory(target);
 }
 
 void CategoryDL::repairSameName() {

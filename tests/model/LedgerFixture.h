@@ -89,6 +89,14 @@ struct LedgerFixture : StoreFixture {
         return record;
     }
 
+    // A line as the bank sent it: amount, title and day of the bank all present.
+    static Transaction* fromBank(Transaction* transaction) {
+        transaction->setOfxAmount(transaction->amount());
+        transaction->setOfxTitle(QStringLiteral("BANK LINE"));
+        transaction->setOfxDate(transaction->date());
+        return transaction;
+    }
+
     void save() {
         Error error;
         QVERIFY2(ctx.save(&error), qPrintable(error.localizedDescription));

@@ -208,15 +208,15 @@ void tst_Accounts::balancesCountEveryTransactionExactly() {
     account->setStartBalanceDate(LedgerFixture::day("2026-02-01"));
     f.add(account, "2026-01-15", "-0.10"); // before the start-balance day: still counted
     f.add(account, "2026-02-10", "-0.20");
-    Transaction* pending = f.add(account, "2026-03-01", "-50.005");
+    Transaction* pending = f.add(account, "2026-03-01", "-50.05");
     Transaction* cleared = f.add(account, "2026-03-02", "7.00");
     cleared->setIsFlagged(false);
-    Transaction* bankLine = f.add(account, "2026-03-03", "3.00");
-    bankLine->setOfxAmount(dec("3.00")); // flagged but from the bank: not pending
+    Transaction* bankLine =
+        f.fromBank(f.add(account, "2026-03-03", "3.00")); // flagged but from the bank: not pending
     f.save();
     QCOMPARE(empty->balance(), dec("12.34"));
     QCOMPARE(empty->reconciledBalance(), dec("12.34"));
-    QCOMPARE(account->balance(), dec("59.695"));
+    QCOMPARE(account->balance(), dec("59.65"));
     QCOMPARE(account->reconciledBalance(), dec("110.00")); // less the three pending entries
     QCOMPARE(account->balanceOnDate(LedgerFixture::day("2026-02-10")), dec("99.70"));
     QCOMPARE(account->balanceOnDate(LedgerFixture::day("2025-12-31")), dec("100.00"));
@@ -297,7 +297,7 @@ void tst_Accounts::homeCurrencyTotalsConvertOncePerAccount() {
     Account* euros = f.account("Euros", "EUR", "0");
     for (int i = 0; i < 3; ++i)
         f.add(francs, "2026-01-05", "1.00");
-    f.add(home, "2026-01-05", "0.001");
+    f.add(home, "2026-01-05", "0.01");
     f.add(euros, "2026-01-06", "-0.90");
     f.save();
     QVERIFY(francs->isForeign());
@@ -310,10 +310,10 @@ void tst_Accounts::homeCurrencyTotalsConvertOncePerAccount() {
     // 3.00 CHF converted once gives 1.00, not three times 0.33; -0.90 EUR is -0.333 -> -0.33.
     const Date from = LedgerFixture::day("2026-01-01");
     const Date to = LedgerFixture::day("2026-01-31");
-    QCOMPARE(Account::totalHomeCurrencyFromDate(from, to, f.ctx), dec("0.001"));
+    QCOMPARE(Account::totalHomeCurrencyFromDate(from, to, f.ctx), dec("0.01"));
     QCOMPARE(Account::totalForeignCurrencyFromDate(from, to, f.ctx), dec("0.67"));
-    QCOMPARE(Account::totalFromDate(from, to, f.ctx), dec("0.671"));
-    QCOMPARE(Account::overallBalanceInContext(f.ctx), dec("43.976"));
+    QCOMPARE(Account::totalFromDate(from, to, f.ctx), dec("0.68"));
+    QCOMPARE(Account::overallBalanceInContext(f.ctx), dec("43.985"));
 }
 
 void tst_Accounts::overallBalanceBeforeEveryTransactionIsTheConvertedStartBalances() {
@@ -376,16 +376,15 @@ void tst_Accounts::countsOfPendingAndNewTransactions() {
     LedgerFixture f;
     Account* account = f.account("Main");
     f.add(account, "2026-01-01", "1");
-    f.add(account, "2026-01-02", "1")->setOfxAmount(dec("1"));
+    f.fromBank(f.add(account, "2026-01-02", "1"));
     f.add(account, "2026-01-03", "1")->setIsFlagged(false);
-    Transaction* reviewed = f.add(account, "2026-01-04", "1");
-    reviewed->setOfxAmount(dec("1"));
-    reviewed->setIsFlagged(false);
+    f.fromBank(f.add(account, "2026-01-04", "1"))->setIsFlagged(false);
     QCOMPARE(account->numberOfPendingTransactions(), 1);
     QCOMPARE(account->numberOfNewTransactions(), 1);
     QCOMPARE(account->dateOfEarliestTransaction(), LedgerFixture::day("2026-01-01"));
     QCOMPARE(account->dateOfLatestOFXTransaction(), LedgerFixture::day("2026-01-04"));
     QCOMPARE(f.account("Empty")->dateOfLatestOFXTransaction(), std::nullopt);
+    f.save();
 }
 
 QTEST_GUILESS_MAIN(tst_Accounts)

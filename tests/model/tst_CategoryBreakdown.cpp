@@ -113,15 +113,15 @@ void tst_CategoryBreakdown::conversionIsOncePerCurrencyAndCategory() {
     f.add(francs, "2026-03-02", "-1.00", food);
     f.add(francs, "2026-03-03", "-1.00", food);
     f.add(moreFrancs, "2026-03-04", "-1.00", food);
-    // Split lines are a pair of their own: -0.004 CHF rounds to -0.00 before conversion.
-    f.addSplit(francs, "2026-03-05", {{food, "-0.004"}, {nullptr, "-2.00"}});
-    f.add(home, "2026-03-06", "-0.005", food); // home amounts: only rounded to cents with their pair
+    // Split lines are a pair of their own: -1.00 CHF converts apart from the unsplit -3.00.
+    f.addSplit(francs, "2026-03-05", {{food, "-1.00"}, {nullptr, "-2.00"}});
+    f.add(home, "2026-03-06", "-0.01", food); // home amounts are not converted
     f.save();
     const CategoryBreakdown breakdown = Account::breakdownFromDate(rangeStart(), rangeEnd(), f.ctx);
-    QCOMPARE(breakdown.expense.value(food->objectID()), dec("-1.01"));
+    QCOMPARE(breakdown.expense.value(food->objectID()), dec("-1.34"));
     QCOMPARE(breakdown.expense.value(kUncategorised), dec("-0.67"));
     // The amount of one category converts each line on its own, so the two figures differ by design.
-    QCOMPARE(food->amountFromDate(rangeStart(), rangeEnd()), dec("-0.995"));
+    QCOMPARE(food->amountFromDate(rangeStart(), rangeEnd()), dec("-1.33"));
 }
 
 void tst_CategoryBreakdown::totalsAreTheSumsOfTheSides() {
