@@ -165,7 +165,7 @@ void tst_ChangeCapture::changesAppliedWithCaptureOffAreNotCaptured() {
     std::unique_ptr<ObjectContext> applying = fixture.freshContext();
     applying->setChangeCaptureEnabled(false);
     const QString remoteID = "11111111-2222-4333-8444-555555555555";
-    applying->insertNewObject("Account", {{"cloudID", remoteID}, {"name", "From elsewhere"}});
+    applying->insertNewObject("Account", {{"cloudID", remoteID}, {"name", "From elsewhere"}, {"type", "checking"}, {"sortKey", "k"}});
     QVERIFY(applying->save());
     QVERIFY(observer->saves.isEmpty());
     auto* found = static_cast<Account*>(fixture.context->objectWithCloudID("Account", remoteID));
@@ -193,7 +193,7 @@ void tst_ChangeCapture::captureIsDecidedAsEachChangeIsMade() {
     const QString mergedID = "11111111-2222-4333-8444-555555555555";
     const QString strayID = "66666666-2222-4333-8444-555555555555";
     auto* merged = static_cast<Account*>(
-        context.insertNewObject("Account", {{"cloudID", mergedID}, {"name", "Merged"}}));
+        context.insertNewObject("Account", {{"cloudID", mergedID}, {"name", "Merged"}, {"type", "checking"}}));
     context.insertNewObject("Account", {{"cloudID", strayID}, {"name", "Stray"}});
     kept->setName("Renamed elsewhere");
     context.deleteObject(dropped);
