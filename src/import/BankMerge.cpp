@@ -240,12 +240,13 @@ Transaction* insertTransaction(Account& account) {
 
 // A new flagged imported transaction with the bank fields already set; amount, day and category follow.
 // The category comes after the amount: an unsplit transaction carries its whole amount in one category.
+// The category is looked up before the transaction exists, so that it does not count itself.
 void finishNewTransaction(Account& account, Transaction* transaction, const QString& title,
-                          CategorySuggestions& suggestions) {
+                          CategoryDL* category, CategorySuggestions& suggestions) {
     transaction->setTitle(title);
     transaction->setAmount(*transaction->ofxAmount());
     transaction->setDate(transaction->ofxDate());
-    transaction->setCategory(suggestions.mostUsedCategoryForName(title));
+    transaction->setCategory(category);
     transaction->setIsImported(true);
     transaction->setIsFlagged(true);
     transaction->setAccount(&account);
@@ -304,10 +305,10 @@ ActivityAccount& preparedRecord(Account& account, ActivityDictionary& dictionary
     return record;
 }
 
-void setStartBalanceOfEmptyAccount(Account& account, const ActivityDictionary& dictionary,
-                                   const ActivityAccount& record, const QList<const ActivityLine*>& lines) {
-    if (dictionary.format != QLatin1String("ofx") || !record.ledgerBalance ||
-        !account.transactions().isEmpty())
+void setStartBalanceOfEmptyAccount(Account& account, bool accountIsEmpty,
+                                   const ActivityDictionary& dictionary, const ActivityAccount& record,
+                                   const QList<const ActivityLine*>& lines) {
+    if (dictionary.format != QLatin1String("ofx") || !record.ledgerBalance || !accountIsEmpty)
         return;
     Decimal balance = *record.ledgerBalance;
     for (const ActivityLine* line : lines)
@@ -358,11 +359,12 @@ void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines) {
             match->setIsFlagged(false);
             continue;
         }
+        CategoryDL* category = suggestions.mostUsedCategoryForName(line.name);
         Transaction* transaction = insertTransaction(account);
         transaction->setOfxAmount(line.amount);
         transaction->setOfxDate(line.date);
         transaction->setOfxTitle(line.name);
-        finishNewTransaction(account, transaction, line.name, suggestions);
+        finishNewTransaction(account, transaction, line.name, category, suggestions);
     }
 }
 
@@ -401,7 +403,7 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     }
 
     // Only the lines that become transactions count, so the balance ends equal to the bank's ledger.
-    setStartBalanceOfEmptyAccount(account, dictionary, record, kept);
+    setStartBalanceOfEmptyAccount(account, stored.isEmpty(), dictionary, record, kept);
 
     PendingIndex pending(stored);
     CategorySuggestions suggestions(*account.managedObjectContext());
@@ -418,10 +420,12 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             ++result.matched;
             continue;
         }
+        const QString title = capitalized(line->name.value_or(QString()));
+        CategoryDL* category = suggestions.mostUsedCategoryForName(title);
         Transaction* transaction = insertTransaction(account);
         setBankFields(transaction, *line);
         transaction->setCheckNumber(transaction->ofxCheckNumber());
-        finishNewTransaction(account, transaction, capitalized(transaction->ofxTitle()), suggestions);
+        finishNewTransaction(account, transaction, title, category, suggestions);
         ++result.added;
     }
     return result;
@@ -432,7 +436,7 @@ bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dict
     QList<const ActivityLine*> lines;
     for (const ActivityLine& line : record.lines())
         lines.append(&line);
-    setStartBalanceOfEmptyAccount(account, dictionary, record, lines);
+    setStartBalanceOfEmptyAccount(account, account.transactions().isEmpty(), dictionary, record, lines);
 
     qInfo().noquote() << "0------";
     QList<Transaction*> ledger = clearedTransactionsSince(account, Date::dateWithYear_DL(2019, 1, 1));
