@@ -63,7 +63,8 @@ private slots:
     void init() {
         Error error;
         store_ = PersistentStore::open(
-            dir_.filePath(QStringLiteral("repair-%1.sqlite").arg(QTest::currentTestFunction())),
+            dir_.filePath(QStringLiteral("repair-%1-%2.sqlite")
+                              .arg(QTest::currentTestFunction(), QString::fromUtf8(QTest::currentDataTag()))),
             ModelSchema::dataModel(), &error);
         QVERIFY2(store_, qPrintable(error.localizedDescription));
         context_ = store_->newContext();
