@@ -107,41 +107,42 @@ public:
         }
     }
 
-    // Contents of the elements of one name, or of several names read as one search (the statements).
+    // Calls `each` with the content of every element of one name, in text order.
+    template <typename Each> void eachElement(int id, Each each) const {
+        uint32_t resume = 0;
+        for (uint32_t p : opens_[size_t(id)]) {
+            if (p < resume)
+                continue;
+            std::string_view content;
+            resume = contentAt(id, p, content);
+            if (!content.empty())
+                each(content);
+        }
+    }
+
+    // The elements of several names read as one search (the statements): (name, content) pairs.
     std::vector<std::pair<int, std::string_view>> elements(const std::vector<int>& ids) const {
         std::vector<std::pair<uint32_t, int>> starts;
         for (int id : ids)
             for (uint32_t p : opens_[size_t(id)])
                 starts.emplace_back(p, id);
-        if (ids.size() > 1)
-            std::sort(starts.begin(), starts.end());
+        std::sort(starts.begin(), starts.end());
         std::vector<std::pair<int, std::string_view>> found;
         uint32_t resume = 0;
         for (const auto& [p, id] : starts) {
             if (p < resume)
                 continue;
-            const uint32_t s = p + uint32_t(names_[size_t(id)].size()) + 2;
-            const auto& closes = closes_[size_t(id)];
-            const auto close = std::lower_bound(closes.begin(), closes.end(), s);
-            uint32_t e;
-            if (close != closes.end()) {
-                e = *close;
-            } else {
-                const void* next = s < x_.size() ? std::memchr(x_.data() + s, '<', x_.size() - s) : nullptr;
-                e = next ? uint32_t(static_cast<const char*>(next) - x_.data()) : uint32_t(x_.size());
-            }
-            const std::string_view content = trimmed(x_.substr(s, e - s));
+            std::string_view content;
+            resume = contentAt(id, p, content);
             if (!content.empty())
                 found.emplace_back(id, content);
-            resume = e;
         }
         return found;
     }
 
     std::vector<std::string_view> elements(int id) const {
         std::vector<std::string_view> contents;
-        for (auto& [unused, content] : elements(std::vector<int>{id}))
-            contents.push_back(content);
+        eachElement(id, [&](std::string_view content) { contents.push_back(content); });
         return contents;
     }
 
@@ -149,6 +150,22 @@ public:
     bool hasOpeningTag(int id) const { return !opens_[size_t(id)].empty(); }
 
 private:
+    // The trimmed content of the element whose opening tag stands at p; answers where it ends.
+    uint32_t contentAt(int id, uint32_t p, std::string_view& content) const {
+        const uint32_t s = p + uint32_t(names_[size_t(id)].size()) + 2;
+        const auto& closes = closes_[size_t(id)];
+        const auto close = std::lower_bound(closes.begin(), closes.end(), s);
+        uint32_t e;
+        if (close != closes.end()) {
+            e = *close;
+        } else {
+            const void* next = s < x_.size() ? std::memchr(x_.data() + s, '<', x_.size() - s) : nullptr;
+            e = next ? uint32_t(static_cast<const char*>(next) - x_.data()) : uint32_t(x_.size());
+        }
+        content = trimmed(x_.substr(s, e - s));
+        return e;
+    }
+
     std::string_view x_;
     std::vector<std::string_view> names_;
     size_t longest_ = 0;
@@ -172,31 +189,48 @@ QString tagText(std::string_view name) {
         QStringLiteral("Expected 0 or 1 %1(s), got %2 instead").arg(tagText(tag)).arg(qulonglong(found)));
 }
 
-// Leaf values: decoded, trimmed of every kind of white space, empty ones left out.
+// A leaf element's value (decoded, trimmed of every kind of white space) and how many non-empty ones
+// there are.
+struct Leaf {
+    std::optional<QString> value;
+    size_t count = 0;
+};
+
+Leaf leaf(const TagLevel& level, int id, const Source& source) {
+    Leaf found;
+    level.eachElement(id, [&](std::string_view content) {
+        QString value = source.decode(content).trimmed();
+        if (value.isEmpty())
+            return;
+        if (!found.value)
+            found.value = std::move(value);
+        ++found.count;
+    });
+    return found;
+}
+
 QStringList leafValues(const TagLevel& level, int id, const Source& source) {
     QStringList values;
-    for (std::string_view content : level.elements(id)) {
+    level.eachElement(id, [&](std::string_view content) {
         QString value = source.decode(content).trimmed();
         if (!value.isEmpty())
             values.append(std::move(value));
-    }
+    });
     return values;
 }
 
 QString exactlyOne(const TagLevel& level, int id, const Source& source) {
-    QStringList values = leafValues(level, id, source);
-    if (values.size() != 1)
-        wrongCount(1, level.name(id), size_t(values.size()));
-    return values.first();
+    Leaf found = leaf(level, id, source);
+    if (found.count != 1)
+        wrongCount(1, level.name(id), found.count);
+    return std::move(*found.value);
 }
 
 std::optional<QString> optionalOne(const TagLevel& level, int id, const Source& source) {
-    QStringList values = leafValues(level, id, source);
-    if (values.size() > 1)
-        tooMany(level.name(id), size_t(values.size()));
-    if (values.isEmpty())
-        return std::nullopt;
-    return values.first();
+    Leaf found = leaf(level, id, source);
+    if (found.count > 1)
+        tooMany(level.name(id), found.count);
+    return std::move(found.value);
 }
 
 std::string_view exactlyOneAggregate(const TagLevel& level, int id) {
@@ -446,10 +480,16 @@ ActivityDictionary OFXReader::readData(const QByteArray& bytes) {
         encoding = markEncoding;
     } else {
         encoding = declaredEncoding(bytes);
-        // A header that claims UTF-8 for bytes that are not is not believed: decoding them so would
-        // replace letters by U+FFFD.
-        if (encoding == TextDecoder::UTF8 && !TextDecoder::isValidUtf8(bytes))
+        // Headers are often copied unchanged from an old template. One that claims UTF-8 for bytes that are
+        // not is not believed (decoding them so would replace letters by U+FFFD); and bytes beyond ASCII that
+        // form valid UTF-8 are UTF-8 whatever code page the header names, since text in a single-byte code
+        // page practically never forms valid multi-byte sequences.
+        const bool utf8 = TextDecoder::isValidUtf8(bytes);
+        if (encoding == TextDecoder::UTF8 && !utf8)
             encoding.reset();
+        else if (encoding && utf8 &&
+                 std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return c & 0x80; }))
+            encoding = TextDecoder::UTF8;
         if (!encoding)
             encoding = TextDecoder::detectEncoding(bytes).value_or(TextDecoder::Latin1);
     }

@@ -25,7 +25,8 @@ public:
     // Raises DLParseEncodingException when the file cannot be read, and what readData raises.
     static ActivityDictionary readFileForTransactions(const QString& path);
     // The bytes of a file: decoded by the encoding its header declares (ENCODING and CHARSET of OFX 1.x,
-    // the XML declaration of OFX 2.x), else by detection, else as ISO Latin-1.
+    // the XML declaration of OFX 2.x), else by detection, else as ISO Latin-1. A byte-order mark goes
+    // before the header, and valid UTF-8 beyond ASCII is read as UTF-8 whatever the header says.
     static ActivityDictionary readData(const QByteArray& bytes);
     static ActivityDictionary readTransactions(const QString& text);
 

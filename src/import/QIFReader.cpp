@@ -2,6 +2,7 @@
 
 #include "import/AmountParser.h"
 #include "import/ImportException.h"
+#include "platform/foundation/Assert.h"
 #include "platform/text/IcuRegex.h"
 #include "platform/text/TextDecoder.h"
 
@@ -13,8 +14,11 @@ const IcuRegex& pattern(const QString& text) {
     // Compiled once per thread: the background import reads QIF files on a thread of its own.
     thread_local QHash<QString, IcuRegex> compiled;
     auto found = compiled.find(text);
-    if (found == compiled.end())
-        found = compiled.insert(text, *IcuRegex::compile(text));
+    if (found == compiled.end()) {
+        std::optional<IcuRegex> regex = IcuRegex::compile(text);
+        DL_ASSERT(regex.has_value(), "a QIF pattern does not compile");
+        found = compiled.insert(text, *regex);
+    }
     return *found;
 }
 

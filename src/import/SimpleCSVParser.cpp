@@ -15,16 +15,27 @@ bool isLineBreak(QChar c) {
 } // namespace
 
 QChar SimpleCSVParser::detectDelimiter(const QString& text) {
-    bool quoted = false;
-    for (QChar c : text) {
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (!quoted) {
-            if (isLineBreak(c))
+    // Until a delimiter is known the line holds one field, so only a quote at its very start opens a
+    // quoted part, inside which nothing is a delimiter.
+    qsizetype i = 0;
+    if (text.startsWith(QLatin1Char('"'))) {
+        for (i = 1; i < text.size(); ++i) {
+            if (text[i] == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    ++i;
+                    continue;
+                }
+                ++i;
                 break;
-            if (c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('\t'))
-                return c;
+            }
         }
+    }
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isLineBreak(c))
+            break;
+        if (c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('\t'))
+            return c;
     }
     return QChar();
 }

@@ -8,6 +8,16 @@
 #include "model/TransferSetting.h"
 #include "model/helpers/CloudIdentity.h"
 
+#include "model/Budget.h"
+#include "model/HomeCurrency.h"
+#include "model/SplitSet.h"
+#include "model/TransactionEdits.h"
+#include "model/helpers/StringExtensions.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
 namespace {
 // Slots: the attributes in the order of describe(), then the to-one relationships.
 enum Slot {
@@ -103,4 +113,262 @@ void CategoryDL::awakeFromInsert() {
     Entity::awakeFromInsert();
     if (textAt(kCloudID).isEmpty())
         setTextAt(kCloudID, CloudIdentity::newCloudID());
+}
+
+namespace {
+const QString kNameKey = QStringLiteral("name");
+
+Predicate sameName(const QString& name) {
+    return Predicate::equalIgnoringCaseAndDiacritics(kNameKey, name);
+}
+
+// Sum of each line converted on its own into the home currency. Lines of one currency and one amount
+// convert alike, so one grouped query (currency, amount) with a count per group gives the same exact
+// sum without loading the lines. None when no line matches.
+std::optional<Decimal> homeSumOfLines(ObjectContext& context, const QString& entity,
+                                      const QString& currencyPath, const Predicate& filter) {
+    const QList<GroupedSum> rows = context.sumGroupedBy(entity, QStringLiteral("amount"),
+                                                        {currencyPath, QStringLiteral("amount")}, filter);
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QString home = HomeCurrency::codeInContext(context);
+    Decimal total;
+    for (const GroupedSum& row : rows) {
+        const QString code = row.keys.value(0).toString();
+        if (code == home) {
+            total += row.sum;
+            continue;
+        }
+        const Decimal amount = row.keys.value(1).value<Decimal>();
+        total += HomeCurrency::convert(amount, code, home, context, "category amount") *
+                 Decimal(int64_t(row.count));
+    }
+    return total;
+}
+
+std::optional<Decimal> addOptional(const std::optional<Decimal>& a, const std::optional<Decimal>& b) {
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return *a + *b;
+}
+
+Predicate splitDateRange(const Date& from, const Date& to) {
+    return Predicate::between(QStringLiteral("splitSet.transaction.date"), predicateValue(from),
+                              predicateValue(to));
+}
+
+Predicate dateRange(const Date& from, const Date& to) {
+    return Predicate::between(QStringLiteral("date"), predicateValue(from), predicateValue(to));
+}
+
+const QString kSplitCurrency = QStringLiteral("splitSet.transaction.account.currencyCode");
+const QString kTransactionCurrency = QStringLiteral("account.currencyCode");
+} // namespace
+
+const QString CategoryDL::categoriesChangedNotification = QStringLiteral("DL Categories Changed");
+
+CategoryDL* CategoryDL::insertInContext(ObjectContext& context) {
+    auto* category = context.insertNewObject<CategoryDL>();
+    for (Budget* budget : Budget::allInContext(context)) {
+        auto* limit = context.insertNewObject<CategoryLimit>();
+        limit->setCategory(category);
+        limit->setAmount(Decimal(0));
+        limit->setBudget(budget);
+    }
+    category->setName(nextAvailableDefaultName(context));
+    return category;
+}
+
+void CategoryDL::loadDefaultCategories(ObjectContext& context) {
+    struct Row {
+        const char* name;
+        const char* emoji;
+    };
+    static const Row rows[] = {
+        {"Food", "\U0001F355"},        {"Shopping", "\U0001F6CD\uFE0F"},
+        {"Gas", "\u26FD\uFE0F"},       {"Home", "\U0001FAB4"},
+        {"Travel", "\u2708\uFE0F"},    {"Income", "\U0001F4B5"},
+        {"Other", "\U0001F5C2\uFE0F"}, {"Transfer", nullptr},
+    };
+    for (const Row& row : rows) {
+        CategoryDL* category = insertInContext(context);
+        DL_ASSERT(!category->isDefault(), "");
+        category->setIsDefault(true);
+        category->setName(QString::fromUtf8(row.name));
+        if (row.emoji != nullptr)
+            category->setEmoji(QString::fromUtf8(row.emoji));
+    }
+}
+
+QString CategoryDL::nextAvailableDefaultName(ObjectContext& context) {
+    const QString base = QStringLiteral("New Category");
+    if (!nameAlreadyTaken(base, context))
+        return base;
+    for (int counter = 2;; ++counter) {
+        const QString candidate = QStringLiteral("New Category %1").arg(counter);
+        if (!nameAlreadyTaken(candidate, context))
+            return candidate;
+    }
+}
+
+bool CategoryDL::nameAlreadyTaken(const QString& name, ObjectContext& context) {
+    return countWithPredicate(sameName(name), context) > 0;
+}
+
+CategoryDL* CategoryDL::findByName(const QString& name, ObjectContext& context) {
+    return findFirstByPredicate(sameName(name), context);
+}
+
+CategoryDL* CategoryDL::withCloudID(const QString& cloudID, ObjectContext& context) {
+    QList<CategoryDL*> found = findByPredicate(Key(QStringLiteral("cloudID")) == cloudID, context);
+    if (found.isEmpty())
+        return nullptr;
+    if (found.size() > 1) {
+        qWarning().noquote()
+            << QStringLiteral("More than one categories with same cloudID detected: %1").arg(cloudID);
+        std::sort(found.begin(), found.end(),
+                  [](const CategoryDL* a, const CategoryDL* b) { return a->rowID() < b->rowID(); });
+    }
+    return found.first();
+}
+
+CategoryDL* CategoryDL::withCloudID(const QString& cloudID) {
+    return withCloudID(cloudID, mainContext());
+}
+
+std::optional<Decimal> CategoryDL::uncategorizedAmountFromDate(const Date& from, const Date& to,
+                                                               ObjectContext& context) {
+    const std::optional<Decimal> lines =
+        homeSumOfLines(context, QStringLiteral("Split"), kSplitCurrency,
+                       splitDateRange(from, to) && Key(QStringLiteral("category")).isNull());
+    const std::optional<Decimal> transactions =
+        homeSumOfLines(context, QStringLiteral("Transaction"), kTransactionCurrency,
+                       dateRange(from, to) && Key(QStringLiteral("category")).isNull() &&
+                           Key(QStringLiteral("splitSet")).isNull());
+    return addOptional(lines, transactions);
+}
+
+QString CategoryDL::nameWithEmoji() const {
+    const QString symbol = emoji();
+    if (symbol.isEmpty())
+        return name();
+    return QStringLiteral("%1 %2").arg(name(), symbol);
+}
+
+qint64 CategoryDL::numberOfUses() const {
+    ObjectContext& context = *managedObjectContext();
+    return Split::countWithPredicate(Key(QStringLiteral("category")) == this, context) +
+           Transaction::countWithPredicate(
+               Key(QStringLiteral("category")) == this && Key(QStringLiteral("splitSet")).isNull(), context);
+}
+
+std::optional<Decimal> CategoryDL::amountFromDate(const Date& from, const Date& to) const {
+    ObjectContext& context = *managedObjectContext();
+    const Predicate mine = Key(QStringLiteral("category")) == this;
+    const std::optional<Decimal> lines =
+        homeSumOfLines(context, QStringLiteral("Split"), kSplitCurrency, mine && splitDateRange(from, to));
+    const std::optional<Decimal> transactions =
+        homeSumOfLines(context, QStringLiteral("Transaction"), kTransactionCurrency,
+                       mine && dateRange(from, to) && Key(QStringLiteral("splitSet")).isNull());
+    return addOptional(lines, transactions);
+}
+
+Decimal CategoryDL::averageAmountPerDay(const std::optional<Date>& endDay) const {
+    ObjectContext& context = *managedObjectContext();
+    const Date end = endDay.value_or(Date::today_DL());
+    FetchRequest earliest =
+        FetchRequest::forEntity(QStringLiteral("Transaction"), Key(QStringLiteral("date")).isNotNull());
+    earliest.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"), true)};
+    earliest.fetchLimit = 1;
+    const QList<Transaction*> found = context.fetch<Transaction>(earliest);
+    if (found.isEmpty())
+        return Decimal(0);
+    Date start = found.first()->date();
+    if (start.isLaterThan_DL(end))
+        return Decimal(0);
+    if (end.numberOfDaysAfter_DL(start) >= 366)
+        start = end.daysAgo_DL(365);
+    const int64_t days = end.numberOfDaysAfter_DL(start);
+    const std::optional<Decimal> amount = amountFromDate(start, end);
+    if (!amount)
+        return Decimal(0);
+    return amount->dividedBy(Decimal(int64_t(days + 1))).value_or(Decimal(0));
+}
+
+void CategoryDL::reassignTo(CategoryDL* target) {
+    for (Split* line : splits()) {
+        line->setCategory(target);
+        if (SplitSet* set = line->splitSet())
+            if (Transaction* transaction = set->transaction())
+                TransactionEdits::simplifySplits(transaction);
+    }
+    for (Transaction* transaction : transactions())
+        TransactionEdits::setSingleCategory(transaction, target);
+}
+
+void CategoryDL::repairSameName() {
+    ObjectContext& context = *managedObjectContext();
+    QList<CategoryDL*> same = findByPredicate(sameName(name()), context);
+    if (same.size() < 2)
+        return;
+    qInfo().noquote() << QStringLiteral("Detected duplicate category: %1").arg(name());
+    QList<std::pair<CategoryDL*, qint64>> ranked;
+    for (CategoryDL* category : same)
+        ranked.append({category, category->numberOfUses()});
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        if (a.second != b.second)
+            return a.second > b.second;
+        return a.first->cloudID() < b.first->cloudID();
+    });
+    for (qsizetype i = 1; i < ranked.size(); ++i) {
+        CategoryDL* category = ranked[i].first;
+        if (ranked[i].second > 0) {
+            // The first free name, so a later repair never meets a name an earlier one gave out.
+            const QString base = category->name();
+            QString renamed;
+            for (int counter = 2;; ++counter) {
+                renamed = QStringLiteral("%1 %2").arg(base).arg(counter);
+                if (!nameAlreadyTaken(renamed, context))
+                    break;
+            }
+            qInfo().noquote() << "Renamed category";
+            category->setName(renamed);
+        } else {
+            qInfo().noquote() << "Delete category";
+            if (!category->categoryLimits().isEmpty())
+                qInfo().noquote() << "Has category limit";
+            context.deleteObject(category);
+        }
+    }
+}
+
+bool CategoryDL::validateValue(const QString& key, const QVariant& value, std::optional<Error>& error) {
+    if (!Entity::validateValue(key, value, error))
+        return false;
+    if (key == kNameKey)
+        return validateName(value.toString(), &error);
+    return true;
+}
+
+bool CategoryDL::validateName(const QString& newName, std::optional<Error>* error) {
+    if (newName.isNull())
+        return true;
+    if (isBlank_dl(newName)) {
+        if (error != nullptr)
+            reportError(*error, Error::make(DLDucatelErrorDomain, 0,
+                                            QStringLiteral("A category's name cannot be blank.")));
+        return false;
+    }
+    // Counts this category too, with unsaved names of every category included.
+    if (countWithPredicate(sameName(newName), *managedObjectContext()) < 2)
+        return true;
+    if (error != nullptr)
+        reportError(
+            *error,
+            Error::make(DLDucatelErrorDomain, 102,
+                        QStringLiteral("The name %1 has already been taken. Please choose a different name")
+                            .arg(newName)));
+    return false;
 }

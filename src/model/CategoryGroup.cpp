@@ -49,3 +49,10 @@ void CategoryGroup::awakeFromInsert() {
     if (textAt(kCloudID).isEmpty())
         setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
+
+qint64 CategoryGroup::numberOfUses() const {
+    qint64 uses = 0;
+    for (const CategoryDL* category : categories())
+        uses += category->numberOfUses();
+    return uses;
+}

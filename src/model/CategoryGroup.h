@@ -23,4 +23,11 @@ public:
     void setCloudID(const QString& value);
     // Gives the record a new upper-case UUID as its cloudID unless it already has one.
     void awakeFromInsert() override;
+
+    // Uses of all its categories together; zero for an empty group.
+    qint64 numberOfUses() const;
+    // The grouped outline: a group holds its categories and has no emoji.
+    QList<CategoryDL*> children() const { return categories(); }
+    bool isLeaf() const { return false; }
+    QString emoji() const { return QString(""); }
 };

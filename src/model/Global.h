@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/data/Entity.h"
+#include "platform/foundation/Error.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
+
+class Currency;
 
 // The one settings record of the database.
 class Global : public Entity<Global> {
@@ -23,4 +26,21 @@ public:
     void setDatabaseID(const QString& value);
     QVariantMap currencies() const;
     void setCurrencies(const QVariantMap& value);
+
+    // The context's one settings record, created (with a new database identifier) when missing; not
+    // saved here.
+    static Global* sharedInstance();
+    static Global* sharedInstanceInContext(ObjectContext& context);
+    static ObjectContext* applicationManagedObjectContext();
+    // The currency of homeCurrencyCode in this record's context; none when it is not there.
+    Currency* homeCurrency() const;
+    // Lets the currency formatters ask for the main context's home currency code.
+    static void connectHomeCurrencyToFormatters();
+
+    // The application password (see ApplicationPassword): a salted hash in the system keyring.
+    static bool hasPassword();
+    static bool passwordMatches(const QString& text);
+    static QString passwordIdentifier();
+    static std::optional<Error> setPassword(const QString& text);
+    static std::optional<Error> removePassword();
 };

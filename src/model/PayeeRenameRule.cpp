@@ -48,3 +48,23 @@ void PayeeRenameRule::awakeFromInsert() {
     if (textAt(kCloudID).isEmpty())
         setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
+
+PayeeRenameRule* PayeeRenameRule::lookup(const QString& payee, ObjectContext& context) {
+    QList<PayeeRenameRule*> found = findByPredicate(Key(QStringLiteral("from")) == payee, context);
+    if (found.isEmpty())
+        return nullptr;
+    for (qsizetype i = 1; i < found.size(); ++i)
+        context.deleteObject(found[i]);
+    return found.first();
+}
+
+PayeeRenameRule* PayeeRenameRule::addRenameRule(const QString& from, const QString& to,
+                                                ObjectContext& context) {
+    PayeeRenameRule* rule = lookup(from, context);
+    if (rule == nullptr) {
+        rule = insertInContext(context);
+        rule->setFrom(from);
+    }
+    rule->setTo(to);
+    return rule;
+}

@@ -22,4 +22,12 @@ public:
     void setCloudID(const QString& value);
     // Gives the record a new upper-case UUID as its cloudID unless it already has one.
     void awakeFromInsert() override;
+
+    static PayeeRenameRule* insertInContext(ObjectContext& context) {
+        return context.insertNewObject<PayeeRenameRule>();
+    }
+    // The rule whose `from` is exactly the text; further ones of the same text are deleted.
+    static PayeeRenameRule* lookup(const QString& payee, ObjectContext& context);
+    // The rule for `from`, created when missing, now mapping to `to`.
+    static PayeeRenameRule* addRenameRule(const QString& from, const QString& to, ObjectContext& context);
 };

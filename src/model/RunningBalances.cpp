@@ -3,46 +3,63 @@
 #include "model/TransactionOrder.h"
 
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
+namespace {
+struct SortEntry {
+    int64_t day;
+    TransactionOrder::SortKeyPrefix prefix;
+    const QString* sortKey;
+    qsizetype row;
+};
+} // namespace
+
 QList<Decimal> RunningBalances::compute(const Decimal& startBalance, const QList<Row>& rows) {
-    std::vector<qsizetype> order(size_t(rows.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::sort(order.begin(), order.end(), [&rows](qsizetype a, qsizetype b) {
-        const Row& left = rows[a];
-        const Row& right = rows[b];
-        if (left.date != right.date)
-            return left.date < right.date;
-        return TransactionOrder::compareSortKeys(left.sortKey, right.sortKey) < 0;
+    std::vector<SortEntry> order;
+    order.reserve(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        order.push_back({rows[i].date.toMSecsSinceEpoch(), TransactionOrder::prefixOf(rows[i].sortKey),
+                         &rows[i].sortKey, i});
+    std::sort(order.begin(), order.end(), [](const SortEntry& a, const SortEntry& b) {
+        if (a.day != b.day)
+            return a.day < b.day;
+        return TransactionOrder::compareSortKeys(a.prefix, *a.sortKey, b.prefix, *b.sortKey) < 0;
     });
 
     QList<Decimal> balances(rows.size());
-    Decimal beforeThisDay = startBalance;
+    // `running` is the start balance plus every row before the current group of equal day and sortKey, except
+    // the day's rows without a sortKey: those come first in the day, count for no other row of it, and join
+    // the total when the day ends.
+    Decimal running = startBalance;
     size_t position = 0;
     while (position < order.size()) {
-        const Date day = rows[order[position]].date;
-        Decimal wholeDay;
-        Decimal smallerKeysOfDay; // rows of this day whose sortKey is smaller than the current group's
-        while (position < order.size() && rows[order[position]].date == day) {
-            const QString& key = rows[order[position]].sortKey;
-            size_t groupEnd = position;
-            Decimal group;
-            while (groupEnd < order.size() && rows[order[groupEnd]].date == day &&
-                   TransactionOrder::compareSortKeys(rows[order[groupEnd]].sortKey, key) == 0) {
-                group += rows[order[groupEnd]].amount.value_or(Decimal());
+        const int64_t day = order[position].day;
+        const Decimal dayStart = running;
+        Decimal withoutKeys;
+        while (position < order.size() && order[position].day == day) {
+            const QString& key = *order[position].sortKey;
+            size_t groupEnd = position + 1;
+            while (groupEnd < order.size() && order[groupEnd].day == day &&
+                   TransactionOrder::compareSortKeys(order[groupEnd].prefix, *order[groupEnd].sortKey,
+                                                     order[position].prefix, key) == 0)
                 ++groupEnd;
+            const Decimal& before = key.isNull() ? dayStart : running;
+            Decimal group;
+            for (size_t i = position; i < groupEnd; ++i) {
+                const std::optional<Decimal>& amount = rows[order[i].row].amount;
+                Decimal& balance = balances[order[i].row];
+                balance = amount ? before + *amount : before;
+                if (amount)
+                    group = groupEnd - position == 1 ? *amount : group + *amount;
             }
-            // A row without a sortKey compares as smaller than nothing of its day, like NULL in the store.
-            const Decimal before = key.isNull() ? beforeThisDay : beforeThisDay + smallerKeysOfDay;
-            for (size_t i = position; i < groupEnd; ++i)
-                balances[order[i]] = before + rows[order[i]].amount.value_or(Decimal());
-            if (!key.isNull())
-                smallerKeysOfDay += group;
-            wholeDay += group;
+            if (key.isNull())
+                withoutKeys = group;
+            else
+                running = groupEnd - position == 1 ? balances[order[position].row] : running + group;
             position = groupEnd;
         }
-        beforeThisDay += wholeDay;
+        if (!withoutKeys.isZero())
+            running += withoutKeys;
     }
     return balances;
 }

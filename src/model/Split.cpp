@@ -1,7 +1,9 @@
 #include "model/Split.h"
 
 #include "model/CategoryDL.h"
+#include "model/HomeCurrencyConversion.h"
 #include "model/SplitSet.h"
+#include "model/Transaction.h"
 #include "model/helpers/CloudIdentity.h"
 
 namespace {
@@ -63,4 +65,31 @@ void Split::awakeFromInsert() {
     Entity::awakeFromInsert();
     if (textAt(kCloudID).isEmpty())
         setTextAt(kCloudID, CloudIdentity::newCloudID());
+}
+
+bool Split::validateValue(const QString& key, const QVariant& value, std::optional<Error>& error) {
+    if (!Entity::validateValue(key, value, error))
+        return false;
+    if (key != QLatin1String("amount") || !value.canConvert<Decimal>())
+        return true;
+    const Decimal amount = value.value<Decimal>();
+    if (amount.rounded(2, Decimal::RoundingMode::Plain) == amount)
+        return true;
+    reportError(error, Error::make(DucatelGeneralError, 1,
+                                   QStringLiteral("An internal error has occurred. (Code: 9FEW3)")));
+    return false;
+}
+
+Currency* Split::homeCurrencyInContext(ObjectContext& context) {
+    return HomeCurrencyConversion::homeCurrencyInContext(context);
+}
+
+Currency* Split::homeCurrency() const {
+    return homeCurrencyInContext(*managedObjectContext());
+}
+
+Decimal Split::amountInHomeCurrency() const {
+    const SplitSet* set = splitSet();
+    const Transaction* transaction = set ? set->transaction() : nullptr;
+    return HomeCurrencyConversion::toHomeCurrency(amount(), transaction ? transaction->account() : nullptr);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class CategoryDL;
+class Currency;
 class SplitSet;
 
 // One line of a split transaction: a category and that category's part of the amount.
@@ -27,4 +28,11 @@ public:
     void setCloudID(const QString& value);
     // Gives the record a new upper-case UUID as its cloudID unless it already has one.
     void awakeFromInsert() override;
+
+    // The amount must have at most two fraction digits.
+    bool validateValue(const QString& key, const QVariant& value, std::optional<Error>& error) override;
+    static Currency* homeCurrencyInContext(ObjectContext& context);
+    Currency* homeCurrency() const;
+    // The amount converted from the currency of the transaction's account into the home currency.
+    Decimal amountInHomeCurrency() const;
 };

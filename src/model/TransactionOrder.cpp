@@ -14,6 +14,20 @@ char32_t codePointOrderWeight(char16_t unit) {
 }
 } // namespace
 
+TransactionOrder::SortKeyPrefix TransactionOrder::prefixOf(const QString& sortKey) {
+    // Six units of 21 bits each (a weight plus one, so that 0 marks the end of the text), three to a word;
+    // the absent text is all zeros and the empty text sets the lowest bit, so absent < empty < any text.
+    SortKeyPrefix prefix;
+    if (sortKey.isNull())
+        return prefix;
+    uint64_t words[2] = {0, 0};
+    for (qsizetype i = 0; i < 6 && i < sortKey.size(); ++i)
+        words[i / 3] |= uint64_t(codePointOrderWeight(sortKey[i].unicode()) + 1) << (21 * (2 - i % 3) + 1);
+    prefix.high = words[0];
+    prefix.low = words[1] | 1;
+    return prefix;
+}
+
 int TransactionOrder::compareSortKeys(const QString& a, const QString& b) {
     if (a.isNull() || b.isNull())
         return int(!a.isNull()) - int(!b.isNull());

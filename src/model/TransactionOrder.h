@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <compare>
 #include <cstdint>
 
 // The default order of transactions: the newest day first and, within a day, the larger sortKey first.
@@ -30,6 +31,23 @@ public:
     // Text comparison in code point order; an absent (null) text is smaller than any text, the empty one
     // included.
     static int compareSortKeys(const QString& a, const QString& b);
+
+    // The first code units of a sortKey packed so that comparing two prefixes as integers gives the order of
+    // compareSortKeys whenever they differ; equal prefixes leave the decision to the whole texts. Sorting
+    // many rows compares these first and so rarely touches the texts themselves.
+    struct SortKeyPrefix {
+        uint64_t high = 0;
+        uint64_t low = 0;
+        auto operator<=>(const SortKeyPrefix&) const = default;
+    };
+    static SortKeyPrefix prefixOf(const QString& sortKey);
+    // compareSortKeys of two texts whose prefixes are given.
+    static int compareSortKeys(const SortKeyPrefix& aPrefix, const QString& a, const SortKeyPrefix& bPrefix,
+                               const QString& b) {
+        if (aPrefix != bPrefix)
+            return aPrefix < bPrefix ? -1 : 1;
+        return compareSortKeys(a, b);
+    }
 
     // "HH:mm:ss.SSS" of the instant in the given zone, a blank and the random part.
     static QString sortKeyAt(const QDateTime& instant, const QTimeZone& zone, const QString& randomPart);

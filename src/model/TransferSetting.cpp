@@ -3,6 +3,7 @@
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/helpers/CloudIdentity.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace {
 // Slots: the attributes in the order of describe(), then the to-one relationships.
@@ -87,4 +88,30 @@ void TransferSetting::awakeFromInsert() {
     Entity::awakeFromInsert();
     if (textAt(kCloudID).isEmpty())
         setTextAt(kCloudID, CloudIdentity::newCloudID());
+}
+
+CategoryDL* TransferSetting::defaultCategoryInContext(ObjectContext& context, bool* didCreate) {
+    if (didCreate != nullptr)
+        *didCreate = false;
+    const QString name = QStringLiteral("Transfer");
+    CategoryDL* category = CategoryDL::findByName(name, context);
+    if (category == nullptr) {
+        category = CategoryDL::insertInContext(context);
+        category->setName(name);
+        if (didCreate != nullptr)
+            *didCreate = true;
+    }
+    return category;
+}
+
+CategoryDL* TransferSetting::defaultCategoryInContext(ObjectContext& context) {
+    bool created = false;
+    CategoryDL* category = defaultCategoryInContext(context, &created);
+    if (created)
+        NotificationCenter::defaultCenter().post(CategoryDL::categoriesChangedNotification);
+    return category;
+}
+
+CategoryDL* TransferSetting::defaultCategory() {
+    return defaultCategoryInContext(mainContext());
 }

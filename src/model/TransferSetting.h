@@ -32,4 +32,11 @@ public:
     void setCloudID(const QString& value);
     // Gives the record a new upper-case UUID as its cloudID unless it already has one.
     void awakeFromInsert() override;
+
+    // The category named "Transfer" (any letter case or diacritics), created when missing; `didCreate`
+    // says whether it was. Posts nothing.
+    static CategoryDL* defaultCategoryInContext(ObjectContext& context, bool* didCreate);
+    // The same; a created category is announced with "DL Categories Changed".
+    static CategoryDL* defaultCategoryInContext(ObjectContext& context);
+    static CategoryDL* defaultCategory();
 };

@@ -1,7 +1,6 @@
 // Built once the object graph is part of the tree; until then only the file-level store operations exist.
 #include "store/CoreDataController.h"
 
-#if __has_include("platform/data/ObjectContext.h")
 // Opening, seeding and dumping the store: the parts of CoreDataController that work on the object graph.
 
 #include "model/Currency.h"
@@ -259,23 +258,3 @@ bool CoreDataController::dumpDataBaseAt(const QString& path) {
     return true;
 }
 
-#else
-
-#include "store/SingleCopyGuard.h"
-
-CoreDataController::CoreDataController() = default;
-CoreDataController::~CoreDataController() = default;
-
-std::optional<Error> CoreDataController::saveMainContextForArchive() {
-    return std::nullopt;
-}
-
-namespace {
-QString ubiquityContainerPath;
-}
-
-void CoreDataController::setUbiquityContainerPath(const QString& path) {
-    ubiquityContainerPath = path;
-}
-
-#endif

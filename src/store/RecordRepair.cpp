@@ -1,6 +1,3 @@
-// Built once the object graph is part of the tree; until then only the file-level store operations exist.
-#if __has_include("platform/data/ObjectContext.h")
-
 #include "store/RecordRepair.h"
 
 #include "model/Account.h"
@@ -19,8 +16,14 @@
 
 namespace {
 
+// The scheduled items repair themselves; the category same-name repair is supplied by its owner.
 RecordRepair::Hooks& hooks() {
-    static RecordRepair::Hooks current;
+    static RecordRepair::Hooks current{
+        [](ScheduledItem* item) { item->fixRepeatSettings(); },
+        [](ScheduledItem* item) { item->adjustNextDueDate(); },
+        [](ScheduledItem* item) { item->fixTransferAmount(); },
+        {},
+    };
     return current;
 }
 
@@ -184,4 +187,3 @@ void RecordRepair::preparationBeforeTurningOniCloud(
         });
 }
 
-#endif

@@ -1,5 +1,4 @@
 // Built once the object graph is part of the tree; until then only the file-level store operations exist.
-#if __has_include("platform/data/ObjectContext.h")
 
 #include "store/StoreDump.h"
 
@@ -139,4 +138,3 @@ bool StoreDump::allManagedObjectsAreValid(ObjectContext& context) {
     return true;
 }
 
-#endif

@@ -1,43 +1,23 @@
 // Built once the object graph is part of the tree; until then only the file-level store operations exist.
-#if __has_include("platform/data/ObjectContext.h")
 
 #include "store/StoreSeeding.h"
 
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
 #include "model/CurrencyList.h"
-#include "model/Global.h"
 #include "platform/foundation/Assert.h"
-
-#include <QUuid>
 
 void StoreSeeding::seedCurrencies(ObjectContext& context) {
     DL_ASSERT(Currency::countInContext(context) == 0, "Failed to seed currencies");
-    QString reason;
-    std::optional<CurrencyList> list = CurrencyList::fromData(CurrencyList::bundledListData(), &reason);
-    DL_ASSERT(list.has_value(), "the bundled currency list cannot be read");
-    for (const CurrencyListEntry& entry : list->entries) {
-        Currency* currency = Currency::insertInContext(context);
-        currency->setCode(entry.code);
-        currency->setName(entry.name);
-        currency->setRate(entry.rate);
-    }
+    Currency::seedCurrenciesInContext(context, CurrencyList::bundledListPath());
 }
 
 Currency* StoreSeeding::currencyWithCode(const QString& code, ObjectContext& context) {
-    const QList<Currency*> found = Currency::findByPredicate(Key(QStringLiteral("code")) == code, context);
-    DL_ASSERT(found.size() <= 1, "Unexpected currency count for one code");
-    return found.isEmpty() ? nullptr : found.first();
+    return Currency::withCode(code, context);
 }
 
 void StoreSeeding::changeUserHomeCurrencyTo(const QString& code, ObjectContext& context) {
-    DL_ASSERT(!code.isEmpty(), "should specify a home currency to set to");
-    DL_ASSERT(currencyWithCode(code, context) != nullptr, "The specified currency should exist");
-    QList<Global*> globals = Global::allInContext(context);
-    Global* global = globals.isEmpty() ? Global::insertInContext(context) : globals.first();
-    if (global->databaseID().isEmpty())
-        global->setDatabaseID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    global->setHomeCurrencyCode(code);
+    Currency::changeUserHomeCurrencyTo(code, context);
 }
 
 void StoreSeeding::loadDefaultCategories(ObjectContext& context) {
@@ -61,4 +41,3 @@ void StoreSeeding::loadDefaultCategories(ObjectContext& context) {
     }
 }
 
-#endif

@@ -43,7 +43,9 @@ private slots:
             QVERIFY(failure);
             QCOMPARE(failure->reason(), QStringLiteral("Expected three date components."));
         }
-        QVERIFY(test::raised([] { DateParser::guessDateOrder({QStringLiteral("1/2/2023"), QStringLiteral("Jan 5")}); }));
+        QVERIFY(test::raised([] {
+            DateParser::guessDateOrder({QStringLiteral("1/2/2023"), QStringLiteral("Jan 5")});
+        }));
     }
 
     void guessesTheOrderOfAFile_data() {
@@ -79,18 +81,42 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("orderText");
         QTest::addColumn<QString>("day"); // empty: no day
-        QTest::newRow("day first") << "31/12/2023" << "DMY" << "2023-12-31";
-        QTest::newRow("month first") << "1/5/2023" << "MDY" << "2023-01-05";
-        QTest::newRow("year first") << "2023.02.28" << "YMD" << "2023-02-28";
-        QTest::newRow("two-digit year, this century") << "1/5/23" << "MDY" << "2023-01-05";
-        QTest::newRow("two-digit year, last century") << "1/5/85" << "MDY" << "1985-01-05";
-        QTest::newRow("two-digit year, near future") << "1/5/40" << "MDY" << "2040-01-05";
-        QTest::newRow("day 32") << "5/32/2023" << "MDY" << "";
-        QTest::newRow("day 0") << "0/5/2023" << "DMY" << "";
-        QTest::newRow("month 13") << "13/5/2023" << "MDY" << "";
-        QTest::newRow("february 30") << "30/2/2023" << "DMY" << "";
-        QTest::newRow("april 31") << "4/31/2023" << "MDY" << "";
-        QTest::newRow("huge year") << "1/5/20230" << "MDY" << "";
+        QTest::newRow("day first") << "31/12/2023"
+                                   << "DMY"
+                                   << "2023-12-31";
+        QTest::newRow("month first") << "1/5/2023"
+                                     << "MDY"
+                                     << "2023-01-05";
+        QTest::newRow("year first") << "2023.02.28"
+                                    << "YMD"
+                                    << "2023-02-28";
+        QTest::newRow("two-digit year, this century") << "1/5/23"
+                                                      << "MDY"
+                                                      << "2023-01-05";
+        QTest::newRow("two-digit year, last century") << "1/5/85"
+                                                      << "MDY"
+                                                      << "1985-01-05";
+        QTest::newRow("two-digit year, near future") << "1/5/40"
+                                                     << "MDY"
+                                                     << "2040-01-05";
+        QTest::newRow("day 32") << "5/32/2023"
+                                << "MDY"
+                                << "";
+        QTest::newRow("day 0") << "0/5/2023"
+                               << "DMY"
+                               << "";
+        QTest::newRow("month 13") << "13/5/2023"
+                                  << "MDY"
+                                  << "";
+        QTest::newRow("february 30") << "30/2/2023"
+                                     << "DMY"
+                                     << "";
+        QTest::newRow("april 31") << "4/31/2023"
+                                  << "MDY"
+                                  << "";
+        QTest::newRow("huge year") << "1/5/20230"
+                                   << "MDY"
+                                   << "";
     }
     void buildsRealDaysOnly() {
         QFETCH(QString, text);

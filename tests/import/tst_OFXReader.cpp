@@ -9,12 +9,16 @@ using test::dec;
 using test::fixture;
 
 namespace {
-Date day(int year, int month, int dayOfMonth) { return Date::dateWithYear_DL(year, month, dayOfMonth); }
+Date day(int year, int month, int dayOfMonth) {
+    return Date::dateWithYear_DL(year, month, dayOfMonth);
+}
 
 // A statement around some STMTTRN content, for the element rules of a single line.
 QString statementWith(const QString& transaction) {
     return QStringLiteral("<OFX><STMTRS><ACCTID>1<BANKTRANLIST><DTSTART>20230101<DTEND>20230131<STMTTRN>") +
-           transaction + QStringLiteral("</STMTTRN></BANKTRANLIST><LEDGERBAL><BALAMT>0<DTASOF>20230131</LEDGERBAL></STMTRS></OFX>");
+           transaction +
+           QStringLiteral(
+               "</STMTTRN></BANKTRANLIST><LEDGERBAL><BALAMT>0<DTASOF>20230131</LEDGERBAL></STMTRS></OFX>");
 }
 } // namespace
 
@@ -52,7 +56,7 @@ private slots:
         first.name = QStringLiteral("CORNER STORE & DELI");
         first.transactionType = QStringLiteral("DEBIT");
         QCOMPARE(lines[0].toVariantMap(), first.toVariantMap()); // the empty MEMO is no memo
-        QCOMPARE(lines[1].checkNumber, 123);                      // CHECKNUM 00123
+        QCOMPARE(lines[1].checkNumber, 123);                     // CHECKNUM 00123
         QCOMPARE(lines[1].memo, QStringLiteral("Rent for January"));
         QCOMPARE(lines[2].amount, dec("1500"));
         QCOMPARE(lines[2].checkNumber, std::nullopt); // CHECKNUM 12A
@@ -76,7 +80,8 @@ private slots:
         QCOMPARE(line.memo, QStringLiteral("Kaffee & Kuchen"));
         QCOMPARE(line.amount, dec("-42.10"));
 
-        const ActivityDictionary accents = OFXReader::readFileForTransactions(fixture("charset1252_accents.ofx"));
+        const ActivityDictionary accents =
+            OFXReader::readFileForTransactions(fixture("charset1252_accents.ofx"));
         const ActivityLine& french = accents.accounts[0].transactions->at(0);
         QCOMPARE(french.name, QStringLiteral("Crème brûlée"));
         QCOMPARE(french.memo, QStringLiteral("Pâtisserie “Été” – 8€"));
@@ -114,7 +119,8 @@ private slots:
     void laterListsAndBalancesReplaceEarlierOnes() {
         const QString text = QStringLiteral(
             "<OFX><STMTRS><ACCTID>1"
-            "<BANKTRANLIST><DTSTART>20230101<DTEND>20230115<STMTTRN><DTPOSTED>20230102<TRNAMT>-1</STMTTRN></BANKTRANLIST>"
+            "<BANKTRANLIST><DTSTART>20230101<DTEND>20230115<STMTTRN><DTPOSTED>20230102<TRNAMT>-1</STMTTRN></"
+            "BANKTRANLIST>"
             "<BANKTRANLIST><DTSTART>20230116<DTEND>20230131<STMTTRN><DTPOSTED>20230120<TRNAMT>-2</STMTTRN>"
             "<STMTTRN><DTPOSTED>20230121<TRNAMT>-3</STMTTRN></BANKTRANLIST>"
             "<LEDGERBAL><BALAMT>7<DTASOF>20230131</LEDGERBAL>"
@@ -131,21 +137,24 @@ private slots:
     void failsWithAReasonThatSaysWhatWasFound_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("payee aggregate: two NAMEs")
-            << "payee_aggregate.ofx" << "Expected 0 or 1 NAME(s), got 2 instead";
-        QTest::newRow("transfer: two ACCTIDs") << "transfer_acctto.ofx" << "Expected 1 ACCTID(s), got 2 instead";
-        QTest::newRow("date not of eight digits")
-            << "bad_dtposted.ofx" << "Could not read the date \"2023-01-05\" in DTPOSTED.";
-        QTest::newRow("amount with a currency sign")
-            << "bad_trnamt.ofx" << "Could not read the amount \"$1,00\" in TRNAMT.";
-        QTest::newRow("balance in words") << "bad_balamt.ofx" << "Could not read the amount \"N/A\" in BALAMT.";
-        QTest::newRow("html page") << "not_ofx_html.ofx" << "The file is not an OFX file: it has no OFX element.";
+        QTest::newRow("payee aggregate: two NAMEs") << "payee_aggregate.ofx"
+                                                    << "Expected 0 or 1 NAME(s), got 2 instead";
+        QTest::newRow("transfer: two ACCTIDs") << "transfer_acctto.ofx"
+                                               << "Expected 1 ACCTID(s), got 2 instead";
+        QTest::newRow("date not of eight digits") << "bad_dtposted.ofx"
+                                                  << "Could not read the date \"2023-01-05\" in DTPOSTED.";
+        QTest::newRow("amount with a currency sign") << "bad_trnamt.ofx"
+                                                     << "Could not read the amount \"$1,00\" in TRNAMT.";
+        QTest::newRow("balance in words") << "bad_balamt.ofx"
+                                          << "Could not read the amount \"N/A\" in BALAMT.";
+        QTest::newRow("html page") << "not_ofx_html.ofx"
+                                   << "The file is not an OFX file: it has no OFX element.";
         QTest::newRow("investment only")
             << "investment_only.ofx"
             << "The file holds only an investment statement; it has no bank or credit card statement.";
-        QTest::newRow("sign-on refused")
-            << "signon_error.ofx"
-            << "The bank refused the sign-on (code 15500: Wrong user ID or password). The file holds no statement.";
+        QTest::newRow("sign-on refused") << "signon_error.ofx"
+                                         << "The bank refused the sign-on (code 15500: Wrong user ID or "
+                                            "password). The file holds no statement.";
     }
     void failsWithAReasonThatSaysWhatWasFound() {
         QFETCH(QString, file);
@@ -164,25 +173,32 @@ private slots:
                                        << "Expected 0 or 1 LANGUAGE(s), got 2 instead";
         QTest::newRow("FI without FID") << "<OFX><FI><ORG>Bank</FI><STMTRS></STMTRS></OFX>"
                                         << "Expected 1 FID(s), got 0 instead";
-        QTest::newRow("no LEDGERBAL") << "<OFX><STMTRS><ACCTID>1</STMTRS></OFX>" << "Expected 1 LEDGERBAL(s), got 0 instead";
+        QTest::newRow("no LEDGERBAL") << "<OFX><STMTRS><ACCTID>1</STMTRS></OFX>"
+                                      << "Expected 1 LEDGERBAL(s), got 0 instead";
         QTest::newRow("two CURDEFs") << "<OFX><STMTRS><ACCTID>1<CURDEF>USD<CURDEF>EUR</STMTRS></OFX>"
                                      << "Expected 0 or 1 CURDEF(s), got 2 instead";
-        QTest::newRow("list without DTEND") << "<OFX><STMTRS><ACCTID>1<BANKTRANLIST><DTSTART>20230101</BANKTRANLIST></STMTRS></OFX>"
-                                            << "Expected 1 DTEND(s), got 0 instead";
-        QTest::newRow("line without TRNAMT") << statementWith("<DTPOSTED>20230105") << "Expected 1 TRNAMT(s), got 0 instead";
+        QTest::newRow("list without DTEND")
+            << "<OFX><STMTRS><ACCTID>1<BANKTRANLIST><DTSTART>20230101</BANKTRANLIST></STMTRS></OFX>"
+            << "Expected 1 DTEND(s), got 0 instead";
+        QTest::newRow("line without TRNAMT")
+            << statementWith("<DTPOSTED>20230105") << "Expected 1 TRNAMT(s), got 0 instead";
         QTest::newRow("two FITIDs") << statementWith("<DTPOSTED>20230105<TRNAMT>1<FITID>a<FITID>b")
                                     << "Expected 0 or 1 FITID(s), got 2 instead";
         QTest::newRow("balance without DTASOF")
-            << "<OFX><STMTRS><ACCTID>1<LEDGERBAL><BALAMT>1</LEDGERBAL></STMTRS></OFX>" << "Expected 1 DTASOF(s), got 0 instead";
-        QTest::newRow("empty OFX") << "OFXHEADER:100\n\n<OFX></OFX>" << "The file holds no bank or credit card statement.";
+            << "<OFX><STMTRS><ACCTID>1<LEDGERBAL><BALAMT>1</LEDGERBAL></STMTRS></OFX>"
+            << "Expected 1 DTASOF(s), got 0 instead";
+        QTest::newRow("empty OFX") << "OFXHEADER:100\n\n<OFX></OFX>"
+                                   << "The file holds no bank or credit card statement.";
         QTest::newRow("statement error")
-            << "<OFX><SONRS><STATUS><CODE>0</STATUS></SONRS><STMTTRNRS><STATUS><CODE>2000<MESSAGE>General Server Error</STATUS></STMTTRNRS></OFX>"
+            << "<OFX><SONRS><STATUS><CODE>0</STATUS></SONRS><STMTTRNRS><STATUS><CODE>2000<MESSAGE>General "
+               "Server Error</STATUS></STMTTRNRS></OFX>"
             << "The bank sent an error instead of a statement (code 2000: General Server Error).";
     }
     void failsOnMissingOrRepeatedElements() {
         QFETCH(QString, text);
         QFETCH(QString, reason);
-        const std::optional<ImportException> failure = test::raised([&] { OFXReader::readTransactions(text); });
+        const std::optional<ImportException> failure =
+            test::raised([&] { OFXReader::readTransactions(text); });
         QVERIFY(failure);
         QCOMPARE(failure->name(), QStringLiteral("DLParseException"));
         QCOMPARE(failure->reason(), reason);
@@ -196,9 +212,11 @@ private slots:
         QCOMPARE(OFXReader::element("X", "<X>tail at the end"), QStringLiteral("tail at the end"));
         // The search goes on after an aggregate's content: a same-named tag inside is no element of its own.
         QCOMPARE(OFXReader::elements("A", "<A>1<A>2</A><A>3</A>").size(), 2);
-        QCOMPARE(OFXReader::elementsByTags({"STMTRS", "CCSTMTRS"}, "<ccstmtrs>c</ccstmtrs><STMTRS>s</STMTRS>"),
-                 (QList<QPair<QString, QString>>{{"CCSTMTRS", "c"}, {"STMTRS", "s"}}));
-        const std::optional<ImportException> failure = test::raised([] { OFXReader::elements("X", "<X>1<X>2", 1); });
+        QCOMPARE(
+            OFXReader::elementsByTags({"STMTRS", "CCSTMTRS"}, "<ccstmtrs>c</ccstmtrs><STMTRS>s</STMTRS>"),
+            (QList<QPair<QString, QString>>{{"CCSTMTRS", "c"}, {"STMTRS", "s"}}));
+        const std::optional<ImportException> failure =
+            test::raised([] { OFXReader::elements("X", "<X>1<X>2", 1); });
         QVERIFY(failure);
         QCOMPARE(failure->reason(), QStringLiteral("Expected 1 X(s), got 2 instead"));
     }
@@ -206,16 +224,26 @@ private slots:
     void readsDatesByTheirFirstEightDigits_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected"); // empty: no date
-        QTest::newRow("date only") << "20230105" << "2023-01-05";
-        QTest::newRow("late evening west of UTC") << "20230105233000.000[-5:EST]" << "2023-01-05";
-        QTest::newRow("early morning east of UTC") << "20230105003000[+10:AEST]" << "2023-01-05";
-        QTest::newRow("time without zone") << "20231231235959" << "2023-12-31";
-        QTest::newRow("leap day") << "20240229" << "2024-02-29";
-        QTest::newRow("not a leap day") << "20230229" << "";
-        QTest::newRow("month 13") << "20231301" << "";
-        QTest::newRow("separators") << "2023-01-05" << "";
-        QTest::newRow("too short") << "202301" << "";
-        QTest::newRow("year zero") << "00000101" << "";
+        QTest::newRow("date only") << "20230105"
+                                   << "2023-01-05";
+        QTest::newRow("late evening west of UTC") << "20230105233000.000[-5:EST]"
+                                                  << "2023-01-05";
+        QTest::newRow("early morning east of UTC") << "20230105003000[+10:AEST]"
+                                                   << "2023-01-05";
+        QTest::newRow("time without zone") << "20231231235959"
+                                           << "2023-12-31";
+        QTest::newRow("leap day") << "20240229"
+                                  << "2024-02-29";
+        QTest::newRow("not a leap day") << "20230229"
+                                        << "";
+        QTest::newRow("month 13") << "20231301"
+                                  << "";
+        QTest::newRow("separators") << "2023-01-05"
+                                    << "";
+        QTest::newRow("too short") << "202301"
+                                   << "";
+        QTest::newRow("year zero") << "00000101"
+                                   << "";
     }
     void readsDatesByTheirFirstEightDigits() {
         QFETCH(QString, text);
@@ -234,13 +262,15 @@ private slots:
                  QStringLiteral("windows-1252"));
         QCOMPARE(OFXReader::declaredEncoding("OFXHEADER:100\r\nENCODING:UTF-8\r\nCHARSET:NONE\r\n\r\n<OFX>"),
                  QStringLiteral("UTF-8"));
-        QCOMPARE(OFXReader::declaredEncoding("ENCODING:USASCII\nCHARSET:ISO-8859-1\n<OFX>"), QStringLiteral("ISO-8859-1"));
+        QCOMPARE(OFXReader::declaredEncoding("ENCODING:USASCII\nCHARSET:ISO-8859-1\n<OFX>"),
+                 QStringLiteral("ISO-8859-1"));
         QCOMPARE(OFXReader::declaredEncoding("ENCODING:USASCII\nCHARSET:NONE\n<OFX>"), std::nullopt);
         QCOMPARE(OFXReader::declaredEncoding("<?xml version=\"1.0\" encoding='ISO-8859-1'?><OFX>"),
                  QStringLiteral("ISO-8859-1"));
         // A header that says UTF-8 over Windows-1252 bytes is not believed.
-        const QByteArray lying = "ENCODING:UTF-8\nCHARSET:NONE\n\n" +
-                                 statementWith(QString::fromUtf8("<DTPOSTED>20230105<TRNAMT>1<NAME>Café")).toLatin1();
+        const QByteArray lying =
+            "ENCODING:UTF-8\nCHARSET:NONE\n\n" +
+            statementWith(QString::fromUtf8("<DTPOSTED>20230105<TRNAMT>1<NAME>Café")).toLatin1();
         QCOMPARE(OFXReader::readData(lying).accounts[0].transactions->at(0).name, QStringLiteral("Café"));
     }
 

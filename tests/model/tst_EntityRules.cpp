@@ -22,10 +22,6 @@ public:
             reportError(error, single("DLDucatelErrorDomain", 0));
             ok = false;
         }
-        if (type().isEmpty()) {
-            reportError(error, single("Ducatel.GeneralError", 1));
-            ok = false;
-        }
         return ok;
     }
 };
@@ -76,7 +72,7 @@ void tst_EntityRules::oneFailedCheckIsItsOwnErrorAndSeveralAreOneMultipleError_d
     QTest::newRow("no type") << "Cash"
                              << "" << 1 << QStringList{};
     QTest::newRow("both") << ""
-                          << "" << 1560 << QStringList{"Ducatel.GeneralError", "DLDucatelErrorDomain"};
+                          << "" << 1560 << QStringList{"DLDucatelErrorDomain", "Ducatel.GeneralError"};
 }
 
 void tst_EntityRules::oneFailedCheckIsItsOwnErrorAndSeveralAreOneMultipleError() {
@@ -110,7 +106,7 @@ void tst_EntityRules::oneFailedCheckIsItsOwnErrorAndSeveralAreOneMultipleError()
 void tst_EntityRules::missingMandatoryValuesAreReportedByName() {
     StoreFixture fixture;
     ObjectContext& context = *fixture.context;
-    Transaction::insertInContext(context); // no date, no account
+    context.insertNewObject<Transaction>(); // no date, no account
     Error error;
     QVERIFY(!context.save(&error));
     QCOMPARE(error.code, 1560);

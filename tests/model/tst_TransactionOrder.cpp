@@ -54,6 +54,12 @@ private slots:
         // puts it after.
         QTest::newRow("beyond the basic plane")
             << QString::fromUtf8("\xF0\x9F\x98\x80") << QString(QChar(0xFF21)) << 1;
+        QTest::newRow("differ at the sixth unit") << "10:00:"
+                                                  << "10:00;" << -1;
+        QTest::newRow("equal long keys") << "23:59:59.999 zzzzzzzz"
+                                         << "23:59:59.999 zzzzzzzz" << 0;
+        QTest::newRow("empty before text") << ""
+                                           << "0" << -1;
         QTest::newRow("surrogate after private use")
             << QString::fromUtf8("x\xF0\x90\x80\x80") << QString::fromUtf8("x\xEE\x80\x80") << 1;
     }
@@ -63,6 +69,10 @@ private slots:
         QFETCH(int, expected);
         QCOMPARE(TransactionOrder::compareSortKeys(a, b), expected);
         QCOMPARE(TransactionOrder::compareSortKeys(b, a), -expected);
+        const auto prefixA = TransactionOrder::prefixOf(a);
+        const auto prefixB = TransactionOrder::prefixOf(b);
+        QCOMPARE(TransactionOrder::compareSortKeys(prefixA, a, prefixB, b), expected);
+        QCOMPARE(TransactionOrder::compareSortKeys(prefixB, b, prefixA, a), -expected);
         // The store compares UTF-8 bytes; both orders must agree.
         if (!a.isNull() && !b.isNull()) {
             const int bytes = a.toUtf8().compare(b.toUtf8());

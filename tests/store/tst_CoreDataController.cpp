@@ -1,7 +1,6 @@
 // Built once the object graph is part of the tree; until then the executable runs no test of its own.
 #include <QtTest>
 
-#if defined(Q_MOC_RUN) || __has_include("platform/data/ObjectContext.h")
 
 #include "store/StoreFixtures.h"
 
@@ -337,12 +336,3 @@ private slots:
 QTEST_GUILESS_MAIN(TestCoreDataController)
 #include "tst_CoreDataController.moc"
 
-#else
-
-int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
-    QObject nothingYet;
-    return QTest::qExec(&nothingYet, argc, argv);
-}
-
-#endif

@@ -1,7 +1,6 @@
 // Built once the object graph is part of the tree; until then the executable runs no test of its own.
 #include <QtTest>
 
-#if defined(Q_MOC_RUN) || __has_include("platform/data/ObjectContext.h")
 
 #include "model/Account.h"
 #include "model/CategoryDL.h"
@@ -64,7 +63,8 @@ private slots:
     void init() {
         Error error;
         store_ = PersistentStore::open(
-            dir_.filePath(QStringLiteral("repair-%1.sqlite").arg(QTest::currentTestFunction())),
+            dir_.filePath(QStringLiteral("repair-%1-%2.sqlite")
+                              .arg(QTest::currentTestFunction(), QString::fromUtf8(QTest::currentDataTag()))),
             ModelSchema::dataModel(), &error);
         QVERIFY2(store_, qPrintable(error.localizedDescription));
         context_ = store_->newContext();
@@ -165,6 +165,7 @@ private slots:
         QFETCH(QString, domain);
         QFETCH(int, code);
         Transaction* transaction = splitTransaction();
+        transaction->setAmount(dec("30")); // a valid record: its splits add up, so the save succeeds
         Error saveError;
         QVERIFY2(context_->save(&saveError), qPrintable(saveError.localizedDescription));
         QVERIFY(!RecordRepair::repairInvalidObject(transaction, Error::make(domain, code, "x")));
@@ -208,12 +209,3 @@ private slots:
 QTEST_GUILESS_MAIN(TestRecordRepair)
 #include "tst_RecordRepair.moc"
 
-#else
-
-int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
-    QObject nothingYet;
-    return QTest::qExec(&nothingYet, argc, argv);
-}
-
-#endif

@@ -32,6 +32,10 @@ class SqlConnection;
 // - save() validates every inserted and updated record (and delete validation on deleted ones), tells
 //   the change observer and commits; when it fails, the store file is unchanged and the context keeps
 //   its changes; rollback() discards them.
+// Locking: a new record's row is reserved in the store at once (a short committed write, in growing
+// blocks), so identifiers are final from the start. From the first write of unsaved changes until the
+// save (or a failed save, or rollback) the context holds the store's write lock; other contexts read
+// freely meanwhile and their writes wait for it (busy timeout 10 s).
 class ObjectContext {
 public:
     // DLDataErrorDomain: two records of one entity share a cloudID.

@@ -133,6 +133,10 @@ struct Key {
     template <typename V> Predicate operator>=(const V& v) const {
         return Predicate::compare(path, Predicate::Operator::GreaterOrEqual, predicateValue(v));
     }
+    // Both bounds included.
+    template <typename V> Predicate between(const V& lowest, const V& highest) const {
+        return Predicate::between(path, predicateValue(lowest), predicateValue(highest));
+    }
     Predicate isNull() const { return Predicate::isNull(path); }
     Predicate isNotNull() const { return Predicate::isNotNull(path); }
 };

@@ -38,7 +38,9 @@ HttpTransport::Reply QtHttpTransport::send(const Request& request) {
     QBuffer body;
     body.setData(request.body);
     body.open(QIODevice::ReadOnly);
-    std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(networkRequest, request.method, &body));
+    std::unique_ptr<QNetworkReply> reply(
+        request.body.isEmpty() ? manager.sendCustomRequest(networkRequest, request.method)
+                               : manager.sendCustomRequest(networkRequest, request.method, &body));
 
     QEventLoop loop;
     bool timedOut = false;

@@ -163,7 +163,7 @@ void tst_ChangeCapture::changesAppliedWithCaptureOffAreNotCaptured() {
     std::unique_ptr<ObjectContext> applying = fixture.freshContext();
     applying->setChangeCaptureEnabled(false);
     const QString remoteID = "11111111-2222-4333-8444-555555555555";
-    applying->insertNewObject("Account", {{"cloudID", remoteID}, {"name", "From elsewhere"}});
+    applying->insertNewObject("Account", {{"cloudID", remoteID}, {"name", "From elsewhere"}, {"type", "checking"}, {"sortKey", "k"}});
     QVERIFY(applying->save());
     QVERIFY(observer->saves.isEmpty());
     auto* found = static_cast<Account*>(fixture.context->objectWithCloudID("Account", remoteID));

@@ -118,8 +118,7 @@ void tst_Predicate::comparisonsOfEveryType() {
     QCOMPARE(count(Predicate::between("amount", predicateValue(Decimal(-100)), predicateValue(dec("9.5")))),
              1);
     // Days, both bounds included.
-    QCOMPARE(count(Predicate::between("date", predicateValue(Date::dateWithYear_DL(2024, 2, 2)),
-                                      predicateValue(Date::dateWithYear_DL(2024, 2, 3)))),
+    QCOMPARE(count(Key("date").between(Date::dateWithYear_DL(2024, 2, 2), Date::dateWithYear_DL(2024, 2, 3))),
              2);
     QCOMPARE(count(Key("date") >= Date::dateWithYear_DL(2024, 2, 3)), 2);
     // Optional integers: nil is not equal to a number.

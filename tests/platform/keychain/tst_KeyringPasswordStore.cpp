@@ -1,5 +1,9 @@
 #include "platform/keychain/KeyringPasswordStore.h"
 
+#include "model/ApplicationPassword.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/keychain/PasswordHash.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -75,6 +79,31 @@ private slots:
         QVERIFY(store.remove(service, account).ok());
         QCOMPARE(store.read(service, account).status, PasswordStore::Status::NotFound);
         QVERIFY(store.remove(service, account).ok());
+    }
+
+    void theApplicationPasswordIsKeptThereAsAHash() {
+        if (!isInside())
+            return runInside("theApplicationPasswordIsKeptThereAsAHash");
+        QTemporaryDir folder;
+        UserDefaults::useFileForTesting(folder.filePath(QStringLiteral("defaults.ini")));
+        auto keyring = std::make_shared<KeyringPasswordStore>(std::chrono::seconds(30));
+        ApplicationPassword::setStore(keyring);
+        ApplicationPassword::setHashIterations(1000);
+
+        QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::None);
+        QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("correct horse")).has_value());
+        QVERIFY(ApplicationPassword::hasPassword());
+        QVERIFY(ApplicationPassword::passwordMatches(QStringLiteral("correct horse")));
+        QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("correct horse ")));
+        const PasswordStore::Result item =
+            keyring->read(ApplicationPassword::serviceName(), ApplicationPassword::passwordIdentifier());
+        QVERIFY(PasswordHash::isWellFormed(item.secret));
+        QVERIFY(!item.secret.contains(QLatin1String("horse")));
+        QVERIFY(!ApplicationPassword::removePassword().has_value());
+        QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::None);
+
+        ApplicationPassword::setStore(nullptr);
+        UserDefaults::useFileForTesting(QString());
     }
 
     void withoutASessionBusTheKeyringIsUnavailable() {

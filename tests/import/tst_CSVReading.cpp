@@ -1,0 +1,228 @@
+#include "import/CSVImportSettings.h"
+#include "import/CSVReader.h"
+#include "import/ImportException.h"
+#include "import/ImportTestSupport.h"
+#include "import/SimpleCSVParser.h"
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+using namespace CSVImportSettings;
+using test::dec;
+using test::fixture;
+
+namespace {
+QVariantMap settings(const QVariantMap& columns, const QVariantMap& options = {}) {
+    QVariantMap record = options;
+    record.insert(CSVColumnMappingKey, columns);
+    return record;
+}
+
+const QVariantMap bankColumns{{CSVDateKey, 0}, {CSVPayeeKey, 1}, {CSVAmountKey, 2}};
+} // namespace
+
+class TestCSVReading : public QObject {
+    Q_OBJECT
+private slots:
+    void tokenizesTheDialect_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<CSVRows>("rows");
+        QTest::newRow("semicolons") << "Date;Payee;Amount\n1;a;2\n"
+                                    << CSVRows{{"Date", "Payee", "Amount"}, {"1", "a", "2"}};
+        QTest::newRow("tab before comma") << "a\tb,c\n" << CSVRows{{"a", "b,c"}};
+        QTest::newRow("comma before tab") << "a,b\tc\n" << CSVRows{{"a", "b\tc"}};
+        QTest::newRow("no delimiter on the first line")
+            << "one field\na,b" << CSVRows{{"one field"}, {"a,b"}};
+        QTest::newRow("delimiter inside quotes on the first line") << "\"a;b\",c;d\n"
+                                                                   << CSVRows{{"a;b", "c;d"}};
+        QTest::newRow("doubled quotes") << "\"say \"\"hi\"\"\",x" << CSVRows{{"say \"hi\"", "x"}};
+        QTest::newRow("line break in quotes") << "\"a\nb\",c\r\nd,e" << CSVRows{{"a\nb", "c"}, {"d", "e"}};
+        QTest::newRow("CR line ends") << "a,b\rc,d\r" << CSVRows{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("empty fields") << ",,\n" << CSVRows{{"", "", ""}};
+        QTest::newRow("no final line break") << "a,b" << CSVRows{{"a", "b"}};
+        QTest::newRow("quote inside an unquoted field is text") << "5\" pipe,x\n"
+                                                                << CSVRows{{"5\" pipe", "x"}};
+    }
+    void tokenizesTheDialect() {
+        QFETCH(QString, text);
+        QFETCH(CSVRows, rows);
+        QCOMPARE(SimpleCSVParser::tokenize(text), rows);
+    }
+
+    void evensRowWidths() {
+        // Lengths 3, 4 with a blank fourth text, and 2.
+        const CSVRows rows = *SimpleCSVParser::parseText("a,b,c\nd,e,f, \ng,h\n");
+        QCOMPARE(rows, (CSVRows{{"a", "b", "c"}, {"d", "e", "f"}, {"g", "h", ""}}));
+        QVERIFY(SimpleCSVParser::allRowsHaveSameNumberOfColumns(rows));
+        QVERIFY(!SimpleCSVParser::allRowsHaveSameNumberOfColumns({{"a"}, {"a", "b"}}));
+        QCOMPARE(SimpleCSVParser::numberOfColumnsIn({"a", " "}), 1);
+        QVERIFY(!SimpleCSVParser::parseText(QString()));
+        QVERIFY(!SimpleCSVParser::parseText(" ,\t\n,\n"));
+    }
+
+    void readsFilesInTheirEncodings() {
+        const CSVRows semicolon = *SimpleCSVParser::parseFile(fixture("semicolon_latin1.csv"));
+        QCOMPARE(semicolon.size(), 3);
+        QCOMPARE(semicolon[1], (QStringList{"05.01.2023", "Bäckerei Müller", "-3,50"}));
+
+        const CSVRows tabs = *SimpleCSVParser::parseFile(fixture("tabs_utf16.csv"));
+        QCOMPARE(tabs, (CSVRows{{"Date", "Payee", "Amount"},
+                                {"2023-01-05", "Café", "-4.20"},
+                                {"2023-01-06", "東京 Store", "-10.00"}}));
+
+        const CSVRows quoted = *SimpleCSVParser::parseFile(fixture("quoted.csv"));
+        QCOMPARE(quoted.size(), 3);
+        QCOMPARE(quoted[1], (QStringList{"01/05/2023", "Smith, John", "-12.50", "line one\r\nline two"}));
+        QCOMPARE(quoted[2], (QStringList{"01/06/2023", "The \"Best\" Shop", "1,234.56", ""}));
+
+        QVERIFY(!SimpleCSVParser::parseFile(fixture("no such file.csv")));
+    }
+
+    // A blank line at the end is no row: it neither fails the import nor becomes a line.
+    void blankRowsAreLeftOut() {
+        const CSVRows rows = *SimpleCSVParser::parseFile(fixture("trailing_blank.csv"));
+        QCOMPARE(rows.size(), 3);
+        const ActivityDictionary result =
+            CSVReader::readRows(rows, settings(bankColumns, {{CSVHasHeaderKey, true}}));
+        QCOMPARE(result.accounts[0].transactions->size(), 2);
+        // Rows handed over directly skip blank rows as well.
+        const ActivityDictionary direct =
+            CSVReader::readRows({{"1/2/23", "x", "1"}, {"", " ", ""}}, settings(bankColumns));
+        QCOMPARE(direct.accounts[0].transactions->size(), 1);
+    }
+
+    void unclosedQuoteNamesItsLine() {
+        const std::optional<ImportException> failure =
+            test::raised([] { SimpleCSVParser::parseFile(fixture("unbalanced_quote.csv")); });
+        QVERIFY(failure);
+        QCOMPARE(failure->name(), QStringLiteral("DLParseException"));
+        QCOMPARE(failure->reason(), QStringLiteral("Line 3 opens a quoted field that is never closed."));
+    }
+
+    void rowsHaveNoLengthLimit() {
+        const QString longPayee(100000, QLatin1Char('x'));
+        const CSVRows rows = *SimpleCSVParser::parseText("1/2/23,\"" + longPayee + "\",1\n");
+        QCOMPARE(rows[0][1].size(), longPayee.size());
+    }
+
+    void readsABankImport() {
+        const CSVRows rows{{"Date", "Payee", "Amount"},
+                           {"2023-01-05", "Shop", "$1,234.56"},
+                           {"2023-01-06", "Cafe", "(3.50)"}};
+        const ActivityDictionary result =
+            CSVReader::readRows(rows, settings(bankColumns, {{CSVHasHeaderKey, true}}));
+        QCOMPARE(result.format, QStringLiteral("csv"));
+        QCOMPARE(result.accounts.size(), 1);
+        ActivityLine first;
+        first.dateString = QStringLiteral("2023-01-05");
+        first.amount = dec("1234.56");
+        first.name = QStringLiteral("Shop");
+        QCOMPARE(result.accounts[0].transactions->at(0).toVariantMap(), first.toVariantMap());
+        QCOMPARE(result.accounts[0].transactions->at(1).amount, dec("-3.5"));
+        // Only the header row: no lines, but a list.
+        QCOMPARE(CSVReader::readRows({rows[0]}, settings(bankColumns, {{CSVHasHeaderKey, true}}))
+                     .accounts[0]
+                     .transactions,
+                 QList<ActivityLine>{});
+    }
+
+    void readsAmountColumns_data() {
+        QTest::addColumn<QStringList>("row"); // withdrawal, deposit, sign, amount
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("expected"); // an amount, or "fail:" and the offending text
+        QTest::newRow("withdrawal") << QStringList{"12.50", "", "", ""} << "split"
+                                    << "-12.50";
+        QTest::newRow("deposit, empty withdrawal") << QStringList{"", "100", "", ""} << "split"
+                                                   << "100";
+        QTest::newRow("deposit, zero withdrawal") << QStringList{"0.00", "100", "", ""} << "split"
+                                                  << "100";
+        QTest::newRow("deposit, zero withdrawal with comma")
+            << QStringList{"0,00", "100,00", "", ""} << "split"
+            << "100";
+        QTest::newRow("withdrawal with grouping") << QStringList{"1,234.56", "", "", ""} << "split"
+                                                  << "-1234.56";
+        QTest::newRow("both empty") << QStringList{"", "", "", ""} << "split"
+                                    << "fail:";
+        QTest::newRow("negative withdrawal") << QStringList{"-12.50", "", "", ""} << "split"
+                                             << "fail:--12.50";
+        QTest::newRow("sign column") << QStringList{"", "", "-", "12.50"} << "sign"
+                                     << "-12.50";
+        QTest::newRow("sign in letters") << QStringList{"", "", "DR", "12.50"} << "sign"
+                                         << "fail:DR12.50";
+        QTest::newRow("currency code") << QStringList{"", "", "", "12.50 USD"} << "plain"
+                                       << "fail:12.50 USD";
+        QTest::newRow("date in the amount column") << QStringList{"", "", "", "1/2/23"} << "plain"
+                                                   << "fail:1/2/23";
+        QTest::newRow("too many decimals") << QStringList{"", "", "", "1.005"} << "plain"
+                                           << "1005";
+        QTest::newRow("float noise") << QStringList{"", "", "", "0.1000000001"} << "plain"
+                                     << "fail:0.1000000001";
+    }
+    void readsAmountColumns() {
+        QFETCH(QStringList, row);
+        QFETCH(QString, mode);
+        QFETCH(QString, expected);
+        const QVariantMap record = settings(
+            {{CSVWithdrawal, 0}, {CSVDepositKey, 1}, {CSVAmountSignKey, 2}, {CSVAmountKey, 3}},
+            {{CSVSeparateDepositWithdrawalKey, mode == "split"}, {CSVSeparateAmountSignKey, mode == "sign"}});
+        if (expected.startsWith("fail:")) {
+            const std::optional<ImportException> failure =
+                test::raised([&] { CSVReader::amountFromRow(row, record); });
+            QVERIFY(failure);
+            QCOMPARE(failure->name(), QStringLiteral("DLCSVParseException"));
+            QCOMPARE(failure->reason(), DLCSVParseExceptionInvalidAmountFormat);
+            QCOMPARE(failure->userInfo().value("string").toString(), expected.mid(5));
+        } else {
+            QCOMPARE(CSVReader::amountFromRow(row, record), dec(expected.toLatin1().constData()));
+        }
+    }
+
+    void dateColumnMustLookLikeADate() {
+        const std::optional<ImportException> failure = test::raised([] {
+            CSVReader::readRows({{"Jan 5, 2023", "x", "1"}}, settings(bankColumns));
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->reason(), DLCSVParseExceptionInvalidDateFormat);
+        QCOMPARE(failure->userInfo(), (QVariantMap{{"string", "Jan 5, 2023"}}));
+        QCOMPARE(CSVReader::dateStringFromRow({"2023-01-05"}, settings(bankColumns)),
+                 QStringLiteral("2023-01-05"));
+    }
+
+    void columnBeyondTheRowIsAnUnknownFailure() {
+        const std::optional<ImportException> failure = test::raised([] {
+            CSVReader::readRows({{"1/2/23", "x"}}, settings(bankColumns));
+        });
+        QVERIFY(failure);
+        QCOMPARE(failure->reason(), DLCSVParseExceptionUnknownReason);
+        QVERIFY(failure->userInfo().isEmpty());
+    }
+
+    void readsAnImportOfAnotherApplication() {
+        const CSVRows rows{{"2023-01-05", "Shop", "-5", "Food", "note", "1001"},
+                           {"2023-01-06", "Bank", "7", "", "", "n/a"}};
+        const AccountDictionary mapped =
+            CSVReader::accountDictionaryFromRows(rows, settings({{CSVDateKey, 0},
+                                                                 {CSVPayeeKey, 1},
+                                                                 {CSVAmountKey, 2},
+                                                                 {CSVCategoryKey, 3},
+                                                                 {CSVMemoKey, 4},
+                                                                 {CSVCheckNumberKey, 5}}));
+        QCOMPARE(mapped.transactions.size(), 2);
+        const AccountLine& shop = mapped.transactions[0];
+        QCOMPARE(shop.payee, QStringLiteral("Shop"));
+        QCOMPARE(shop.memo, QStringLiteral("note"));
+        QCOMPARE(shop.checkNumber, 1001);
+        QCOMPARE(shop.isPending, false);
+        QCOMPARE(shop.splits, (QList<SplitRecord>{{QStringLiteral("Food"), std::nullopt, std::nullopt}}));
+        QCOMPARE(mapped.transactions[1].checkNumber, std::nullopt);
+
+        const AccountDictionary bare =
+            CSVReader::accountDictionaryFromRows(rows, settings({{CSVDateKey, 0}, {CSVAmountKey, 2}}));
+        QCOMPARE(bare.transactions[0].splits, (QList<SplitRecord>{{QString(), std::nullopt, std::nullopt}}));
+        QCOMPARE(bare.transactions[0].payee, std::nullopt);
+        QCOMPARE(bare.transactions[0].memo, std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCSVReading)
+#include "tst_CSVReading.moc"

@@ -1,0 +1,286 @@
+#include "model/LedgerFixture.h"
+
+#include "model/Budget.h"
+#include "model/CategoryLimit.h"
+#include "model/PayeeRenameRule.h"
+
+using test::dec;
+
+class tst_Categories : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultCategoriesAreTheEightInOrder();
+    void newCategoriesTakeTheFirstFreeDefaultNameAndALimitPerBudget_data();
+    void newCategoriesTakeTheFirstFreeDefaultNameAndALimitPerBudget();
+    void namesAreCheckedForBlanksAndTakenNames_data();
+    void namesAreCheckedForBlanksAndTakenNames();
+    void amountsOverDaysConvertEachLine();
+    void uncategorisedAmountCountsLinesAndUnsplitTransactions();
+    void averagePerDayUsesAtMostTheLastYear_data();
+    void averagePerDayUsesAtMostTheLastYear();
+    void reassigningMovesLinesAndTransactionsAndSimplifies();
+    void usesCountLinesAndUnsplitTransactions();
+    void sameNameRepairKeepsTheMostUsedAndNeverReusesAName();
+    void duplicateCloudIDsAnswerTheFirstStoredCategory();
+    void renameRulesMatchExactlyAndStayOnePerPayee();
+};
+
+void tst_Categories::defaultCategoriesAreTheEightInOrder() {
+    LedgerFixture f;
+    CategoryDL::loadDefaultCategories(f.ctx);
+    f.save();
+    FetchRequest request = FetchRequest::forEntity("Category");
+    QList<CategoryDL*> all = f.ctx.fetch<CategoryDL>(request);
+    std::sort(all.begin(), all.end(), [](auto* a, auto* b) { return a->rowID() < b->rowID(); });
+    QStringList shown;
+    for (CategoryDL* category : all) {
+        QVERIFY(category->isDefault());
+        shown.append(category->nameWithEmoji());
+    }
+    QCOMPARE(shown, (QStringList{
+                        QString::fromUtf8("Food \U0001F355"), QString::fromUtf8("Shopping \U0001F6CD\uFE0F"),
+                        QString::fromUtf8("Gas \u26FD\uFE0F"), QString::fromUtf8("Home \U0001FAB4"),
+                        QString::fromUtf8("Travel \u2708\uFE0F"), QString::fromUtf8("Income \U0001F4B5"),
+                        QString::fromUtf8("Other \U0001F5C2\uFE0F"), "Transfer"}));
+}
+
+void tst_Categories::newCategoriesTakeTheFirstFreeDefaultNameAndALimitPerBudget_data() {
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << QStringList{} << "New Category";
+    QTest::newRow("base") << QStringList{"New Category"} << "New Category 2";
+    QTest::newRow("lower case") << QStringList{"new category"} << "New Category 2";
+    QTest::newRow("accents and 2") << QStringList{"Néw Catégory", "NEW CATEGORY 2"} << "New Category 3";
+}
+
+void tst_Categories::newCategoriesTakeTheFirstFreeDefaultNameAndALimitPerBudget() {
+    QFETCH(QStringList, taken);
+    QFETCH(QString, expected);
+    LedgerFixture f;
+    Budget* first = Budget::insertInContext(f.ctx);
+    Budget* second = Budget::insertInContext(f.ctx);
+    for (const QString& name : taken)
+        f.category("x")->setName(name);
+    CategoryDL* fresh = CategoryDL::insertInContext(f.ctx);
+    QCOMPARE(fresh->name(), expected);
+    QVERIFY(!fresh->isDefault());
+    QCOMPARE(fresh->categoryLimits().size(), 2);
+    QList<Budget*> budgets;
+    for (CategoryLimit* limit : fresh->categoryLimits()) {
+        QCOMPARE(limit->amount(), dec("0"));
+        budgets.append(limit->budget());
+    }
+    QVERIFY(budgets.contains(first) && budgets.contains(second));
+}
+
+void tst_Categories::namesAreCheckedForBlanksAndTakenNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code"); // -1: passes
+    QTest::addColumn<QString>("message");
+    QTest::newRow("two blanks") << "  " << 0 << "A category's name cannot be blank.";
+    QTest::newRow("line break") << "\n" << 0 << "A category's name cannot be blank.";
+    QTest::newRow("lower case") << "food" << 102
+                                << "The name food has already been taken. Please choose a different name";
+    QTest::newRow("accents") << QString::fromUtf8("FÖÖD") << 102
+                             << QString::fromUtf8(
+                                    "The name FÖÖD has already been taken. Please choose a different name");
+    QTest::newRow("asterisk is no wildcard") << "Food*" << -1 << QString();
+    QTest::newRow("percent is no wildcard") << "F%" << -1 << QString();
+    QTest::newRow("own name") << "Rent" << -1 << QString();
+}
+
+void tst_Categories::namesAreCheckedForBlanksAndTakenNames() {
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    LedgerFixture f;
+    f.category("Food");
+    CategoryDL* renamed = f.category("Rent");
+    f.save();
+    renamed->setName(name);
+    Error error;
+    QCOMPARE(f.ctx.save(&error), code < 0);
+    if (code >= 0) {
+        QCOMPARE(error.domain, DLDucatelErrorDomain);
+        QCOMPARE(error.code, code);
+        QCOMPARE(error.localizedDescription, message);
+        std::optional<Error> none;
+        QVERIFY(!renamed->validateName(name, nullptr)); // no place for the error: only the answer
+    }
+}
+
+void tst_Categories::amountsOverDaysConvertEachLine() {
+    LedgerFixture f;
+    Account* home = f.account("Home");
+    Account* francs = f.account("Francs", "CHF");
+    CategoryDL* food = f.category("Food");
+    CategoryDL* other = f.category("Other");
+    const Date from = LedgerFixture::day("2026-03-01");
+    const Date to = LedgerFixture::day("2026-03-31");
+    QCOMPARE(food->amountFromDate(from, to), std::nullopt);
+    f.addSplit(home, "2026-03-10", {{food, "-10.00"}, {other, "-3.00"}});
+    f.add(home, "2026-03-31", "-5.00", food);
+    f.add(home, "2026-04-01", "-99.00", food); // outside
+    f.save();
+    QCOMPARE(food->amountFromDate(from, to), dec("-15.00"));
+    // Each 1.00 CHF line is 0.333 USD, rounded to 0.33 on its own.
+    for (int i = 0; i < 3; ++i)
+        f.add(francs, "2026-03-15", "1.00", other);
+    f.save();
+    QCOMPARE(other->amountFromDate(from, to), dec("-2.01"));
+}
+
+void tst_Categories::uncategorisedAmountCountsLinesAndUnsplitTransactions() {
+    LedgerFixture f;
+    Account* home = f.account("Home");
+    CategoryDL* food = f.category("Food");
+    const Date from = LedgerFixture::day("2026-03-01");
+    const Date to = LedgerFixture::day("2026-03-31");
+    f.add(home, "2026-03-02", "-1.00", food);
+    QCOMPARE(CategoryDL::uncategorizedAmountFromDate(from, to, f.ctx), std::nullopt);
+    f.addSplit(home, "2026-03-10", {{food, "-60.00"}, {nullptr, "-40.00"}});
+    f.add(home, "2026-03-11", "-2.50");
+    f.save();
+    QCOMPARE(CategoryDL::uncategorizedAmountFromDate(from, to, f.ctx), dec("-42.50"));
+}
+
+void tst_Categories::averagePerDayUsesAtMostTheLastYear_data() {
+    QTest::addColumn<QString>("earliest");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<Decimal>("average");
+    QTest::newRow("ten days back") << "2026-03-01"
+                                   << "2026-03-11" << dec("-10");
+    QTest::newRow("two years back") << "2024-03-11"
+                                    << "2026-03-11" << dec("-1");
+    QTest::newRow("end before everything") << "2026-03-01"
+                                           << "2026-02-01" << dec("0");
+}
+
+void tst_Categories::averagePerDayUsesAtMostTheLastYear() {
+    QFETCH(QString, earliest);
+    QFETCH(QString, end);
+    QFETCH(Decimal, average);
+    LedgerFixture f;
+    Account* home = f.account("Home");
+    CategoryDL* food = f.category("Food");
+    CategoryDL* other = f.category("Other");
+    f.add(home, earliest.toLatin1().constData(), "-1000", other); // sets where the window starts
+    if (earliest.startsWith("2024")) {
+        f.add(home, "2025-03-11", "-100", food); // on the first day of the 366
+        f.add(home, "2026-03-11", "-266", food);
+        f.add(home, "2025-03-10", "-5000", food); // a day too early
+    } else {
+        f.add(home, "2026-03-05", "-110", food);
+    }
+    f.save();
+    QCOMPARE(food->averageAmountPerDay(Date::fromDayString(end)), average);
+    QCOMPARE(f.category("Unused")->averageAmountPerDay(Date::fromDayString(end)), dec("0"));
+}
+
+void tst_Categories::reassigningMovesLinesAndTransactionsAndSimplifies() {
+    LedgerFixture f;
+    Account* home = f.account("Home");
+    CategoryDL* old = f.category("Old");
+    CategoryDL* target = f.category("Target");
+    CategoryDL* third = f.category("Third");
+    Transaction* folds = f.addSplit(home, "2026-01-01", {{old, "-1"}, {target, "-2"}});
+    Transaction* staysSplit = f.addSplit(home, "2026-01-02", {{old, "-1"}, {third, "-2"}});
+    Transaction* whole = f.add(home, "2026-01-03", "-4", old);
+    f.save();
+    old->reassignTo(target);
+    f.save();
+    QVERIFY(folds->splitSet() == nullptr);
+    QCOMPARE(folds->category(), target);
+    QCOMPARE(folds->amount(), dec("-3"));
+    QVERIFY(staysSplit->splitSet() != nullptr);
+    QCOMPARE(whole->category(), target);
+    QCOMPARE(old->numberOfUses(), 0);
+    QCOMPARE(target->numberOfUses(), 3);
+    QVERIFY(!old->isDeleted());
+}
+
+void tst_Categories::usesCountLinesAndUnsplitTransactions() {
+    LedgerFixture f;
+    Account* home = f.account("Home");
+    CategoryGroup* group = f.group("Daily");
+    CategoryDL* a = f.category("A", group);
+    CategoryDL* b = f.category("B", group);
+    f.addSplit(home, "2026-01-01", {{a, "-1"}, {b, "-2"}});
+    f.add(home, "2026-01-02", "-1", a);
+    f.add(home, "2026-01-02", "-1", b);
+    f.add(home, "2026-01-02", "-1", b);
+    QCOMPARE(a->numberOfUses(), 2);
+    QCOMPARE(b->numberOfUses(), 3);
+    QCOMPARE(group->numberOfUses(), 5);
+    QCOMPARE(f.group("Empty")->numberOfUses(), 0);
+    QVERIFY(!group->isLeaf());
+    QCOMPARE(group->children().size(), 2);
+    QCOMPARE(group->emoji(), QString(""));
+    QVERIFY(a->isLeaf());
+    QVERIFY(a->children().isEmpty());
+}
+
+void tst_Categories::sameNameRepairKeepsTheMostUsedAndNeverReusesAName() {
+    LedgerFixture f;
+    Account* home = f.account("Home");
+    CategoryDL* most = f.category("Food");
+    for (int i = 0; i < 7; ++i)
+        f.add(home, "2026-01-01", "-1", most);
+    f.save();
+    // As a merge leaves them: written without the name check.
+    CategoryDL* unused = f.category("x");
+    CategoryDL* some = f.category("y");
+    CategoryDL* existing = f.category("FOOD 2"); // a name an earlier repair gave out
+    f.add(home, "2026-01-01", "-1", existing);
+    Budget* budget = Budget::insertInContext(f.ctx);
+    CategoryLimit* limit = CategoryLimit::insertInContext(f.ctx);
+    limit->setBudget(budget);
+    limit->setCategory(unused);
+    unused->setName("food");
+    some->setName(QString::fromUtf8("FÖOD"));
+    for (int i = 0; i < 3; ++i)
+        f.add(home, "2026-01-01", "-1", some);
+
+    QTest::ignoreMessage(QtInfoMsg, "Detected duplicate category: food");
+    QTest::ignoreMessage(QtInfoMsg, "Renamed category");
+    QTest::ignoreMessage(QtInfoMsg, "Delete category");
+    QTest::ignoreMessage(QtInfoMsg, "Has category limit");
+    unused->repairSameName();
+    QCOMPARE(most->name(), QString("Food"));
+    QCOMPARE(some->name(), QString::fromUtf8("FÖOD 3"));
+    QVERIFY(unused->isDeleted());
+    f.save();
+    most->repairSameName(); // nothing left to do
+    QCOMPARE(CategoryDL::countInContext(f.ctx), 3);
+}
+
+void tst_Categories::duplicateCloudIDsAnswerTheFirstStoredCategory() {
+    LedgerFixture f;
+    CategoryDL* first = f.category("A");
+    CategoryDL* second = f.category("B");
+    second->setCloudID(first->cloudID());
+    QVERIFY(CategoryDL::withCloudID("nothing") == nullptr);
+    QCOMPARE(CategoryDL::withCloudID(second->cloudID() + "", f.ctx) != nullptr, true);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("More than one categories with same cloudID detected"));
+    QCOMPARE(CategoryDL::withCloudID(first->cloudID()), first);
+    QCOMPARE(CategoryDL::findByName(QString::fromUtf8("ä"), f.ctx), first);
+}
+
+void tst_Categories::renameRulesMatchExactlyAndStayOnePerPayee() {
+    LedgerFixture f;
+    PayeeRenameRule* rule = PayeeRenameRule::addRenameRule("ACME*123", "Acme", f.ctx);
+    QCOMPARE(PayeeRenameRule::addRenameRule("ACME*123", "Acme Corp", f.ctx), rule);
+    QCOMPARE(rule->to(), QString("Acme Corp"));
+    QVERIFY(PayeeRenameRule::lookup("acme*123", f.ctx) == nullptr);
+    QVERIFY(PayeeRenameRule::lookup("ACME*", f.ctx) == nullptr);
+    PayeeRenameRule* extra = PayeeRenameRule::insertInContext(f.ctx);
+    extra->setFrom("ACME*123");
+    f.save();
+    QVERIFY(PayeeRenameRule::lookup("ACME*123", f.ctx) != nullptr);
+    f.save();
+    QCOMPARE(PayeeRenameRule::countInContext(f.ctx), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_Categories)
+#include "tst_Categories.moc"
