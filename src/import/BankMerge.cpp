@@ -6,15 +6,10 @@
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/PayeeMatching.h"
-#include "model/Split.h"
-#include "model/SplitSet.h"
 #include "model/Transaction.h"
-#include "model/TransactionOrder.h"
 #include "model/helpers/StringExtensions.h"
-#include "model/helpers/TextHelper.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/Predicate.h"
-#include "platform/foundation/Clock.h"
 
 #include <QDebug>
 #include <QHash>
@@ -25,10 +20,6 @@ namespace {
 
 constexpr int kPendingMatchDays = 15;
 constexpr int kBankSyncDuplicateDays = 7;
-
-bool isPending(const Transaction* transaction) {
-    return transaction->isFlagged() && !transaction->ofxAmount().has_value();
-}
 
 QString amountKey(const Decimal& amount) {
     return amount.toString(); // canonical: equal values give equal texts
@@ -119,7 +110,7 @@ class PendingIndex {
 public:
     explicit PendingIndex(const QList<Transaction*>& transactions) {
         for (Transaction* transaction : transactions)
-            if (isPending(transaction))
+            if (transaction->isPending())
                 byAmount_[amountKey(transaction->amount())].append(transaction);
     }
 
@@ -163,15 +154,8 @@ QString withoutTrailingSpace(const QString& text) {
 
 QList<CategoryDL*> categoriesOf(const Transaction* transaction) {
     QList<CategoryDL*> categories;
-    if (const SplitSet* set = transaction->splitSet()) {
-        const QList<Split*> splits = set->splits();
-        if (!splits.isEmpty()) {
-            for (const Split* split : splits)
-                categories.append(split->category());
-            return categories;
-        }
-    }
-    categories.append(transaction->category());
+    for (const PlainSplit& part : transaction->splits())
+        categories.append(part.category());
     return categories;
 }
 
@@ -230,12 +214,7 @@ private:
 };
 
 Transaction* insertTransaction(Account& account) {
-    ObjectContext& context = *account.managedObjectContext();
-    Transaction* transaction = Transaction::insertInContext(context);
-    transaction->setDate(Date::today_DL());
-    transaction->setSortKey(
-        TransactionOrder::sortKeyAt(Clock::now(), Clock::localTimeZone(), TextHelper::hashWithLength(8)));
-    return transaction;
+    return Transaction::insertInContext(*account.managedObjectContext());
 }
 
 // A new flagged imported transaction with the bank fields already set; amount, day and category follow.
@@ -246,7 +225,7 @@ void finishNewTransaction(Account& account, Transaction* transaction, const QStr
     transaction->setTitle(title);
     transaction->setAmount(*transaction->ofxAmount());
     transaction->setDate(transaction->ofxDate());
-    transaction->setCategory(category);
+    transaction->setSingleCategory(category);
     transaction->setIsImported(true);
     transaction->setIsFlagged(true);
     transaction->setAccount(&account);
@@ -550,7 +529,7 @@ bool BankMerge::isDuplicateTransactionBankSync(const Account& account, const Ban
     const Date earliest = line.date.daysAgo_DL(kBankSyncDuplicateDays);
     const Date latest = line.date.daysLater_DL(kBankSyncDuplicateDays);
     for (const Transaction* transaction : account.transactions()) {
-        if (isPending(transaction) || transaction->amount() != line.amount)
+        if (transaction->isPending() || transaction->amount() != line.amount)
             continue;
         const Date day = transaction->date();
         if (day.isOnOrAfter_dl(earliest) && day.isOnOrBefore_dl(latest))
