@@ -25,8 +25,27 @@ QString amountKey(const Decimal& amount) {
     return amount.toString(); // canonical: equal values give equal texts
 }
 
-QString lineKey(const QString& title, const Decimal& amount, const Date& date) {
-    return title + QChar(0x1f) + amountKey(amount) + QChar(0x1f) + QString::number(date.toMSecsSinceEpoch());
+// Title, amount and day of a bank line. Amounts in whole cents compare as integers; any other amount
+// keeps its canonical text.
+struct LineKey {
+    QString title;
+    int64_t cents = 0;
+    QString otherAmount;
+    int64_t day = 0;
+    bool operator==(const LineKey&) const = default;
+};
+size_t qHash(const LineKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.title, key.cents, key.otherAmount, key.day);
+}
+
+LineKey lineKey(const QString& title, const Decimal& amount, const Date& date) {
+    LineKey key{title, 0, QString(), date.toMSecsSinceEpoch()};
+    const std::optional<int64_t> cents = (amount * Decimal(100)).toInt64();
+    if (cents && Decimal(*cents) == amount * Decimal(100))
+        key.cents = *cents;
+    else
+        key.otherAmount = amountKey(amount);
+    return key;
 }
 
 // The bank-line identity of every stored transaction: its fitID, and its bank title, amount and day. A
@@ -101,7 +120,7 @@ private:
         int withFitID = 0;
     };
     QHash<QString, Transaction*> byFitID_;
-    QHash<QString, Slots> byLine_;
+    QHash<LineKey, Slots> byLine_;
     QSet<Transaction*> absorbedByFitID_;
 };
 
@@ -204,7 +223,11 @@ private:
         if (loaded_)
             return;
         loaded_ = true;
-        for (Transaction* transaction : Transaction::allInContext(context_))
+        // Uncategorised transactions count nothing; most of a large store is left unread.
+        const Predicate categorised =
+            Predicate::orPredicate({Predicate::isNotNull(QStringLiteral("category")),
+                                    Predicate::isNotNull(QStringLiteral("splitSet"))});
+        for (Transaction* transaction : Transaction::findByPredicate(categorised, context_))
             add(transaction);
     }
 
