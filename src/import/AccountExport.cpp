@@ -2,15 +2,10 @@
 
 #include "model/Account.h"
 #include "model/CategoryDL.h"
-#include "model/Split.h"
-#include "model/SplitSet.h"
 #include "model/Transaction.h"
-#include "model/TransactionOrder.h"
 #include "model/helpers/StringExtensions.h"
 
 #include <QSaveFile>
-
-#include <algorithm>
 
 namespace {
 
@@ -22,10 +17,6 @@ QString categoryName(const CategoryDL* category) {
     return category == nullptr ? QString() : category->name();
 }
 
-bool isPending(const Transaction& transaction) {
-    return transaction.isFlagged() && !transaction.ofxAmount().has_value();
-}
-
 // A QIF record is read line by line: a line break inside a value would start a bogus field.
 QString qifValue(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -35,37 +26,6 @@ QString qifValue(QString text) {
 }
 
 } // namespace
-
-QList<Transaction*> AccountExport::orderedTransactions(const Account& account) {
-    struct Entry {
-        TransactionOrder::Key key;
-        Transaction* transaction;
-    };
-    QList<Entry> entries;
-    const QList<Transaction*> transactions = account.transactions();
-    entries.reserve(transactions.size());
-    for (Transaction* transaction : transactions)
-        entries.append({{transaction->date(), transaction->sortKey(), transaction->rowID()}, transaction});
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return TransactionOrder::precedesInDefaultOrder(a.key, b.key);
-    });
-    QList<Transaction*> ordered;
-    ordered.reserve(entries.size());
-    for (const Entry& entry : entries)
-        ordered.append(entry.transaction);
-    return ordered;
-}
-
-QList<PlainSplit> AccountExport::splits(const Transaction& transaction) {
-    QList<PlainSplit> parts;
-    if (const SplitSet* set = transaction.splitSet()) {
-        for (const Split* split : set->splits())
-            parts.append(PlainSplit(split->category(), split->amount()));
-    }
-    if (parts.isEmpty())
-        parts.append(PlainSplit(transaction.category(), transaction.amount()));
-    return parts;
-}
 
 QString AccountExport::csvEscapedString(const QString& text) {
     if (text.isEmpty())
@@ -85,22 +45,22 @@ QString AccountExport::stringForTransaction(const Transaction& transaction, cons
 
 QString AccountExport::exportTransactionsToCSV(const Account& account) {
     QString text = QStringLiteral("Date,Title,Category,Note,Amount\n");
-    for (const Transaction* transaction : orderedTransactions(account))
-        for (const PlainSplit& split : splits(*transaction))
+    for (const Transaction* transaction : account.orderedTransactions())
+        for (const PlainSplit& split : transaction->splits())
             text += stringForTransaction(*transaction, split);
     return text;
 }
 
 QString AccountExport::exportTransactionsToQIF(const Account& account) {
     QString text = QStringLiteral("!Type:Bank\n");
-    for (const Transaction* transaction : orderedTransactions(account)) {
+    for (const Transaction* transaction : account.orderedTransactions()) {
         text +=
             QLatin1Char('D') + dayText(transaction->date(), QStringLiteral("dd/MM/yyyy")) + QLatin1Char('\n');
         text += QLatin1Char('T') + transaction->amount().toString() + QLatin1Char('\n');
         text += QLatin1Char('P') + qifValue(transaction->title()) + QLatin1Char('\n');
-        if (!isPending(*transaction))
+        if (!transaction->isPending())
             text += QLatin1String("C*\n");
-        const QList<PlainSplit> parts = splits(*transaction);
+        const QList<PlainSplit> parts = transaction->splits();
         if (parts.size() == 1) {
             if (parts.first().category() != nullptr)
                 text += QLatin1Char('L') + qifValue(parts.first().category()->name()) + QLatin1Char('\n');

@@ -22,11 +22,6 @@ public:
     // No text or the empty text: the empty text; otherwise every double quote doubled, the whole quoted.
     static QString csvEscapedString(const QString& text);
 
-    // The account's transactions, newest day first, then the larger sortKey first.
-    static QList<Transaction*> orderedTransactions(const Account& account);
-    // One split of the transaction's category and amount when it is not split.
-    static QList<PlainSplit> splits(const Transaction& transaction);
-
     // Writes the text as UTF-8 through a temporary file that replaces `path` only once complete, so a
     // failed write leaves any earlier file as it was. False with the error (DLFileErrorDomain, 256)
     // when the file cannot be written.

@@ -6,15 +6,10 @@
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/PayeeMatching.h"
-#include "model/Split.h"
-#include "model/SplitSet.h"
 #include "model/Transaction.h"
-#include "model/TransactionOrder.h"
 #include "model/helpers/StringExtensions.h"
-#include "model/helpers/TextHelper.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/Predicate.h"
-#include "platform/foundation/Clock.h"
 
 #include <QDebug>
 #include <QHash>
@@ -26,16 +21,31 @@ namespace {
 constexpr int kPendingMatchDays = 15;
 constexpr int kBankSyncDuplicateDays = 7;
 
-bool isPending(const Transaction* transaction) {
-    return transaction->isFlagged() && !transaction->ofxAmount().has_value();
-}
-
 QString amountKey(const Decimal& amount) {
     return amount.toString(); // canonical: equal values give equal texts
 }
 
-QString lineKey(const QString& title, const Decimal& amount, const Date& date) {
-    return title + QChar(0x1f) + amountKey(amount) + QChar(0x1f) + QString::number(date.toMSecsSinceEpoch());
+// Title, amount and day of a bank line. Amounts in whole cents compare as integers; any other amount
+// keeps its canonical text.
+struct LineKey {
+    QString title;
+    int64_t cents = 0;
+    QString otherAmount;
+    int64_t day = 0;
+    bool operator==(const LineKey&) const = default;
+};
+size_t qHash(const LineKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.title, key.cents, key.otherAmount, key.day);
+}
+
+LineKey lineKey(const QString& title, const Decimal& amount, const Date& date) {
+    LineKey key{title, 0, QString(), date.toMSecsSinceEpoch()};
+    const std::optional<int64_t> cents = (amount * Decimal(100)).toInt64();
+    if (cents && Decimal(*cents) == amount * Decimal(100))
+        key.cents = *cents;
+    else
+        key.otherAmount = amountKey(amount);
+    return key;
 }
 
 // The bank-line identity of every stored transaction: its fitID, and its bank title, amount and day. A
@@ -110,7 +120,7 @@ private:
         int withFitID = 0;
     };
     QHash<QString, Transaction*> byFitID_;
-    QHash<QString, Slots> byLine_;
+    QHash<LineKey, Slots> byLine_;
     QSet<Transaction*> absorbedByFitID_;
 };
 
@@ -119,7 +129,7 @@ class PendingIndex {
 public:
     explicit PendingIndex(const QList<Transaction*>& transactions) {
         for (Transaction* transaction : transactions)
-            if (isPending(transaction))
+            if (transaction->isPending())
                 byAmount_[amountKey(transaction->amount())].append(transaction);
     }
 
@@ -163,15 +173,8 @@ QString withoutTrailingSpace(const QString& text) {
 
 QList<CategoryDL*> categoriesOf(const Transaction* transaction) {
     QList<CategoryDL*> categories;
-    if (const SplitSet* set = transaction->splitSet()) {
-        const QList<Split*> splits = set->splits();
-        if (!splits.isEmpty()) {
-            for (const Split* split : splits)
-                categories.append(split->category());
-            return categories;
-        }
-    }
-    categories.append(transaction->category());
+    for (const PlainSplit& part : transaction->splits())
+        categories.append(part.category());
     return categories;
 }
 
@@ -220,7 +223,11 @@ private:
         if (loaded_)
             return;
         loaded_ = true;
-        for (Transaction* transaction : Transaction::allInContext(context_))
+        // Uncategorised transactions count nothing; most of a large store is left unread.
+        const Predicate categorised =
+            Predicate::orPredicate({Predicate::isNotNull(QStringLiteral("category")),
+                                    Predicate::isNotNull(QStringLiteral("splitSet"))});
+        for (Transaction* transaction : Transaction::findByPredicate(categorised, context_))
             add(transaction);
     }
 
@@ -230,22 +237,18 @@ private:
 };
 
 Transaction* insertTransaction(Account& account) {
-    ObjectContext& context = *account.managedObjectContext();
-    Transaction* transaction = Transaction::insertInContext(context);
-    transaction->setDate(Date::today_DL());
-    transaction->setSortKey(
-        TransactionOrder::sortKeyAt(Clock::now(), Clock::localTimeZone(), TextHelper::hashWithLength(8)));
-    return transaction;
+    return Transaction::insertInContext(*account.managedObjectContext());
 }
 
 // A new flagged imported transaction with the bank fields already set; amount, day and category follow.
 // The category comes after the amount: an unsplit transaction carries its whole amount in one category.
+// The category is looked up before the transaction exists, so that it does not count itself.
 void finishNewTransaction(Account& account, Transaction* transaction, const QString& title,
-                          CategorySuggestions& suggestions) {
+                          CategoryDL* category, CategorySuggestions& suggestions) {
     transaction->setTitle(title);
     transaction->setAmount(*transaction->ofxAmount());
     transaction->setDate(transaction->ofxDate());
-    transaction->setCategory(suggestions.mostUsedCategoryForName(title));
+    transaction->setSingleCategory(category);
     transaction->setIsImported(true);
     transaction->setIsFlagged(true);
     transaction->setAccount(&account);
@@ -304,10 +307,10 @@ ActivityAccount& preparedRecord(Account& account, ActivityDictionary& dictionary
     return record;
 }
 
-void setStartBalanceOfEmptyAccount(Account& account, const ActivityDictionary& dictionary,
-                                   const ActivityAccount& record, const QList<const ActivityLine*>& lines) {
-    if (dictionary.format != QLatin1String("ofx") || !record.ledgerBalance ||
-        !account.transactions().isEmpty())
+void setStartBalanceOfEmptyAccount(Account& account, bool accountIsEmpty,
+                                   const ActivityDictionary& dictionary, const ActivityAccount& record,
+                                   const QList<const ActivityLine*>& lines) {
+    if (dictionary.format != QLatin1String("ofx") || !record.ledgerBalance || !accountIsEmpty)
         return;
     Decimal balance = *record.ledgerBalance;
     for (const ActivityLine* line : lines)
@@ -358,11 +361,12 @@ void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines) {
             match->setIsFlagged(false);
             continue;
         }
+        CategoryDL* category = suggestions.mostUsedCategoryForName(line.name);
         Transaction* transaction = insertTransaction(account);
         transaction->setOfxAmount(line.amount);
         transaction->setOfxDate(line.date);
         transaction->setOfxTitle(line.name);
-        finishNewTransaction(account, transaction, line.name, suggestions);
+        finishNewTransaction(account, transaction, line.name, category, suggestions);
     }
 }
 
@@ -401,7 +405,7 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     }
 
     // Only the lines that become transactions count, so the balance ends equal to the bank's ledger.
-    setStartBalanceOfEmptyAccount(account, dictionary, record, kept);
+    setStartBalanceOfEmptyAccount(account, stored.isEmpty(), dictionary, record, kept);
 
     PendingIndex pending(stored);
     CategorySuggestions suggestions(*account.managedObjectContext());
@@ -418,10 +422,12 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             ++result.matched;
             continue;
         }
+        const QString title = capitalized(line->name.value_or(QString()));
+        CategoryDL* category = suggestions.mostUsedCategoryForName(title);
         Transaction* transaction = insertTransaction(account);
         setBankFields(transaction, *line);
         transaction->setCheckNumber(transaction->ofxCheckNumber());
-        finishNewTransaction(account, transaction, capitalized(transaction->ofxTitle()), suggestions);
+        finishNewTransaction(account, transaction, title, category, suggestions);
         ++result.added;
     }
     return result;
@@ -432,7 +438,7 @@ bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dict
     QList<const ActivityLine*> lines;
     for (const ActivityLine& line : record.lines())
         lines.append(&line);
-    setStartBalanceOfEmptyAccount(account, dictionary, record, lines);
+    setStartBalanceOfEmptyAccount(account, account.transactions().isEmpty(), dictionary, record, lines);
 
     qInfo().noquote() << "0------";
     QList<Transaction*> ledger = clearedTransactionsSince(account, Date::dateWithYear_DL(2019, 1, 1));
@@ -546,7 +552,7 @@ bool BankMerge::isDuplicateTransactionBankSync(const Account& account, const Ban
     const Date earliest = line.date.daysAgo_DL(kBankSyncDuplicateDays);
     const Date latest = line.date.daysLater_DL(kBankSyncDuplicateDays);
     for (const Transaction* transaction : account.transactions()) {
-        if (isPending(transaction) || transaction->amount() != line.amount)
+        if (transaction->isPending() || transaction->amount() != line.amount)
             continue;
         const Date day = transaction->date();
         if (day.isOnOrAfter_dl(earliest) && day.isOnOrBefore_dl(latest))

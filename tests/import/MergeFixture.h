@@ -3,6 +3,8 @@
 #include "import/ActivityDictionary.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
+#include "model/Split.h"
+#include "model/SplitSet.h"
 #include "model/Transaction.h"
 #include "platform/data/StoreFixture.h"
 #include "platform/foundation/Clock.h"
@@ -76,6 +78,22 @@ struct MergeFixture : StoreFixture {
         made->setIsImported(true);
         made->setIsFlagged(false);
         return made;
+    }
+
+    // Splits the transaction into the parts; its amount becomes their sum.
+    static void split(Transaction* transaction, const QList<QPair<CategoryDL*, const char*>>& parts) {
+        ObjectContext& context = *transaction->managedObjectContext();
+        SplitSet* set = SplitSet::insertInContext(context);
+        set->setTransaction(transaction);
+        Decimal total;
+        for (const auto& [category, amount] : parts) {
+            Split* line = Split::insertInContext(context);
+            line->setSplitSet(set);
+            line->setCategory(category);
+            line->setAmount(dec(amount));
+            total += dec(amount);
+        }
+        transaction->setAmount(total);
     }
 
     qint64 transactionCount() const { return account->transactions().size(); }

@@ -6,8 +6,6 @@
 #include "import/OFXReader.h"
 #include "import/QIFReader.h"
 #include "import/SimpleCSVParser.h"
-#include "model/Split.h"
-#include "model/SplitSet.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,21 +17,6 @@ using test::day;
 using test::dec;
 
 namespace {
-void split(Transaction* transaction, const QList<QPair<CategoryDL*, const char*>>& parts) {
-    ObjectContext& context = *transaction->managedObjectContext();
-    SplitSet* set = SplitSet::insertInContext(context);
-    set->setTransaction(transaction);
-    Decimal total;
-    for (const auto& [category, amount] : parts) {
-        Split* line = Split::insertInContext(context);
-        line->setSplitSet(set);
-        line->setCategory(category);
-        line->setAmount(dec(amount));
-        total += dec(amount);
-    }
-    transaction->setAmount(total);
-}
-
 QByteArray contents(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -64,7 +47,7 @@ private slots:
         Transaction* coffee = store.transaction(day(2023, 1, 5), "-3.50", QStringLiteral("Coffee"));
         coffee->setCategory(food);
         Transaction* party = store.pending(day(2023, 1, 6), "0", QStringLiteral("Say \"hi\""));
-        split(party, {{food, "-10.00"}, {nullptr, "-5"}});
+        test::MergeFixture::split(party, {{food, "-10.00"}, {nullptr, "-5"}});
         party->setNotes(QStringLiteral("two\nlines"));
         Transaction* bus = store.transaction(day(2023, 1, 4), "-2.00", QStringLiteral("Bus\r\nStop"));
         bus->setNotes(QStringLiteral("  "));

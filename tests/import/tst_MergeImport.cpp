@@ -292,6 +292,23 @@ private slots:
         QVERIFY(store.context->save());
     }
 
+    // Each categorised part of a split transaction counts once; uncategorised parts count nothing.
+    void splitPartsCountForThePayeesCategory() {
+        test::MergeFixture store;
+        CategoryDL* food = store.category(QStringLiteral("Food"));
+        CategoryDL* home = store.category(QStringLiteral("Household"));
+        for (int i = 0; i < 2; ++i)
+            test::MergeFixture::split(store.transaction(day(2022, 12, 1), "0", QStringLiteral("Market")),
+                                      {{food, "-5"}, {nullptr, "-1"}, {nullptr, "-2"}});
+        store.transaction(day(2022, 12, 2), "-4", QStringLiteral("Market"))->setCategory(home);
+        store.transaction(day(2022, 12, 3), "-4", QStringLiteral("Market"));
+        ActivityDictionary file = ofxFile({ofxLine(day(2023, 1, 3), "-9", QStringLiteral("MARKET"))});
+        QCOMPARE(BankMerge::importTransactions(*store.account, file), (ImportResult{0, 1, 0}));
+        for (const Transaction* t : store.account->transactions())
+            if (t->isImported())
+                QCOMPARE(t->category(), food); // two against one
+    }
+
     // Later lines see the transactions that earlier lines of the same file made.
     void laterLinesCountEarlierOnes() {
         test::MergeFixture store;
