@@ -16,13 +16,13 @@
 
 namespace {
 
-// The scheduled items repair themselves; the category same-name repair is supplied by its owner.
+// The records repair themselves; tests may put their own repairs in place.
 RecordRepair::Hooks& hooks() {
     static RecordRepair::Hooks current{
         [](ScheduledItem* item) { item->fixRepeatSettings(); },
         [](ScheduledItem* item) { item->adjustNextDueDate(); },
         [](ScheduledItem* item) { item->fixTransferAmount(); },
-        {},
+        [](CategoryDL* category) { category->repairSameName(); },
     };
     return current;
 }

@@ -13,7 +13,8 @@ int64_t floorDiv(int64_t a, int64_t b) {
     return q;
 }
 
-const qint64 epochJulianDay = QDate(1970, 1, 1).toJulianDay();
+// A constant, not a computed static: days are made during static initialisation of other files too.
+constexpr qint64 epochJulianDay = 2440588; // the Julian day of 1970-01-01
 } // namespace
 
 Date Date::fromQDate(const QDate& day) {
