@@ -116,7 +116,13 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
             if (!ok)
                 break;
             if (step.version > version) {
-                ok = step.apply(db->handle(), &stepError);
+                for (const QString& statement : model.indexStatements(step)) {
+                    if (!ok)
+                        break;
+                    ok = db->execute(statement.toUtf8().constData(), &stepError);
+                }
+                if (ok && step.apply)
+                    ok = step.apply(db->handle(), &stepError);
                 version = step.version;
             }
         }
