@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QSet>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -245,7 +246,19 @@ bool GraphSyncConnection::forEachObject(
 ManagedObject* GraphSyncConnection::find(const QString& entity, const QString& cloudId) {
     if (!context_ || cloudId.isEmpty() || store_->model().entity(entity) == nullptr)
         return nullptr;
-    return context_->objectWithCloudID(entity, cloudId);
+    // Inside the engine's transaction nothing but this context changes the store, so a record found or
+    // made here stays the one with its identity unless this context deletes it or changes its identity.
+    QHash<QString, ManagedObject*>& known = known_[entity];
+    if (const auto it = known.constFind(cloudId); it != known.cend()) {
+        ManagedObject* object = it.value();
+        if (object->isValid() && !object->isDeleted() && object->cloudID() == cloudId)
+            return object;
+        known.erase(it);
+    }
+    ManagedObject* object = context_->objectWithCloudID(entity, cloudId);
+    if (object != nullptr)
+        known.insert(cloudId, object);
+    return object;
 }
 
 bool GraphSyncConnection::exists(const QString& entity, const QString& cloudId) {
@@ -261,6 +274,15 @@ std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName,
     // Changes from other computers are not captured again; the repairs made after them are.
     const CaptureOff captureOff(*context_);
     ManagedObject* object = find(entityName, cloudId);
+    // Targets are found before a new record is made: a lookup that reaches the store writes the pending
+    // records first, and a record written before its values are set is written a second time.
+    // A target that is not here (deleted on this computer) leaves the relationship empty; the validation
+    // after the merge then decides what becomes of the record.
+    QVarLengthArray<ManagedObject*, 8> targets;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        if (const SyncRelationship* relationship = entity->relationship(it.key()))
+            targets.append(it.value().isString() ? find(relationship->targetEntity, it.value().toString())
+                                                 : nullptr);
     if (inserted)
         *inserted = object == nullptr;
     if (object == nullptr) {
@@ -268,17 +290,14 @@ std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName,
         if (description->hasCloudIDAttribute())
             initial.insert(kCloudID, cloudId);
         object = context_->insertNewObject(entityName, initial);
+        known_[entityName].insert(cloudId, object);
     }
+    qsizetype nextTarget = 0;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        if (const SyncAttribute* attribute = entity->attribute(it.key())) {
+        if (const SyncAttribute* attribute = entity->attribute(it.key()))
             object->setValueForKey(it.key(), GraphSyncValues::fromJson(attribute->type, it.value()));
-        } else if (const SyncRelationship* relationship = entity->relationship(it.key())) {
-            // A target that is not here (deleted on this computer) leaves the relationship empty; the
-            // validation after the merge then decides what becomes of the record.
-            ManagedObject* target =
-                it.value().isString() ? find(relationship->targetEntity, it.value().toString()) : nullptr;
-            object->setToOneForKey(it.key(), target);
-        }
+        else if (entity->relationship(it.key()))
+            object->setToOneForKey(it.key(), targets[nextTarget++]);
     }
     return std::nullopt;
 }
@@ -318,8 +337,10 @@ std::optional<Error> GraphSyncConnection::validate(const SyncChangedObjects&) {
 }
 
 bool GraphSyncConnection::beginTransaction() {
+    known_.clear();
     if (!context_ || !context_->beginTransaction())
         return false;
+    useLargePageCache(true);
     // Every save that committed before the write lock was taken is known by now.
     takeInOtherSaves();
     return true;
@@ -334,6 +355,9 @@ bool GraphSyncConnection::commitTransaction() {
     });
     const bool saved = context_->save(&error);
     store_->removeSaveListener(token);
+    known_.clear();
+    if (saved)
+        useLargePageCache(false);
     if (!saved)
         return false;
     QMutexLocker lock(&committed_->mutex);
@@ -344,11 +368,24 @@ bool GraphSyncConnection::commitTransaction() {
 }
 
 void GraphSyncConnection::rollbackTransaction() {
+    known_.clear();
     if (context_)
         context_->rollback();
+    useLargePageCache(false);
+}
+
+void GraphSyncConnection::useLargePageCache(bool large) {
+    // A merge of a whole baseline writes every page of a large store inside one transaction: with
+    // SQLite's small default cache, the pages spill to the log and are read back at random over and
+    // over. The larger cache lasts only as long as the transaction, so its memory goes back after.
+    if (context_)
+        sqlite3_exec(context_->connection(),
+                     large ? "PRAGMA cache_size = -131072" : "PRAGMA cache_size = -2000", nullptr, nullptr,
+                     nullptr);
 }
 
 void GraphSyncConnection::discardCachedState() {
+    known_.clear();
     // The connection stays (the engine keeps its handle); the records drop what the rollback undid.
     if (context_)
         context_->rollback();

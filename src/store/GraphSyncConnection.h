@@ -5,6 +5,7 @@
 #include "platform/sync/SyncCapture.h"
 #include "platform/sync/SyncStoreConnection.h"
 
+#include <QHash>
 #include <QMutex>
 
 #include <memory>
@@ -71,6 +72,7 @@ private:
     ManagedObject* find(const QString& entity, const QString& cloudId);
 
     void takeInOtherSaves();
+    void useLargePageCache(bool large);
 
     struct OtherSaves {
         QMutex mutex;
@@ -82,4 +84,6 @@ private:
     quint64 listenerToken_ = 0;
     std::unique_ptr<ObjectContext> context_;
     SyncSchema schema_;
+    // The records found or made by global identity during the running transaction, by entity.
+    QHash<QString, QHash<QString, ManagedObject*>> known_;
 };
