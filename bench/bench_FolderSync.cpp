@@ -15,13 +15,13 @@
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/Date.h"
 #include "platform/sync/SyncEngine.h"
+#include "store/GraphSyncCapture.h"
 #include "store/GraphSyncConnection.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QMap>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -107,15 +107,7 @@ public:
         return run([&](auto done) { engine->processPendingChanges(done); });
     }
 
-    // Every record with a global identity and its values, as the engine sees them.
-    QMap<QString, QJsonObject> contents() {
-        QMap<QString, QJsonObject> records;
-        GraphSyncConnection reader(store, std::make_shared<GraphSyncConnection::CommittedChanges>());
-        reader.forEachObject([&](const QString& entity, const QString& cloudId, const QJsonObject& values) {
-            records.insert(entity + u'/' + cloudId, values);
-        });
-        return records;
-    }
+    QString canonicalDump() { return GraphSyncConnection(store, nullptr).canonicalDump(); }
 
     // SyncEngineDelegate: what the driver does, without the views.
     void mergedChangesSaved(const SyncChangedObjects&) override {
@@ -256,7 +248,7 @@ void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
             state.SkipWithError("a save round failed");
             break;
         }
-        if (a.repairs + b.repairs > 0 || a.contents() != b.contents()) {
+        if (a.repairs + b.repairs > 0 || a.canonicalDump() != b.canonicalDump()) {
             state.SkipWithError("the two stores differ");
             break;
         }

@@ -51,14 +51,14 @@ void applyBankRules(const BankContext& bank, ActivityLine& line) {
         return;
     }
     if (is(bank.fiOrg, "CMEFCU") && is(bank.fiFid, "20586")) {
-        thread_local const IcuRegex withdrawal = *IcuRegex::compile(QStringLiteral("POS Withdrawal #\\d+"));
+        static const IcuRegex withdrawal = *IcuRegex::compile(QStringLiteral("POS Withdrawal #\\d+"));
         if (is(bank.accountType, "CHECKING") && line.name && withdrawal.contains(*line.name))
             nameFromMemo(line);
         return;
     }
     if (is(bank.bankID, "272484894") && is(bank.accountType, "CHECKING")) {
         if (line.memo && !line.memo->trimmed().isEmpty()) {
-            thread_local const IcuRegex purchase = *IcuRegex::compile(QStringLiteral(
+            static const IcuRegex purchase = *IcuRegex::compile(QStringLiteral(
                 "DBT PURCHASE ON \\d\\d/\\d\\d @ \\d\\d:\\d\\d VISA DPS (.*) CARD NBR: -\\d\\d\\d\\d"));
             const std::optional<IcuRegex::Match> match = purchase.firstMatch(*line.memo);
             if (match && !match->group(1).trimmed().isEmpty())

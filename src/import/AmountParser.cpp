@@ -8,7 +8,7 @@
 namespace {
 
 const IcuRegex& parenthesesPattern() {
-    thread_local const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("\\(.*\\)"));
+    static const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("\\(.*\\)"));
     return pattern;
 }
 

@@ -49,8 +49,8 @@ std::optional<QString> CSVReader::mappedText(const QString& fieldKey, const QStr
 }
 
 bool CSVReader::looksLikeAmountString(const QString& text) {
-    thread_local const IcuRegex digits = *IcuRegex::compile(QStringLiteral("\\d+"));
-    thread_local const IcuRegex lettersOrSlash = *IcuRegex::compile(QStringLiteral("[a-zA-Z/]"));
+    static const IcuRegex digits = *IcuRegex::compile(QStringLiteral("\\d+"));
+    static const IcuRegex lettersOrSlash = *IcuRegex::compile(QStringLiteral("[a-zA-Z/]"));
     return digits.contains(text) && !lettersOrSlash.contains(text);
 }
 

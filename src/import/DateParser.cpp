@@ -9,12 +9,12 @@
 namespace {
 
 const IcuRegex& separatedPattern() {
-    thread_local const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("(\\d+)\\D+(\\d+)\\D+(\\d+)"));
+    static const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("(\\d+)\\D+(\\d+)\\D+(\\d+)"));
     return pattern;
 }
 
 const IcuRegex& compactPattern() {
-    thread_local const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("(\\d{4})(\\d{2})(\\d{2})"));
+    static const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("(\\d{4})(\\d{2})(\\d{2})"));
     return pattern;
 }
 

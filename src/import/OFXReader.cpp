@@ -587,7 +587,7 @@ QString OFXReader::processName(const QString& text) {
     }
     if (plain)
         return text;
-    thread_local const IcuRegex space = *IcuRegex::compile(QStringLiteral("\\s+"));
-    thread_local const IcuRegex ampersand = *IcuRegex::compile(QStringLiteral("(?i)&(amp;)+"));
+    static const IcuRegex space = *IcuRegex::compile(QStringLiteral("\\s+"));
+    static const IcuRegex ampersand = *IcuRegex::compile(QStringLiteral("(?i)&(amp;)+"));
     return ampersand.replaceAll(space.replaceAll(text, QStringLiteral(" ")), QStringLiteral("&"));
 }

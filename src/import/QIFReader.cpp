@@ -10,31 +10,52 @@
 
 namespace {
 
-const IcuRegex& pattern(const QString& text) {
-    // Compiled once per thread: the background import reads QIF files on a thread of its own.
-    thread_local QHash<QString, IcuRegex> compiled;
-    auto found = compiled.find(text);
-    if (found == compiled.end()) {
-        std::optional<IcuRegex> regex = IcuRegex::compile(text);
-        DL_ASSERT(regex.has_value(), "a QIF pattern does not compile");
-        found = compiled.insert(text, *regex);
-    }
-    return *found;
+IcuRegex compiled(const QString& text) {
+    std::optional<IcuRegex> regex = IcuRegex::compile(text);
+    DL_ASSERT(regex.has_value(), "a QIF pattern does not compile");
+    return std::move(*regex);
 }
 
-const QString recordPattern = QStringLiteral("(?ms)^.*?^\\^\\s*$");
-const QString splitGroupPattern = QStringLiteral("(?m)(^S.*$\\s{0,2}+)(^E.*$\\s{0,2}+)?(^\\$.*$\\s{0,2}+)");
-const QString accountBlockPattern =
-    QStringLiteral("(?m)(^!Account\\s*$\\s{0,2}+)(^[^!].*$\\s{0,2}+)+"
-                   "(^!(Type|TYPE):(Bank|Cash|CCard|Oth A|Oth L)\\s*$\\s{0,2}+)");
-const QString nextHeaderPattern = QStringLiteral("(?m)(^!)");
-const QString leadingHeaderPattern =
-    QStringLiteral("(?m)(^\\s*$\\s{0,2}+)*(^!Type:(Bank|Cash|CCard|Oth A|Oth L)\\s*$\\s{0,2}?)");
-const QString headerKindPattern = QStringLiteral("!Type:(Bank|Cash|CCard|Oth A|Oth L)");
-const QString accountLinePattern = QStringLiteral("(?m)^!Account\\s*$");
-const QString digitsPattern = QStringLiteral("^\\d+$");
-const QString clearedPattern = QStringLiteral("^[\\*cXR]$");
-const QString whiteSpacePattern = QStringLiteral("\\s+");
+// Compiled once and shared by every thread that reads QIF (the background import has one of its own).
+struct Patterns {
+    IcuRegex record = compiled(QStringLiteral("(?ms)^.*?^\\^\\s*$"));
+    IcuRegex splitGroup = compiled(QStringLiteral("(?m)(^S.*$\\s{0,2}+)(^E.*$\\s{0,2}+)?(^\\$.*$\\s{0,2}+)"));
+    IcuRegex accountBlock =
+        compiled(QStringLiteral("(?m)(^!Account\\s*$\\s{0,2}+)(^[^!].*$\\s{0,2}+)+"
+                                "(^!(Type|TYPE):(Bank|Cash|CCard|Oth A|Oth L)\\s*$\\s{0,2}+)"));
+    IcuRegex nextHeader = compiled(QStringLiteral("(?m)(^!)"));
+    IcuRegex leadingHeader = compiled(
+        QStringLiteral("(?m)(^\\s*$\\s{0,2}+)*(^!Type:(Bank|Cash|CCard|Oth A|Oth L)\\s*$\\s{0,2}?)"));
+    IcuRegex headerKind = compiled(QStringLiteral("!Type:(Bank|Cash|CCard|Oth A|Oth L)"));
+    IcuRegex accountLine = compiled(QStringLiteral("(?m)^!Account\\s*$"));
+    IcuRegex digits = compiled(QStringLiteral("^\\d+$"));
+    IcuRegex cleared = compiled(QStringLiteral("^[\\*cXR]$"));
+    IcuRegex whiteSpace = compiled(QStringLiteral("\\s+"));
+};
+
+const Patterns& patterns() {
+    static const Patterns shared;
+    return shared;
+}
+
+// The pattern of the line that starts with a field's code; its first group is the field's value.
+IcuRegex fieldPatternFor(const QString& code) {
+    const QString escaped =
+        (code == QLatin1String("$") || code == QLatin1String("/")) ? QLatin1Char('\\') + code : code;
+    return compiled(QStringLiteral("(?m)^%1(.*)$").arg(escaped));
+}
+
+// The codes the reader asks for are compiled once; any other code is compiled when asked for.
+const IcuRegex* knownFieldPattern(const QString& code) {
+    static const QHash<QString, IcuRegex> known = [] {
+        QHash<QString, IcuRegex> table;
+        for (const char* code : {"D", "T", "P", "M", "N", "C", "L", "S", "E", "$", "B"})
+            table.insert(QString::fromLatin1(code), fieldPatternFor(QString::fromLatin1(code)));
+        return table;
+    }();
+    const auto found = known.constFind(code);
+    return found == known.constEnd() ? nullptr : &*found;
+}
 
 std::optional<int64_t> wholeNumber(const QString& digits) {
     int64_t value = 0;
@@ -51,7 +72,7 @@ std::optional<int64_t> wholeNumber(const QString& digits) {
 
 QStringList QIFReader::records(const QString& text, int count) {
     QStringList found;
-    for (const IcuRegex::Match& match : pattern(recordPattern).allMatches(text))
+    for (const IcuRegex::Match& match : patterns().record.allMatches(text))
         found.append(match.group(0));
     if (count != -1 && found.size() != count)
         throw QIFParseError(
@@ -60,10 +81,9 @@ QStringList QIFReader::records(const QString& text, int count) {
 }
 
 std::optional<QString> QIFReader::field(const QString& code, const QString& record) {
-    const QString escaped =
-        (code == QLatin1String("$") || code == QLatin1String("/")) ? QLatin1Char('\\') + code : code;
+    const IcuRegex* known = knownFieldPattern(code);
     const std::optional<IcuRegex::Match> match =
-        pattern(QStringLiteral("(?m)^%1(.*)$").arg(escaped)).firstMatch(record);
+        known ? known->firstMatch(record) : fieldPatternFor(code).firstMatch(record);
     if (!match)
         return std::nullopt;
     const QString value = match->group(1);
@@ -74,7 +94,7 @@ std::optional<QString> QIFReader::field(const QString& code, const QString& reco
 
 QStringList QIFReader::splits(const QString& record) {
     QStringList groups;
-    for (const IcuRegex::Match& match : pattern(splitGroupPattern).allMatches(record))
+    for (const IcuRegex::Match& match : patterns().splitGroup.allMatches(record))
         groups.append(match.group(0));
     return groups;
 }
@@ -99,12 +119,12 @@ void QIFReader::writeSplitsInRecord(const QString& record, AccountLine& line) {
 template <typename Line>
 void QIFReader::setCheckNumberAndPendingFlagForTransaction(Line& line, const QString& record) {
     const std::optional<QString> number = field(QStringLiteral("N"), record);
-    if (number && pattern(digitsPattern).contains(*number))
+    if (number && patterns().digits.contains(*number))
         line.checkNumber = wholeNumber(*number);
     const std::optional<QString> cleared = field(QStringLiteral("C"), record);
-    line.isPending = !(cleared && pattern(clearedPattern).contains(*cleared));
+    line.isPending = !(cleared && patterns().cleared.contains(*cleared));
     // Some banks write the check number in the cleared-status field.
-    if (cleared && !line.checkNumber && pattern(digitsPattern).contains(*cleared))
+    if (cleared && !line.checkNumber && patterns().digits.contains(*cleared))
         line.checkNumber = wholeNumber(*cleared);
 }
 
@@ -114,7 +134,7 @@ template void QIFReader::setCheckNumberAndPendingFlagForTransaction<AccountLine>
                                                                                  const QString&);
 
 QString QIFReader::processName(const QString& text) {
-    return pattern(whiteSpacePattern).replaceAll(text, QStringLiteral(" "));
+    return patterns().whiteSpace.replaceAll(text, QStringLiteral(" "));
 }
 
 ActivityDictionary QIFReader::parseFileForTransactions(const QString& path) {
@@ -175,7 +195,7 @@ QList<AccountDictionary> QIFReader::parse(const QString& input) {
     QString remaining = TextDecoder::normalizeLineEnds(input);
     QList<AccountDictionary> result;
     while (true) {
-        const std::optional<IcuRegex::Match> block = pattern(accountBlockPattern).firstMatch(remaining);
+        const std::optional<IcuRegex::Match> block = patterns().accountBlock.firstMatch(remaining);
         if (!block)
             return result;
         const QString blockText = block->group(0);
@@ -188,7 +208,7 @@ QList<AccountDictionary> QIFReader::parse(const QString& input) {
         if (std::optional<QString> balance = field(QStringLiteral("B"), accountRecord))
             account.balance = AmountParser::readAmount(balance);
 
-        const std::optional<IcuRegex::Match> next = pattern(nextHeaderPattern).firstMatch(remaining);
+        const std::optional<IcuRegex::Match> next = patterns().nextHeader.firstMatch(remaining);
         const qsizetype end = next ? next->start : remaining.size();
         const QString transactionText = remaining.left(end);
         remaining.remove(0, end);
@@ -204,12 +224,12 @@ AccountDictionary QIFReader::parseTransactionsOnlyFileFromApp(const QString& pat
 
 AccountDictionary QIFReader::parseTransactionsOnlyStringFromApp(const QString& input) {
     const QString text = TextDecoder::normalizeLineEnds(input);
-    const std::optional<IcuRegex::Match> header = pattern(leadingHeaderPattern).firstMatch(text);
+    const std::optional<IcuRegex::Match> header = patterns().leadingHeader.firstMatch(text);
     if (!header || header->start != 0)
         throw QIFParseError(QStringLiteral("Header line not found"));
     const QString headerText = header->group(0);
     AccountDictionary account;
-    if (const std::optional<IcuRegex::Match> kind = pattern(headerKindPattern).firstMatch(headerText))
+    if (const std::optional<IcuRegex::Match> kind = patterns().headerKind.firstMatch(headerText))
         account.type = kind->group(1);
     for (const QString& record : records(text.mid(header->end)))
         account.transactions.append(appLine(record));
@@ -221,5 +241,5 @@ bool QIFReader::fileContainsOnlyTransactions(const QString& path) {
 }
 
 bool QIFReader::stringContainsOnlyTransactions(const QString& text) {
-    return !pattern(accountLinePattern).contains(TextDecoder::normalizeLineEnds(text));
+    return !patterns().accountLine.contains(TextDecoder::normalizeLineEnds(text));
 }

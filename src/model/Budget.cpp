@@ -3,7 +3,6 @@
 #include "model/CategoryDL.h"
 #include "model/CategoryGroup.h"
 #include "model/CategoryLimit.h"
-#include "model/helpers/BudgetAmounts.h"
 #include "model/helpers/CloudIdentity.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
@@ -158,8 +157,8 @@ QVariantMap buildTrackResult(const Budget& budget, const QString& side, const QL
         const bool isExpense = line.amount <= Decimal(0);
         if (isExpense != expenseSide)
             continue;
-        const Decimal actual = budget_amounts::categoryAmount(*line.category, start, end).value_or(Decimal());
-        const QVariantMap row{{kKeyName, budget_amounts::nameWithEmoji(*line.category)},
+        const Decimal actual = line.category->amountFromDate(start, end).value_or(Decimal());
+        const QVariantMap row{{kKeyName, line.category->nameWithEmoji()},
                               {kKeyType, QStringLiteral("category")},
                               {kKeyCategoryLimit, QVariant::fromValue<ManagedObject*>(line.limit)},
                               {kKeyLimit, QVariant::fromValue(line.amount)},
@@ -188,7 +187,7 @@ QVariantMap buildTrackResult(const Budget& budget, const QString& side, const QL
 
     if (expenseSide) {
         if (const std::optional<Decimal> uncategorized =
-                budget_amounts::uncategorizedAmount(start, end, contextOf(budget)))
+                CategoryDL::uncategorizedAmountFromDate(start, end, contextOf(budget)))
             progress.append(QVariantMap{{kKeyName, QStringLiteral("Uncategorized")},
                                         {kKeyType, QStringLiteral("uncategorized")},
                                         {kKeyLimit, QVariant::fromValue(Decimal())},

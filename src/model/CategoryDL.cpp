@@ -124,23 +124,21 @@ Predicate sameName(const QString& name) {
 // Sum of each line converted on its own into the home currency. Lines of one currency and one amount
 // convert alike, so one grouped query (currency, amount) with a count per group gives the same exact
 // sum without loading the lines. None when no line matches.
-std::optional<Decimal> homeSumOfLines(ObjectContext& context, const QString& entity,
+std::optional<Decimal> homeSumOfLines(ObjectContext& context, HomeCurrency& converter, const QString& entity,
                                       const QString& currencyPath, const Predicate& filter) {
     const QList<GroupedSum> rows = context.sumGroupedBy(entity, QStringLiteral("amount"),
                                                         {currencyPath, QStringLiteral("amount")}, filter);
     if (rows.isEmpty())
         return std::nullopt;
-    const QString home = HomeCurrency::codeInContext(context);
     Decimal total;
     for (const GroupedSum& row : rows) {
         const QString code = row.keys.value(0).toString();
-        if (code == home) {
+        if (code == converter.homeCode()) {
             total += row.sum;
             continue;
         }
         const Decimal amount = row.keys.value(1).value<Decimal>();
-        total += HomeCurrency::convert(amount, code, home, context, "category amount") *
-                 Decimal(int64_t(row.count));
+        total += converter.toHome(amount, code, "category amount") * Decimal(int64_t(row.count));
     }
     return total;
 }
@@ -239,11 +237,12 @@ CategoryDL* CategoryDL::withCloudID(const QString& cloudID) {
 
 std::optional<Decimal> CategoryDL::uncategorizedAmountFromDate(const Date& from, const Date& to,
                                                                ObjectContext& context) {
+    HomeCurrency converter(context);
     const std::optional<Decimal> lines =
-        homeSumOfLines(context, QStringLiteral("Split"), kSplitCurrency,
+        homeSumOfLines(context, converter, QStringLiteral("Split"), kSplitCurrency,
                        splitDateRange(from, to) && Key(QStringLiteral("category")).isNull());
     const std::optional<Decimal> transactions =
-        homeSumOfLines(context, QStringLiteral("Transaction"), kTransactionCurrency,
+        homeSumOfLines(context, converter, QStringLiteral("Transaction"), kTransactionCurrency,
                        dateRange(from, to) && Key(QStringLiteral("category")).isNull() &&
                            Key(QStringLiteral("splitSet")).isNull());
     return addOptional(lines, transactions);
@@ -266,15 +265,20 @@ qint64 CategoryDL::numberOfUses() const {
 std::optional<Decimal> CategoryDL::amountFromDate(const Date& from, const Date& to) const {
     ObjectContext& context = *managedObjectContext();
     const Predicate mine = Key(QStringLiteral("category")) == this;
-    const std::optional<Decimal> lines =
-        homeSumOfLines(context, QStringLiteral("Split"), kSplitCurrency, mine && splitDateRange(from, to));
+    HomeCurrency converter(context);
+    const std::optional<Decimal> lines = homeSumOfLines(context, converter, QStringLiteral("Split"),
+                                                        kSplitCurrency, mine && splitDateRange(from, to));
     const std::optional<Decimal> transactions =
-        homeSumOfLines(context, QStringLiteral("Transaction"), kTransactionCurrency,
+        homeSumOfLines(context, converter, QStringLiteral("Transaction"), kTransactionCurrency,
                        mine && dateRange(from, to) && Key(QStringLiteral("splitSet")).isNull());
     return addOptional(lines, transactions);
 }
 
 Decimal CategoryDL::averageAmountPerDay(const std::optional<Date>& endDay) const {
+    return averageAmountTimesDays(endDay, 1);
+}
+
+Decimal CategoryDL::averageAmountTimesDays(const std::optional<Date>& endDay, qint64 days) const {
     ObjectContext& context = *managedObjectContext();
     const Date end = endDay.value_or(Date::today_DL());
     FetchRequest earliest =
@@ -289,11 +293,13 @@ Decimal CategoryDL::averageAmountPerDay(const std::optional<Date>& endDay) const
         return Decimal(0);
     if (end.numberOfDaysAfter_DL(start) >= 366)
         start = end.daysAgo_DL(365);
-    const int64_t days = end.numberOfDaysAfter_DL(start);
+    const int64_t windowDays = end.numberOfDaysAfter_DL(start) + 1;
     const std::optional<Decimal> amount = amountFromDate(start, end);
     if (!amount)
         return Decimal(0);
-    return amount->dividedBy(Decimal(int64_t(days + 1))).value_or(Decimal(0));
+    // Multiplying first keeps a product that is exact in cents exact: 0.55 over 3 days is 5.50 for
+    // 30 days, where a rounded average of 0.1833… would give 5.4999… and round the wrong way.
+    return (*amount * Decimal(int64_t(days))).dividedBy(Decimal(windowDays)).value_or(Decimal(0));
 }
 
 void CategoryDL::reassignTo(CategoryDL* target) {

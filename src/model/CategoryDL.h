@@ -68,6 +68,9 @@ public:
     // The amount per day over at most the last 366 days up to `end` (today when none), from the
     // earliest transaction of the database on; 0 without transactions. Exact, sign kept.
     Decimal averageAmountPerDay(const std::optional<Date>& end) const;
+    // That average times `days`, with the product taken before the division so that the result is exact
+    // whenever it can be (budget estimates round it to whole units).
+    Decimal averageAmountTimesDays(const std::optional<Date>& end, qint64 days) const;
     // Moves every split line and transaction of this category to `target` (none: uncategorised).
     void reassignTo(CategoryDL* target);
     // After a merge left several categories of one name: the most used keeps it, the others that are

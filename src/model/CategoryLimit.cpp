@@ -2,7 +2,6 @@
 
 #include "model/Budget.h"
 #include "model/CategoryDL.h"
-#include "model/helpers/BudgetAmounts.h"
 #include "model/helpers/CloudIdentity.h"
 #include "platform/foundation/Assert.h"
 
@@ -92,7 +91,7 @@ Decimal CategoryLimit::actualAmount() const {
     const CategoryDL* limited = category();
     if (owner == nullptr || limited == nullptr)
         return Decimal();
-    return budget_amounts::categoryAmount(*limited, owner->startDate(), owner->endDate()).value_or(Decimal());
+    return limited->amountFromDate(owner->startDate(), owner->endDate()).value_or(Decimal());
 }
 
 void CategoryLimit::estimate(const std::optional<Date>& date) {
@@ -102,16 +101,14 @@ void CategoryLimit::estimate(const std::optional<Date>& date) {
     DL_ASSERT(owner != nullptr, "Budget should be set");
     // Exact decimals throughout: a float average would lose cents on ordinary amounts and whole units
     // above 2^24.
-    setAmount(budget_amounts::averageAmountTimesDays(*limited, date, owner->days())
-                  .rounded(0, Decimal::RoundingMode::Plain));
+    setAmount(limited->averageAmountTimesDays(date, owner->days()).rounded(0, Decimal::RoundingMode::Plain));
 }
 
 Decimal CategoryLimit::perMonthEstimate() const {
     const CategoryDL* limited = category();
     if (limited == nullptr)
         return Decimal();
-    return budget_amounts::averageAmountTimesDays(*limited, Date::today_DL(), 30)
-        .rounded(0, Decimal::RoundingMode::Plain);
+    return limited->averageAmountTimesDays(Date::today_DL(), 30).rounded(0, Decimal::RoundingMode::Plain);
 }
 
 bool CategoryLimit::validateValue(const QString& key, const QVariant& value, std::optional<Error>& error) {

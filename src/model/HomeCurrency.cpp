@@ -1,12 +1,13 @@
 #include "model/HomeCurrency.h"
 
+#include "model/Account.h"
 #include "model/Currency.h"
-#include "model/CurrencyRates.h"
 #include "model/Global.h"
 
 #include <QDebug>
 
 QString HomeCurrency::codeInContext(ObjectContext& context) {
+    // A look-up only: a read-only computation (the sidebar's background context) must insert nothing.
     Global* global = Global::findFirstByPredicate(nullptr, context);
     return global == nullptr ? QString() : global->homeCurrencyCode();
 }
@@ -21,57 +22,58 @@ Currency* HomeCurrency::inContext(ObjectContext& context) {
     return withCode(codeInContext(context), context);
 }
 
-Decimal HomeCurrency::convertRecords(const Decimal& amount, Currency* source, Currency* destination,
-                                     const QString& fromCode, const QString& toCode, const char* what) {
-    if (source == nullptr || destination == nullptr) {
-        qWarning().noquote() << QStringLiteral(
-                                    "WARNING: %1 in currency \"%2\" not converted into \"%3\": no such "
-                                    "currency")
-                                    .arg(QString::fromUtf8(what), fromCode, toCode);
-        return amount;
-    }
-    if (source == destination)
-        return amount;
-    const ExchangeResult result =
-        CurrencyRates::exchange(amount, source->rate(), destination->rate(), fromCode, toCode);
-    if (!result.ok()) {
-        qWarning().noquote() << QStringLiteral("WARNING: %1 in currency \"%2\" not converted into \"%3\": %4")
-                                    .arg(QString::fromUtf8(what), fromCode, toCode,
-                                         result.error->localizedDescription);
-        return amount;
-    }
-    return *result.amount;
-}
-
-Decimal HomeCurrency::convert(const Decimal& amount, const QString& fromCode, const QString& toCode,
-                              ObjectContext& context, const char* what) {
-    return convertRecords(amount, withCode(fromCode, context), withCode(toCode, context), fromCode, toCode,
-                          what);
-}
-
 HomeCurrency::HomeCurrency(ObjectContext& context) : context_(context), home_(codeInContext(context)) {}
 
 Currency* HomeCurrency::cached(const QString& code) {
     auto found = currencies_.constFind(code);
-    if (found != currencies_.constEnd())
-        return found.value();
-    Currency* currency = withCode(code, context_);
-    currencies_.insert(code, currency);
-    return currency;
+    if (found == currencies_.constEnd())
+        found = currencies_.insert(code, withCode(code, context_));
+    return found.value();
+}
+
+ExchangeResult HomeCurrency::exchange(const Decimal& amount, const QString& fromCode, const QString& toCode) {
+    if (fromCode == toCode)
+        return ExchangeResult::success(amount);
+    return Currency::exchange(amount, cached(fromCode), cached(toCode));
 }
 
 Decimal HomeCurrency::convertBetween(const Decimal& amount, const QString& fromCode, const QString& toCode,
                                      const char* what) {
-    if (fromCode == toCode && cached(fromCode) != nullptr)
-        return amount;
-    return convertRecords(amount, cached(fromCode), cached(toCode), fromCode, toCode, what);
+    const ExchangeResult result = exchange(amount, fromCode, toCode);
+    if (result.ok())
+        return *result.amount;
+    const QString pair = fromCode + QLatin1Char('>') + toCode;
+    if (!warned_.contains(pair)) {
+        warned_.insert(pair);
+        qWarning().noquote() << QStringLiteral("WARNING: %1 in \"%2\" stays unconverted into \"%3\": %4")
+                                    .arg(QString::fromUtf8(what), fromCode, toCode,
+                                         result.error->localizedDescription);
+    }
+    return amount;
 }
 
 Decimal HomeCurrency::toHome(const Decimal& amount, const QString& fromCode, const char* what) {
     return convertBetween(amount, fromCode, home_, what);
 }
 
+Decimal HomeCurrency::toHome(const Decimal& amount, const Account* account, const char* what) {
+    if (account == nullptr)
+        return amount;
+    return toHome(amount, account->currencyCode(), what);
+}
+
+Decimal HomeCurrency::convert(const Decimal& amount, const QString& fromCode, const QString& toCode,
+                              ObjectContext& context, const char* what) {
+    return HomeCurrency(context).convertBetween(amount, fromCode, toCode, what);
+}
+
 Decimal HomeCurrency::convertToHome(const Decimal& amount, const QString& fromCode, ObjectContext& context,
                                     const char* what) {
-    return convert(amount, fromCode, codeInContext(context), context, what);
+    return HomeCurrency(context).toHome(amount, fromCode, what);
+}
+
+Decimal HomeCurrency::accountAmountToHome(const Decimal& amount, const Account* account, const char* what) {
+    if (account == nullptr || account->managedObjectContext() == nullptr)
+        return amount;
+    return HomeCurrency(*account->managedObjectContext()).toHome(amount, account, what);
 }

@@ -2,6 +2,7 @@
 
 #include "model/Account.h"
 #include "model/CategoryDL.h"
+#include "model/HomeCurrency.h"
 #include "model/Transaction.h"
 #include "model/helpers/CloudIdentity.h"
 #include "model/helpers/ScheduledMoney.h"
@@ -301,10 +302,12 @@ std::optional<Error> ScheduledItem::createActualTransactionWithDate(const Date& 
     // The destination amount is worked out first, so that a failed conversion records nothing.
     std::optional<Decimal> destinationAmount;
     if (destination != nullptr) {
-        Error error;
-        destinationAmount = scheduled_money::exchangeBetween(amount, *source, *destination, &error);
-        if (!destinationAmount)
-            return error;
+        const ExchangeResult exchanged =
+            HomeCurrency(*source->managedObjectContext())
+                .exchange(amount, source->currencyCode(), destination->currencyCode());
+        if (!exchanged.ok())
+            return *exchanged.error;
+        destinationAmount = exchanged.amount;
     }
     scheduled_money::recordTransaction(*source, date, title(), amount, category, notes, checkNumber);
     if (destination != nullptr)
@@ -498,23 +501,6 @@ QSet<ScheduledItem*> ScheduledItem::allWithExchangedTransfer() {
 // ---- projection and summaries
 
 namespace {
-// An amount in the home currency; unconverted, with a warning, when the conversion cannot be made (an
-// account whose currency has no record), so that one damaged account does not hide the whole projection.
-Decimal inHomeCurrency(const Decimal& amount, const Account* account, ObjectContext& context) {
-    const QString homeCode = scheduled_money::homeCurrencyCode(context);
-    if (account == nullptr || account->currencyCode() == homeCode)
-        return amount;
-    Error error;
-    const std::optional<Decimal> converted = scheduled_money::exchange(
-        amount, scheduled_money::currencyOf(*account), scheduled_money::homeCurrency(context), &error);
-    if (!converted) {
-        qWarning().noquote() << QStringLiteral("WARNING: amount of account %1 left unconverted: %2")
-                                    .arg(account->name(), error.localizedDescription);
-        return amount;
-    }
-    return *converted;
-}
-
 QList<UpcomingTransaction> gatherOccurrences(const Date& lastDay, ObjectContext& context) {
     QList<UpcomingTransaction> records;
     for (const ScheduledItem* item : ScheduledItem::allInContext(context))
@@ -539,15 +525,16 @@ QList<UpcomingTransaction> ScheduledItem::upcomingTransactionsUntil(const Date& 
                                                                     const Decimal& startBalance,
                                                                     ObjectContext& context) {
     QList<UpcomingTransaction> records = gatherOccurrences(lastDay, context);
+    HomeCurrency converter(context);
     Decimal balance = startBalance;
     for (UpcomingTransaction& record : records) {
         const ScheduledItem* item = record.scheduledTransaction();
         const Account* source = item->account();
         record.setAmount(item->amount());
-        record.setAmountCurrency(source == nullptr ? nullptr : scheduled_money::currencyOf(*source));
+        record.setAmountCurrency(source == nullptr ? nullptr : source->currency());
         // Money moved between two of the user's accounts does not change their total.
         if (!item->isTransfer())
-            balance += inHomeCurrency(item->amount(), source, context);
+            balance += converter.toHome(item->amount(), source, "scheduled amount");
         record.setRunningBalance(balance);
     }
     return records;
@@ -562,7 +549,8 @@ QList<UpcomingTransaction> ScheduledItem::upcomingTransactionsForAccount(Account
         const ScheduledItem* item = record.scheduledTransaction();
         return item->account() != account && item->toAccount() != account;
     });
-    Currency* accountCurrency = scheduled_money::currencyOf(*account);
+    Currency* accountCurrency = account->currency();
+    HomeCurrency converter(context);
     Decimal balance = startBalance;
     for (UpcomingTransaction& record : records) {
         const ScheduledItem* item = record.scheduledTransaction();
@@ -570,16 +558,9 @@ QList<UpcomingTransaction> ScheduledItem::upcomingTransactionsForAccount(Account
         if (item->isTransfer() && item->account() != account) {
             // The receiving side: the money comes in, in this account's currency.
             amount = amount.negate_dl();
-            if (item->account() != nullptr) {
-                Error error;
-                const std::optional<Decimal> converted =
-                    scheduled_money::exchangeBetween(amount, *item->account(), *account, &error);
-                if (converted)
-                    amount = *converted;
-                else
-                    qWarning().noquote() << QStringLiteral("WARNING: transfer into %1 left unconverted: %2")
-                                                .arg(account->name(), error.localizedDescription);
-            }
+            if (item->account() != nullptr)
+                amount = converter.convertBetween(amount, item->account()->currencyCode(),
+                                                  account->currencyCode(), "transfer into an account");
         }
         record.setAmount(amount);
         record.setAmountCurrency(accountCurrency);
@@ -594,13 +575,14 @@ QList<UpcomingTransaction> ScheduledItem::upcomingTransactionsForAccount(Account
 Decimal ScheduledItem::summaryFor(int mode, ObjectContext& context) {
     const bool expensesOnly = mode == 1 || mode == 3;
     const bool perMonth = mode == 1 || mode == 2;
+    HomeCurrency converter(context);
     Decimal total;
     for (const ScheduledItem* item : allInContext(context)) {
         if (!item->repeats() || item->isTransfer() || (expensesOnly && item->isDeposit()))
             continue;
         const Date due = item->nextDueDate();
         // Amounts of different currencies are added only once they are in the home currency.
-        const Decimal amount = inHomeCurrency(item->amount(), item->account(), context);
+        const Decimal amount = converter.toHome(item->amount(), item->account(), "scheduled amount");
         if (item->repeatType() == RepeatSchedule::month) {
             const qsizetype count = item->upcomingDatesUntil(due.monthsLater_DL(12).daysAgo_DL(1)).size();
             total += *(amount * Decimal(int64_t{count})).dividedBy(Decimal(12));

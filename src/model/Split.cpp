@@ -1,7 +1,8 @@
 #include "model/Split.h"
 
 #include "model/CategoryDL.h"
-#include "model/HomeCurrencyConversion.h"
+#include "model/Currency.h"
+#include "model/HomeCurrency.h"
 #include "model/SplitSet.h"
 #include "model/Transaction.h"
 #include "model/helpers/CloudIdentity.h"
@@ -81,7 +82,7 @@ bool Split::validateValue(const QString& key, const QVariant& value, std::option
 }
 
 Currency* Split::homeCurrencyInContext(ObjectContext& context) {
-    return HomeCurrencyConversion::homeCurrencyInContext(context);
+    return Currency::homeCurrencyInContext(context);
 }
 
 Currency* Split::homeCurrency() const {
@@ -91,5 +92,6 @@ Currency* Split::homeCurrency() const {
 Decimal Split::amountInHomeCurrency() const {
     const SplitSet* set = splitSet();
     const Transaction* transaction = set ? set->transaction() : nullptr;
-    return HomeCurrencyConversion::toHomeCurrency(amount(), transaction ? transaction->account() : nullptr);
+    return HomeCurrency::accountAmountToHome(amount(), transaction ? transaction->account() : nullptr,
+                                             "amount of a split line");
 }

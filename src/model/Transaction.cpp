@@ -2,7 +2,8 @@
 
 #include "model/Account.h"
 #include "model/CategoryDL.h"
-#include "model/HomeCurrencyConversion.h"
+#include "model/Currency.h"
+#include "model/HomeCurrency.h"
 #include "model/PayeeMatching.h"
 #include "model/RunningBalances.h"
 #include "model/ScheduledItem.h"
@@ -602,7 +603,7 @@ Transaction* Transaction::undoMatch() {
 // ---- Money ----
 
 Currency* Transaction::homeCurrencyInContext(ObjectContext& context) {
-    return HomeCurrencyConversion::homeCurrencyInContext(context);
+    return Currency::homeCurrencyInContext(context);
 }
 
 Currency* Transaction::homeCurrency() const {
@@ -610,7 +611,7 @@ Currency* Transaction::homeCurrency() const {
 }
 
 Decimal Transaction::amountInHomeCurrency() const {
-    return HomeCurrencyConversion::toHomeCurrency(amount(), account());
+    return HomeCurrency::accountAmountToHome(amount(), account(), "amount of a transaction");
 }
 
 // ---- Texts ----

@@ -80,6 +80,13 @@ void CoreDataController::makeSyncEngine() {
     store_->setChangeObserver(std::make_shared<GraphSyncCapture>(sync_->engine->capture(), store_->model()));
     QObject::connect(sync_->engine.get(), &SyncEngine::mergingChanged, sync_.get(),
                      [](bool) { postStatusChanged(); });
+    // Saves that a crash kept from being exported go out now, not only at the next merge.
+    if (sync_->engine->isAttached())
+        sync_->engine->processPendingChanges([](std::optional<Error> error) {
+            if (error && !isSyncErrorNotWorthReporting(*error))
+                qInfo().noquote() << QStringLiteral("Error processing pending changes: %1")
+                                         .arg(error->localizedDescription);
+        });
 }
 
 void CoreDataController::dismantleSyncEngine() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/CoreDataController.h"
+#include "store/GraphSyncCapture.h"
 #include "store/GraphSyncConnection.h"
 
 #include "platform/sync/SyncEngine.h"

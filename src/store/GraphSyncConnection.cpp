@@ -6,171 +6,37 @@
 #include "platform/data/ManagedObject.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Decimal.h"
 #include "platform/sync/SyncError.h"
+#include "store/GraphSyncValues.h"
 
-#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
+#include <QStringList>
 #include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace {
 
 const QString kCloudID = QStringLiteral("cloudID");
 
+// Applying remote changes turns capture off for as long as it runs, whatever way it ends, and puts back
+// what was there before.
 class CaptureOff {
 public:
-    explicit CaptureOff(ObjectContext& context) : context_(context) {
+    explicit CaptureOff(ObjectContext& context) : context_(context), was_(context.isChangeCaptureEnabled()) {
         context_.setChangeCaptureEnabled(false);
     }
-    ~CaptureOff() { context_.setChangeCaptureEnabled(true); }
+    ~CaptureOff() { context_.setChangeCaptureEnabled(was_); }
     CaptureOff(const CaptureOff&) = delete;
     CaptureOff& operator=(const CaptureOff&) = delete;
 
 private:
     ObjectContext& context_;
+    bool was_;
 };
 
-SyncAttributeType syncType(AttributeType type) {
-    switch (type) {
-    case AttributeType::Text:
-        return SyncAttributeType::Text;
-    case AttributeType::Decimal:
-        return SyncAttributeType::Decimal;
-    case AttributeType::Day:
-        return SyncAttributeType::Day;
-    case AttributeType::Instant:
-        return SyncAttributeType::Instant;
-    case AttributeType::Boolean:
-        return SyncAttributeType::Boolean;
-    case AttributeType::Integer:
-        return SyncAttributeType::Integer;
-    case AttributeType::Archived:
-        return SyncAttributeType::Json;
-    }
-    return SyncAttributeType::Text;
-}
-
 } // namespace
-
-namespace GraphSyncValues {
-
-SyncSchema schemaFor(const DataModel& model) {
-    QList<SyncEntity> entities;
-    for (const EntityDescription& description : model.entities()) {
-        SyncEntity entity;
-        entity.name = description.name;
-        for (const AttributeDescription& attribute : description.attributes)
-            if (attribute.name != kCloudID)
-                entity.attributes.append({attribute.name, syncType(attribute.type)});
-        for (const RelationshipDescription& relationship : description.relationships)
-            if (!relationship.toMany)
-                entity.toOne.append({relationship.name, relationship.destinationEntity});
-        entities.append(entity);
-    }
-    return SyncSchema(entities);
-}
-
-QJsonValue toJson(SyncAttributeType type, const QVariant& value) {
-    if (!value.isValid() || value.isNull())
-        return QJsonValue::Null;
-    switch (type) {
-    case SyncAttributeType::Text:
-        return value.toString();
-    case SyncAttributeType::Decimal:
-        return value.value<Decimal>().toString();
-    case SyncAttributeType::Day:
-        return value.value<Date>().toDayString();
-    case SyncAttributeType::Instant:
-        return QString::number(value.value<Date>().toMSecsSinceEpoch());
-    case SyncAttributeType::Boolean:
-        return value.toBool();
-    case SyncAttributeType::Integer:
-        return QString::number(value.toLongLong());
-    case SyncAttributeType::Json:
-        return QJsonValue::fromVariant(value);
-    }
-    return QJsonValue::Null;
-}
-
-QVariant fromJson(SyncAttributeType type, const QJsonValue& value) {
-    if (value.isNull() || value.isUndefined())
-        return {};
-    switch (type) {
-    case SyncAttributeType::Text:
-        return value.toString();
-    case SyncAttributeType::Decimal: {
-        const std::optional<Decimal> decimal = Decimal::fromString(value.toString());
-        return decimal ? QVariant::fromValue(*decimal) : QVariant();
-    }
-    case SyncAttributeType::Day: {
-        const std::optional<Date> day = Date::fromDayString(value.toString());
-        return day ? QVariant::fromValue(*day) : QVariant();
-    }
-    case SyncAttributeType::Instant: {
-        bool ok = false;
-        const qint64 msecs = value.toString().toLongLong(&ok);
-        return ok ? QVariant::fromValue(Date::fromMSecsSinceEpoch(msecs)) : QVariant();
-    }
-    case SyncAttributeType::Boolean:
-        return value.toBool();
-    case SyncAttributeType::Integer: {
-        bool ok = false;
-        const qint64 number = value.toString().toLongLong(&ok);
-        return ok ? QVariant(number) : QVariant();
-    }
-    case SyncAttributeType::Json:
-        return value.toVariant();
-    }
-    return {};
-}
-
-} // namespace GraphSyncValues
-
-// ---- Capture
-
-GraphSyncCapture::GraphSyncCapture(std::shared_ptr<SyncCapture> capture, const DataModel& model)
-    : capture_(std::move(capture)), schema_(GraphSyncValues::schemaFor(model)) {}
-
-bool GraphSyncCapture::captureChanges(ObjectContext& context, const QList<CapturedChange>& changes,
-                                      Error* error) {
-    if (!capture_->isActive())
-        return true;
-    QList<SyncChange> converted;
-    converted.reserve(changes.size());
-    for (const CapturedChange& change : changes) {
-        const SyncEntity* entity = schema_.entity(change.entityName);
-        if (entity == nullptr || change.cloudID.isEmpty())
-            continue;
-        SyncChange out;
-        out.entity = change.entityName;
-        out.cloudId = change.cloudID;
-        switch (change.operation) {
-        case CapturedChange::Operation::Insert:
-            out.operation = SyncChange::Operation::Insert;
-            break;
-        case CapturedChange::Operation::Update:
-            out.operation = SyncChange::Operation::Update;
-            break;
-        case CapturedChange::Operation::Delete:
-            out.operation = SyncChange::Operation::Delete;
-            break;
-        }
-        for (auto it = change.values.cbegin(); it != change.values.cend(); ++it)
-            if (const SyncAttribute* attribute = entity->attribute(it.key()))
-                out.values.insert(it.key(), GraphSyncValues::toJson(attribute->type, it.value()));
-        for (auto it = change.relationships.cbegin(); it != change.relationships.cend(); ++it)
-            if (entity->relationship(it.key()))
-                out.values.insert(it.key(), it.value().isNull() ? QJsonValue(QJsonValue::Null) : it.value());
-        converted.append(out);
-    }
-    if (std::optional<Error> failure = capture_->record(context.connection(), converted)) {
-        if (error)
-            *error = *failure;
-        return false;
-    }
-    return true;
-}
 
 // ---- The engine's connection
 
@@ -271,6 +137,25 @@ std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName,
     const EntityDescription* description = store_->model().entity(entityName);
     if (entity == nullptr || description == nullptr || !context_)
         return syncError(SyncErrorCode::DamagedFile, QStringLiteral("Unknown entity %1").arg(entityName));
+    // Every value is read before anything changes, so a change that does not fit applies not at all.
+    QVariantMap attributes;
+    QMap<QString, QString> targets;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (const SyncAttribute* attribute = entity->attribute(it.key())) {
+            std::optional<QVariant> value = GraphSyncValues::fromJson(attribute->type, it.value());
+            if (!value)
+                return syncError(
+                    SyncErrorCode::DamagedFile,
+                    QStringLiteral("The value of %1.%2 has the wrong form.").arg(entityName, it.key()));
+            attributes.insert(it.key(), std::move(*value));
+        } else if (entity->relationship(it.key()) && (it.value().isString() || it.value().isNull())) {
+            targets.insert(it.key(), it.value().toString());
+        } else {
+            return syncError(SyncErrorCode::DamagedFile,
+                             QStringLiteral("%1 has no value %2.").arg(entityName, it.key()));
+        }
+    }
+
     // Changes from other computers are not captured again; the repairs made after them are.
     const CaptureOff captureOff(*context_);
     ManagedObject* object = find(entityName, cloudId);
@@ -278,27 +163,28 @@ std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName,
     // records first, and a record written before its values are set is written a second time.
     // A target that is not here (deleted on this computer) leaves the relationship empty; the validation
     // after the merge then decides what becomes of the record.
-    QVarLengthArray<ManagedObject*, 8> targets;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        if (const SyncRelationship* relationship = entity->relationship(it.key()))
-            targets.append(it.value().isString() ? find(relationship->targetEntity, it.value().toString())
-                                                 : nullptr);
+    QVarLengthArray<ManagedObject*, 8> targetObjects;
+    for (auto it = targets.constBegin(); it != targets.constEnd(); ++it)
+        targetObjects.append(
+            it.value().isEmpty() ? nullptr : find(entity->relationship(it.key())->targetEntity, it.value()));
     if (inserted)
         *inserted = object == nullptr;
     if (object == nullptr) {
-        QVariantMap initial;
+        // The record's identity is set first, whatever the change carries: a global identifier, or the
+        // code of a record known by its code (a currency).
+        QVariantMap identity;
         if (description->hasCloudIDAttribute())
-            initial.insert(kCloudID, cloudId);
-        object = context_->insertNewObject(entityName, initial);
+            identity.insert(kCloudID, cloudId);
+        else if (description->attribute(QStringLiteral("code")))
+            identity.insert(QStringLiteral("code"), cloudId);
+        object = context_->insertNewObject(entityName, identity);
         known_[entityName].insert(cloudId, object);
     }
-    qsizetype nextTarget = 0;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        if (const SyncAttribute* attribute = entity->attribute(it.key()))
-            object->setValueForKey(it.key(), GraphSyncValues::fromJson(attribute->type, it.value()));
-        else if (entity->relationship(it.key()))
-            object->setToOneForKey(it.key(), targets[nextTarget++]);
-    }
+    for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it)
+        object->setValueForKey(it.key(), it.value());
+    qsizetype next = 0;
+    for (auto it = targets.constBegin(); it != targets.constEnd(); ++it)
+        object->setToOneForKey(it.key(), targetObjects[next++]);
     return std::nullopt;
 }
 
@@ -323,17 +209,27 @@ std::optional<Error> GraphSyncConnection::applyDelete(const QString& entity, con
 std::optional<Error> GraphSyncConnection::validate(const SyncChangedObjects&) {
     if (!context_)
         return syncError(SyncErrorCode::StoreFailure, QStringLiteral("The store is not open for sync."));
+    // Every record the merge touched is pending in this context, the ones the delete rules changed too.
     const QList<ObjectContext::ValidationFailure> failures = context_->validatePendingChanges();
     if (failures.isEmpty())
         return std::nullopt;
-    Error first = failures.first().error;
-    if (failures.size() > 1) {
-        QList<Error> all;
-        for (const ObjectContext::ValidationFailure& failure : failures)
-            all.append(failure.error);
-        first.detailedErrors = all;
+    QList<Error> errors;
+    for (const ObjectContext::ValidationFailure& failure : failures) {
+        const QList<Error> parts =
+            failure.error.isMultiple() ? failure.error.detailedErrors : QList<Error>{failure.error};
+        for (Error part : parts) {
+            // Named the way every computer names the record, for the log and the repair.
+            part.userInfo.insert(QStringLiteral("entity"), failure.object->entity().name);
+            part.userInfo.insert(QStringLiteral("cloudId"), failure.object->cloudID());
+            errors.append(part);
+        }
     }
-    return first;
+    if (errors.size() == 1)
+        return errors.first();
+    Error multiple =
+        Error::make(DLDataErrorDomain, 1560, QStringLiteral("Multiple validation errors occurred."));
+    multiple.detailedErrors = errors;
+    return multiple;
 }
 
 bool GraphSyncConnection::beginTransaction() {
@@ -347,19 +243,19 @@ bool GraphSyncConnection::beginTransaction() {
 }
 
 bool GraphSyncConnection::commitTransaction() {
-    Error error;
     SaveNotification notification;
     const quint64 token = store_->addSaveListener([&](const SaveNotification& saved) {
         if (saved.context == context_.get())
             notification = saved;
     });
-    const bool saved = context_->save(&error);
+    const bool saved = context_->save(&lastError_);
     store_->removeSaveListener(token);
     known_.clear();
-    if (saved)
-        useLargePageCache(false);
     if (!saved)
         return false;
+    useLargePageCache(false);
+    if (!committed_)
+        return true;
     QMutexLocker lock(&committed_->mutex);
     committed_->notification.inserted += notification.inserted;
     committed_->notification.updated += notification.updated;
@@ -374,19 +270,29 @@ void GraphSyncConnection::rollbackTransaction() {
     useLargePageCache(false);
 }
 
-void GraphSyncConnection::useLargePageCache(bool large) {
-    // A merge of a whole baseline writes every page of a large store inside one transaction: with
-    // SQLite's small default cache, the pages spill to the log and are read back at random over and
-    // over. The larger cache lasts only as long as the transaction, so its memory goes back after.
-    if (context_)
-        sqlite3_exec(context_->connection(),
-                     large ? "PRAGMA cache_size = -131072" : "PRAGMA cache_size = -2000", nullptr, nullptr,
-                     nullptr);
-}
-
 void GraphSyncConnection::discardCachedState() {
     known_.clear();
     // The connection stays (the engine keeps its handle); the records drop what the rollback undid.
     if (context_)
         context_->rollback();
+}
+
+void GraphSyncConnection::useLargePageCache(bool large) {
+    // A merge of a whole baseline writes every page of a large store inside one transaction: with
+    // SQLite's small default cache the pages spill to the log and are read back at random, again and
+    // again. The larger cache lasts only as long as the transaction, so its memory goes back after.
+    if (context_)
+        sqlite3_exec(context_->connection(),
+                     large ? "PRAGMA cache_size = -65536" : "PRAGMA cache_size = -2000", nullptr, nullptr,
+                     nullptr);
+}
+
+QString GraphSyncConnection::canonicalDump() {
+    QStringList lines;
+    forEachObject([&](const QString& entity, const QString& cloudId, const QJsonObject& values) {
+        lines.append(entity + u' ' + cloudId + u' ' +
+                     QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)));
+    });
+    std::sort(lines.begin(), lines.end());
+    return lines.join(u'\n');
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/data/ChangeObserver.h"
 #include "platform/data/SaveNotification.h"
 #include "platform/sync/SyncCapture.h"
 #include "platform/sync/SyncStoreConnection.h"
@@ -15,25 +14,6 @@ class ManagedObject;
 class ObjectContext;
 class PersistentStore;
 
-// The object graph as the sync engine sees it: the data model's entities with their attributes and
-// to-one relationships, records by global identity, values in the engine's lossless form.
-namespace GraphSyncValues {
-SyncSchema schemaFor(const DataModel& model);
-QJsonValue toJson(SyncAttributeType type, const QVariant& value);
-QVariant fromJson(SyncAttributeType type, const QJsonValue& value);
-} // namespace GraphSyncValues
-
-// Hands every save of every context on the store to the engine's capture, inside the save's transaction.
-class GraphSyncCapture : public ChangeObserver {
-public:
-    GraphSyncCapture(std::shared_ptr<SyncCapture> capture, const DataModel& model);
-    bool captureChanges(ObjectContext& context, const QList<CapturedChange>& changes, Error* error) override;
-
-private:
-    std::shared_ptr<SyncCapture> capture_;
-    SyncSchema schema_;
-};
-
 // The engine's own connection to the store: a context of its own, used on the engine's thread, whose
 // write transaction is the engine's. Changes from other computers are applied to its records without
 // being captured again; the repairs made after them are captured, so that they travel to the other
@@ -46,6 +26,7 @@ public:
         SaveNotification notification;
     };
 
+    // `committed` may be null for a connection that only reads (a dump).
     GraphSyncConnection(std::shared_ptr<PersistentStore> store, std::shared_ptr<CommittedChanges> committed);
     ~GraphSyncConnection() override;
 
@@ -67,6 +48,12 @@ public:
     void rollbackTransaction() override;
     void discardCachedState() override;
 
+    // Every record with all its values in the lossless form, one line each in a fixed order: two stores
+    // with equal dumps hold equal data.
+    QString canonicalDump();
+    // Why the last commit failed.
+    const Error& lastError() const { return lastError_; }
+
 private:
     QJsonObject valuesOf(ManagedObject* object) const;
     ManagedObject* find(const QString& entity, const QString& cloudId);
@@ -84,6 +71,7 @@ private:
     quint64 listenerToken_ = 0;
     std::unique_ptr<ObjectContext> context_;
     SyncSchema schema_;
+    Error lastError_;
     // The records found or made by global identity during the running transaction, by entity.
     QHash<QString, QHash<QString, ManagedObject*>> known_;
 };

@@ -3,8 +3,6 @@
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/ScheduledItem.h"
-#include "model/Split.h"
-#include "model/SplitSet.h"
 #include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
@@ -96,12 +94,7 @@ bool RecordRepair::repairInvalidObjectWithSingleError(ManagedObject* object, con
                 << QStringLiteral(
                        "Split amount mismatch detected for transaction with cloud ID %1, fixing it.")
                        .arg(transaction->cloudID());
-            Decimal sum;
-            if (SplitSet* splitSet = transaction->splitSet()) {
-                for (const Split* split : splitSet->splits())
-                    sum = sum + split->amount();
-            }
-            transaction->setAmount(sum);
+            transaction->fixSplitAmountMismatch();
         });
     case kCategoryAndSplitsBothSet:
         return withRecord<Transaction>(object, [](Transaction* transaction) {
@@ -109,16 +102,15 @@ bool RecordRepair::repairInvalidObjectWithSingleError(ManagedObject* object, con
                                      "Detected both splitSet and category for transaction with cloud ID %1, "
                                      "keeping splitSet.")
                                      .arg(transaction->cloudID());
-            transaction->setCategory(nullptr);
+            // Without a split set (the set went in an earlier repair) the category is all the
+            // transaction has, and there is nothing left to mend.
+            if (transaction->splitSet() != nullptr)
+                transaction->fixSplitSetAndCategoryBothSetError();
         });
     case kBankFieldsInconsistent:
         return withRecord<Transaction>(object, [](Transaction* transaction) {
             qInfo().noquote() << "Detected inconsistent bank fields. Setting bank fields to nil.";
-            transaction->setOfxAmount(std::nullopt);
-            transaction->setOfxCheckNumber(std::nullopt);
-            transaction->setOfxDate(std::nullopt);
-            transaction->setOfxFitID(QString());
-            transaction->setOfxTitle(QString());
+            transaction->clearBankFields();
         });
     case kScheduledItemHasBothInstructionAndURL:
         return withRecord<ScheduledItem>(object, [](ScheduledItem* item) {
@@ -186,4 +178,3 @@ void RecordRepair::preparationBeforeTurningOniCloud(
             completion(std::nullopt);
         });
 }
-

@@ -15,6 +15,7 @@
 #include "support/AssertionCheck.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -278,6 +279,8 @@ private slots:
         QTest::newRow("large amount with cents") << 1 << "-1234567.89" << false << 1 << "-35802469";
         QTest::newRow("euros in dollars") << 10 << "-10.00" << true << 1 << "-58"; // -20 USD
         QTest::newRow("window capped at 366 days") << 800 << "-366.00" << false << 1 << "-29";
+        // -4.50 over 29 days is -4.5 for 29 days; an average rounded first would give -4.4999... and -4.
+        QTest::newRow("an exact half stays exact") << 29 << "-4.50" << false << 1 << "-5";
     }
     void estimate() {
         QFETCH(int, windowDays);
@@ -510,6 +513,25 @@ private slots:
         QCOMPARE(decimalOf(income.value("total").toMap().value("actual")), test::dec("3000.00"));
 
         QCOMPARE(budget->countOverBudget(), quint64(2)); // Rent and Gifts
+    }
+
+    void aLineInACurrencyWithoutRecordCountsUnconverted() {
+        BudgetFixture fixture;
+        Account* lost = fixture.addAccount("Old Francs", "XFO"); // no currency record
+        CategoryDL* food = fixture.addCategory("Food");
+        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
+        fixture.addLimit(budget, food, "-100");
+        fixture.pay("-10.00", day(2024, 3, 5), food);
+        fixture.pay("-50.00", day(2024, 3, 6), food, fixture.euros); // -100 USD
+        fixture.pay("-7.25", day(2024, 3, 7), food, lost);
+        fixture.paySplit(day(2024, 3, 8), {{food, "-1.00"}, {nullptr, "-2.00"}}, lost);
+        fixture.pay("-3.00", day(2024, 3, 9), nullptr, lost);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^WARNING: .*\"XFO\""));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^WARNING: .*\"XFO\""));
+        const QVariantList progress = progressOf(budget->trackExpense());
+        QCOMPARE(decimalOf(rowNamed(progress, "Food").value("actual")), test::dec("-118.25"));
+        QCOMPARE(decimalOf(rowNamed(progress, "Uncategorized").value("actual")), test::dec("-5.00"));
     }
 
     void groupRowStandsWhereItsFirstMemberCame() {

@@ -1,7 +1,6 @@
 // Built once the object graph is part of the tree; until then the executable runs no test of its own.
 #include <QtTest>
 
-
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/ModelSchema.h"
@@ -93,6 +92,27 @@ private slots:
                                                   ducatelError(RecordRepair::kCategoryAndSplitsBothSet)));
         QCOMPARE(transaction->category(), nullptr);
         QVERIFY(transaction->splitSet() != nullptr);
+    }
+
+    // Records a merge left half-made: a split set without splits, or a both-set error reported for a
+    // transaction whose split set is already gone. Neither repair may lose the user's amount or category.
+    void splitRepairsOfHalfMadeRecordsLoseNothing() {
+        Transaction* emptied = Transaction::insertInContext(*context_);
+        emptied->setAccount(account_);
+        emptied->setAmount(dec("-42.50"));
+        emptied->setSplitSet(SplitSet::insertInContext(*context_));
+        QVERIFY(
+            RecordRepair::repairInvalidObject(emptied, ducatelError(RecordRepair::kSplitAmountsMismatch)));
+        QCOMPARE(emptied->amount(), dec("-42.50"));
+
+        Transaction* unsplit = Transaction::insertInContext(*context_);
+        unsplit->setAccount(account_);
+        unsplit->setAmount(dec("-3"));
+        unsplit->setCategory(food_);
+        QVERIFY(RecordRepair::repairInvalidObject(unsplit,
+                                                  ducatelError(RecordRepair::kCategoryAndSplitsBothSet)));
+        QCOMPARE(unsplit->category(), food_);
+        QCOMPARE(unsplit->amount(), dec("-3"));
     }
 
     void inconsistentBankFieldsAreCleared() {
@@ -208,4 +228,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestRecordRepair)
 #include "tst_RecordRepair.moc"
-

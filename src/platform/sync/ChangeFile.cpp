@@ -34,6 +34,8 @@ QJsonObject encodeChange(const SyncChange& change, const QString& fileDevice) {
             stamps[it.key()] = it.value().toKey();
         record[QStringLiteral("vs")] = stamps;
     }
+    if (change.life && change.operation == SyncChange::Operation::Update)
+        record[QStringLiteral("l")] = change.life->toKey();
     return record;
 }
 
@@ -242,6 +244,12 @@ bool decodeChanges(const QByteArray& body, const ChangeFileExpectation& expected
                     return fault(QStringLiteral("bad value stamp"));
                 change.valueStamps.insert(it.key(), *stamp);
             }
+        }
+        if (record.contains(QStringLiteral("l"))) {
+            const auto life = SyncStamp::fromKey(record.value(QStringLiteral("l")).toString());
+            if (change.operation != SyncChange::Operation::Update || !life)
+                return fault(QStringLiteral("bad life stamp"));
+            change.life = *life;
         }
         reading.changes.append(std::move(change));
     }

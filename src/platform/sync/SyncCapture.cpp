@@ -3,6 +3,8 @@
 #include "platform/sync/SyncDatabase.h"
 #include "platform/sync/SyncError.h"
 
+#include <algorithm>
+
 SyncCapture::SyncCapture(std::shared_ptr<HybridLogicalClock> clock) : clock_(std::move(clock)) {}
 
 void SyncCapture::setDevice(const QString& device) {
@@ -33,21 +35,23 @@ std::optional<Error> SyncCapture::record(sqlite3* db, QList<SyncChange> changes)
         if (saveGroup < 0) // the first reading of the save names it: unique, since readings never repeat
             saveGroup =
                 change.stamp.time.wall * (int64_t(HlcTime::maxCounter) + 1) + change.stamp.time.counter;
+        std::optional<SyncRegister> known = database.loadRegister(change.entity, change.cloudId);
         SyncRegister reg =
-            database.loadRegister(change.entity, change.cloudId)
-                .value_or(SyncRegister{change.entity, change.cloudId, SyncStamp::lowest(), {}, {}});
+            known.value_or(SyncRegister{change.entity, change.cloudId, SyncStamp::lowest(), {}, {}});
         switch (change.operation) {
         case SyncChange::Operation::Insert:
+            // A new life: every value is the insert's. The tombstone of an earlier life stays.
             reg.base = change.stamp;
             reg.valueStamps.clear();
-            reg.deleted.reset();
             break;
         case SyncChange::Operation::Update:
+            if (known)
+                change.life = reg.base;
             for (auto it = change.values.begin(); it != change.values.end(); ++it)
                 reg.valueStamps.insert(it.key(), change.stamp);
             break;
         case SyncChange::Operation::Delete:
-            reg.deleted = change.stamp;
+            reg.deleted = std::max(change.stamp, reg.deleted.value_or(change.stamp));
             break;
         }
         if (!database.saveRegister(reg) || !database.appendJournal(change, saveGroup))

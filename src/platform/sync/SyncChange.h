@@ -2,10 +2,13 @@
 
 #include "platform/sync/SyncStamp.h"
 
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
+
+#include <optional>
 
 // One change of one record, as captured at a save and carried in a change file: the entity, the record's
 // global identifier, what happened, and the changed values (attributes and to-one targets by global
@@ -20,6 +23,11 @@ struct SyncChange {
     SyncStamp stamp; // the register stamp of every value of this change
     // Baselines only: values whose register holds a stamp other than `stamp` (written by a later change).
     QMap<QString, SyncStamp> valueStamps;
+    // Updates only: the life of the record the update was made in, named by the stamp of the insert that
+    // began it as the writer knew it. A delete ends a life, so an update of a life older than the
+    // record's tombstone loses even when its clock is later. Unknown in files written before lives were
+    // recorded: such an update counts for whatever life the record has.
+    std::optional<SyncStamp> life;
 
     static QString operationName(Operation operation);
     static std::optional<Operation> operationFromName(const QString& name);
@@ -32,6 +40,10 @@ struct SyncObjectKey {
     bool operator==(const SyncObjectKey&) const = default;
     auto operator<=>(const SyncObjectKey&) const = default;
 };
+
+inline size_t qHash(const SyncObjectKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.entity, key.cloudId);
+}
 
 struct SyncChangedObjects {
     QList<SyncObjectKey> inserted;

@@ -2,6 +2,8 @@
 
 #include "platform/sync/SyncError.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -13,11 +15,16 @@ struct SyncDatabase::Statements {
           saveRegister(db, "INSERT OR REPLACE INTO sync_registers(entity, cloud_id, base, stamps, deleted) "
                            "VALUES (?1, ?2, ?3, ?4, ?5)"),
           appendJournal(
-              db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter, save_group) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)") {}
+              db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter, save_group, "
+                  "life) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+          saveDetached(db,
+                       "INSERT OR REPLACE INTO sync_detached(entity, cloud_id, digests) VALUES (?1, ?2, ?3)"),
+          loadDetached(db, "SELECT digests FROM sync_detached WHERE entity = ?1 AND cloud_id = ?2") {}
     SqliteStatement loadRegister;
     SqliteStatement saveRegister;
     SqliteStatement appendJournal;
+    SqliteStatement saveDetached;
+    SqliteStatement loadDetached;
 };
 
 namespace {
@@ -64,10 +71,22 @@ std::optional<Error> SyncDatabase::ensureTables(sqlite3* db) {
         "cloud_id TEXT NOT NULL, operation TEXT NOT NULL, vals TEXT, wall INTEGER NOT NULL, "
         "counter INTEGER NOT NULL, save_group INTEGER NOT NULL, exported INTEGER);"
         "CREATE INDEX IF NOT EXISTS sync_journal_exported ON sync_journal(exported);"
-        "CREATE TABLE IF NOT EXISTS sync_applied(device TEXT PRIMARY KEY, sequence INTEGER NOT NULL);";
-    if (sqliteExecute(db, sql) != SQLITE_OK)
+        "CREATE TABLE IF NOT EXISTS sync_applied(device TEXT PRIMARY KEY, sequence INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS sync_detached(entity TEXT NOT NULL, cloud_id TEXT NOT NULL, "
+        "digests TEXT NOT NULL, PRIMARY KEY(entity, cloud_id)) WITHOUT ROWID;";
+    const auto failed = [db] {
         return syncError(SyncErrorCode::StoreFailure,
                          QStringLiteral("The sync tables could not be made: %1").arg(sqliteMessage(db)));
+    };
+    if (sqliteExecute(db, sql) != SQLITE_OK)
+        return failed();
+    // Journals made before updates recorded the life they were made in gain the column (empty: unknown).
+    sqlite3_stmt* probe = nullptr;
+    const bool hasLife =
+        sqlite3_prepare_v2(db, "SELECT life FROM sync_journal LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!hasLife && sqliteExecute(db, "ALTER TABLE sync_journal ADD COLUMN life TEXT") != SQLITE_OK)
+        return failed();
     return std::nullopt;
 }
 
@@ -109,6 +128,55 @@ bool SyncDatabase::forEachRegister(const std::function<void(const SyncRegister&)
     return rc == SQLITE_DONE;
 }
 
+QString SyncDatabase::digestOf(const QJsonValue& value) {
+    // 64 bits of SHA-256 over the value's compact JSON: a change is missed only by a collision, and a
+    // missed change still keeps the value, only with its old stamp.
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256)
+                                   .left(8)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+SyncValueDigests SyncDatabase::digestsOf(const QJsonObject& values) {
+    SyncValueDigests digests;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        digests.insert(it.key(), digestOf(it.value()));
+    return digests;
+}
+
+bool SyncDatabase::saveDetachedDigests(const QString& entity, const QString& cloudId,
+                                       const SyncValueDigests& digests) {
+    QJsonObject json;
+    for (auto it = digests.begin(); it != digests.end(); ++it)
+        json[it.key()] = it.value();
+    auto& statement = statements_->saveDetached;
+    statement.reset();
+    statement.bind(1, entity).bind(2, cloudId);
+    statement.bind(3, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+    const bool ok = statement.step() == SQLITE_DONE;
+    statement.reset();
+    return ok;
+}
+
+std::optional<SyncValueDigests> SyncDatabase::detachedDigests(const QString& entity, const QString& cloudId) {
+    auto& statement = statements_->loadDetached;
+    statement.reset();
+    statement.bind(1, entity).bind(2, cloudId);
+    std::optional<SyncValueDigests> found;
+    if (statement.step() == SQLITE_ROW) {
+        const QJsonObject json = QJsonDocument::fromJson(statement.text(0).toUtf8()).object();
+        found.emplace();
+        for (auto it = json.begin(); it != json.end(); ++it)
+            found->insert(it.key(), it.value().toString());
+    }
+    statement.reset();
+    return found;
+}
+
+bool SyncDatabase::clearDetachedDigests() {
+    return sqliteExecute(db_, "DELETE FROM sync_detached") == SQLITE_OK;
+}
+
 QMap<QString, int64_t> SyncDatabase::applied() {
     QMap<QString, int64_t> result;
     SqliteStatement statement(db_, "SELECT device, sequence FROM sync_applied");
@@ -131,6 +199,10 @@ bool SyncDatabase::appendJournal(const SyncChange& change, int64_t saveGroup) {
         .bind(3, SyncChange::operationName(change.operation));
     statement.bind(4, QString::fromUtf8(QJsonDocument(change.values).toJson(QJsonDocument::Compact)));
     statement.bind(5, change.stamp.time.wall).bind(6, int64_t(change.stamp.time.counter)).bind(7, saveGroup);
+    if (change.life)
+        statement.bind(8, change.life->toKey());
+    else
+        statement.bindNull(8);
     const bool ok = statement.step() == SQLITE_DONE;
     statement.reset();
     return ok;
@@ -165,9 +237,9 @@ int64_t SyncDatabase::highestClaim() {
 
 QList<SyncChange> SyncDatabase::claimedJournal(int64_t sequence, const QString& device) {
     QList<SyncChange> changes;
-    SqliteStatement statement(db_,
-                              "SELECT entity, cloud_id, operation, vals, wall, counter FROM sync_journal "
-                              "WHERE exported = ?1 ORDER BY id");
+    SqliteStatement statement(
+        db_, "SELECT entity, cloud_id, operation, vals, wall, counter, life FROM sync_journal "
+             "WHERE exported = ?1 ORDER BY id");
     statement.bind(1, sequence);
     while (statement.step() == SQLITE_ROW) {
         SyncChange change;
@@ -177,6 +249,8 @@ QList<SyncChange> SyncDatabase::claimedJournal(int64_t sequence, const QString& 
             SyncChange::operationFromName(statement.text(2)).value_or(SyncChange::Operation::Update);
         change.values = QJsonDocument::fromJson(statement.text(3).toUtf8()).object();
         change.stamp = {{statement.integer(4), uint32_t(statement.integer(5))}, device};
+        if (!statement.isNull(6))
+            change.life = SyncStamp::fromKey(statement.text(6));
         changes.append(std::move(change));
     }
     return changes;

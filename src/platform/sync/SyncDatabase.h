@@ -13,18 +13,31 @@
 
 // The engine's tables inside the store's own database, written in the same transactions as the data:
 //   sync_registers  per record: the stamp of its values (one for the record, one per value written
-//                   later), and the tombstone's stamp once deleted
+//                   later), and the stamp of the latest delete seen
 //   sync_journal    changes captured at local saves, waiting to be written to a change file
 //   sync_applied    the last sequence applied from each device (this computer's own included)
+//   sync_detached   while sync is off: a digest of every value as it was when sync was switched off, so
+//                   that switching it on again tells the edits made meanwhile from the values the other
+//                   computers already know
 struct SyncRegister {
     QString entity;
     QString cloudId;
-    SyncStamp base;                       // stamp of every value without an entry below
+    // The stamp of every value without an entry below. It is also the record's life: the stamp of the
+    // latest insert that began or joined it.
+    SyncStamp base;
     QMap<QString, SyncStamp> valueStamps; // values written after the record's base stamp
+    // The latest delete seen. It stays when an insert stamped after it begins a new life, so that late
+    // changes of the life it ended still lose.
     std::optional<SyncStamp> deleted;
 
     SyncStamp stampOf(const QString& property) const { return valueStamps.value(property, base); }
+    // A delete ends every life that began before it (a delete cascaded to a record carries at least the
+    // record's own life, so that it ends it too).
+    bool isAlive() const { return !deleted || base > *deleted; }
 };
+
+// Digests of a record's values by name: short, fixed by the lossless form of each value.
+using SyncValueDigests = QMap<QString, QString>;
 
 class SyncDatabase {
 public:
@@ -36,6 +49,12 @@ public:
     std::optional<SyncRegister> loadRegister(const QString& entity, const QString& cloudId);
     bool saveRegister(const SyncRegister& reg);
     bool forEachRegister(const std::function<void(const SyncRegister&)>& visit);
+
+    static QString digestOf(const QJsonValue& value);
+    static SyncValueDigests digestsOf(const QJsonObject& values);
+    bool saveDetachedDigests(const QString& entity, const QString& cloudId, const SyncValueDigests& digests);
+    std::optional<SyncValueDigests> detachedDigests(const QString& entity, const QString& cloudId);
+    bool clearDetachedDigests();
 
     QMap<QString, int64_t> applied();
     bool setApplied(const QString& device, int64_t sequence);

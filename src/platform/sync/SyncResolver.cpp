@@ -2,6 +2,8 @@
 
 #include "platform/sync/SyncError.h"
 
+#include <algorithm>
+
 namespace {
 QString keyText(const SyncObjectKey& key) {
     return key.entity + u'\n' + key.cloudId;
@@ -62,11 +64,16 @@ std::optional<Error> SyncResolver::apply(const SyncChange& change) {
         return applyDelete(change, std::move(reg));
 
     const bool insert = change.operation == SyncChange::Operation::Insert;
-    if (!reg || (reg->deleted && insert && stamp > *reg->deleted)) {
-        // A record new to this computer, or one added again after its deletion. An update of a record
-        // never seen stamps only its own values, so the record's insert, when it comes, fills the rest.
-        SyncRegister fresh{
-            change.entity, change.cloudId, insert ? stamp : SyncStamp::lowest(), change.valueStamps, {}};
+    // The life the change was made in: an insert begins (or joins) the life of its own stamp.
+    const std::optional<SyncStamp> life = insert ? std::optional(stamp) : change.life;
+    if (reg && reg->deleted && life && *life <= *reg->deleted)
+        return std::nullopt; // made in a life a delete has ended: the delete wins
+    if (!reg || (!reg->isAlive() && insert)) {
+        // A record new to this computer, or a new life after its deletion: every value is the insert's.
+        // An update of a record never seen stamps only its own values, so the record's insert, when it
+        // comes, fills the rest.
+        SyncRegister fresh{change.entity, change.cloudId, insert ? stamp : SyncStamp::lowest(),
+                           change.valueStamps, reg ? reg->deleted : std::nullopt};
         if (!insert)
             for (auto it = change.values.begin(); it != change.values.end(); ++it)
                 fresh.valueStamps.insert(it.key(), change.valueStamps.value(it.key(), stamp));
@@ -74,8 +81,8 @@ std::optional<Error> SyncResolver::apply(const SyncChange& change) {
             return failure;
         return write(change, change.values);
     }
-    if (reg->deleted)
-        return std::nullopt; // the delete wins
+    if (!reg->isAlive())
+        return std::nullopt; // an update after the delete, of no life begun since: the delete wins
 
     QJsonObject winners;
     for (auto it = change.values.begin(); it != change.values.end(); ++it) {
@@ -85,8 +92,9 @@ std::optional<Error> SyncResolver::apply(const SyncChange& change) {
             reg->valueStamps.insert(it.key(), valueStamp);
         }
     }
-    if (change.operation == SyncChange::Operation::Insert && stamp > reg->base) {
-        // The record's base stamp moves up; values this insert did not carry keep their own older stamp.
+    if (insert && stamp > reg->base) {
+        // Two inserts of one record meet (seeded records of two computers): the record's base stamp
+        // moves up; values this insert did not carry keep their own older stamp.
         const SyncStamp oldBase = reg->base;
         for (const auto& property : change.values.keys())
             if (reg->valueStamps.value(property) == stamp)
@@ -110,27 +118,32 @@ std::optional<Error> SyncResolver::apply(const SyncChange& change) {
 
 std::optional<Error> SyncResolver::applyDelete(const SyncChange& change, std::optional<SyncRegister> reg) {
     const SyncStamp& stamp = change.stamp;
-    if (reg && reg->deleted && *reg->deleted >= stamp)
-        return std::nullopt;
-    if (reg && !reg->deleted && reg->base > stamp)
-        return std::nullopt; // the record was added again after this delete
     SyncRegister tombstone =
-        reg.value_or(SyncRegister{change.entity, change.cloudId, {{}, stamp.device}, {}, {}});
+        reg.value_or(SyncRegister{change.entity, change.cloudId, SyncStamp::lowest(), {}, {}});
+    if (tombstone.deleted && *tombstone.deleted >= stamp)
+        return std::nullopt; // seen already, or a later delete is known
+    // The latest delete is kept even when it is older than the record's life, so that late changes of
+    // the life it ended still lose; the record itself goes only if its life began before the delete.
     tombstone.deleted = stamp;
     if (auto failure = saveRegister(tombstone))
         return failure;
+    if (tombstone.isAlive())
+        return std::nullopt; // a delete older than the record's current life does nothing to it
     if (!store_.exists(change.entity, change.cloudId))
         return std::nullopt;
     QList<SyncObjectKey> cascaded;
     if (auto failure = store_.applyDelete(change.entity, change.cloudId, &cascaded))
         return failure;
     noteDeleted({change.entity, change.cloudId});
-    // Records removed by the delete rules get the same tombstone, so a late update cannot revive them.
+    // Records removed by the delete rules get the same tombstone, at least as late as their own life,
+    // so that a late update cannot revive them.
     for (const auto& key : cascaded) {
-        SyncRegister other = database_.loadRegister(key.entity, key.cloudId)
-                                 .value_or(SyncRegister{key.entity, key.cloudId, {{}, stamp.device}, {}, {}});
-        if (!other.deleted || *other.deleted < stamp) {
-            other.deleted = stamp;
+        SyncRegister other =
+            database_.loadRegister(key.entity, key.cloudId)
+                .value_or(SyncRegister{key.entity, key.cloudId, SyncStamp::lowest(), {}, {}});
+        const SyncStamp ending = std::max({stamp, other.base, other.deleted.value_or(stamp)});
+        if (other.deleted != ending) {
+            other.deleted = ending;
             if (auto failure = saveRegister(other))
                 return failure;
         }

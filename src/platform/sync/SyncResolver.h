@@ -11,9 +11,12 @@
 // never depends on the order in which changes arrive:
 // - every value (attribute or to-one target) keeps the stamp of the change that wrote it; a change with an
 //   older stamp loses, an equal stamp is the same change seen again;
-// - a delete leaves a tombstone and wins over every update; only an insert stamped after the tombstone
-//   brings the record back (a well-known identifier such as a currency code, added again);
-// - an insert for a record that exists is an update of its values (two computers' seeded records meet).
+// - a record lives from an insert until a delete stamped after that insert. A delete leaves a tombstone
+//   and wins over every update of the life it ended, whatever their clocks (updates name the life they
+//   were made in); an insert stamped after the tombstone begins a new life, all its values the insert's
+//   (a well-known identifier such as a currency code, added again); a delete older than the record's
+//   current life changes nothing but the tombstone;
+// - an insert for a record that lives is an update of its values (two computers' seeded records meet).
 // Runs inside the engine's transaction.
 class SyncResolver {
 public:

@@ -61,13 +61,43 @@ SyncStamp minimumStamp(const QString& device, int joinRank) {
 }
 // Inserts go first, targets before the records that point to them, whatever order the writer saved them
 // in; updates and deletes follow in their own order, since a delete's cascade depends on what came
-// before it. (Changes of one record may be reordered: their registers resolve them by stamp.)
+// before it. (Changes of one record may be reordered: their registers resolve them by stamp.) A delete
+// followed by an insert of the same record goes before every insert: the insert begins a new life, and
+// applied the other way round the delete would find the new life and leave the old one's values.
 void putTargetsFirst(QList<SyncChange>& changes, const SyncSchema& schema) {
-    const auto key = [&](const SyncChange& change) {
-        return change.operation == SyncChange::Operation::Insert ? schema.rank(change.entity) : 1 << 20;
-    };
-    std::stable_sort(changes.begin(), changes.end(),
-                     [&](const SyncChange& a, const SyncChange& b) { return key(a) < key(b); });
+    const auto keyOf = [](const SyncChange& change) { return change.entity + u'\n' + change.cloudId; };
+    QSet<QString> deleted;
+    for (const SyncChange& change : changes)
+        if (change.operation == SyncChange::Operation::Delete)
+            deleted.insert(keyOf(change));
+    QSet<QString> insertedLater;
+    QSet<qsizetype> endsALife;
+    for (qsizetype i = changes.size() - 1; i >= 0 && !deleted.isEmpty(); --i) {
+        const SyncChange& change = changes[i];
+        if (change.operation == SyncChange::Operation::Insert) {
+            if (QString key = keyOf(change); deleted.contains(key))
+                insertedLater.insert(std::move(key));
+        } else if (change.operation == SyncChange::Operation::Delete &&
+                   insertedLater.contains(keyOf(change))) {
+            endsALife.insert(i);
+        }
+    }
+    QList<std::pair<int, qsizetype>> order;
+    order.reserve(changes.size());
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        const SyncChange& change = changes[i];
+        order.append({endsALife.contains(i)                               ? -1
+                      : change.operation == SyncChange::Operation::Insert ? schema.rank(change.entity)
+                                                                          : 1 << 20,
+                      i});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<SyncChange> sorted;
+    sorted.reserve(changes.size());
+    for (const auto& [rank, index] : order)
+        sorted.append(std::move(changes[index]));
+    changes = std::move(sorted);
 }
 } // namespace
 
@@ -194,25 +224,7 @@ std::optional<Error> SyncWorker::attachNow() {
     capture_->setActive(true);
 
     QList<SyncChange> baseline;
-    const SyncStamp unstamped = minimumStamp(state_.deviceId, joinRank);
-    bool ok = connection_->forEachObject(
-        [&](const QString& entity, const QString& cloudId, const QJsonObject& values) {
-            std::optional<SyncRegister> reg = database_->loadRegister(entity, cloudId);
-            if (!reg || reg->deleted) {
-                reg = SyncRegister{entity, cloudId, unstamped, {}, {}};
-                database_->saveRegister(*reg);
-            }
-            SyncChange change{entity, cloudId, SyncChange::Operation::Insert, values, reg->base, {}};
-            for (auto it = reg->valueStamps.begin(); it != reg->valueStamps.end(); ++it)
-                if (values.contains(it.key()) && it.value() != reg->base)
-                    change.valueStamps.insert(it.key(), it.value());
-            baseline.append(std::move(change));
-        });
-    ok = ok && database_->forEachRegister([&](const SyncRegister& reg) {
-        if (reg.deleted)
-            baseline.append({reg.entity, reg.cloudId, SyncChange::Operation::Delete, {}, *reg.deleted, {}});
-    });
-    if (!ok)
+    if (!writeBaselineChanges(minimumStamp(state_.deviceId, joinRank), &baseline))
         return storeFailure(connection_->database(), QStringLiteral("The store could not be read for sync"));
     putTargetsFirst(baseline, connection_->schema());
 
@@ -246,7 +258,88 @@ std::optional<Error> SyncWorker::attachNow() {
     return saveState();
 }
 
+bool SyncWorker::writeBaselineChanges(const SyncStamp& unstamped, QList<SyncChange>* baseline) {
+    // What the registers knew before this attach. Without any, this is the store's first attach, and
+    // its values were never stamped. With them, whatever differs was changed while sync was off, and is
+    // stamped now, as an edit made at this moment would be.
+    bool firstAttach = true;
+    HlcTime latest;
+    QSet<SyncObjectKey> unseen; // records the registers know alive, not yet found in the store
+    QList<SyncChange> tombstones;
+    bool ok = database_->forEachRegister([&](const SyncRegister& reg) {
+        firstAttach = false;
+        latest = std::max({latest, reg.base.time, reg.deleted ? reg.deleted->time : HlcTime{}});
+        for (const SyncStamp& stamp : reg.valueStamps)
+            latest = std::max(latest, stamp.time);
+        if (reg.deleted)
+            tombstones.append({reg.entity, reg.cloudId, SyncChange::Operation::Delete, {}, *reg.deleted, {}});
+        if (reg.isAlive())
+            unseen.insert({reg.entity, reg.cloudId});
+    });
+    capture_->clock()->observe(latest);
+    const SyncStamp now{capture_->clock()->tick(), state_.deviceId};
+
+    ok = ok && connection_->forEachObject([&](const QString& entity, const QString& cloudId,
+                                              const QJsonObject& values) {
+        std::optional<SyncRegister> reg = database_->loadRegister(entity, cloudId);
+        bool changed = true;
+        if (!reg) {
+            reg = SyncRegister{entity, cloudId, firstAttach ? unstamped : now, {}, {}}; // inserted while off
+        } else if (!reg->isAlive()) {
+            reg = SyncRegister{entity, cloudId, now, {}, reg->deleted}; // added again while off
+        } else {
+            unseen.remove({entity, cloudId});
+            changed = false;
+            if (const auto before = database_->detachedDigests(entity, cloudId)) {
+                for (auto it = values.begin(); it != values.end(); ++it)
+                    if (before->value(it.key()) != SyncDatabase::digestOf(it.value())) {
+                        reg->valueStamps.insert(it.key(), now); // edited while off
+                        changed = true;
+                    }
+            }
+        }
+        if (changed && !database_->saveRegister(*reg))
+            ok = false;
+        SyncChange change{entity, cloudId, SyncChange::Operation::Insert, values, reg->base, {}};
+        for (auto it = reg->valueStamps.begin(); it != reg->valueStamps.end(); ++it)
+            if (values.contains(it.key()) && it.value() != reg->base)
+                change.valueStamps.insert(it.key(), it.value());
+        baseline->append(std::move(change));
+    });
+    for (const SyncObjectKey& key : std::as_const(unseen)) {
+        // Deleted while off: a delete made now. (The delete rules already ran on this computer, and
+        // what they removed or changed is found here too.)
+        std::optional<SyncRegister> reg = database_->loadRegister(key.entity, key.cloudId);
+        if (!reg)
+            continue;
+        reg->deleted = now;
+        ok = ok && database_->saveRegister(*reg);
+        tombstones.append({key.entity, key.cloudId, SyncChange::Operation::Delete, {}, now, {}});
+    }
+    ok = ok && database_->clearDetachedDigests();
+    // Tombstones before the inserts: a record whose life began after its delete keeps both, and the
+    // delete must not meet the new life first on the other computers.
+    *baseline = tombstones + *baseline;
+    putTargetsFirst(*baseline, connection_->schema());
+    return ok;
+}
+
 std::optional<Error> SyncWorker::detach() {
+    if (state_.attached && !openConnection()) {
+        // Remember every value as the other computers know it, so that an attach later tells the edits
+        // made meanwhile. Saves wait for this transaction; capture ends inside it, so every save is
+        // either captured or found changed then. Without the digests (the store was busy), an attach
+        // still finds records added and removed meanwhile, and edits keep their earlier stamps.
+        Transaction transaction(*connection_);
+        capture_->setActive(false);
+        bool ok = transaction.began() && database_->clearDetachedDigests();
+        ok = ok && connection_->forEachObject([&](const QString& entity, const QString& cloudId,
+                                                  const QJsonObject& values) {
+            ok = ok && database_->saveDetachedDigests(entity, cloudId, SyncDatabase::digestsOf(values));
+        });
+        if (ok)
+            transaction.commit();
+    }
     capture_->setActive(false);
     state_.attached = false;
     return saveState();

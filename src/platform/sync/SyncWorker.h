@@ -49,6 +49,7 @@ private:
     };
 
     std::optional<Error> attachNow();
+    bool writeBaselineChanges(const SyncStamp& unstamped, QList<SyncChange>* baseline);
     std::optional<Error> openConnection();
     std::optional<Error> forcedDetachReason(const SyncFolder& folder);
     Plan plan(const SyncFolder& folder);

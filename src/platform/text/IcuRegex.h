@@ -10,6 +10,11 @@ struct URegularExpression;
 
 // A compiled regular expression over ICU's C interface. Patterns use ICU syntax; matching is
 // case-sensitive unless asked otherwise. A pattern that does not compile gives no object.
+//
+// One object may be used from several threads at once, and copies share the compiled pattern: ICU's
+// matcher holds the text it works on, so each call borrows the pattern's spare matcher, or clones a
+// matcher of its own while another call holds the spare. Held once (a static or a member) and used
+// call after call, a pattern is compiled once and cloned about once per thread that uses it.
 class IcuRegex {
 public:
     struct Match {
@@ -21,20 +26,17 @@ public:
 
     static std::optional<IcuRegex> compile(const QString& pattern, bool caseInsensitive = false);
 
-    IcuRegex(const IcuRegex& other);
-    IcuRegex& operator=(const IcuRegex& other);
-    IcuRegex(IcuRegex&&) noexcept;
-    IcuRegex& operator=(IcuRegex&&) noexcept;
-    ~IcuRegex();
-
     std::optional<Match> firstMatch(const QString& text, qsizetype from = 0) const;
     QList<Match> allMatches(const QString& text) const;
     bool matchesWhole(const QString& text) const;
-    bool contains(const QString& text) const { return firstMatch(text).has_value(); }
+    bool contains(const QString& text) const;
     // Every match replaced; "$1" in the replacement stands for group 1.
     QString replaceAll(const QString& text, const QString& replacement) const;
 
 private:
-    explicit IcuRegex(URegularExpression* regex);
-    URegularExpression* regex_ = nullptr;
+    struct Compiled;
+    class Matcher;
+
+    explicit IcuRegex(std::shared_ptr<Compiled> compiled);
+    std::shared_ptr<Compiled> compiled_;
 };

@@ -2,7 +2,7 @@
 // shared folder by a courier that misbehaves on purpose. Every scenario ends with both computers
 // merging twice and holding equal data.
 
-#include "SyncCourier.h"
+#include "../platform/sync/SyncCourier.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
@@ -12,14 +12,16 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/Clock.h"
-#include "platform/sync/GraphChangeCapture.h"
-#include "platform/sync/GraphStoreConnection.h"
 #include "platform/sync/SyncEngine.h"
+#include "platform/sync/SyncError.h"
+#include "store/GraphSyncCapture.h"
+#include "store/GraphSyncConnection.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,10 +60,10 @@ public:
         std::shared_ptr<PersistentStore> opened = store;
         configuration.openConnection =
             [opened](std::shared_ptr<SyncCapture>) -> std::unique_ptr<SyncStoreConnection> {
-            return GraphStoreConnection::open(opened);
+            return std::make_unique<GraphSyncConnection>(opened, nullptr);
         };
         engine = std::make_unique<SyncEngine>(configuration, this);
-        store->setChangeObserver(std::make_shared<GraphChangeCapture>(engine->capture()));
+        store->setChangeObserver(std::make_shared<GraphSyncCapture>(engine->capture(), store->model()));
     }
     ~Computer() override { engine.reset(); }
 
@@ -113,10 +115,7 @@ public:
         return run([&](auto done) { engine->processPendingChanges(done); });
     }
 
-    QString dump() {
-        auto reader = GraphStoreConnection::open(store);
-        return reader->canonicalDump();
-    }
+    QString dump() { return GraphSyncConnection(store, nullptr).canonicalDump(); }
     template <typename T> T* find(ObjectContext& context, const QString& cloudId) {
         return static_cast<T*>(context.objectWithCloudID(QString::fromLatin1(T::kEntityName), cloudId));
     }
@@ -301,6 +300,43 @@ private slots:
             return;
         QVERIFY(world.a.repairErrors.isEmpty());
         QVERIFY(world.b.forced.isEmpty());
+    }
+
+    // A change whose values do not all fit the record is refused whole, before anything changes: an
+    // archived attribute sent as text would otherwise reach the record as a value of the wrong type.
+    void aChangeThatDoesNotFitAppliesNotAtAll_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("archived as text") << "csvImportSettings" << QJsonValue("{}");
+        QTest::newRow("decimal not canonical") << "startBalance" << QJsonValue("100.0");
+        QTest::newRow("unknown key") << "colour" << QJsonValue("red");
+        QTest::newRow("to-many side") << "transactions" << QJsonValue("A1111111-2222-4333-8444-555555555555");
+        QTest::newRow("target as a number") << "lastTransferSetting" << QJsonValue(7);
+    }
+    void aChangeThatDoesNotFitAppliesNotAtAll() {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QTemporaryDir dir;
+        Computer computer(dir.filePath("A"), dir.filePath("share"));
+        QString accountId;
+        QVERIFY(computer.edit([&](ObjectContext& c) {
+            auto* account = Account::insertInContext(c);
+            account->setName("Checking");
+            accountId = account->cloudID();
+        }));
+        const QString before = computer.dump();
+        GraphSyncConnection connection(computer.store, nullptr);
+        QVERIFY(connection.beginTransaction());
+        for (const QString& cloudId : {accountId, QStringLiteral("C1111111-2222-4333-8444-555555555555")}) {
+            bool inserted = false;
+            const std::optional<Error> refused = connection.applyValues(
+                "Account", cloudId, QJsonObject{{"name", "Changed"}, {key, value}}, &inserted);
+            QVERIFY(refused.has_value());
+            QCOMPARE(refused->code, SyncErrorCode::DamagedFile);
+        }
+        QVERIFY(!connection.context().hasChanges());
+        connection.rollbackTransaction();
+        QCOMPARE(computer.dump(), before);
     }
 };
 

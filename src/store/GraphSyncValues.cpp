@@ -1,5 +1,6 @@
-#include "platform/sync/GraphSyncValues.h"
+#include "store/GraphSyncValues.h"
 
+#include "platform/data/DataModel.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 
@@ -26,7 +27,7 @@ SyncAttributeType GraphSyncValues::syncType(AttributeType type) {
     return SyncAttributeType::Text;
 }
 
-SyncSchema GraphSyncValues::schemaFromModel(const DataModel& model) {
+SyncSchema GraphSyncValues::schemaFor(const DataModel& model) {
     QList<SyncEntity> entities;
     for (const EntityDescription& description : model.entities()) {
         SyncEntity entity;
@@ -42,35 +43,36 @@ SyncSchema GraphSyncValues::schemaFromModel(const DataModel& model) {
     return SyncSchema(std::move(entities));
 }
 
-QJsonValue GraphSyncValues::toJson(AttributeType type, const QVariant& value) {
+QJsonValue GraphSyncValues::toJson(SyncAttributeType type, const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return QJsonValue::Null;
     switch (type) {
-    case AttributeType::Text:
+    case SyncAttributeType::Text:
         return value.toString();
-    case AttributeType::Decimal:
+    case SyncAttributeType::Decimal:
         return value.value<Decimal>().toString();
-    case AttributeType::Day:
+    case SyncAttributeType::Day:
         return value.value<Date>().toDayString();
-    case AttributeType::Instant:
+    case SyncAttributeType::Instant:
         return QString::number(value.value<Date>().toMSecsSinceEpoch());
-    case AttributeType::Boolean:
+    case SyncAttributeType::Boolean:
         return value.toBool();
-    case AttributeType::Integer:
+    case SyncAttributeType::Integer:
         return QString::number(value.toLongLong());
-    case AttributeType::Archived:
+    case SyncAttributeType::Json:
         return QJsonValue::fromVariant(value);
     }
     return QJsonValue::Null;
 }
 
-std::optional<QVariant> GraphSyncValues::fromJson(AttributeType type, const QJsonValue& value) {
+std::optional<QVariant> GraphSyncValues::fromJson(SyncAttributeType type, const QJsonValue& value) {
     if (value.isNull())
         return QVariant();
     switch (type) {
-    case AttributeType::Boolean:
+    case SyncAttributeType::Boolean:
         return value.isBool() ? std::optional(QVariant(value.toBool())) : std::nullopt;
-    case AttributeType::Archived:
+    case SyncAttributeType::Json:
+        // Archived attributes hold a map or a list, nothing else.
         if (value.isObject())
             return QVariant(value.toObject().toVariantMap());
         if (value.isArray())
@@ -83,24 +85,25 @@ std::optional<QVariant> GraphSyncValues::fromJson(AttributeType type, const QJso
         return std::nullopt;
     const QString text = value.toString();
     switch (type) {
-    case AttributeType::Text:
+    case SyncAttributeType::Text:
         return QVariant(text);
-    case AttributeType::Decimal:
+    case SyncAttributeType::Decimal:
+        // Only the canonical text, so that one value has one form on every computer.
         if (auto decimal = Decimal::fromString(text); decimal && decimal->toString() == text)
             return QVariant::fromValue(*decimal);
         return std::nullopt;
-    case AttributeType::Day:
+    case SyncAttributeType::Day:
         if (auto day = Date::fromDayString(text))
             return QVariant::fromValue(*day);
         return std::nullopt;
-    case AttributeType::Instant:
-    case AttributeType::Integer: {
+    case SyncAttributeType::Instant:
+    case SyncAttributeType::Integer: {
         bool ok = false;
         const qlonglong number = text.toLongLong(&ok);
         if (!ok || QString::number(number) != text)
             return std::nullopt;
-        return type == AttributeType::Integer ? QVariant(number)
-                                              : QVariant::fromValue(Date::fromMSecsSinceEpoch(number));
+        return type == SyncAttributeType::Integer ? QVariant(number)
+                                                  : QVariant::fromValue(Date::fromMSecsSinceEpoch(number));
     }
     default:
         return std::nullopt;

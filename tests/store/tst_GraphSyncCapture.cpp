@@ -2,14 +2,14 @@
 // changes in the engine's journal in the same transaction, every value in a form that the reading side
 // accepts and turns back into the same value.
 
-#include "../data/StoreFixture.h"
+#include "../platform/data/StoreFixture.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
 #include "model/Transaction.h"
-#include "platform/sync/GraphChangeCapture.h"
-#include "platform/sync/GraphSyncValues.h"
 #include "platform/sync/SyncDatabase.h"
+#include "store/GraphSyncCapture.h"
+#include "store/GraphSyncValues.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -21,7 +21,7 @@ int64_t journalCount(ObjectContext& context) {
 }
 } // namespace
 
-class tst_GraphChangeCapture : public QObject {
+class tst_GraphSyncCapture : public QObject {
     Q_OBJECT
 private slots:
     void savesAreJournaledLosslessly() {
@@ -29,7 +29,7 @@ private slots:
         QVERIFY(fixture.context);
         auto capture = std::make_shared<SyncCapture>(std::make_shared<HybridLogicalClock>());
         capture->setDevice("11111111-2222-3333-4444-555555555555");
-        fixture.store->setChangeObserver(std::make_shared<GraphChangeCapture>(capture));
+        fixture.store->setChangeObserver(std::make_shared<GraphSyncCapture>(capture, fixture.store->model()));
         ObjectContext& context = *fixture.context;
 
         // Off: nothing is journaled.
@@ -52,7 +52,7 @@ private slots:
         QVERIFY2(saved, qPrintable(saveError.localizedDescription));
         QCOMPARE(journalCount(context), 3);
 
-        const SyncSchema schema = GraphSyncValues::schemaFromModel(context.model());
+        const SyncSchema schema = GraphSyncValues::schemaFor(context.model());
         SyncDatabase database(context.connection());
         QVERIFY(database.claimJournal(1, 100));
         const QList<SyncChange> journaled = database.claimedJournal(1, capture->device());
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(t->operation, SyncChange::Operation::Insert);
         QCOMPARE(t->values.value("category").toString(), category->cloudID());
         QCOMPARE(t->values.value("date").toString(), QString("2024-02-29"));
-        const auto amount = GraphSyncValues::fromJson(AttributeType::Decimal, t->values.value("amount"));
+        const auto amount = GraphSyncValues::fromJson(SyncAttributeType::Decimal, t->values.value("amount"));
         QVERIFY(amount);
         QCOMPARE(amount->value<Decimal>(), test::dec("-12345678901234567890123456789012.34"));
 
@@ -102,17 +102,42 @@ private slots:
     void valuesRoundTrip() {
         QFETCH(int, type);
         QFETCH(QVariant, value);
-        const auto attributeType = AttributeType(type);
+        const SyncAttributeType attributeType = GraphSyncValues::syncType(AttributeType(type));
         const QJsonValue json = GraphSyncValues::toJson(attributeType, value);
         const auto back = GraphSyncValues::fromJson(attributeType, json);
         QVERIFY(back);
         QCOMPARE(GraphSyncValues::toJson(attributeType, *back), json);
-        if (attributeType == AttributeType::Integer)
+        if (attributeType == SyncAttributeType::Integer)
             QCOMPARE(back->toLongLong(), value.toLongLong());
         QCOMPARE(GraphSyncValues::fromJson(attributeType, QJsonValue(QJsonArray{})).has_value(),
-                 attributeType == AttributeType::Archived);
+                 attributeType == SyncAttributeType::Json);
+    }
+
+    // What arrives from the shared folder in any other form than the one its type writes is refused,
+    // never turned into some other value (or handed to a record as a value of the wrong type).
+    void valuesOfTheWrongFormAreRefused_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QJsonValue>("json");
+        QTest::newRow("text as a number") << int(AttributeType::Text) << QJsonValue(12);
+        QTest::newRow("decimal not canonical") << int(AttributeType::Decimal) << QJsonValue("1.50");
+        QTest::newRow("decimal as a number") << int(AttributeType::Decimal) << QJsonValue(1.5);
+        QTest::newRow("decimal not a number") << int(AttributeType::Decimal) << QJsonValue("1,5");
+        QTest::newRow("day that does not exist") << int(AttributeType::Day) << QJsonValue("2023-02-29");
+        QTest::newRow("instant as a number") << int(AttributeType::Instant) << QJsonValue(1709287200123.0);
+        QTest::newRow("boolean as text") << int(AttributeType::Boolean) << QJsonValue("true");
+        QTest::newRow("integer with a sign") << int(AttributeType::Integer) << QJsonValue("+5");
+        QTest::newRow("integer beyond 64 bits")
+            << int(AttributeType::Integer) << QJsonValue("99999999999999999999");
+        QTest::newRow("archived as text") << int(AttributeType::Archived) << QJsonValue("{}");
+        QTest::newRow("archived as a number") << int(AttributeType::Archived) << QJsonValue(3);
+    }
+    void valuesOfTheWrongFormAreRefused() {
+        QFETCH(int, type);
+        QFETCH(QJsonValue, json);
+        QCOMPARE(GraphSyncValues::fromJson(GraphSyncValues::syncType(AttributeType(type)), json).has_value(),
+                 false);
     }
 };
 
-QTEST_GUILESS_MAIN(tst_GraphChangeCapture)
-#include "tst_GraphChangeCapture.moc"
+QTEST_GUILESS_MAIN(tst_GraphSyncCapture)
+#include "tst_GraphSyncCapture.moc"
