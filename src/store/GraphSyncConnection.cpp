@@ -283,7 +283,7 @@ void GraphSyncConnection::useLargePageCache(bool large) {
     // again. The larger cache lasts only as long as the transaction, so its memory goes back after.
     if (context_)
         sqlite3_exec(context_->connection(),
-                     large ? "PRAGMA cache_size = -65536" : "PRAGMA cache_size = -2000", nullptr, nullptr,
+                     large ? "PRAGMA cache_size = -131072" : "PRAGMA cache_size = -2000", nullptr, nullptr,
                      nullptr);
 }
 
