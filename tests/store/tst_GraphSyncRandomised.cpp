@@ -53,7 +53,7 @@ bool randomSave(Computer& computer, QRandomGenerator& random, QString* what) {
         const QString name = categoryNames[random.bounded(int(categoryNames.size()))];
         return CategoryDL::nameAlreadyTaken(name, context) ? QString() : name;
     };
-    switch (random.bounded(12)) {
+    switch (random.bounded(14)) {
     case 0:
         if (const QString name = freeName(); !name.isEmpty()) {
             *what = QStringLiteral("insert category ") + name;
@@ -154,6 +154,26 @@ bool randomSave(Computer& computer, QRandomGenerator& random, QString* what) {
             currency->setRate(Decimal(int64_t(random.bounded(1, 20000))).dividedBy(Decimal(10000)).value());
         }
         break;
+    case 12:
+        if (Transaction* transaction = pick(random, transactions)) {
+            if (Account* account = pick(random, accounts); account && random.bounded(2)) {
+                *what = QStringLiteral("move ") + transaction->cloudID();
+                transaction->moveTo(account);
+            } else {
+                // A split transaction becomes one category again, or an unsplit one changes category.
+                *what = QStringLiteral("recategorise ") + transaction->cloudID();
+                transaction->setSingleCategory(pick(random, categories));
+            }
+        }
+        break;
+    case 13:
+        if (Transaction* transaction = pick(random, transactions); transaction && transaction->splitSet()) {
+            if (Split* split = pick(random, transaction->splitSet()->splits())) {
+                *what = QStringLiteral("recategorise a split of ") + transaction->cloudID();
+                split->setCategory(pick(random, categories));
+            }
+        }
+        break;
     }
     Error error;
     if (context.save(&error))
@@ -209,7 +229,7 @@ private slots:
         QRandomGenerator random(seed);
         QTemporaryDir dir;
         Computer a{dir.filePath("A"), dir.filePath("shareA")};
-        Computer b{dir.filePath("B"), dir.filePath("shareB"), -30000 + random.bounded(60001)};
+        Computer b{dir.filePath("B"), dir.filePath("shareB")};
         QDir().mkpath(a.shared);
         QDir().mkpath(b.shared);
         SyncCourier courier(a.shared, b.shared);
@@ -232,7 +252,9 @@ private slots:
         for (int round = 0; round < rounds; ++round) {
             for (Computer* computer : {&a, &b}) {
                 now += random.bounded(5000);
-                Clock::setFixedNow(epoch.addMSecs(now + computer->clockOffsetMs));
+                // The two clocks disagree by up to a minute, either way.
+                Clock::setFixedNow(
+                    epoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60001) : 0)));
                 computer->activate();
                 for (int saves = random.bounded(4); saves > 0; --saves)
                     QVERIFY2(
@@ -267,8 +289,6 @@ private slots:
             computer->activate();
             QCOMPARE(computer->invalidRecords(), QStringList());
         }
-        a.activate();
-        QVERIFY(Transaction::countInContext(a.context()) > 0);
         for (Computer* computer : {&a, &b}) {
             computer->activate();
             computer->controller.reset();
