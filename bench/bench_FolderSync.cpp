@@ -69,8 +69,8 @@ public:
         QDir().mkpath(configuration.stateFolder);
         std::shared_ptr<PersistentStore> opened = store;
         std::shared_ptr<GraphSyncConnection::CommittedChanges> changes = committed;
-        configuration.openConnection = [opened, changes](std::shared_ptr<SyncCapture>) {
-            return std::make_unique<GraphSyncConnection>(opened, changes);
+        configuration.openConnection = [opened, changes](std::shared_ptr<SyncCapture> capture) {
+            return std::make_unique<GraphSyncConnection>(opened, changes, std::move(capture));
         };
         engine = std::make_unique<SyncEngine>(configuration, this);
         store->setChangeObserver(std::make_shared<GraphSyncCapture>(engine->capture(), store->model()));
