@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <utility>
@@ -113,7 +114,19 @@ bool GraphSyncConnection::forEachObject(
 ManagedObject* GraphSyncConnection::find(const QString& entity, const QString& cloudId) {
     if (!context_ || cloudId.isEmpty() || store_->model().entity(entity) == nullptr)
         return nullptr;
-    return context_->objectWithCloudID(entity, cloudId);
+    // Inside the engine's transaction nothing but this context changes the store, so a record found or
+    // made here stays the one with its identity unless this context deletes it or changes its identity.
+    QHash<QString, ManagedObject*>& known = known_[entity];
+    if (const auto it = known.constFind(cloudId); it != known.cend()) {
+        ManagedObject* object = it.value();
+        if (object->isValid() && !object->isDeleted() && object->cloudID() == cloudId)
+            return object;
+        known.erase(it);
+    }
+    ManagedObject* object = context_->objectWithCloudID(entity, cloudId);
+    if (object != nullptr)
+        known.insert(cloudId, object);
+    return object;
 }
 
 bool GraphSyncConnection::exists(const QString& entity, const QString& cloudId) {
@@ -148,6 +161,14 @@ std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName,
     // Changes from other computers are not captured again; the repairs made after them are.
     const CaptureOff captureOff(*context_);
     ManagedObject* object = find(entityName, cloudId);
+    // Targets are found before a new record is made: a lookup that reaches the store writes the pending
+    // records first, and a record written before its values are set is written a second time.
+    // A target that is not here (deleted on this computer) leaves the relationship empty; the validation
+    // after the merge then decides what becomes of the record.
+    QVarLengthArray<ManagedObject*, 8> targetObjects;
+    for (auto it = targets.constBegin(); it != targets.constEnd(); ++it)
+        targetObjects.append(
+            it.value().isEmpty() ? nullptr : find(entity->relationship(it.key())->targetEntity, it.value()));
     if (inserted)
         *inserted = object == nullptr;
     if (object == nullptr) {
@@ -159,16 +180,13 @@ std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName,
         else if (description->attribute(QStringLiteral("code")))
             identity.insert(QStringLiteral("code"), cloudId);
         object = context_->insertNewObject(entityName, identity);
+        known_[entityName].insert(cloudId, object);
     }
     for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it)
         object->setValueForKey(it.key(), it.value());
-    for (auto it = targets.constBegin(); it != targets.constEnd(); ++it) {
-        const SyncRelationship* relationship = entity->relationship(it.key());
-        // A target that is not here (deleted on this computer) leaves the relationship empty; the
-        // validation after the merge then decides what becomes of the record.
-        ManagedObject* target = it.value().isEmpty() ? nullptr : find(relationship->targetEntity, it.value());
-        object->setToOneForKey(it.key(), target);
-    }
+    qsizetype next = 0;
+    for (auto it = targets.constBegin(); it != targets.constEnd(); ++it)
+        object->setToOneForKey(it.key(), targetObjects[next++]);
     return std::nullopt;
 }
 
@@ -219,8 +237,10 @@ std::optional<Error> GraphSyncConnection::validate(const SyncChangedObjects&) {
 }
 
 bool GraphSyncConnection::beginTransaction() {
+    known_.clear();
     if (!context_ || !context_->beginTransaction())
         return false;
+    useLargePageCache(true);
     // Every save that committed before the write lock was taken is known by now.
     takeInOtherSaves();
     return true;
@@ -258,8 +278,10 @@ bool GraphSyncConnection::commitTransaction() {
     });
     const bool saved = context_->save(&lastError_);
     store_->removeSaveListener(token);
+    known_.clear();
     if (!saved)
         return false;
+    useLargePageCache(false);
     if (!committed_)
         return true;
     QMutexLocker lock(&committed_->mutex);
@@ -271,15 +293,28 @@ bool GraphSyncConnection::commitTransaction() {
 
 void GraphSyncConnection::rollbackTransaction() {
     cascaded_.clear();
+    known_.clear();
     if (context_)
         context_->rollback();
+    useLargePageCache(false);
 }
 
 void GraphSyncConnection::discardCachedState() {
     // The connection stays (the engine keeps its handle); the records drop what the rollback undid.
     cascaded_.clear();
+    known_.clear();
     if (context_)
         context_->rollback();
+}
+
+void GraphSyncConnection::useLargePageCache(bool large) {
+    // A merge of a whole baseline writes every page of a large store inside one transaction: with
+    // SQLite's small default cache the pages spill to the log and are read back at random, again and
+    // again. The larger cache lasts only as long as the transaction, so its memory goes back after.
+    if (context_)
+        sqlite3_exec(context_->connection(),
+                     large ? "PRAGMA cache_size = -131072" : "PRAGMA cache_size = -2000", nullptr, nullptr,
+                     nullptr);
 }
 
 QString GraphSyncConnection::canonicalDump() {

@@ -4,6 +4,7 @@
 #include "platform/sync/SyncCapture.h"
 #include "platform/sync/SyncStoreConnection.h"
 
+#include <QHash>
 #include <QMutex>
 
 #include <memory>
@@ -59,6 +60,7 @@ private:
     ManagedObject* find(const QString& entity, const QString& cloudId);
 
     void takeInOtherSaves();
+    void useLargePageCache(bool large);
     std::optional<Error> journalCascadedDeletes();
 
     struct OtherSaves {
@@ -75,4 +77,6 @@ private:
     std::unique_ptr<ObjectContext> context_;
     SyncSchema schema_;
     Error lastError_;
+    // The records found or made by global identity during the running transaction, by entity.
+    QHash<QString, QHash<QString, ManagedObject*>> known_;
 };
