@@ -297,8 +297,8 @@ Decimal CategoryDL::averageAmountTimesDays(const std::optional<Date>& endDay, qi
     const std::optional<Decimal> amount = amountFromDate(start, end);
     if (!amount)
         return Decimal(0);
-    // Multiplying first keeps a product that is exact in cents exact: 0.55 over 3 days is 5.50 for
-    // 30 days, where a rounded average of 0.1833… would give 5.4999… and round the wrong way.
+    // Multiplying first keeps a product that is exact in cents exact: -4.50 over 29 days is -4.50 for
+    // 29 days, where an average rounded to the decimal's precision would give -4.4999… and round to -4.
     return (*amount * Decimal(int64_t(days))).dividedBy(Decimal(windowDays)).value_or(Decimal(0));
 }
 

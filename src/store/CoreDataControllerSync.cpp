@@ -30,6 +30,8 @@ const QString kMainStore = QStringLiteral("MainStore");
 // CloudKit's network failure, kept for stores that report it.
 const QString kCloudKitErrorDomain = QStringLiteral("CKErrorDomain");
 constexpr int kCloudKitNetworkFailure = 4;
+// Passes of the repair over the merged records, until one finds none that needs repair.
+constexpr int kMaxRepairPasses = 4;
 
 QString configuredRoot() {
     return UserDefaults::standard().stringForKey(CoreDataController::kSyncFolderKey);
@@ -72,8 +74,8 @@ void CoreDataController::makeSyncEngine() {
     createPrivateFolder(configuration.stateFolder);
     std::shared_ptr<PersistentStore> store = store_;
     std::shared_ptr<GraphSyncConnection::CommittedChanges> committed = sync_->committed;
-    configuration.openConnection = [store, committed](std::shared_ptr<SyncCapture>) {
-        return std::make_unique<GraphSyncConnection>(store, committed);
+    configuration.openConnection = [store, committed](std::shared_ptr<SyncCapture> capture) {
+        return std::make_unique<GraphSyncConnection>(store, committed, std::move(capture));
     };
     sync_->root = configuration.root;
     sync_->engine = std::make_unique<SyncEngine>(configuration, sync_.get());
@@ -313,6 +315,7 @@ bool CoreDataController::SyncDriver::repairMergedChanges(SyncStoreConnection& re
         return false;
     ObjectContext& context = connection->context();
     bool allRepaired = true;
+    bool foundInvalid = false;
     auto repairAll = [&](const QList<ManagedObject*>& objects, const char* kind,
                          bool (ManagedObject::*validateFor)(std::optional<Error>&)) {
         for (ManagedObject* object : objects) {
@@ -321,6 +324,7 @@ bool CoreDataController::SyncDriver::repairMergedChanges(SyncStoreConnection& re
             std::optional<Error> invalid;
             if ((object->*validateFor)(invalid) || !invalid)
                 continue;
+            foundInvalid = true;
             if (!RecordRepair::repairInvalidObject(object, *invalid)) {
                 allRepaired = false;
                 qInfo().noquote() << QStringLiteral("Failed to repair %1 object: %2 with error %3")
@@ -329,10 +333,18 @@ bool CoreDataController::SyncDriver::repairMergedChanges(SyncStoreConnection& re
             }
         }
     };
-    repairAll(context.insertedObjects(), "inserted", &ManagedObject::validateForInsert);
-    repairAll(context.updatedObjects(), "updated", &ManagedObject::validateForUpdate);
-    repairAll(context.deletedObjects(), "deleted", &ManagedObject::validateForDelete);
-    // Unrepaired records make the engine take the whole merge back and report it.
+    // A record's validation stops at its first fault, so a repair can bring the next one to light (a
+    // transaction with both a category and splits that, once the category goes, do not add up); and a
+    // repair can touch records that were valid. Passes run until one finds nothing left to repair.
+    for (int pass = 0; pass < kMaxRepairPasses; ++pass) {
+        foundInvalid = false;
+        repairAll(context.insertedObjects(), "inserted", &ManagedObject::validateForInsert);
+        repairAll(context.updatedObjects(), "updated", &ManagedObject::validateForUpdate);
+        repairAll(context.deletedObjects(), "deleted", &ManagedObject::validateForDelete);
+        // Unrepaired records make the engine take the whole merge back and report it.
+        if (!allRepaired || !foundInvalid)
+            break;
+    }
     return allRepaired;
 }
 

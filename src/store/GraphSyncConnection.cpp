@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -40,9 +41,10 @@ private:
 // ---- The engine's connection
 
 GraphSyncConnection::GraphSyncConnection(std::shared_ptr<PersistentStore> store,
-                                         std::shared_ptr<CommittedChanges> committed)
-    : store_(std::move(store)), committed_(std::move(committed)), context_(store_->newContext()),
-      schema_(GraphSyncValues::schemaFor(store_->model())) {
+                                         std::shared_ptr<CommittedChanges> committed,
+                                         std::shared_ptr<SyncCapture> capture)
+    : store_(std::move(store)), committed_(std::move(committed)), capture_(std::move(capture)),
+      context_(store_->newContext()), schema_(GraphSyncValues::schemaFor(store_->model())) {
     if (context_)
         context_->undoManager().disableUndoRegistration();
     // What the other contexts save is taken in before each of the engine's transactions, so that the
@@ -180,10 +182,12 @@ std::optional<Error> GraphSyncConnection::applyDelete(const QString& entity, con
     for (ManagedObject* deleted : context_->deletedObjects())
         before.insert(deleted);
     context_->deleteObject(object);
-    if (alsoDeleted) {
-        for (ManagedObject* deleted : context_->deletedObjects())
-            if (deleted != object && !before.contains(deleted) && !deleted->cloudID().isEmpty())
-                alsoDeleted->append({deleted->entity().name, deleted->cloudID()});
+    for (ManagedObject* deleted : context_->deletedObjects()) {
+        if (deleted == object || before.contains(deleted) || deleted->cloudID().isEmpty())
+            continue;
+        cascaded_.append(deleted);
+        if (alsoDeleted)
+            alsoDeleted->append({deleted->entity().name, deleted->cloudID()});
     }
     return std::nullopt;
 }
@@ -222,7 +226,31 @@ bool GraphSyncConnection::beginTransaction() {
     return true;
 }
 
+std::optional<Error> GraphSyncConnection::journalCascadedDeletes() {
+    // What the delete rules removed here follows from this computer's own state, which the computer the
+    // delete came from may not have shared: a record moved here under the deleted one, say, is still
+    // elsewhere there. These deletes travel like any change of ours, so every computer removes them.
+    QList<SyncChange> deletes;
+    for (ManagedObject* object : std::as_const(cascaded_)) {
+        if (!object->isDeleted())
+            continue;
+        SyncChange change;
+        change.entity = object->entity().name;
+        change.cloudId = object->cloudID();
+        change.operation = SyncChange::Operation::Delete;
+        deletes.append(change);
+    }
+    cascaded_.clear();
+    if (deletes.isEmpty() || !capture_ || !capture_->isActive())
+        return std::nullopt;
+    return capture_->record(context_->connection(), deletes);
+}
+
 bool GraphSyncConnection::commitTransaction() {
+    if (std::optional<Error> failure = journalCascadedDeletes()) {
+        lastError_ = *failure;
+        return false;
+    }
     SaveNotification notification;
     const quint64 token = store_->addSaveListener([&](const SaveNotification& saved) {
         if (saved.context == context_.get())
@@ -242,12 +270,14 @@ bool GraphSyncConnection::commitTransaction() {
 }
 
 void GraphSyncConnection::rollbackTransaction() {
+    cascaded_.clear();
     if (context_)
         context_->rollback();
 }
 
 void GraphSyncConnection::discardCachedState() {
     // The connection stays (the engine keeps its handle); the records drop what the rollback undid.
+    cascaded_.clear();
     if (context_)
         context_->rollback();
 }

@@ -25,8 +25,9 @@ public:
         SaveNotification notification;
     };
 
-    // `committed` may be null for a connection that only reads (a dump).
-    GraphSyncConnection(std::shared_ptr<PersistentStore> store, std::shared_ptr<CommittedChanges> committed);
+    // `committed` and `capture` may be null for a connection that only reads (a dump).
+    GraphSyncConnection(std::shared_ptr<PersistentStore> store, std::shared_ptr<CommittedChanges> committed,
+                        std::shared_ptr<SyncCapture> capture = nullptr);
     ~GraphSyncConnection() override;
 
     bool isOpen() const { return context_ != nullptr; }
@@ -58,6 +59,7 @@ private:
     ManagedObject* find(const QString& entity, const QString& cloudId);
 
     void takeInOtherSaves();
+    std::optional<Error> journalCascadedDeletes();
 
     struct OtherSaves {
         QMutex mutex;
@@ -65,6 +67,9 @@ private:
     };
     std::shared_ptr<PersistentStore> store_;
     std::shared_ptr<CommittedChanges> committed_;
+    std::shared_ptr<SyncCapture> capture_;
+    // Records the delete rules removed along with a deleted record from another computer, this merge.
+    QList<ManagedObject*> cascaded_;
     std::shared_ptr<OtherSaves> otherSaves_ = std::make_shared<OtherSaves>();
     quint64 listenerToken_ = 0;
     std::unique_ptr<ObjectContext> context_;

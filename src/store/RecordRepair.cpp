@@ -102,8 +102,8 @@ bool RecordRepair::repairInvalidObjectWithSingleError(ManagedObject* object, con
                                      "Detected both splitSet and category for transaction with cloud ID %1, "
                                      "keeping splitSet.")
                                      .arg(transaction->cloudID());
-            // Without a split set (the set went in an earlier repair) the category is all the
-            // transaction has, and there is nothing left to mend.
+            // When the split set has gone since the error was found, the category is all that
+            // categorises the transaction: clearing it would lose it, and nothing is left to mend.
             if (transaction->splitSet() != nullptr)
                 transaction->fixSplitSetAndCategoryBothSetError();
         });

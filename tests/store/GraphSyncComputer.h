@@ -30,7 +30,6 @@ inline QString describe(const std::optional<Error>& error) {
 struct Computer {
     QString folder;
     QString shared;
-    qint64 clockOffsetMs = 0;
     std::unique_ptr<CoreDataController> controller;
 
     void activate() {

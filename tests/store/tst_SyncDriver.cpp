@@ -2,6 +2,7 @@
 #include "model/CategoryDL.h"
 #include "model/Global.h"
 #include "model/ScheduledItem.h"
+#include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -39,6 +40,16 @@ struct Computer {
         for (CategoryDL* category : CategoryDL::allInContext(context()))
             names.insert(category->name());
         return names;
+    }
+    Transaction* transaction() {
+        const QList<Transaction*> transactions = Transaction::allInContext(context());
+        return transactions.isEmpty() ? nullptr : transactions.first();
+    }
+    CategoryDL* category(const QString& name) {
+        for (CategoryDL* category : CategoryDL::allInContext(context()))
+            if (category->name() == name)
+                return category;
+        return nullptr;
     }
     ScheduledItem* item() {
         const QList<ScheduledItem*> items = ScheduledItem::allInContext(context());
@@ -381,6 +392,8 @@ private slots:
         QTest::newRow("payment address and instructions") << QStringLiteral("payment") << true;
         QTest::newRow("repeat settings, with their repair") << QStringLiteral("repeat") << true;
         QTest::newRow("repeat settings, no repair available") << QStringLiteral("repeat") << false;
+        // Its category goes first; only then do the splits show that they do not add up.
+        QTest::newRow("category and splits that do not add up") << QStringLiteral("split") << true;
     }
     void mergedRecordsAreRepairedOrTheMergeRefused() {
         QFETCH(QString, conflict);
@@ -402,6 +415,10 @@ private slots:
         rent->setAccount(account);
         rent->setRepeatType(QStringLiteral("Month"));
         rent->setRepeatInterval(1);
+        Transaction* shopping = Transaction::insertInContext(a_.context());
+        shopping->setAccount(account);
+        shopping->setAmount(*Decimal::fromString(QStringLiteral("-30.00")));
+        shopping->setSingleCategory(a_.addCategory(QStringLiteral("Garden")));
         QVERIFY(a_.save());
         CoreDataController& a = *a_.controller;
         QCOMPARE(run(a, &CoreDataController::turnOniCloudWithCompletion), std::nullopt);
@@ -410,7 +427,16 @@ private slots:
         QCOMPARE(run(b, &CoreDataController::turnOniCloudWithCompletion), std::nullopt);
         QVERIFY(b_.item() != nullptr);
 
-        if (conflict == QLatin1String("payment")) {
+        if (conflict == QLatin1String("split")) {
+            CategoryDL* shopping = b_.category(QStringLiteral("Garden"));
+            b_.transaction()->setMultipleCategoriesAndAmounts(
+                {PlainSplit(shopping, *Decimal::fromString(QStringLiteral("-20.00"))),
+                 PlainSplit(nullptr, *Decimal::fromString(QStringLiteral("-10.00")))});
+            QVERIFY(b_.save());
+            a_.activate();
+            a_.transaction()->setCategory(a_.addCategory(QStringLiteral("Gifts")));
+            a_.transaction()->setAmount(*Decimal::fromString(QStringLiteral("-45.00")));
+        } else if (conflict == QLatin1String("payment")) {
             b_.item()->setPaymentInstructions(QStringLiteral("Pay by cheque"));
             QVERIFY(b_.save());
             a_.activate();
@@ -443,6 +469,19 @@ private slots:
         QVERIFY(b.lastSyncFailureDescription().isEmpty());
         a_.activate();
         QCOMPARE(run(a, &CoreDataController::syncWithCompletion), std::nullopt);
+        if (conflict == QLatin1String("split")) {
+            for (Computer* computer : {&a_, &b_}) {
+                computer->activate();
+                Transaction* transaction = computer->transaction();
+                std::optional<Error> invalid;
+                QVERIFY(transaction->validateForUpdate(invalid));
+                QVERIFY(transaction->splitSet() != nullptr);
+                QVERIFY(transaction->category() == nullptr);
+                QCOMPARE(transaction->amount(), *Decimal::fromString(QStringLiteral("-30.00")));
+            }
+            RecordRepair::setHooks({});
+            return;
+        }
         for (Computer* computer : {&a_, &b_}) {
             std::optional<Error> invalid;
             QVERIFY(computer->item()->validateForUpdate(invalid));
