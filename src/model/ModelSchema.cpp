@@ -14,21 +14,37 @@
 #include "model/Transaction.h"
 #include "model/TransferSetting.h"
 
+namespace {
+// Steps after the first, in order. A store of an earlier version gains them when it is opened.
+QList<DataModel::SchemaStep> laterSchemaSteps() {
+    const QString transaction = QString::fromLatin1(Transaction::kEntityName);
+    DataModel::SchemaStep indexes;
+    indexes.version = 2;
+    // Reports, balances on a day and budgets ask for transactions in a range of days, over all accounts
+    // or over one; without these every such query reads the whole table.
+    indexes.indexes = {{transaction, {QStringLiteral("date")}},
+                       {transaction, {QStringLiteral("account"), QStringLiteral("date")}}};
+    return {indexes};
+}
+} // namespace
+
 const DataModel& ModelSchema::dataModel() {
-    static const DataModel model({
-        Account::describe(),
-        Transaction::describe(),
-        SplitSet::describe(),
-        Split::describe(),
-        CategoryDL::describe(),
-        CategoryGroup::describe(),
-        Budget::describe(),
-        CategoryLimit::describe(),
-        ScheduledItem::describe(),
-        TransferSetting::describe(),
-        Currency::describe(),
-        Global::describe(),
-        PayeeRenameRule::describe(),
-    });
+    static const DataModel model(
+        {
+            Account::describe(),
+            Transaction::describe(),
+            SplitSet::describe(),
+            Split::describe(),
+            CategoryDL::describe(),
+            CategoryGroup::describe(),
+            Budget::describe(),
+            CategoryLimit::describe(),
+            ScheduledItem::describe(),
+            TransferSetting::describe(),
+            Currency::describe(),
+            Global::describe(),
+            PayeeRenameRule::describe(),
+        },
+        laterSchemaSteps());
     return model;
 }

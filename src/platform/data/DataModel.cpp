@@ -3,6 +3,7 @@
 #include "platform/data/SqlNames.h"
 #include "platform/foundation/Assert.h"
 
+#include <QSet>
 #include <QStringList>
 
 DataModel::DataModel(QList<EntityDescription> entities, QList<SchemaStep> laterSteps)
@@ -38,6 +39,36 @@ DataModel::DataModel(QList<EntityDescription> entities, QList<SchemaStep> laterS
                       "many-to-many relationships are not supported");
         }
     }
+    QSet<QString> indexNames;
+    for (const EntityDescription& entity : entities_) {
+        for (const RelationshipDescription& relationship : entity.relationships)
+            if (!relationship.toMany)
+                indexNames.insert(entity.name + u'_' + relationship.name);
+        if (entity.hasCloudIDAttribute())
+            indexNames.insert(entity.name + QStringLiteral("_cloudID"));
+    }
+    int previous = 1;
+    for (const SchemaStep& step : laterSteps_) {
+        DL_ASSERT(step.version > previous, "schema steps out of order");
+        previous = step.version;
+        for (const IndexDescription& index : step.indexes) {
+            const EntityDescription* entity = this->entity(index.entity);
+            DL_ASSERT(entity != nullptr, "an index on an unknown entity");
+            DL_ASSERT(!index.keys.isEmpty(), "an index without keys");
+            for (const QString& key : index.keys) {
+                const RelationshipDescription* relationship = entity->relationship(key);
+                DL_ASSERT(entity->attribute(key) != nullptr ||
+                              (relationship != nullptr && !relationship->toMany),
+                          "an index over a key that is not a column of the entity");
+            }
+            DL_ASSERT(!indexNames.contains(index.name()), "two indexes of one name");
+            indexNames.insert(index.name());
+        }
+    }
+}
+
+QString DataModel::IndexDescription::name() const {
+    return entity + u'_' + keys.join(u'_');
 }
 
 const EntityDescription* DataModel::entity(const QString& name) const {
@@ -74,6 +105,19 @@ QStringList DataModel::creationStatements() const {
             statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (\"cloudID\")")
                                   .arg(SqlNames::quoted(entity.name + QStringLiteral("_cloudID")),
                                        SqlNames::quoted(entity.name)));
+    }
+    return statements;
+}
+
+QStringList DataModel::indexStatements(const SchemaStep& step) const {
+    QStringList statements;
+    for (const IndexDescription& index : step.indexes) {
+        QStringList columns;
+        for (const QString& key : index.keys)
+            columns.append(SqlNames::quoted(key));
+        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                              .arg(SqlNames::quoted(index.name()), SqlNames::quoted(index.entity),
+                                   columns.join(QStringLiteral(", "))));
     }
     return statements;
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,15 +17,27 @@ struct sqlite3;
 // Storage slots: attributes first in their order, then the to-one relationships in theirs.
 class DataModel {
 public:
+    // A secondary index over columns of one entity (attributes or to-one relationships, in this order),
+    // for the queries that filter, join or order on them. An index holds no data of its own: adding one
+    // changes no record and nothing that travels between devices.
+    struct IndexDescription {
+        QString entity;
+        QStringList keys;
+        QString name() const; // "Transaction_account_date"
+    };
+
     // A numbered step of the store's schema; steps run in order inside one transaction at open and
     // `user_version` records the last one applied. Step 1 is always "create every table of the model".
+    // A later step creates its indexes, then runs `apply` when it has one.
     struct SchemaStep {
         int version = 0;
+        QList<IndexDescription> indexes;
         std::function<bool(sqlite3* db, Error* error)> apply;
     };
 
     // Resolves destinations, inverses and slots; a broken description (unknown destination, missing or
-    // mismatched inverse) is a programming error and asserts.
+    // mismatched inverse, an index over a key the entity does not have or under a name already taken)
+    // is a programming error and asserts.
     explicit DataModel(QList<EntityDescription> entities, QList<SchemaStep> laterSteps = {});
 
     const QList<EntityDescription>& entities() const { return entities_; }
@@ -35,6 +48,8 @@ public:
 
     // SQL statements of schema step 1 (tables and indexes), for this model.
     QStringList creationStatements() const;
+    // SQL statements creating the indexes of a later step.
+    QStringList indexStatements(const SchemaStep& step) const;
 
 private:
     QList<EntityDescription> entities_;

@@ -6,6 +6,8 @@
 #include "platform/data/TextFolding.h"
 #include "platform/foundation/Assert.h"
 
+#include <algorithm>
+
 namespace {
 const char* kUnexpected = "Unexpected type for predicate";
 
@@ -38,6 +40,10 @@ QueryCompiler::QueryCompiler(const DataModel& model, const EntityDescription& ro
 }
 
 QueryCompiler::Column QueryCompiler::column(const QString& keyPath) {
+    return column(keyPath, false);
+}
+
+QueryCompiler::Column QueryCompiler::column(const QString& keyPath, bool requiresRow) {
     const QStringList parts = keyPath.split(u'.');
     const EntityDescription* entity = &root_;
     QString alias = alias_;
@@ -56,15 +62,19 @@ QueryCompiler::Column QueryCompiler::column(const QString& keyPath) {
             return Column{alias + u'.' + SqlNames::quoted(name), nullptr, relationship};
         prefix += name + u'.';
         const EntityDescription& destination = model_.entityAt(relationship->destinationIndex);
-        QString joined = joinAliases_.value(prefix);
-        if (joined.isEmpty()) {
-            joined = QStringLiteral("t%1").arg((*aliasCounter_)++);
-            joinAliases_.insert(prefix, joined);
-            joins_.append(QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = %4.%5")
-                              .arg(SqlNames::quoted(destination.name), joined, SqlNames::primaryKey(), alias,
-                                   SqlNames::quoted(name)));
+        auto found = joinIndexes_.constFind(prefix);
+        if (found == joinIndexes_.constEnd()) {
+            Join join;
+            join.table = SqlNames::quoted(destination.name);
+            join.alias = QStringLiteral("t%1").arg((*aliasCounter_)++);
+            join.on = QStringLiteral("%1.%2 = %3.%4")
+                          .arg(join.alias, SqlNames::primaryKey(), alias, SqlNames::quoted(name));
+            found = joinIndexes_.insert(prefix, joins_.size());
+            joins_.append(join);
         }
-        alias = joined;
+        Join& join = joins_[found.value()];
+        join.required = join.required || requiresRow;
+        alias = join.alias;
         entity = &destination;
     }
     DL_ASSERT(false, "empty key path");
@@ -97,18 +107,41 @@ QString QueryCompiler::bindValue(const Column& column, const QVariant& value) {
     return addBinding(*stored);
 }
 
-QString QueryCompiler::compareSql(const Column& column, Predicate::Operator op, const QVariant& value) {
+namespace {
+// A missing value or link is common (no category, no split set), but SQLite takes an index on an
+// "IS NULL" term for a handful of rows and reads most of the table through it. The unary plus keeps the
+// term off indexes, so that a selective term of the same query (a range of days) chooses instead.
+QString isNullSql(const QString& column) {
+    return u'+' + column + QStringLiteral(" IS NULL");
+}
+} // namespace
+
+QString QueryCompiler::compareSql(const Predicate::Node& node, bool whole) {
+    const QVariant& value = node.values.value(0);
+    const Predicate::Operator op = node.op;
     if (!value.isValid()) {
+        const Column target = column(node.keyPath, false);
         if (op == Predicate::Operator::Equal)
-            return column.sql + QStringLiteral(" IS NULL");
+            return isNullSql(target.sql);
         if (op == Predicate::Operator::NotEqual)
-            return column.sql + QStringLiteral(" IS NOT NULL");
+            return target.sql + QStringLiteral(" IS NOT NULL");
         return QStringLiteral("0"); // an order comparison with nil holds for no record
     }
-    return column.sql + QString::fromLatin1(operatorSql(op)) + bindValue(column, value);
+    const Column target = column(node.keyPath, false);
+    const QString parameter = bindValue(target, value);
+    // A record with no value passes "not equal", and "IS" a value that is stored as nothing.
+    const bool needsValue =
+        op != Predicate::Operator::NotEqual && bindings_.last().kind != ValueCodec::Stored::Kind::Null;
+    if (whole && needsValue)
+        column(node.keyPath, true);
+    return target.sql + QString::fromLatin1(operatorSql(op)) + parameter;
 }
 
 QString QueryCompiler::condition(const Predicate& predicate) {
+    return condition(predicate, true);
+}
+
+QString QueryCompiler::condition(const Predicate& predicate, bool whole) {
     const Predicate::Node& node = predicate.node();
     switch (node.kind) {
     case Predicate::Kind::True:
@@ -116,29 +149,27 @@ QString QueryCompiler::condition(const Predicate& predicate) {
     case Predicate::Kind::False:
         return QStringLiteral("0");
     case Predicate::Kind::Compare:
-        return compareSql(column(node.keyPath), node.op, node.values.value(0));
+        return compareSql(node, whole);
     case Predicate::Kind::IsNull:
-        return column(node.keyPath).sql + QStringLiteral(" IS NULL");
+        return isNullSql(column(node.keyPath, false).sql);
     case Predicate::Kind::In: {
-        const Column target = column(node.keyPath);
+        const bool withNull = std::any_of(node.values.cbegin(), node.values.cend(),
+                                          [](const QVariant& value) { return !value.isValid(); });
+        const Column target = column(node.keyPath, whole && !withNull);
         if (node.values.isEmpty())
             return QStringLiteral("0");
         QStringList parts;
-        bool withNull = false;
-        for (const QVariant& value : node.values) {
-            if (!value.isValid())
-                withNull = true;
-            else
+        for (const QVariant& value : node.values)
+            if (value.isValid())
                 parts.append(bindValue(target, value));
-        }
         QString sql = parts.isEmpty() ? QStringLiteral("0")
                                       : target.sql + QStringLiteral(" IN (") + parts.join(u',') + u')';
         if (withNull)
-            sql = u'(' + sql + QStringLiteral(" OR ") + target.sql + QStringLiteral(" IS NULL)");
+            sql = u'(' + sql + QStringLiteral(" OR ") + isNullSql(target.sql) + u')';
         return sql;
     }
     case Predicate::Kind::Between: {
-        const Column target = column(node.keyPath);
+        const Column target = column(node.keyPath, whole);
         DL_ASSERT(node.values.size() == 2 && node.values[0].isValid() && node.values[1].isValid(),
                   kUnexpected);
         const QString low = bindValue(target, node.values[0]);
@@ -148,7 +179,7 @@ QString QueryCompiler::condition(const Predicate& predicate) {
     case Predicate::Kind::FoldedEqual:
     case Predicate::Kind::Contains:
     case Predicate::Kind::BeginsWith: {
-        const Column target = column(node.keyPath);
+        const Column target = column(node.keyPath, whole);
         DL_ASSERT(target.attribute != nullptr && target.attribute->type == AttributeType::Text, kUnexpected);
         DL_ASSERT(node.values.value(0).typeId() == QMetaType::QString, kUnexpected);
         const bool folded = node.kind == Predicate::Kind::FoldedEqual || node.ignoringCase;
@@ -199,14 +230,16 @@ QString QueryCompiler::condition(const Predicate& predicate) {
     case Predicate::Kind::Or: {
         if (node.children.isEmpty())
             return node.kind == Predicate::Kind::And ? QStringLiteral("1") : QStringLiteral("0");
+        // A term under OR may fail while the whole holds.
+        const bool childWhole = whole && node.kind == Predicate::Kind::And;
         QStringList parts;
         for (const Predicate& child : node.children)
-            parts.append(u'(' + condition(child) + u')');
+            parts.append(u'(' + condition(child, childWhole) + u')');
         return parts.join(node.kind == Predicate::Kind::And ? QStringLiteral(" AND ")
                                                             : QStringLiteral(" OR "));
     }
     case Predicate::Kind::Not:
-        return QStringLiteral("NOT (") + condition(node.children.value(0)) + u')';
+        return QStringLiteral("NOT (") + condition(node.children.value(0), false) + u')';
     }
     DL_ASSERT(false, kUnexpected);
     return {};
@@ -229,7 +262,11 @@ QString QueryCompiler::orderBy(const QList<SortDescriptor>& descriptors) {
 }
 
 QString QueryCompiler::from() const {
-    return SqlNames::quoted(root_.name) + u' ' + alias_ + joins_.join(QString());
+    QString sql = SqlNames::quoted(root_.name) + u' ' + alias_;
+    for (const Join& join : joins_)
+        sql += (join.required ? QStringLiteral(" JOIN ") : QStringLiteral(" LEFT JOIN ")) + join.table +
+               u' ' + join.alias + QStringLiteral(" ON ") + join.on;
+    return sql;
 }
 
 void QueryCompiler::bindAll(SqlStatement& statement, int firstIndex) const {

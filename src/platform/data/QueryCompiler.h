@@ -26,8 +26,12 @@ public:
     QueryCompiler(const DataModel& model, const EntityDescription& root, QString storeIdentifier);
 
     const QString& rootAlias() const { return alias_; }
-    // Asserts on a key that the entity does not have.
+    // Asserts on a key that the entity does not have. A path through to-one relationships joins their
+    // records as optional (LEFT JOIN) unless a condition needs them to exist.
     Column column(const QString& keyPath);
+    // The SQL of a WHERE clause. Where a term of the whole clause can only hold for a record at the end
+    // of a path (a comparison with a value), that path is joined as required, which lets SQLite start
+    // from the joined table's index (a range of days, say) and gives the same rows.
     QString condition(const Predicate& predicate);
     QString orderBy(const QList<SortDescriptor>& descriptors);
     // The FROM clause with every join the compiled paths needed.
@@ -38,17 +42,28 @@ public:
 private:
     QueryCompiler(const DataModel& model, const EntityDescription& root, QString storeIdentifier,
                   std::shared_ptr<int> aliasCounter);
+    struct Join {
+        QString table;
+        QString alias;
+        QString on;
+        bool required = false;
+    };
+
+    // `requiresRow`: the term holding needs every record along the path.
+    Column column(const QString& keyPath, bool requiresRow);
+    // `whole`: the predicate is the whole clause or one of its top-level AND terms.
+    QString condition(const Predicate& predicate, bool whole);
     QString addBinding(ValueCodec::Stored value);
     QString bindValue(const Column& column, const QVariant& value);
     qint64 rowOf(const QVariant& value, const EntityDescription& entity) const;
-    QString compareSql(const Column& column, Predicate::Operator op, const QVariant& value);
+    QString compareSql(const Predicate::Node& node, bool whole);
 
     const DataModel& model_;
     const EntityDescription& root_;
     QString store_;
     std::shared_ptr<int> aliasCounter_;
     QString alias_;
-    QStringList joins_;
-    QHash<QString, QString> joinAliases_; // key path prefix -> alias
+    QList<Join> joins_;
+    QHash<QString, qsizetype> joinIndexes_; // key path prefix -> its join
     QList<ValueCodec::Stored> bindings_;
 };

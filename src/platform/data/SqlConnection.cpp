@@ -124,10 +124,98 @@ void foldFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
+// Amounts are stored as canonical text of few digits ("-1234.5"). Such text is read here as a whole
+// number of units of 10^-scale and added to a 64-bit total per scale, which is exact integer
+// arithmetic; the totals become one Decimal at the end. Any other text (an exponent, more digits) goes
+// through Decimal as before, so the sum is the same exact number either way.
+constexpr int kMaxFastScale = 18;
+constexpr int kMaxFastDigits = 18; // significant digits: below 10^18, so a value always fits in 64 bits
+
+bool readFastDecimal(const char* text, int length, int64_t& units, int& scale) {
+    int i = 0;
+    bool negative = false;
+    if (i < length && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int digits = 0;
+    int64_t value = 0;
+    bool point = false;
+    bool sawDigit = false;
+    scale = 0;
+    for (; i < length; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            sawDigit = true;
+            if ((value != 0 || c != '0') && ++digits > kMaxFastDigits) // leading zeros add nothing
+                return false;
+            value = value * 10 + (c - '0');
+            if (point)
+                ++scale;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!sawDigit)
+        return false;
+    if (scale > kMaxFastScale)
+        return false;
+    units = negative ? -value : value;
+    return true;
+}
+
 struct DecimalSum {
     bool started = false;
     bool failed = false;
-    Decimal sum;
+    Decimal sum;                           // what did not fit the totals below
+    int64_t units[kMaxFastScale + 1] = {}; // units of 10^-scale, by scale
+    uint32_t usedScales = 0;
+
+    void addToSum(int64_t value, int scale) {
+        static const Decimal powers[kMaxFastScale + 1] = {
+            Decimal(int64_t(1)),
+            Decimal(int64_t(10)),
+            Decimal(int64_t(100)),
+            Decimal(int64_t(1000)),
+            Decimal(int64_t(10000)),
+            Decimal(int64_t(100000)),
+            Decimal(int64_t(1000000)),
+            Decimal(int64_t(10000000)),
+            Decimal(int64_t(100000000)),
+            Decimal(int64_t(1000000000)),
+            Decimal(int64_t(10000000000)),
+            Decimal(int64_t(100000000000)),
+            Decimal(int64_t(1000000000000)),
+            Decimal(int64_t(10000000000000)),
+            Decimal(int64_t(100000000000000)),
+            Decimal(int64_t(1000000000000000)),
+            Decimal(int64_t(10000000000000000)),
+            Decimal(int64_t(100000000000000000)),
+            Decimal(int64_t(1000000000000000000)),
+        };
+        // A power of ten divides a whole number of at most 19 digits exactly.
+        sum += Decimal(value).dividedBy(powers[scale]).value_or(Decimal());
+    }
+
+    void add(int64_t value, int scale) {
+        int64_t& total = units[scale];
+        usedScales |= 1u << scale;
+        int64_t next = 0;
+        if (__builtin_add_overflow(total, value, &next)) {
+            addToSum(total, scale);
+            next = value;
+        }
+        total = next;
+    }
+
+    Decimal total() {
+        for (int scale = 0; scale <= kMaxFastScale; ++scale)
+            if ((usedScales & (1u << scale)) != 0)
+                addToSum(units[scale], scale);
+        return sum;
+    }
 };
 
 void decimalSumStep(sqlite3_context* context, int, sqlite3_value** arguments) {
@@ -138,9 +226,25 @@ void decimalSumStep(sqlite3_context* context, int, sqlite3_value** arguments) {
         new (state) DecimalSum();
         state->started = true;
     }
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+    sqlite3_value* argument = arguments[0];
+    switch (sqlite3_value_type(argument)) {
+    case SQLITE_NULL:
         return;
-    const std::optional<Decimal> value = decimalFromValue(arguments[0]);
+    case SQLITE_INTEGER:
+        state->add(int64_t(sqlite3_value_int64(argument)), 0);
+        return;
+    default:
+        break;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argument));
+    const int length = sqlite3_value_bytes(argument);
+    int64_t units = 0;
+    int scale = 0;
+    if (text != nullptr && readFastDecimal(text, length, units, scale)) {
+        state->add(units, scale);
+        return;
+    }
+    const std::optional<Decimal> value = decimalFromValue(argument);
     if (!value)
         state->failed = true;
     else
@@ -154,7 +258,7 @@ void decimalSumFinal(sqlite3_context* context) {
         return;
     }
     const std::string text =
-        (state == nullptr || !state->started) ? std::string("0") : state->sum.toStdString();
+        (state == nullptr || !state->started) ? std::string("0") : state->total().toStdString();
     sqlite3_result_text(context, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
 }
 } // namespace

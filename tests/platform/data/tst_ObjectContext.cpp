@@ -19,6 +19,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <sqlite3.h>
+
 using test::dec;
 
 namespace {
@@ -69,6 +71,8 @@ private slots:
     void cloudIDIsGivenOnlyWhenAbsent();
     void duplicateCloudIDFailsTheSave();
     void exactSumsAndGroupedSums();
+    void exactSumsAcrossScalesAndSizes_data();
+    void exactSumsAcrossScalesAndSizes();
     void maximumIsSixteenBit();
     void fetchingInsideAwakeFromFetchLeavesTheOuterFetchWhole();
 };
@@ -532,6 +536,61 @@ void tst_ObjectContext::exactSumsAndGroupedSums() {
     QList<GroupedSum> byCurrency =
         context.sumGroupedBy("Transaction", "amount", {"account.currencyCode"}, Key("amount") > Decimal(0));
     QCOMPARE(byCurrency.size(), 2);
+}
+
+void tst_ObjectContext::exactSumsAcrossScalesAndSizes_data() {
+    // Stored amounts, each added `times` times, and their exact sum. Text of up to 18 digits is added as
+    // whole units per number of fraction digits; longer text, exponents and totals past 64 bits must
+    // give the same exact number.
+    QTest::addColumn<QStringList>("amounts");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QString>("sum");
+    QTest::newRow("mixed fraction digits")
+        << QStringList{"0.1", "0.02", "-0.003", "5", "-0.117"} << 3 << "15";
+    QTest::newRow("cancelling") << QStringList{"-0.10", "0.1", "-7", "7.000"} << 2 << "0";
+    QTest::newRow("whole units past 64 bits")
+        << QStringList{"999999999999999999", "0.5"} << 20 << "19999999999999999990";
+    QTest::newRow("negative units past 64 bits")
+        << QStringList{"-99999999999999999.9"} << 12 << "-1199999999999999998.8";
+    QTest::newRow("eighteen and nineteen fraction digits")
+        << QStringList{"0.000000000000000001", "0.0000000000000000001"} << 10 << "0.000000000000000011";
+    QTest::newRow("more than eighteen digits")
+        << QStringList{"12345678901234567890.12", "-0.12"} << 1 << "12345678901234567890";
+    QTest::newRow("exponent and sign in stored text")
+        << QStringList{"1e3", "+2.5", "-25E-1", ".5"} << 2 << "2001";
+}
+
+void tst_ObjectContext::exactSumsAcrossScalesAndSizes() {
+    QFETCH(QStringList, amounts);
+    QFETCH(int, times);
+    QFETCH(QString, sum);
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    account->setCurrencyCode("EUR");
+    QList<Transaction*> rows;
+    for (int i = 0; i < times; ++i)
+        for (qsizetype n = 0; n < amounts.size(); ++n)
+            rows.append(newTransaction(context, account, "0"));
+    QVERIFY(context.save());
+    // The stored text exactly as written, whatever form the program itself would give it.
+    sqlite3_stmt* update = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(context.connection(), "UPDATE \"Transaction\" SET amount = ? WHERE _pk = ?",
+                                -1, &update, nullptr),
+             SQLITE_OK);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QByteArray text = amounts[i % amounts.size()].toUtf8();
+        sqlite3_bind_text(update, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 2, rows[i]->objectID().rowID());
+        QCOMPARE(sqlite3_step(update), SQLITE_DONE);
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    QCOMPARE(context.sum("Transaction", "amount", Key("account") == account), dec(sum.toUtf8().constData()));
+    const QList<GroupedSum> grouped = context.sumGroupedBy("Transaction", "amount", {"account"});
+    QCOMPARE(grouped.size(), 1);
+    QCOMPARE(grouped.first().sum, dec(sum.toUtf8().constData()));
+    QCOMPARE(grouped.first().count, rows.size());
 }
 
 void tst_ObjectContext::maximumIsSixteenBit() {

@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "model/Account.h"
+#include "model/Transaction.h"
 
 #include <QFile>
 
@@ -17,6 +18,65 @@ QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Reads one value or list of names straight from the file, beside the store's own connections.
+struct RawFile {
+    sqlite3* db = nullptr;
+    explicit RawFile(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
+    ~RawFile() { sqlite3_close(db); }
+    QStringList column(const char* sql) const {
+        QStringList values;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            values.append(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+        sqlite3_finalize(statement);
+        return values;
+    }
+    QString value(const char* sql) const { return column(sql).value(0); }
+    QStringList indexes() const {
+        return column(
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY 1");
+    }
+    void execute(const char* sql) const {
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+};
+
+QStringList indexesOfLaterSteps(const DataModel& model) {
+    QStringList names;
+    for (const DataModel::SchemaStep& step : model.laterSteps())
+        for (const DataModel::IndexDescription& index : step.indexes)
+            names.append(index.name());
+    return names;
+}
+
+// A store as the first version of the schema wrote it: the same tables, none of the later steps,
+// holding an account with two transactions.
+struct FirstVersionStore {
+    DataModel model{ModelSchema::dataModel().entities()};
+    QString identifier;
+
+    explicit FirstVersionStore(const QString& path) {
+        Error error;
+        auto store = PersistentStore::open(path, model, &error);
+        QVERIFY2(store, qPrintable(error.localizedDescription));
+        QCOMPARE(store->schemaVersion(), 1);
+        identifier = store->identifier();
+        auto context = store->newContext();
+        auto* account = Account::insertInContext(*context);
+        account->setName("Kept");
+        account->setCurrencyCode("USD");
+        for (const char* day : {"2023-12-31", "2024-01-15"}) {
+            auto* transaction = Transaction::insertInContext(*context);
+            transaction->setAccount(account);
+            transaction->setDate(*Date::fromDayString(QString::fromLatin1(day)));
+            transaction->setAmount(Decimal(-5));
+        }
+        QVERIFY2(context->save(&error), qPrintable(error.localizedDescription));
+    }
+};
 } // namespace
 
 class tst_PersistentStore : public QObject {
@@ -26,6 +86,8 @@ private slots:
     void badFilesFailToOpenAndStayUntouched();
     void reopenKeepsIdentifierAndData();
     void newerSchemaIsRefused();
+    void firstVersionStoreGainsIndexesAndKeepsRows();
+    void failedUpgradeChangesNothing();
 };
 
 void tst_PersistentStore::badFilesFailToOpenAndStayUntouched_data() {
@@ -64,7 +126,7 @@ void tst_PersistentStore::reopenKeepsIdentifierAndData() {
         Error error;
         auto store = PersistentStore::open(path, ModelSchema::dataModel(), &error);
         QVERIFY(store);
-        QCOMPARE(store->schemaVersion(), 1);
+        QCOMPARE(store->schemaVersion(), ModelSchema::dataModel().latestSchemaVersion());
         identifier = store->identifier();
         QCOMPARE(identifier.size(), 36);
         auto context = store->newContext();
@@ -104,11 +166,76 @@ void tst_PersistentStore::newerSchemaIsRefused() {
     }
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+    // One step beyond what this version knows is already too new.
+    const QByteArray newer =
+        "PRAGMA user_version = " + QByteArray::number(ModelSchema::dataModel().latestSchemaVersion() + 1);
+    sqlite3_exec(db, newer.constData(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
     Error error;
     QVERIFY(!PersistentStore::open(path, ModelSchema::dataModel(), &error));
     QCOMPARE(error.code, PersistentStore::kErrorNewerSchema);
+}
+
+void tst_PersistentStore::firstVersionStoreGainsIndexesAndKeepsRows() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("Database.ducatelsql");
+    const FirstVersionStore old(path);
+    const QStringList added = indexesOfLaterSteps(ModelSchema::dataModel());
+    QVERIFY(added.contains("Transaction_date"));
+    const QStringList before = RawFile(path).indexes();
+    for (const QString& name : added)
+        QVERIFY(!before.contains(name));
+
+    Error error;
+    auto store = PersistentStore::open(path, ModelSchema::dataModel(), &error);
+    QVERIFY2(store, qPrintable(error.localizedDescription));
+    QCOMPARE(store->schemaVersion(), ModelSchema::dataModel().latestSchemaVersion());
+    QCOMPARE(store->identifier(), old.identifier);
+    auto context = store->newContext();
+    const QList<Account*> accounts = Account::allInContext(*context);
+    QCOMPARE(accounts.size(), 1);
+    QCOMPARE(accounts.first()->name(), QString("Kept"));
+    QCOMPARE(accounts.first()->balance(), Decimal(-10));
+    QCOMPARE(accounts.first()->balanceOnDate(*Date::fromDayString("2023-12-31")), Decimal(-5));
+
+    const RawFile file(path);
+    QCOMPARE(file.value("PRAGMA user_version").toInt(), ModelSchema::dataModel().latestSchemaVersion());
+    QStringList after = file.indexes();
+    for (const QString& name : added)
+        QVERIFY2(after.removeOne(name), qPrintable(name));
+    QCOMPARE(after, before); // the first version's indexes stay as they were
+    QCOMPARE(file.value("PRAGMA integrity_check"), QString("ok"));
+}
+
+void tst_PersistentStore::failedUpgradeChangesNothing() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("Database.ducatelsql");
+    const FirstVersionStore old(path);
+    const QStringList added = indexesOfLaterSteps(ModelSchema::dataModel());
+    QVERIFY(added.size() >= 2);
+    // A table under the name of the last new index makes the step fail after the others were made.
+    const QByteArray blocker = added.last().toUtf8();
+    RawFile(path).execute("CREATE TABLE \"" + blocker + "\" (x)");
+    const QStringList before = RawFile(path).indexes();
+
+    Error error;
+    QVERIFY(!PersistentStore::open(path, ModelSchema::dataModel(), &error));
+    QCOMPARE(error.domain, DLDataErrorDomain);
+    QCOMPARE(error.code, PersistentStore::kErrorSchemaStep);
+    QVERIFY(!error.localizedDescription.isEmpty());
+    {
+        const RawFile file(path);
+        QCOMPARE(file.value("PRAGMA user_version"), QString("1"));
+        QCOMPARE(file.indexes(), before);
+        QCOMPARE(file.value("SELECT count(*) FROM \"Transaction\""), QString("2"));
+        file.execute("DROP TABLE \"" + blocker + "\"");
+    }
+
+    // Once the obstacle is gone the same file upgrades.
+    auto store = PersistentStore::open(path, ModelSchema::dataModel(), &error);
+    QVERIFY2(store, qPrintable(error.localizedDescription));
+    QCOMPARE(store->identifier(), old.identifier);
+    QCOMPARE(Transaction::countInContext(*store->newContext()), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_PersistentStore)

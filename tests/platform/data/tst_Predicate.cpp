@@ -3,6 +3,7 @@
 
 #include "model/Account.h"
 #include "model/CategoryDL.h"
+#include "model/CategoryGroup.h"
 #include "model/Transaction.h"
 #include "platform/data/TextFolding.h"
 
@@ -18,6 +19,8 @@ private slots:
     void comparisonsOfEveryType();
     void formatStringsAreParsedNotSpliced_data();
     void formatStringsAreParsedNotSpliced();
+    void pathsThroughAnOptionalLink_data();
+    void pathsThroughAnOptionalLink();
     void sortingAndLimits();
     void anyOfAToManyRelationship();
     void objectIdentifierTextIsParsedStrictly_data();
@@ -162,6 +165,47 @@ void tst_Predicate::formatStringsAreParsedNotSpliced() {
     QVERIFY(!Predicate::fromFormat("name == ").has_value());
     QVERIFY(!Predicate::fromFormat("name == 'open").has_value());
     QVERIFY(!Predicate::fromFormat("1 = 1; DROP TABLE x").has_value());
+}
+
+void tst_Predicate::pathsThroughAnOptionalLink_data() {
+    // Food is in group Living, Fun in group Play, Rent in no group. A term that needs the group to exist
+    // may let the store join it as required; terms that also hold without it must keep Rent.
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("equal") << "group.name == 'Living'" << QStringList{"Food"};
+    QTest::newRow("not equal") << "group.name != 'Living'" << QStringList{"Fun", "Rent"};
+    QTest::newRow("equal nil") << "group.name == nil" << QStringList{"Rent"};
+    QTest::newRow("order") << "group.name > 'M'" << QStringList{"Fun"};
+    QTest::newRow("in") << "group.name IN {'Living', 'Play'}" << QStringList{"Food", "Fun"};
+    QTest::newRow("or") << "group.name == 'Living' OR name == 'Rent'" << QStringList{"Food", "Rent"};
+    QTest::newRow("not") << "NOT group.name == 'Living'" << QStringList{"Fun", "Rent"};
+    QTest::newRow("and with not equal") << "name != 'Food' AND group.name != 'Play'" << QStringList{"Rent"};
+    QTest::newRow("and with required") << "group.name != 'Play' AND group.name < 'M'" << QStringList{"Food"};
+}
+
+void tst_Predicate::pathsThroughAnOptionalLink() {
+    QFETCH(QString, format);
+    QFETCH(QStringList, names);
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    for (const auto& [name, groupName] :
+         {std::pair{"Food", "Living"}, std::pair{"Fun", "Play"}, std::pair{"Rent", ""}}) {
+        auto* category = CategoryDL::insertInContext(context);
+        category->setName(name);
+        if (*groupName != 0) {
+            auto* group = CategoryGroup::insertInContext(context);
+            group->setName(groupName);
+            category->setGroup(group);
+        }
+    }
+    const std::optional<Predicate> predicate = Predicate::fromFormat(format);
+    QVERIFY(predicate.has_value());
+    QStringList found;
+    for (CategoryDL* category : CategoryDL::findByPredicate(*predicate, context))
+        found.append(category->name());
+    found.sort();
+    QCOMPARE(found, names);
+    QCOMPARE(CategoryDL::countWithPredicate(*predicate, context), names.size());
 }
 
 void tst_Predicate::sortingAndLimits() {
