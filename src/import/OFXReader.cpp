@@ -1,6 +1,7 @@
 #include "import/OFXReader.h"
 
 #include "import/ImportException.h"
+#include "platform/foundation/Assert.h"
 #include "platform/text/IcuRegex.h"
 #include "platform/text/TextDecoder.h"
 
@@ -45,7 +46,16 @@ std::string_view trimmed(std::string_view text) {
 struct Source {
     const std::array<char16_t, 256>* table = nullptr;
 
+    static bool isAscii(std::string_view piece) {
+        unsigned char bits = 0;
+        for (char byte : piece)
+            bits |= static_cast<unsigned char>(byte);
+        return bits < 0x80;
+    }
+
     QString decode(std::string_view piece) const {
+        if (isAscii(piece))
+            return QString::fromLatin1(piece.data(), qsizetype(piece.size()));
         if (!table)
             return QString::fromUtf8(piece.data(), qsizetype(piece.size()));
         QString text(qsizetype(piece.size()), Qt::Uninitialized);
@@ -54,6 +64,78 @@ struct Source {
             *out++ = (*table)[static_cast<unsigned char>(byte)];
         return text;
     }
+};
+
+// Every opening and closing tag of the names the reader looks for, found in one pass over the whole
+// file, so that each aggregate's tags are picked out of it rather than searched for again in its bytes.
+// A tag is a "<", an optional "/", a name and a ">", with no "<" between; names match without regard to
+// letter case.
+class TagIndex {
+public:
+    struct Tag {
+        uint32_t at;  // the "<"
+        uint32_t end; // the ">"
+        uint16_t name;
+        bool closing;
+    };
+
+    TagIndex(std::string_view text, std::vector<std::string_view> upperNames)
+        : text_(text), names_(std::move(upperNames)) {
+        for (size_t i = 0; i < names_.size(); ++i) {
+            DL_ASSERT(names_[i].size() < sizeof(Buffer), "an OFX tag name longer than the reader expects");
+            longest_ = std::max(longest_, names_[i].size());
+            byLength_[names_[i].size()].push_back(uint16_t(i));
+        }
+        tags_.reserve(text.size() / 24);
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        const char* p = begin;
+        while (p < end) {
+            p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+            if (!p)
+                break;
+            const char* q = p + 1;
+            const bool closing = q < end && *q == '/';
+            if (closing)
+                ++q;
+            const char* r = q;
+            const char* limit = size_t(end - q) > longest_ ? q + longest_ + 1 : end;
+            while (r < limit && *r != '>' && *r != '<')
+                ++r;
+            if (r < limit && *r == '>') {
+                const int name = nameOf(std::string_view(q, size_t(r - q)));
+                if (name >= 0)
+                    tags_.push_back(Tag{uint32_t(p - begin), uint32_t(r - begin), uint16_t(name), closing});
+            }
+            ++p;
+        }
+    }
+
+    std::string_view text() const { return text_; }
+    const std::vector<Tag>& tags() const { return tags_; }
+    // The index of a name as given, or -1.
+    int nameOf(std::string_view name) const {
+        if (name.size() >= sizeof(Buffer))
+            return -1;
+        const std::vector<uint16_t>& candidates = byLength_[name.size()];
+        if (candidates.empty())
+            return -1;
+        Buffer upperName;
+        for (size_t i = 0; i < name.size(); ++i)
+            upperName[i] = upper(name[i]);
+        for (uint16_t candidate : candidates)
+            if (std::memcmp(upperName.data(), names_[candidate].data(), name.size()) == 0)
+                return candidate;
+        return -1;
+    }
+
+private:
+    using Buffer = std::array<char, 24>;
+    std::string_view text_;
+    std::vector<std::string_view> names_;
+    std::array<std::vector<uint16_t>, sizeof(Buffer)> byLength_;
+    size_t longest_ = 0;
+    std::vector<Tag> tags_;
 };
 
 // The opening and closing tags of a few names inside one aggregate, found in one pass. The element
@@ -104,6 +186,39 @@ public:
                 }
             }
             ++p;
+        }
+    }
+
+    // The same as scan(x) for an aggregate x of the indexed text, whose names are all indexed: the tags
+    // that begin and end inside x.
+    void scan(std::string_view x, const TagIndex& index) {
+        x_ = x;
+        for (auto& list : opens_)
+            list.clear();
+        for (auto& list : closes_)
+            list.clear();
+        if (indexed_ != &index) {
+            indexed_ = &index;
+            levelNames_.clear();
+            for (size_t i = 0; i < names_.size(); ++i) {
+                const int name = index.nameOf(names_[i]);
+                DL_ASSERT(name >= 0, "an OFX tag name missing from the index");
+                if (levelNames_.size() <= size_t(name))
+                    levelNames_.resize(size_t(name) + 1, -1);
+                levelNames_[size_t(name)] = int(i); // a name given twice counts as the last of them
+            }
+        }
+        const uint32_t from = uint32_t(x.data() - index.text().data());
+        const uint32_t to = from + uint32_t(x.size());
+        const std::vector<TagIndex::Tag>& tags = index.tags();
+        auto tag = std::lower_bound(tags.begin(), tags.end(), from,
+                                    [](const TagIndex::Tag& t, uint32_t at) { return t.at < at; });
+        for (; tag != tags.end() && tag->at < to; ++tag) {
+            if (tag->end >= to || tag->name >= levelNames_.size())
+                continue;
+            const int id = levelNames_[tag->name];
+            if (id >= 0)
+                (tag->closing ? closes_ : opens_)[size_t(id)].push_back(tag->at - from);
         }
     }
 
@@ -169,6 +284,8 @@ private:
     std::string_view x_;
     std::vector<std::string_view> names_;
     size_t longest_ = 0;
+    const TagIndex* indexed_ = nullptr;
+    std::vector<int> levelNames_; // by the index's name: this level's name, or -1
     std::vector<std::vector<uint32_t>> opens_;
     std::vector<std::vector<uint32_t>> closes_;
 };
@@ -199,6 +316,14 @@ struct Leaf {
 Leaf leaf(const TagLevel& level, int id, const Source& source) {
     Leaf found;
     level.eachElement(id, [&](std::string_view content) {
+        // Content is trimmed of ASCII white space and never empty: when it is ASCII there is nothing
+        // more to trim, and only the first value needs to become text.
+        if (Source::isAscii(content)) {
+            if (!found.value)
+                found.value = QString::fromLatin1(content.data(), qsizetype(content.size()));
+            ++found.count;
+            return;
+        }
         QString value = source.decode(content).trimmed();
         if (value.isEmpty())
             return;
@@ -274,11 +399,12 @@ struct Balance {
     std::optional<Date> date;
 };
 
-Balance readBalance(std::string_view aggregate, const Source& source) {
-    static constexpr std::array<std::string_view, 2> names{"BALAMT", "DTASOF"};
+constexpr std::array<std::string_view, 2> kBalanceNames{"BALAMT", "DTASOF"};
+
+Balance readBalance(std::string_view aggregate, const Source& source, const TagIndex& index) {
     enum { BALAMT, DTASOF };
-    TagLevel level(names);
-    level.scan(aggregate);
+    TagLevel level(kBalanceNames);
+    level.scan(aggregate, index);
     const QString amount = exactlyOne(level, BALAMT, source);
     const QString date = exactlyOne(level, DTASOF, source);
     return Balance{amountOf(amount, "BALAMT"), OFXReader::parseDate(date)};
@@ -331,18 +457,7 @@ ActivityDictionary readOFX(std::string_view text, const Source& source) {
 
     static constexpr std::array<std::string_view, 4> topNames{"LANGUAGE", "FI", "STMTRS", "CCSTMTRS"};
     enum { LANGUAGE, FI, STMTRS, CCSTMTRS };
-    TagLevel top(topNames);
-    top.scan(text);
-    result.LANGUAGE = optionalOne(top, LANGUAGE, source);
-
     static constexpr std::array<std::string_view, 2> fiNames{"ORG", "FID"};
-    TagLevel fi(fiNames);
-    for (std::string_view aggregate : top.elements(FI)) {
-        fi.scan(aggregate);
-        result.FI_ORG = exactlyOne(fi, 0, source);
-        result.FI_FID = exactlyOne(fi, 1, source);
-    }
-
     static constexpr std::array<std::string_view, 7> statementNames{
         "ACCTID", "CURDEF", "BANKID", "ACCTTYPE", "BANKTRANLIST", "LEDGERBAL", "AVAILBAL"};
     enum { ACCTID, CURDEF, BANKID, ACCTTYPE, BANKTRANLIST, LEDGERBAL, AVAILBAL };
@@ -351,6 +466,31 @@ ActivityDictionary readOFX(std::string_view text, const Source& source) {
     static constexpr std::array<std::string_view, 8> lineNames{"DTPOSTED", "TRNAMT", "NAME",   "MEMO",
                                                                "CHECKNUM", "FITID",  "REFNUM", "TRNTYPE"};
     enum { DTPOSTED, TRNAMT, NAME, MEMO, CHECKNUM, FITID, REFNUM, TRNTYPE };
+
+    // One pass finds the tags of every level; each level then takes its aggregate's share.
+    std::vector<std::string_view> indexedNames;
+    const auto add = [&](const auto& names) {
+        indexedNames.insert(indexedNames.end(), names.begin(), names.end());
+    };
+    add(topNames);
+    add(fiNames);
+    add(statementNames);
+    add(listNames);
+    add(lineNames);
+    add(kBalanceNames);
+    const TagIndex index(text, indexedNames);
+
+    TagLevel top(topNames);
+    top.scan(text, index);
+    result.LANGUAGE = optionalOne(top, LANGUAGE, source);
+
+    TagLevel fi(fiNames);
+    for (std::string_view aggregate : top.elements(FI)) {
+        fi.scan(aggregate, index);
+        result.FI_ORG = exactlyOne(fi, 0, source);
+        result.FI_FID = exactlyOne(fi, 1, source);
+    }
+
     TagLevel statementLevel(statementNames);
     TagLevel listLevel(listNames);
     TagLevel lineLevel(lineNames);
@@ -358,21 +498,21 @@ ActivityDictionary readOFX(std::string_view text, const Source& source) {
     for (const auto& [tag, statement] : top.elements(std::vector<int>{STMTRS, CCSTMTRS})) {
         ActivityAccount account;
         account.aggregateType = tag == STMTRS ? OFXBankAggregateType : OFXCreditCardAggregateType;
-        statementLevel.scan(statement);
+        statementLevel.scan(statement, index);
         account.ACCTID = exactlyOne(statementLevel, ACCTID, source);
         account.currency = optionalOne(statementLevel, CURDEF, source);
         account.BANKID = optionalOne(statementLevel, BANKID, source);
         account.ACCTTYPE = optionalOne(statementLevel, ACCTTYPE, source);
 
         for (std::string_view list : statementLevel.elements(BANKTRANLIST)) {
-            listLevel.scan(list);
+            listLevel.scan(list, index);
             account.startDate = OFXReader::parseDate(exactlyOne(listLevel, DTSTART, source));
             account.endDate = OFXReader::parseDate(exactlyOne(listLevel, DTEND, source));
             QList<ActivityLine> lines;
             const std::vector<std::string_view> transactions = listLevel.elements(STMTTRN);
             lines.reserve(qsizetype(transactions.size()));
             for (std::string_view transaction : transactions) {
-                lineLevel.scan(transaction);
+                lineLevel.scan(transaction, index);
                 ActivityLine line;
                 line.DTPOSTED = exactlyOne(lineLevel, DTPOSTED, source);
                 const QString amount = exactlyOne(lineLevel, TRNAMT, source);
@@ -395,11 +535,11 @@ ActivityDictionary readOFX(std::string_view text, const Source& source) {
             account.transactions = std::move(lines);
         }
 
-        const Balance ledger = readBalance(exactlyOneAggregate(statementLevel, LEDGERBAL), source);
+        const Balance ledger = readBalance(exactlyOneAggregate(statementLevel, LEDGERBAL), source, index);
         account.ledgerBalance = ledger.amount;
         account.ledgerBalanceDate = ledger.date;
         for (std::string_view aggregate : statementLevel.elements(AVAILBAL)) {
-            const Balance available = readBalance(aggregate, source);
+            const Balance available = readBalance(aggregate, source, index);
             account.availableBalance = available.amount;
             account.availableBalanceDate = available.date;
         }
@@ -579,10 +719,13 @@ std::optional<Date> OFXReader::parseDate(const QString& text) {
 QString OFXReader::processName(const QString& text) {
     // Most names hold single spaces and no ampersand; only the others go through the patterns.
     bool plain = true;
-    for (qsizetype i = 0; i < text.size() && plain; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('&') ||
-            (c.isSpace() && (c != QLatin1Char(' ') || (i + 1 < text.size() && text[i + 1].isSpace()))))
+    const qsizetype size = text.size();
+    const QChar* chars = text.constData();
+    for (qsizetype i = 0; i < size && plain; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c > u' ' && c < 0x80 && c != u'&')
+            continue; // the common case: a visible ASCII character
+        if (c == u'&' || (QChar::isSpace(c) && (c != u' ' || (i + 1 < size && chars[i + 1].isSpace()))))
             plain = false;
     }
     if (plain)

@@ -111,6 +111,9 @@ public:
     std::optional<Error> merge() {
         return run([&](auto done) { engine->merge(done); });
     }
+    std::optional<Error> detach() {
+        return run([&](auto done) { engine->detach(done); });
+    }
     std::optional<Error> processPending() {
         return run([&](auto done) { engine->processPendingChanges(done); });
     }
@@ -267,6 +270,37 @@ void outOfOrderAndTruncated(World& w) {
     QCOMPARE(Transaction::countInContext(*context), 6);
 }
 
+// Sync switched off on B and on again: what B changed meanwhile travels and wins as if changed at that
+// moment; what B left alone keeps its stamps, so A's edit made meanwhile stays.
+void editsWhileDetached(World& w) {
+    CHECKED(w.bothJoin());
+    QVERIFY(w.addTransaction(w.a, kT1, "-5", "Start"));
+    QVERIFY(w.addTransaction(w.a, kT2, "-7", "Gone"));
+    CHECKED(w.settle());
+    at(20);
+    QCOMPARE(describe(w.b.detach()), QString("no error"));
+    at(30);
+    QVERIFY(w.a.edit([&](ObjectContext& c) {
+        w.a.find<Transaction>(c, kT1)->setNotes("A on");
+        w.a.find<Currency>(c, "USD")->setRate(test::dec("1.2"));
+    }));
+    QVERIFY(!w.a.processPending());
+    at(40);
+    const QString kT3 = "D1111111-2222-4333-8444-555555555555";
+    QVERIFY(w.b.edit([&](ObjectContext& c) { w.b.find<Transaction>(c, kT1)->setNotes("B off"); }));
+    QVERIFY(w.b.edit([&](ObjectContext& c) { c.deleteObject(w.b.find<Transaction>(c, kT2)); }));
+    QVERIFY(w.addTransaction(w.b, kT3, "-3", "Added off"));
+    w.courier.deliver();
+    at(60);
+    QCOMPARE(describe(w.b.attach()), QString("no error"));
+    CHECKED(w.settle());
+    auto context = w.a.store->newContext();
+    QCOMPARE(w.a.find<Transaction>(*context, kT1)->notes(), QString("B off"));
+    QCOMPARE(w.a.find<Currency>(*context, "USD")->rate(), test::dec("1.2"));
+    QVERIFY(!w.a.find<Transaction>(*context, kT2));
+    QVERIFY(w.a.find<Transaction>(*context, kT3));
+}
+
 void seededIdentities(World& w) {
     CHECKED(w.bothJoin());
     auto context = w.b.store->newContext();
@@ -291,6 +325,7 @@ private slots:
         QTest::newRow("edit against delete") << reinterpret_cast<void*>(&editAgainstDelete);
         QTest::newRow("out of order and truncated") << reinterpret_cast<void*>(&outOfOrderAndTruncated);
         QTest::newRow("seeded identities") << reinterpret_cast<void*>(&seededIdentities);
+        QTest::newRow("edits while detached") << reinterpret_cast<void*>(&editsWhileDetached);
     }
     void scenarios() {
         QFETCH(void*, scenario);

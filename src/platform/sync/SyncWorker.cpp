@@ -284,7 +284,8 @@ bool SyncWorker::writeBaselineChanges(const SyncStamp& unstamped, QList<SyncChan
         std::optional<SyncRegister> reg = database_->loadRegister(entity, cloudId);
         bool changed = true;
         if (!reg) {
-            reg = SyncRegister{entity, cloudId, firstAttach ? unstamped : now, {}, {}}; // inserted while off
+            // Never stamped (the first attach), or added while off.
+            reg = SyncRegister{entity, cloudId, firstAttach ? unstamped : now, {}, {}};
         } else if (!reg->isAlive()) {
             reg = SyncRegister{entity, cloudId, now, {}, reg->deleted}; // added again while off
         } else {

@@ -115,7 +115,8 @@ private slots:
                         SyncChange::Operation::Update,
                         QJsonObject{{"settings", QJsonObject{{"nested", QJsonArray{1, "two", true}}}}},
                         {{1700000000001, 0}, device},
-                        {}});
+                        {},
+                        SyncStamp{{1600000000000, 2}, other}});
         changes.append({"Split", "S1", SyncChange::Operation::Delete, {}, {{1700000000002, 1}, device}, {}});
         const QString path = dir.filePath("000000000007.chg");
         QVERIFY(!ChangeFile::write(path, header, changes));
@@ -130,6 +131,7 @@ private slots:
             QCOMPARE(reading.changes[i].values, changes[i].values);
             QCOMPARE(reading.changes[i].stamp, changes[i].stamp);
             QCOMPARE(reading.changes[i].operation, changes[i].operation);
+            QCOMPARE(reading.changes[i].life, changes[i].life);
         }
         // Nothing but the file itself is left in the folder.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"000000000007.chg"});
@@ -191,6 +193,10 @@ private slots:
         bad("text as a number", withValue("payee", 7));
         bad("target not an identifier", withValue("category", 12));
         bad("values missing", withFirstRecord([](QJsonObject& r) { r.remove("v"); }));
+        bad("life on an insert",
+            withFirstRecord([](QJsonObject& r) { r["l"] = "000001600000000.00000." + other; }));
+        bad("life not a stamp",
+            withFirstRecord([](QJsonObject& r) { r["op"] = "update", r["l"] = "yesterday"; }));
     }
     void unusableFilesAreRecognised() {
         QFETCH(QByteArray, bytes);

@@ -261,6 +261,41 @@ private slots:
         QCOMPARE(w.a.store->count("Split"), 7);
     }
 
+    // A change saved by an earlier version, whose journal recorded no life for its updates, still
+    // travels after the upgrade and counts for the record's life as it stands.
+    void journalOfAnEarlierVersionStillExports() {
+        World w;
+        CHECKED(w.bothJoin());
+        w.b.stop();
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(w.b.storePath().toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqliteExecute(
+                     db, "DROP TABLE sync_journal;"
+                         "CREATE TABLE sync_journal(id INTEGER PRIMARY KEY, entity TEXT NOT NULL, "
+                         "cloud_id TEXT NOT NULL, operation TEXT NOT NULL, vals TEXT, wall INTEGER NOT "
+                         "NULL, counter INTEGER NOT NULL, save_group INTEGER NOT NULL, exported INTEGER);"),
+                 SQLITE_OK);
+        SqliteStatement pending(
+            db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter, "
+                "save_group, exported) VALUES ('Currency', 'EUR', 'update', ?1, ?2, 0, 1, NULL)");
+        pending.bind(1, QStringLiteral("{\"rate\":\"0.5\"}")).bind(2, epoch.addSecs(900).toMSecsSinceEpoch());
+        QCOMPARE(pending.step(), SQLITE_DONE);
+        pending.reset();
+        QCOMPARE(sqliteExecute(db, "UPDATE objects SET vals = '{\"code\":\"EUR\",\"rate\":\"0.5\"}' "
+                                   "WHERE entity = 'Currency' AND cloud_id = 'EUR'"),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        w.b.start();
+        QCOMPARE(describe(w.b.processPending()), QString("no error"));
+        CHECKED(w.settle());
+        QCOMPARE(w.a.store->object("Currency", "EUR")->value("rate").toString(), QString("0.5"));
+        // Saves from now on record their life.
+        w.at(1000);
+        QVERIFY(!w.b.store->update("Currency", "EUR", {{"rate", "0.25"}}));
+        CHECKED(w.settle());
+        QCOMPARE(w.a.store->object("Currency", "EUR")->value("rate").toString(), QString("0.25"));
+    }
+
     void mergingStateAndProgressAreSignalled() {
         World w;
         CHECKED(w.bothJoin());

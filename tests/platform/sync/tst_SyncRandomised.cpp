@@ -51,7 +51,7 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
                 splits.append({id, decimalValue(values.value("amount"))});
         return splits;
     };
-    switch (random.bounded(10)) {
+    switch (random.bounded(11)) {
     case 0:
         if (const QString name = freeName(); !name.isEmpty())
             edits.append(
@@ -116,8 +116,19 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
         if (!categories.isEmpty())
             edits.append(insertEdit("CategoryLimit", SyncNames::newUuid(),
                                     {{"amount", amount(random)}, {"category", pick(random, categories)}}));
-        edits.append(updateEdit("Currency", random.bounded(2) ? "EUR" : "USD", {{"rate", amount(random)}}));
+        if (const QString code = random.bounded(2) ? "EUR" : "USD"; store.object("Currency", code))
+            edits.append(updateEdit("Currency", code, {{"rate", amount(random)}}));
         break;
+    case 10: {
+        // Currencies come and go under their fixed codes (removed by the user, added again by the
+        // currency-list download).
+        const QString code = pick(random, QStringList{"EUR", "USD", "CHF"});
+        if (store.object("Currency", code))
+            edits.append(deleteEdit("Currency", code));
+        else
+            edits.append(insertEdit("Currency", code, {{"code", code}, {"rate", amount(random)}}));
+        break;
+    }
     }
     QVERIFY(!store.save(edits));
 }
@@ -167,12 +178,17 @@ private slots:
                 now += random.bounded(5000);
                 Clock::setFixedNow(
                     epoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60000) : 0)));
+                // Now and then sync is switched off for a while; edits go on meanwhile.
+                if (random.bounded(12) == 0) {
+                    const bool on = computer->engine->isAttached();
+                    QCOMPARE(describe(on ? computer->detach() : computer->attach()), QString("no error"));
+                }
                 for (int saves = random.bounded(4); saves > 0; --saves) {
                     randomSave(*computer->store, random);
                     if (QTest::currentTestFailed())
                         return;
                 }
-                if (random.bounded(3) != 0) {
+                if (computer->engine->isAttached() && random.bounded(3) != 0) {
                     const auto error = computer->merge();
                     QVERIFY2(acceptable(error), qPrintable(describe(error)));
                 }
@@ -186,6 +202,9 @@ private slots:
             courier.deliver(policy);
         }
 
+        for (Computer* computer : {&a, &b})
+            if (!computer->engine->isAttached())
+                QCOMPARE(describe(computer->attach()), QString("no error"));
         for (int round = 0; round < 3; ++round) {
             courier.deliver();
             QCOMPARE(describe(a.merge()), QString("no error"));

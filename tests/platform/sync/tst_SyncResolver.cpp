@@ -26,7 +26,16 @@ QJsonObject txn(const QString& payee, const QString& amount = "-1") {
     return {{"amount", amount}, {"payee", payee}, {"date", "2026-03-01"}, {"category", QJsonValue::Null}};
 }
 
+// An update made in the life that began with the insert stamped (lifeWall, lifeCounter) by lifeDevice.
+SyncChange updateIn(const QString& id, QJsonObject values, int64_t wall, const QString& device,
+                    int64_t lifeWall, const QString& lifeDevice, uint32_t lifeCounter = 0) {
+    SyncChange result = change(Op::Update, "Transaction", id, std::move(values), wall, device);
+    result.life = SyncStamp{{lifeWall, lifeCounter}, lifeDevice};
+    return result;
+}
+
 using Changes = QList<SyncChange>;
+using Before = QList<QPair<int, int>>; // (a, b): change a is always applied before change b
 } // namespace
 
 Q_DECLARE_METATYPE(SyncChange)
@@ -111,6 +120,82 @@ private slots:
                 firstDump = dump;
             QCOMPARE(dump, firstDump);
         } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    // A well-known identifier deleted on one computer and added again, while others still edit or delete
+    // the life that ended: every order of arrival that respects what each computer had seen ends the same.
+    void reusedIdentityInEveryCausalOrder_data() {
+        QTest::addColumn<Changes>("changes");
+        QTest::addColumn<Before>("before");
+        QTest::addColumn<QString>("expected"); // the Transaction's payee, "-" when it is gone
+
+        const QString x = low, y = high, z = QStringLiteral("55555555-0000-0000-0000-000000000000");
+        const SyncChange created = change(Op::Insert, "Transaction", "T", txn("Start", "-1"), 50, x);
+        const SyncChange deleted = change(Op::Delete, "Transaction", "T", {}, 100, x);
+        const SyncChange again = change(Op::Insert, "Transaction", "T", txn("Again", "-2"), 200, x);
+        const auto oldLife = [&](const QString& payee, int64_t wall, const QString& device) {
+            return updateIn("T", {{"payee", payee}, {"amount", "-8"}}, wall, device, 50, x);
+        };
+        QTest::newRow("an update of the ended life loses, even later than the new insert")
+            << Changes{created, deleted, again, oldLife("Old life", 250, y)} << Before{{0, 1}, {1, 2}, {0, 3}}
+            << "Again";
+        QTest::newRow("an update of the new life wins, one of the ended life loses")
+            << Changes{created, deleted, again, updateIn("T", {{"payee", "New life"}}, 300, z, 200, x),
+                       oldLife("Old life", 400, y)}
+            << Before{{0, 1}, {1, 2}, {2, 3}, {0, 4}} << "New life";
+        QTest::newRow("a concurrent delete older than the new life does nothing")
+            << Changes{created, deleted, again, change(Op::Delete, "Transaction", "T", {}, 150, y)}
+            << Before{{0, 1}, {1, 2}, {0, 3}} << "Again";
+        QTest::newRow("a concurrent delete later than the new life ends it")
+            << Changes{created, deleted, again, oldLife("Old life", 250, y),
+                       change(Op::Delete, "Transaction", "T", {}, 260, y)}
+            << Before{{0, 1}, {1, 2}, {0, 3}, {3, 4}} << "-";
+        QTest::newRow("a delete after the new life ends it for good")
+            << Changes{created,
+                       deleted,
+                       again,
+                       updateIn("T", {{"payee", "New life"}}, 250, y, 200, x),
+                       change(Op::Delete, "Transaction", "T", {}, 300, y),
+                       oldLife("Old life", 400, z)}
+            << Before{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {0, 5}} << "-";
+        QTest::newRow("seeded on two computers, deleted on one and added again")
+            << Changes{change(Op::Insert, "Transaction", "T", txn("Seed X"), 0, x, 65535),
+                       change(Op::Insert, "Transaction", "T", txn("Seed Y"), 0, y, 65534),
+                       updateIn("T", {{"payee", "Edited Y"}}, 150, y, 0, y, 65534), deleted, again}
+            << Before{{1, 2}, {0, 3}, {3, 4}} << "Again";
+    }
+    void reusedIdentityInEveryCausalOrder() {
+        QFETCH(Changes, changes);
+        QFETCH(Before, before);
+        QFETCH(QString, expected);
+        QList<int> order(changes.size());
+        std::iota(order.begin(), order.end(), 0);
+        QString firstDump;
+        int orders = 0;
+        do {
+            QList<int> position(order.size());
+            for (int i = 0; i < order.size(); ++i)
+                position[order[i]] = i;
+            if (std::any_of(before.begin(), before.end(),
+                            [&](const auto& pair) { return position[pair.first] > position[pair.second]; }))
+                continue;
+            ++orders;
+            QTemporaryDir dir;
+            TestStore store(dir.filePath("store.sqlite"),
+                            std::make_shared<SyncCapture>(std::make_shared<HybridLogicalClock>()));
+            QVERIFY(!SyncDatabase::ensureTables(store.database()));
+            SyncDatabase database(store.database());
+            SyncResolver resolver(store, database);
+            for (int i : order)
+                QVERIFY(!resolver.apply(changes[i]));
+            const auto t = store.object("Transaction", "T");
+            QCOMPARE(t ? t->value("payee").toString() : QString("-"), expected);
+            const QString dump = store.dump();
+            if (firstDump.isNull())
+                firstDump = dump;
+            QCOMPARE(dump, firstDump);
+        } while (std::next_permutation(order.begin(), order.end()));
+        QVERIFY(orders > 1);
     }
 
     void mergedValuesKeepTheirOwnStamps() {

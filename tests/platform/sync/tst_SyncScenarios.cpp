@@ -171,6 +171,74 @@ void joinDetachAndReattach(World& w) {
     QVERIFY(w.b.store->object("Transaction", "ON"));
 }
 
+void editsWhileDetachedTravelAtReattach(World& w) {
+    CHECKED(w.bothJoin());
+    w.at(10);
+    QVERIFY(!w.a.store->insert("Transaction", "T1", transaction("-5", "Start")));
+    QVERIFY(!w.a.store->save({insertEdit("Transaction", "T2", transaction("-7", "Gone")),
+                              insertEdit("Split", "S2", {{"amount", "-7"}, {"transaction", "T2"}})}));
+    CHECKED(w.settle());
+    w.at(20);
+    QVERIFY(!w.b.detach());
+    // A, still on, edits T1 before B does, and adds the currency B adds too.
+    w.at(30);
+    QVERIFY(!w.a.store->update("Transaction", "T1", {{"payee", "A on"}, {"amount", "-6"}}));
+    QVERIFY(!w.a.store->insert("Currency", "CHF", {{"code", "CHF"}, {"rate", "0.9"}}));
+    QVERIFY(!w.a.processPending());
+    // B, off, edits the same payee later, deletes T2 (its split goes with it) and adds records.
+    w.at(40);
+    QVERIFY(!w.b.store->update("Transaction", "T1", {{"payee", "B off"}}));
+    QVERIFY(!w.b.store->remove("Transaction", "T2"));
+    QVERIFY(!w.b.store->insert("Transaction", "T3", transaction("-3", "Added off")));
+    QVERIFY(!w.b.store->insert("Currency", "CHF", {{"code", "CHF"}, {"rate", "0.95"}}));
+    w.courier.deliver();
+    w.at(60);
+    QCOMPARE(describe(w.b.attach()), QString("no error"));
+    CHECKED(w.settle());
+    for (Computer* computer : {&w.a, &w.b}) {
+        const auto t1 = computer->store->object("Transaction", "T1");
+        QVERIFY(t1);
+        QCOMPARE(t1->value("payee").toString(), QString("B off")); // the later edit
+        QCOMPARE(t1->value("amount").toString(), QString("-6"));   // B left it as it was
+        QVERIFY(!computer->store->object("Transaction", "T2"));
+        QVERIFY(!computer->store->object("Split", "S2"));
+        QVERIFY(computer->store->object("Transaction", "T3"));
+        QCOMPARE(computer->store->object("Currency", "CHF")->value("rate").toString(), QString("0.95"));
+    }
+    // Sync is on again as before: a later edit on A reaches B, and switching off and on again with
+    // nothing changed leaves every value as it is.
+    w.at(70);
+    QVERIFY(!w.a.store->update("Transaction", "T1", {{"payee", "A later"}}));
+    QVERIFY(!w.b.detach());
+    QCOMPARE(describe(w.b.attach()), QString("no error"));
+    CHECKED(w.settle());
+    QCOMPARE(w.b.store->object("Transaction", "T1")->value("payee").toString(), QString("A later"));
+}
+
+// A currency deleted on A and added again (the currency-list download), while B, not knowing, edits the
+// one that was deleted, later by the clock: the delete ended what B edited, so the new one stays as added.
+void deletedIdentityAddedAgain(World& w, bool oneFile) {
+    CHECKED(w.bothJoin());
+    CHECKED(w.settle());
+    w.at(100);
+    QVERIFY(!w.a.store->remove("Currency", "EUR"));
+    if (!oneFile)
+        QVERIFY(!w.a.processPending());
+    w.at(110);
+    QVERIFY(!w.a.store->insert("Currency", "EUR", {{"code", "EUR"}, {"rate", "1"}}));
+    QVERIFY(!w.a.processPending());
+    w.at(120);
+    QVERIFY(!w.b.store->update("Currency", "EUR", {{"rate", "0.98"}}));
+    QVERIFY(!w.b.processPending());
+    CHECKED(w.settle());
+    QCOMPARE(w.a.store->object("Currency", "EUR")->value("rate").toString(), QString("1"));
+    // Edits of the new life travel as usual.
+    w.at(130);
+    QVERIFY(!w.b.store->update("Currency", "EUR", {{"rate", "0.97"}}));
+    CHECKED(w.settle());
+    QCOMPARE(w.a.store->object("Currency", "EUR")->value("rate").toString(), QString("0.97"));
+}
+
 void removalForcesOthersOff(World& w) {
     CHECKED(w.bothJoin());
     QVERIFY(!w.a.run([&](auto done) { w.a.engine->removeStore("MainStore", done); }));
@@ -266,10 +334,15 @@ const QMap<QString, std::function<void(World&)>>& scenarios() {
         {"4 out of order and truncated delivery", outOfOrderAndTruncated},
         {"5 repairs after a merge are the same on both", repairsAfterMerge},
         {"6a join, detach and re-attach", joinDetachAndReattach},
+        {"6e edits made while detached travel at re-attach", editsWhileDetachedTravelAtReattach},
         {"6b removal of the cloud copy forces the other off", removalForcesOthersOff},
         {"6c cancel rolls the merge back", cancelRollsBack},
         {"6d killed after a save, exported at the next run", killedAfterSave},
         {"7 seeded identities meet", seededIdentities},
+        {"8a a deleted identity added again, in two files",
+         [](World& w) { deletedIdentityAddedAgain(w, false); }},
+        {"8b a deleted identity added again, in one file",
+         [](World& w) { deletedIdentityAddedAgain(w, true); }},
     };
     return all;
 }
