@@ -108,9 +108,9 @@ void setValue(QJsonObject& record, const QString& key, const QJsonValue& value) 
     record["v"] = values;
 }
 
-// A decimal the exact type holds but the application never makes: its sum with itself leaves the range.
+// The longest decimal text there is: far beyond any amount, but sums of it stay in the decimal's range.
 QString hugeDecimal() {
-    return QStringLiteral("9") + QString(6144, u'0');
+    return QString(34, u'9') + QString(166, u'0');
 }
 
 // Sums every amount the way balances and reports do; a value out of the range would abort here.
@@ -287,7 +287,8 @@ private slots:
         row("decimal NaN", Refused);
         row("decimal not canonical", Refused);
         row("decimal as a JSON number", Refused);
-        row("decimal beyond what sums can hold", Refused);
+        row("decimal of the longest text", Applied);
+        row("decimal text too long", Refused);
         row("decimal with many fraction digits", Applied);
         row("day that is not a day", Refused);
         row("day as text", Refused);
@@ -364,8 +365,10 @@ private slots:
             body = onTransaction("amount", "-30.00");
         else if (craft == "decimal as a JSON number")
             body = onTransaction("amount", -30);
-        else if (craft == "decimal beyond what sums can hold") {
-            // Two more records with the largest amounts: any balance over them leaves the range.
+        else if (craft == "decimal text too long")
+            body = onTransaction("amount", QString(201, u'9'));
+        else if (craft == "decimal of the longest text") {
+            // Two more records with the largest amounts, summed by every balance over them.
             QJsonArray records = records_;
             for (const char* suffix : {"-big1", "-big2"}) {
                 QJsonObject big = records_[transaction].toObject();
@@ -462,7 +465,8 @@ private slots:
         else if (craft == "clock minimum")
             body = compact(withRecord(records_, category, [](QJsonObject& r) { r["c"] = "0:0"; }));
         else if (craft == "clock is a number")
-            body = compact(withRecord(records_, category, [](QJsonObject& r) { r["c"] = qint64(1772355660000); }));
+            body = compact(
+                withRecord(records_, category, [](QJsonObject& r) { r["c"] = qint64(1772355660000); }));
         else if (craft == "stamp from another device in a change file")
             body = compact(withRecord(records_, category, [&](QJsonObject& r) {
                 r.remove("c");
@@ -536,6 +540,7 @@ private slots:
         row("baseline of a newcomer with a body that is not JSON", Refused);
         row("baseline of a newcomer with a value of the wrong type", Refused);
         row("baseline of a newcomer is a pipe", Either);
+        row("baseline of a newcomer with a value stamp far in the future", Applied);
     }
     void damagedFolderFiles() {
         QFETCH(QString, damage);
@@ -594,6 +599,15 @@ private slots:
             baselineRecords =
                 withRecord(baselineRecords, index, [](QJsonObject& r) { setValue(r, "date", 7); });
             QVERIFY(writeBytes(hostile, assemble(baseline->header, compact(baselineRecords))));
+        } else if (damage == "baseline of a newcomer with a value stamp far in the future") {
+            hostile = newcomerBaseline;
+            const qsizetype index = indexOf(baselineRecords, "Account", "insert");
+            QVERIFY(index >= 0);
+            baselineRecords = withRecord(baselineRecords, index, [&](QJsonObject& r) {
+                setValue(r, "name", "Everyday");
+                r["vs"] = QJsonObject{{"name", SyncStamp{{32503680000000, 0}, newcomer}.toKey()}};
+            });
+            QVERIFY(writeBytes(hostile, assemble(baseline->header, compact(baselineRecords))));
         } else if (damage == "baseline of a newcomer is a pipe") {
             hostile = newcomerBaseline;
             QVERIFY(fifo(hostile));
@@ -604,6 +618,21 @@ private slots:
         mergeAndCheck(Expected(expected), pipe ? QString() : hostile);
         if (!hostile.isEmpty())
             QVERIFY(QFileInfo::exists(hostile));
+        if (damage == "baseline of a newcomer with a value stamp far in the future") {
+            // Both take the future stamp; an edit made after it still wins on both.
+            a_->activate();
+            QCOMPARE(describe(a_->merge()), QString("no error"));
+            b_->activate();
+            Account* account = Account::sortedAccountsInContext(b_->context()).value(0);
+            QVERIFY(account);
+            account->setName("Savings");
+            QVERIFY(b_->context().save());
+            QCOMPARE(describe(b_->merge()), QString("no error"));
+            a_->activate();
+            QCOMPARE(describe(a_->merge()), QString("no error"));
+            QCOMPARE(Account::sortedAccountsInContext(a_->context()).value(0)->name(), QString("Savings"));
+            QCOMPARE(a_->dump(), b_->dump());
+        }
     }
 
     // Random values put into the records of a well-formed body, re-checksummed, one file at a time in

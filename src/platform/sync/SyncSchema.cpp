@@ -75,14 +75,7 @@ std::optional<QString> checkAttribute(const SyncAttribute& attribute, const QJso
         return text.size() <= SyncSchema::maxTextLength ? std::nullopt : std::optional(wrong());
     case SyncAttributeType::Decimal: {
         const auto decimal = Decimal::fromString(text);
-        if (!decimal || decimal->toString() != text)
-            return wrong();
-        qsizetype whole = text.indexOf(u'.');
-        if (whole < 0)
-            whole = text.size();
-        if (text.startsWith(u'-'))
-            --whole;
-        return whole <= SyncSchema::maxDecimalWholeDigits ? std::nullopt : std::optional(wrong());
+        return decimal && decimal->toString() == text ? std::nullopt : std::optional(wrong());
     }
     case SyncAttributeType::Day:
         return Date::fromDayString(text) ? std::nullopt : std::optional(wrong());

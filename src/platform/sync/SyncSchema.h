@@ -56,10 +56,6 @@ public:
     std::optional<QString> checkValues(const QString& entity, const QJsonObject& values) const;
 
     static constexpr int maxTextLength = 1 << 20;
-    // Digits before the point of a decimal value: as many as an exact decimal holds without rounding,
-    // the most a bank file or a typed amount can bring in. Sums of larger values can leave the range of
-    // the decimal type, which no computation of the application is prepared for.
-    static constexpr int maxDecimalWholeDigits = 34;
 
 private:
     QList<SyncEntity> entities_;
