@@ -212,12 +212,31 @@ private:
         b_->activate();
     }
 
+    // B merges, waiting as long as a file at the size bound may take on a busy machine: only a merge
+    // that never ends fails here.
+    std::optional<Error> mergeB() {
+        b_->activate();
+        int calls = 0;
+        std::optional<Error> outcome;
+        b_->controller->syncWithCompletion([&](std::optional<Error> error) {
+            ++calls;
+            outcome = std::move(error);
+        });
+        if (!QTest::qWaitFor([&] { return calls > 0; }, 15 * 60 * 1000))
+            return syncError(0, QStringLiteral("no completion"));
+        for (int quiet = 0; quiet < 2;) {
+            QTest::qWait(5);
+            quiet = b_->controller->isSyncing() ? 0 : quiet + 1;
+        }
+        return outcome;
+    }
+
     // B merges; the outcome must be the expected one of the two allowed.
     void mergeAndCheck(Expected expected, const QString& file, std::optional<Error>* outcome = nullptr) {
         b_->activate();
         const QString before = b_->dump();
         const QByteArray fileBefore = readBytes(file);
-        const std::optional<Error> error = b_->merge();
+        const std::optional<Error> error = mergeB();
         if (outcome)
             *outcome = error;
         QVERIFY2(!error || error->domain == DLSyncErrorDomain, qPrintable(describe(error)));
