@@ -1,118 +1,278 @@
-// The folder sync engine at the size of a long-used store: 100,000 transactions attached (baseline
-// written), joined from a second computer (baseline read and applied), then 1,000 saves of one change
-// each, every one exported and merged on the other side. The baseline apply is compared with a plain
-// bulk insert of the same rows through the same store, in the same run.
+// The folder sync engine over the application's own object graph, at the size of a long-used store:
+// 100,000 transactions over 20 accounts and 40 categories, one in ten split in two. Computer A fills its
+// store with one plain save (sync off: the bulk insert the rest is compared with), then attaches (baseline
+// written); computer B joins (baseline read and applied in one merge). Then A makes 1,000 saves of one
+// change each; every one is exported by itself and merged on B. The figures are printed with the ratio of
+// the baseline apply to the bulk insert (the goal is within 3x): the apply holds the store's write lock
+// for its whole transaction, so the main window's saves wait behind it.
 
-#include "../tests/platform/sync/SyncTestComputer.h"
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/ModelSchema.h"
+#include "model/PlainSplit.h"
+#include "model/Transaction.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
 #include "platform/foundation/Date.h"
+#include "platform/sync/SyncEngine.h"
+#include "store/GraphSyncCapture.h"
+#include "store/GraphSyncConnection.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-
-using namespace synctest;
+#include <memory>
 
 namespace {
-constexpr int transactionCount = 100000;
-constexpr int categoryCount = 40;
-constexpr int saveCount = 1000;
-
-QList<Edit> syntheticRows() {
-    QList<Edit> rows;
-    rows.reserve(transactionCount + categoryCount);
-    QStringList categories;
-    for (int i = 0; i < categoryCount; ++i) {
-        categories.append(QStringLiteral("CAT-%1").arg(i, 4, 10, QLatin1Char('0')));
-        rows.append(insertEdit("Category", categories.last(),
-                               {{"name", QStringLiteral("Category %1").arg(i)}, {"isDefault", false}}));
-    }
-    for (int i = 0; i < transactionCount; ++i) {
-        const Decimal amount = Decimal(-(i % 50000) - 1).dividedBy(Decimal(100)).value_or(Decimal());
-        rows.append(
-            insertEdit("Transaction", QStringLiteral("T-%1").arg(i, 7, 10, QLatin1Char('0')),
-                       {{"amount", amount.toString()},
-                        {"payee", QStringLiteral("Payee %1").arg(i % 997)},
-                        {"date", Date::dateWithYear_DL(2020 + i % 6, 1 + i % 12, 1 + i % 28).toDayString()},
-                        {"category", categories[i % categoryCount]}}));
-    }
-    return rows;
-}
+constexpr int kAccounts = 20;
+constexpr int kCategories = 40;
+constexpr int kTransactions = 100000;
+constexpr int kSplitEvery = 10; // one transaction in ten is split in two
+constexpr int kSaves = 1000;
 
 double seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void BM_FolderSync(benchmark::State& state) {
-    const QList<Edit> rows = syntheticRows();
+Decimal centsAmount(int i) {
+    const int cents = (i * 7919) % 200000 - 100000;
+    return Decimal(cents).dividedBy(Decimal(100)).value_or(Decimal());
+}
+
+// One computer: its store through the object graph, a main context, and the engine with the driver's
+// adapter between them.
+class GraphComputer : public SyncEngineDelegate {
+public:
+    GraphComputer(const QString& home, const QString& shared) : home_(home), shared_(shared) {
+        QDir().mkpath(home_);
+        QDir().mkpath(shared_);
+        Error error;
+        store = PersistentStore::open(home_ + QStringLiteral("/Tovalinder.sqlite"), ModelSchema::dataModel(),
+                                      &error);
+        if (!store)
+            qFatal("the store could not be opened: %s", qPrintable(error.localizedDescription));
+        context = store->newContext();
+        context->undoManager().disableUndoRegistration();
+
+        SyncEngineConfiguration configuration;
+        configuration.storePath = store->path();
+        configuration.root = shared_;
+        configuration.container = QStringLiteral("Tovalinder");
+        configuration.stateFolder = home_ + QStringLiteral("/Sync");
+        configuration.deviceName = QStringLiteral("bench");
+        QDir().mkpath(configuration.stateFolder);
+        std::shared_ptr<PersistentStore> opened = store;
+        std::shared_ptr<GraphSyncConnection::CommittedChanges> changes = committed;
+        configuration.openConnection = [opened, changes](std::shared_ptr<SyncCapture> capture) {
+            return std::make_unique<GraphSyncConnection>(opened, changes, std::move(capture));
+        };
+        engine = std::make_unique<SyncEngine>(configuration, this);
+        store->setChangeObserver(std::make_shared<GraphSyncCapture>(engine->capture(), store->model()));
+    }
+    ~GraphComputer() override {
+        if (store)
+            store->setChangeObserver(nullptr);
+        engine.reset();
+        context.reset();
+    }
+
+    template <typename Operation> std::optional<Error> run(Operation operation) {
+        bool done = false;
+        std::optional<Error> outcome;
+        operation([&](std::optional<Error> error) {
+            outcome = std::move(error);
+            done = true;
+        });
+        QDeadlineTimer deadline(600000);
+        while (!done && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (!done)
+            qFatal("a sync operation did not complete");
+        QCoreApplication::processEvents();
+        return outcome;
+    }
+    std::optional<Error> attach() {
+        return run([&](auto done) { engine->attach(done); });
+    }
+    std::optional<Error> merge() {
+        return run([&](auto done) { engine->merge(done); });
+    }
+    std::optional<Error> exportPending() {
+        return run([&](auto done) { engine->processPendingChanges(done); });
+    }
+
+    QString canonicalDump() { return GraphSyncConnection(store, nullptr).canonicalDump(); }
+
+    // SyncEngineDelegate: what the driver does, without the views.
+    void mergedChangesSaved(const SyncChangedObjects&) override {
+        SaveNotification notification;
+        {
+            QMutexLocker lock(&committed->mutex);
+            notification = committed->notification;
+            committed->notification = SaveNotification();
+        }
+        context->mergeChangesFromSave(notification);
+    }
+    bool repairMergedChanges(SyncStoreConnection&, const SyncChangedObjects&, const Error& error) override {
+        ++repairs;
+        std::fprintf(stderr, "unexpected repair: %s\n", qPrintable(error.localizedDescription));
+        return false;
+    }
+    void detachedByForce(const Error& error) override {
+        std::fprintf(stderr, "detached by force: %s\n", qPrintable(error.localizedDescription));
+    }
+
+    std::shared_ptr<PersistentStore> store;
+    std::unique_ptr<ObjectContext> context;
+    std::shared_ptr<GraphSyncConnection::CommittedChanges> committed =
+        std::make_shared<GraphSyncConnection::CommittedChanges>();
+    std::unique_ptr<SyncEngine> engine;
+    int repairs = 0;
+
+private:
+    QString home_;
+    QString shared_;
+};
+
+// The rows of a long-used store, inserted and saved once.
+QList<Transaction*> fill(ObjectContext& context) {
+    QList<Account*> accounts;
+    for (int i = 0; i < kAccounts; ++i) {
+        Account* account = Account::insertInContext(context);
+        account->setName(QStringLiteral("Account %1").arg(i));
+        account->setCurrencyCode(QStringLiteral("EUR"));
+        accounts.append(account);
+    }
+    QList<CategoryDL*> categories;
+    for (int i = 0; i < kCategories; ++i) {
+        CategoryDL* category = CategoryDL::insertInContext(context);
+        category->setName(QStringLiteral("Category %1").arg(i));
+        categories.append(category);
+    }
+    QList<Transaction*> transactions;
+    transactions.reserve(kTransactions);
+    const Date first = Date::dateWithYear_DL(2020, 1, 1);
+    for (int i = 0; i < kTransactions; ++i) {
+        Transaction* transaction = Transaction::insertInContext(context);
+        transaction->setAccount(accounts[i % kAccounts]);
+        transaction->setDate(first.advanceDays_DL(i % 2000));
+        transaction->setTitle(QStringLiteral("Payee %1").arg(i % 997));
+        const Decimal amount = centsAmount(i);
+        transaction->setAmount(amount);
+        if (i % kSplitEvery == 0) {
+            const Decimal part = centsAmount(i / 3);
+            transaction->setMultipleCategoriesAndAmounts(
+                {PlainSplit(categories[i % kCategories], part),
+                 PlainSplit(categories[(i + 1) % kCategories], amount - part)});
+        } else {
+            transaction->setCategory(categories[i % kCategories]);
+        }
+        transactions.append(transaction);
+    }
+    Error error;
+    if (!context.save(&error))
+        qFatal("the bulk insert failed: %s", qPrintable(error.localizedDescription));
+    return transactions;
+}
+
+void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir dir;
-        const QString shared = dir.filePath("shared");
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        GraphComputer a(dir.filePath(QStringLiteral("A")), shared);
 
-        // Plain bulk insert of the same rows into a store without sync.
-        Computer plain(dir.filePath("P"), shared);
-        plain.start();
         QElapsedTimer timer;
         timer.start();
-        if (plain.store->save(rows))
-            state.SkipWithError("plain insert failed");
-        const double plainInsert = seconds(timer);
-        plain.stop();
+        const QList<Transaction*> transactions = fill(*a.context);
+        const double bulkInsert = seconds(timer);
 
-        Computer a(dir.filePath("A"), shared);
-        a.start();
-        if (a.store->save(rows))
-            state.SkipWithError("insert failed");
         timer.restart();
-        if (a.attach())
-            state.SkipWithError("attach failed");
+        if (auto failure = a.attach()) {
+            state.SkipWithError(qPrintable(failure->localizedDescription));
+            break;
+        }
         const double attach = seconds(timer);
 
-        Computer b(dir.filePath("B"), shared);
-        b.start();
+        GraphComputer b(dir.filePath(QStringLiteral("B")), shared);
         timer.restart();
-        if (b.attach())
-            state.SkipWithError("join failed");
+        if (auto failure = b.attach()) {
+            state.SkipWithError(qPrintable(failure->localizedDescription));
+            break;
+        }
         const double join = seconds(timer);
         timer.restart();
-        if (b.merge())
-            state.SkipWithError("baseline merge failed");
+        if (auto failure = b.merge()) {
+            state.SkipWithError(qPrintable(failure->localizedDescription));
+            break;
+        }
         const double apply = seconds(timer);
-        if (b.store->count("Transaction") != transactionCount)
-            state.SkipWithError("baseline incomplete");
+        if (Transaction::countInContext(*b.context) != kTransactions) {
+            state.SkipWithError("the baseline was not applied whole");
+            break;
+        }
 
-        timer.restart();
-        for (int i = 0; i < saveCount; ++i) {
-            if (a.store->update(
-                    "Transaction",
-                    QStringLiteral("T-%1").arg(i * 97 % transactionCount, 7, 10, QLatin1Char('0')),
-                    {{"payee", QStringLiteral("Edited %1").arg(i)}}) ||
-                a.merge() || b.merge()) {
-                state.SkipWithError("save round failed");
+        // One change per save: titles, amounts (of unsplit transactions) and categories in turn.
+        double saveAndExport = 0, merge = 0;
+        bool failed = false;
+        for (int i = 0; i < kSaves && !failed; ++i) {
+            Transaction* transaction = transactions[(i * 97 + 1) % kTransactions];
+            timer.restart();
+            switch (i % 3) {
+            case 0:
+                transaction->setTitle(QStringLiteral("Edited %1").arg(i));
+                break;
+            case 1:
+                if (transaction->splitSet() == nullptr) {
+                    transaction->setAmount(transaction->amount() + Decimal(1));
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                transaction->setNotes(QStringLiteral("Note %1").arg(i));
                 break;
             }
+            Error error;
+            failed = !a.context->save(&error) || a.exportPending().has_value();
+            saveAndExport += seconds(timer);
+            timer.restart();
+            failed = failed || b.merge().has_value();
+            merge += seconds(timer);
         }
-        const double rounds = seconds(timer);
-        if (a.store->dump() != b.store->dump())
+        if (failed) {
+            state.SkipWithError("a save round failed");
+            break;
+        }
+        if (a.repairs + b.repairs > 0 || a.canonicalDump() != b.canonicalDump()) {
             state.SkipWithError("the two stores differ");
+            break;
+        }
 
-        state.counters["plain_insert_s"] = plainInsert;
+        state.counters["bulk_insert_s"] = bulkInsert;
         state.counters["attach_s"] = attach;
-        state.counters["join_attach_s"] = join;
+        state.counters["join_s"] = join;
         state.counters["baseline_apply_s"] = apply;
-        state.counters["apply_over_plain"] = apply / plainInsert;
-        state.counters["save_round_ms"] = rounds * 1000.0 / saveCount;
-        std::printf("\n%d transactions: plain insert %.2f s, attach (baseline written) %.2f s, join %.2f s, "
-                    "baseline applied %.2f s = %.2fx the plain insert (goal: within 3x); "
-                    "%d single-change saves exported and merged: %.2f ms each\n",
-                    transactionCount, plainInsert, attach, join, apply, apply / plainInsert, saveCount,
-                    rounds * 1000.0 / saveCount);
+        state.counters["apply_over_insert"] = apply / bulkInsert;
+        state.counters["save_export_ms"] = saveAndExport * 1000.0 / kSaves;
+        state.counters["merge_ms"] = merge * 1000.0 / kSaves;
+        std::printf(
+            "\n%d transactions (%d split) over the object graph:\n"
+            "  bulk insert (insert + one save)        %7.2f s\n"
+            "  attach, baseline written               %7.2f s\n"
+            "  join on a second root                  %7.2f s\n"
+            "  baseline read and applied              %7.2f s = %.2fx the bulk insert (goal: within 3x)\n"
+            "  %d single-change saves: save + export %7.2f ms each, merge on the other side %.2f ms "
+            "each\n",
+            kTransactions, kTransactions / kSplitEvery, bulkInsert, attach, join, apply, apply / bulkInsert,
+            kSaves, saveAndExport * 1000.0 / kSaves, merge * 1000.0 / kSaves);
     }
 }
-BENCHMARK(BM_FolderSync)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FolderSyncOverObjectGraph)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace
 
 int main(int argc, char** argv) {

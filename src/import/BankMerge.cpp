@@ -48,23 +48,60 @@ LineKey lineKey(const QString& title, const Decimal& amount, const Date& date) {
     return key;
 }
 
+// The bank fields of one stored transaction of the account.
+struct StoredBankLine {
+    QString fitID;
+    QString title;
+    std::optional<Decimal> amount;
+    std::optional<Date> date;
+};
+
+// The bank fields of every transaction of the account, read without making a record of each: an account
+// holds many more transactions than an import changes.
+QList<StoredBankLine> storedBankLines(const Account& account) {
+    const FetchRequest request =
+        FetchRequest::forEntity(Transaction::entityName(), Key(QStringLiteral("account")) == &account);
+    const QList<ObjectContext::ValueRow> rows = account.managedObjectContext()->fetchValues(
+        request, {QStringLiteral("ofxFitID"), QStringLiteral("ofxTitle"), QStringLiteral("ofxAmount"),
+                  QStringLiteral("ofxDate")});
+    QList<StoredBankLine> lines;
+    lines.reserve(rows.size());
+    for (const ObjectContext::ValueRow& row : rows) {
+        StoredBankLine line;
+        line.fitID = row.values[0].toString();
+        line.title = row.values[1].toString();
+        if (row.values[2].isValid())
+            line.amount = row.values[2].value<Decimal>();
+        if (row.values[3].isValid())
+            line.date = row.values[3].value<Date>();
+        lines.append(std::move(line));
+    }
+    return lines;
+}
+
+// The account's pending transactions (flagged, without bank fields), in the order they were made.
+QList<Transaction*> pendingTransactions(const Account& account) {
+    const Predicate pending = Key(QStringLiteral("account")) == &account &&
+                              Key(QStringLiteral("isFlagged")) == true &&
+                              Key(QStringLiteral("ofxAmount")).isNull();
+    return account.managedObjectContext()->fetch<Transaction>(
+        FetchRequest::forEntity(Transaction::entityName(), pending));
+}
+
 // The bank-line identity of every stored transaction: its fitID, and its bank title, amount and day. A
 // stored transaction absorbs at most one line through the title, amount and day test; lines with the
 // same fitID are all the one transaction the bank names by it.
 class DuplicateIndex {
 public:
-    explicit DuplicateIndex(const QList<Transaction*>& transactions) {
-        for (Transaction* transaction : transactions) {
-            const QString fitID = transaction->ofxFitID();
-            if (!fitID.isNull())
-                byFitID_.insert(fitID, transaction);
-            const QString title = transaction->ofxTitle();
-            const std::optional<Decimal> amount = transaction->ofxAmount();
-            const std::optional<Date> date = transaction->ofxDate();
-            if (title.isNull() || !amount || !date)
+    explicit DuplicateIndex(const QList<StoredBankLine>& stored) : stored_(stored) {
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            const StoredBankLine& transaction = stored[i];
+            if (!transaction.fitID.isNull())
+                byFitID_.insert(transaction.fitID, i);
+            if (transaction.title.isNull() || !transaction.amount || !transaction.date)
                 continue;
-            Slots& counts = byLine_[lineKey(title, *amount, *date)];
-            if (fitID.isNull())
+            Slots& counts = byLine_[lineKey(transaction.title, *transaction.amount, *transaction.date)];
+            if (transaction.fitID.isNull())
                 ++counts.withoutFitID;
             else
                 ++counts.withFitID;
@@ -75,15 +112,14 @@ public:
     void absorbFitID(const ActivityLine& line) {
         if (!line.fitID)
             return;
-        Transaction* stored = byFitID_.value(*line.fitID);
-        if (stored == nullptr || absorbedByFitID_.contains(stored))
+        const qsizetype index = byFitID_.value(*line.fitID, -1);
+        if (index < 0 || absorbedByFitID_.contains(index))
             return;
-        absorbedByFitID_.insert(stored);
-        const std::optional<Decimal> amount = stored->ofxAmount();
-        const std::optional<Date> date = stored->ofxDate();
-        if (stored->ofxTitle().isNull() || !amount || !date)
+        absorbedByFitID_.insert(index);
+        const StoredBankLine& stored = stored_[index];
+        if (stored.title.isNull() || !stored.amount || !stored.date)
             return;
-        auto found = byLine_.find(lineKey(stored->ofxTitle(), *amount, *date));
+        auto found = byLine_.find(lineKey(stored.title, *stored.amount, *stored.date));
         if (found != byLine_.end() && found->withFitID > 0)
             --found->withFitID;
     }
@@ -119,9 +155,10 @@ private:
         int withoutFitID = 0;
         int withFitID = 0;
     };
-    QHash<QString, Transaction*> byFitID_;
+    const QList<StoredBankLine>& stored_;
+    QHash<QString, qsizetype> byFitID_; // the last stored transaction of each fitID
     QHash<LineKey, Slots> byLine_;
-    QSet<Transaction*> absorbedByFitID_;
+    QSet<qsizetype> absorbedByFitID_;
 };
 
 // The account's pending transactions by amount; a matched one leaves the index.
@@ -381,7 +418,7 @@ QVariantMap ImportResult::toVariantMap() const {
 ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary& dictionary) {
     ActivityAccount& record = preparedRecord(account, dictionary);
     const QList<ActivityLine>& lines = record.lines();
-    const QList<Transaction*> stored = account.transactions();
+    const QList<StoredBankLine> stored = storedBankLines(account);
 
     ImportResult result;
     QList<const ActivityLine*> kept;
@@ -407,7 +444,7 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     // Only the lines that become transactions count, so the balance ends equal to the bank's ledger.
     setStartBalanceOfEmptyAccount(account, stored.isEmpty(), dictionary, record, kept);
 
-    PendingIndex pending(stored);
+    PendingIndex pending(pendingTransactions(account));
     CategorySuggestions suggestions(*account.managedObjectContext());
     for (const ActivityLine* line : kept) {
         if (Transaction* match = pending.find(*line->date, line->amount)) {
@@ -463,7 +500,8 @@ bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dict
 bool BankMerge::isDuplicateTransaction(const Account& account, const ActivityLine& line,
                                        const QString& type) {
     Q_UNUSED(type)
-    DuplicateIndex duplicates(account.transactions());
+    const QList<StoredBankLine> stored = storedBankLines(account);
+    DuplicateIndex duplicates(stored);
     return duplicates.isDuplicate(line, false);
 }
 

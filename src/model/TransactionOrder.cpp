@@ -55,6 +55,25 @@ bool TransactionOrder::precedesInDefaultOrder(const Key& a, const Key& b) {
 
 QString TransactionOrder::sortKeyAt(const QDateTime& instant, const QTimeZone& zone,
                                     const QString& randomPart) {
-    const QString timeOfDay = instant.toTimeZone(zone).time().toString(QStringLiteral("HH:mm:ss.zzz"));
-    return timeOfDay + QLatin1Char(' ') + randomPart;
+    const QTime time = instant.toTimeZone(zone).time();
+    if (!time.isValid())
+        return QLatin1Char(' ') + randomPart; // as the format writes no time
+    // "HH:mm:ss.zzz" written digit by digit: every new transaction gets one, and the locale's formatter
+    // costs more than the rest of an import's insertion.
+    char text[13];
+    const auto twoDigits = [&](int at, int value) {
+        text[at] = char('0' + value / 10);
+        text[at + 1] = char('0' + value % 10);
+    };
+    twoDigits(0, time.hour());
+    text[2] = ':';
+    twoDigits(3, time.minute());
+    text[5] = ':';
+    twoDigits(6, time.second());
+    text[8] = '.';
+    const int msec = time.msec();
+    text[9] = char('0' + msec / 100);
+    twoDigits(10, msec % 100);
+    text[12] = ' ';
+    return QLatin1String(text, sizeof(text)) + randomPart;
 }

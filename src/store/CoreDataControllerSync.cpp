@@ -74,8 +74,8 @@ void CoreDataController::makeSyncEngine() {
     createPrivateFolder(configuration.stateFolder);
     std::shared_ptr<PersistentStore> store = store_;
     std::shared_ptr<GraphSyncConnection::CommittedChanges> committed = sync_->committed;
-    configuration.openConnection = [store, committed](std::shared_ptr<SyncCapture>) {
-        return std::make_unique<GraphSyncConnection>(store, committed);
+    configuration.openConnection = [store, committed](std::shared_ptr<SyncCapture> capture) {
+        return std::make_unique<GraphSyncConnection>(store, committed, std::move(capture));
     };
     sync_->root = configuration.root;
     sync_->engine = std::make_unique<SyncEngine>(configuration, sync_.get());

@@ -12,8 +12,10 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -40,9 +42,10 @@ private:
 // ---- The engine's connection
 
 GraphSyncConnection::GraphSyncConnection(std::shared_ptr<PersistentStore> store,
-                                         std::shared_ptr<CommittedChanges> committed)
-    : store_(std::move(store)), committed_(std::move(committed)), context_(store_->newContext()),
-      schema_(GraphSyncValues::schemaFor(store_->model())) {
+                                         std::shared_ptr<CommittedChanges> committed,
+                                         std::shared_ptr<SyncCapture> capture)
+    : store_(std::move(store)), committed_(std::move(committed)), capture_(std::move(capture)),
+      context_(store_->newContext()), schema_(GraphSyncValues::schemaFor(store_->model())) {
     if (context_)
         context_->undoManager().disableUndoRegistration();
     // What the other contexts save is taken in before each of the engine's transactions, so that the
@@ -111,7 +114,19 @@ bool GraphSyncConnection::forEachObject(
 ManagedObject* GraphSyncConnection::find(const QString& entity, const QString& cloudId) {
     if (!context_ || cloudId.isEmpty() || store_->model().entity(entity) == nullptr)
         return nullptr;
-    return context_->objectWithCloudID(entity, cloudId);
+    // Inside the engine's transaction nothing but this context changes the store, so a record found or
+    // made here stays the one with its identity unless this context deletes it or changes its identity.
+    QHash<QString, ManagedObject*>& known = known_[entity];
+    if (const auto it = known.constFind(cloudId); it != known.cend()) {
+        ManagedObject* object = it.value();
+        if (object->isValid() && !object->isDeleted() && object->cloudID() == cloudId)
+            return object;
+        known.erase(it);
+    }
+    ManagedObject* object = context_->objectWithCloudID(entity, cloudId);
+    if (object != nullptr)
+        known.insert(cloudId, object);
+    return object;
 }
 
 bool GraphSyncConnection::exists(const QString& entity, const QString& cloudId) {
@@ -156,6 +171,14 @@ std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName,
     // Changes from other computers are not captured again; the repairs made after them are.
     const CaptureOff captureOff(*context_);
     ManagedObject* object = find(entityName, cloudId);
+    // Targets are found before a new record is made: a lookup that reaches the store writes the pending
+    // records first, and a record written before its values are set is written a second time.
+    // A target that is not here (deleted on this computer) leaves the relationship empty; the validation
+    // after the merge then decides what becomes of the record.
+    QVarLengthArray<ManagedObject*, 8> targetObjects;
+    for (auto it = targets.constBegin(); it != targets.constEnd(); ++it)
+        targetObjects.append(
+            it.value().isEmpty() ? nullptr : find(entity->relationship(it.key())->targetEntity, it.value()));
     if (inserted)
         *inserted = object == nullptr;
     if (object == nullptr) {
@@ -174,14 +197,13 @@ std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName,
             return syncError(SyncErrorCode::DamagedFile,
                              QStringLiteral("%1 has no record %2.").arg(entityName, cloudId.left(64)));
         }
+        known_[entityName].insert(cloudId, object);
     }
     for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it)
         object->setValueForKey(it.key(), it.value());
+    qsizetype next = 0;
     for (auto it = targets.constBegin(); it != targets.constEnd(); ++it) {
-        const SyncRelationship* relationship = entity->relationship(it.key());
-        // A target that is not here (deleted on this computer) leaves the relationship empty; the
-        // validation after the merge then decides what becomes of the record.
-        ManagedObject* target = it.value().isEmpty() ? nullptr : find(relationship->targetEntity, it.value());
+        ManagedObject* target = targetObjects[next++];
         if (ManagedObject* former = object->toOneForKey(it.key()); former && former != target)
             formerTargets_.append(former);
         object->setToOneForKey(it.key(), target);
@@ -209,10 +231,12 @@ std::optional<Error> GraphSyncConnection::applyDelete(const QString& entity, con
     for (ManagedObject* deleted : context_->deletedObjects())
         before.insert(deleted);
     context_->deleteObject(object);
-    if (alsoDeleted) {
-        for (ManagedObject* deleted : context_->deletedObjects())
-            if (deleted != object && !before.contains(deleted) && !deleted->cloudID().isEmpty())
-                alsoDeleted->append({deleted->entity().name, deleted->cloudID()});
+    for (ManagedObject* deleted : context_->deletedObjects()) {
+        if (deleted == object || before.contains(deleted) || deleted->cloudID().isEmpty())
+            continue;
+        cascaded_.append(deleted);
+        if (alsoDeleted)
+            alsoDeleted->append({deleted->entity().name, deleted->cloudID()});
     }
     return std::nullopt;
 }
@@ -282,14 +306,40 @@ std::optional<Error> GraphSyncConnection::validate(const SyncChangedObjects&) {
 
 bool GraphSyncConnection::beginTransaction() {
     formerTargets_.clear();
+    known_.clear();
     if (!context_ || !context_->beginTransaction())
         return false;
+    useLargePageCache(true);
     // Every save that committed before the write lock was taken is known by now.
     takeInOtherSaves();
     return true;
 }
 
+std::optional<Error> GraphSyncConnection::journalCascadedDeletes() {
+    // What the delete rules removed here follows from this computer's own state, which the computer the
+    // delete came from may not have shared: a record moved here under the deleted one, say, is still
+    // elsewhere there. These deletes travel like any change of ours, so every computer removes them.
+    QList<SyncChange> deletes;
+    for (ManagedObject* object : std::as_const(cascaded_)) {
+        if (!object->isDeleted())
+            continue;
+        SyncChange change;
+        change.entity = object->entity().name;
+        change.cloudId = object->cloudID();
+        change.operation = SyncChange::Operation::Delete;
+        deletes.append(change);
+    }
+    cascaded_.clear();
+    if (deletes.isEmpty() || !capture_ || !capture_->isActive())
+        return std::nullopt;
+    return capture_->record(context_->connection(), deletes);
+}
+
 bool GraphSyncConnection::commitTransaction() {
+    if (std::optional<Error> failure = journalCascadedDeletes()) {
+        lastError_ = *failure;
+        return false;
+    }
     SaveNotification notification;
     const quint64 token = store_->addSaveListener([&](const SaveNotification& saved) {
         if (saved.context == context_.get())
@@ -297,9 +347,11 @@ bool GraphSyncConnection::commitTransaction() {
     });
     const bool saved = context_->save(&lastError_);
     store_->removeSaveListener(token);
+    known_.clear();
     if (!saved)
         return false;
     formerTargets_.clear();
+    useLargePageCache(false);
     if (!committed_)
         return true;
     QMutexLocker lock(&committed_->mutex);
@@ -311,15 +363,30 @@ bool GraphSyncConnection::commitTransaction() {
 
 void GraphSyncConnection::rollbackTransaction() {
     formerTargets_.clear();
+    cascaded_.clear();
+    known_.clear();
     if (context_)
         context_->rollback();
+    useLargePageCache(false);
 }
 
 void GraphSyncConnection::discardCachedState() {
     // The connection stays (the engine keeps its handle); the records drop what the rollback undid.
     formerTargets_.clear();
+    cascaded_.clear();
+    known_.clear();
     if (context_)
         context_->rollback();
+}
+
+void GraphSyncConnection::useLargePageCache(bool large) {
+    // A merge of a whole baseline writes every page of a large store inside one transaction: with
+    // SQLite's small default cache the pages spill to the log and are read back at random, again and
+    // again. The larger cache lasts only as long as the transaction, so its memory goes back after.
+    if (context_)
+        sqlite3_exec(context_->connection(),
+                     large ? "PRAGMA cache_size = -131072" : "PRAGMA cache_size = -2000", nullptr, nullptr,
+                     nullptr);
 }
 
 QString GraphSyncConnection::canonicalDump() {

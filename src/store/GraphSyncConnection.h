@@ -4,6 +4,7 @@
 #include "platform/sync/SyncCapture.h"
 #include "platform/sync/SyncStoreConnection.h"
 
+#include <QHash>
 #include <QMutex>
 
 #include <memory>
@@ -25,8 +26,9 @@ public:
         SaveNotification notification;
     };
 
-    // `committed` may be null for a connection that only reads (a dump).
-    GraphSyncConnection(std::shared_ptr<PersistentStore> store, std::shared_ptr<CommittedChanges> committed);
+    // `committed` and `capture` may be null for a connection that only reads (a dump).
+    GraphSyncConnection(std::shared_ptr<PersistentStore> store, std::shared_ptr<CommittedChanges> committed,
+                        std::shared_ptr<SyncCapture> capture = nullptr);
     ~GraphSyncConnection() override;
 
     bool isOpen() const { return context_ != nullptr; }
@@ -64,6 +66,8 @@ private:
     ManagedObject* find(const QString& entity, const QString& cloudId);
 
     void takeInOtherSaves();
+    void useLargePageCache(bool large);
+    std::optional<Error> journalCascadedDeletes();
 
     struct OtherSaves {
         QMutex mutex;
@@ -71,6 +75,9 @@ private:
     };
     std::shared_ptr<PersistentStore> store_;
     std::shared_ptr<CommittedChanges> committed_;
+    std::shared_ptr<SyncCapture> capture_;
+    // Records the delete rules removed along with a deleted record from another computer, this merge.
+    QList<ManagedObject*> cascaded_;
     std::shared_ptr<OtherSaves> otherSaves_ = std::make_shared<OtherSaves>();
     quint64 listenerToken_ = 0;
     std::unique_ptr<ObjectContext> context_;
@@ -79,4 +86,6 @@ private:
     QList<ManagedObject*> formerTargets_;
     SyncSchema schema_;
     Error lastError_;
+    // The records found or made by global identity during the running transaction, by entity.
+    QHash<QString, QHash<QString, ManagedObject*>> known_;
 };

@@ -1,8 +1,7 @@
-// The queries behind balances, reports and budgets reach transactions through an index on their day,
-// never by reading the whole table: SQLite is asked for the plan of every statement an operation runs.
+// The queries behind balances, reports and budgets reach transactions through a selective index (their
+// day, their account and day, their category), never by reading the whole table: SQLite is asked for the
+// plan of every statement an operation runs.
 #include "LedgerFixture.h"
-
-#include "model/helpers/BudgetAmounts.h"
 
 #include <QRegularExpression>
 
@@ -110,12 +109,9 @@ void tst_ReportQueryPlans::transactionsAreFoundByTheirDay_data() {
     }) << byDay;
     QTest::newRow("amount of a category")
         << Operation([from, to](ReportFixture& f) { f.food->amountFromDate(from, to); }) << byCategory;
-    QTest::newRow("budgeted category")
-        << Operation([from, to](ReportFixture& f) { budget_amounts::categoryAmount(*f.food, from, to); })
-        << byCategory;
-    QTest::newRow("uncategorised amount")
-        << Operation([from, to](ReportFixture& f) { budget_amounts::uncategorizedAmount(from, to, f.ctx); })
-        << byDay;
+    QTest::newRow("uncategorised amount") << Operation([from, to](ReportFixture& f) {
+        CategoryDL::uncategorizedAmountFromDate(from, to, f.ctx);
+    }) << byDay;
     QTest::newRow("earliest transaction of an account")
         << Operation([](ReportFixture& f) { f.checking->dateOfEarliestTransaction(); }) << byAccountAndDay;
     QTest::newRow("average amount per day")

@@ -98,6 +98,15 @@ private slots:
         const QDateTime instant(QDate(2024, 6, 30), QTime(23, 15, 7, 45), Qt::UTC);
         const QString key = TransactionOrder::sortKeyAt(instant, QTimeZone("Europe/Berlin"), "k3y9x0ab");
         QCOMPARE(key, QString("01:15:07.045 k3y9x0ab"));
+        const QTimeZone utc("UTC");
+        QCOMPARE(TransactionOrder::sortKeyAt(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC), utc, "a"),
+                 QString("00:00:00.000 a"));
+        QCOMPARE(TransactionOrder::sortKeyAt(QDateTime(QDate(2024, 1, 1), QTime(23, 59, 59, 999), Qt::UTC),
+                                             utc, "b"),
+                 QString("23:59:59.999 b"));
+        QCOMPARE(TransactionOrder::sortKeyAt(QDateTime(QDate(2024, 1, 1), QTime(10, 9, 8, 100), Qt::UTC), utc,
+                                             "c"),
+                 QString("10:09:08.100 c"));
     }
 
     void runningBalancesOfSameDayFollowSortKeys() {

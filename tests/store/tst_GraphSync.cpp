@@ -59,8 +59,8 @@ public:
         configuration.deviceName = QStringLiteral("test");
         std::shared_ptr<PersistentStore> opened = store;
         configuration.openConnection =
-            [opened](std::shared_ptr<SyncCapture>) -> std::unique_ptr<SyncStoreConnection> {
-            return std::make_unique<GraphSyncConnection>(opened, nullptr);
+            [opened](std::shared_ptr<SyncCapture> capture) -> std::unique_ptr<SyncStoreConnection> {
+            return std::make_unique<GraphSyncConnection>(opened, nullptr, std::move(capture));
         };
         engine = std::make_unique<SyncEngine>(configuration, this);
         store->setChangeObserver(std::make_shared<GraphSyncCapture>(engine->capture(), store->model()));
@@ -270,6 +270,34 @@ void outOfOrderAndTruncated(World& w) {
     QCOMPARE(Transaction::countInContext(*context), 6);
 }
 
+// B deletes an account while A, not knowing yet, moves a transaction into it, and B then moves the same
+// transaction to another account: A's delete rules remove the transaction with the account, B's do not.
+// What the delete rules removed on A travels as A's own delete, so the transaction goes on both.
+void moveIntoAnAccountDeletedElsewhere(World& w) {
+    CHECKED(w.bothJoin());
+    QString savingsId;
+    QVERIFY(w.a.edit([&](ObjectContext& c) {
+        auto* savings = Account::insertInContext(c);
+        savings->setName("Savings");
+        savingsId = savings->cloudID();
+    }));
+    QVERIFY(w.addTransaction(w.a, kT1, "-5", "Moved"));
+    CHECKED(w.settle());
+    at(100);
+    QVERIFY(w.b.edit([&](ObjectContext& c) { c.deleteObject(w.b.find<Account>(c, savingsId)); }));
+    QCOMPARE(describe(w.b.processPending()), QString("no error"));
+    at(200);
+    QVERIFY(w.a.edit(
+        [&](ObjectContext& c) { w.a.find<Transaction>(c, kT1)->moveTo(w.a.find<Account>(c, savingsId)); }));
+    QCOMPARE(describe(w.a.processPending()), QString("no error"));
+    at(300);
+    QVERIFY(w.b.edit(
+        [&](ObjectContext& c) { w.b.find<Transaction>(c, kT1)->moveTo(w.b.find<Account>(c, w.accountId)); }));
+    CHECKED(w.settle());
+    auto context = w.b.store->newContext();
+    QVERIFY(!w.b.find<Transaction>(*context, kT1));
+}
+
 // Sync switched off on B and on again: what B changed meanwhile travels and wins as if changed at that
 // moment; what B left alone keeps its stamps, so A's edit made meanwhile stays.
 void editsWhileDetached(World& w) {
@@ -325,6 +353,8 @@ private slots:
         QTest::newRow("edit against delete") << reinterpret_cast<void*>(&editAgainstDelete);
         QTest::newRow("out of order and truncated") << reinterpret_cast<void*>(&outOfOrderAndTruncated);
         QTest::newRow("seeded identities") << reinterpret_cast<void*>(&seededIdentities);
+        QTest::newRow("move into an account deleted elsewhere")
+            << reinterpret_cast<void*>(&moveIntoAnAccountDeletedElsewhere);
         QTest::newRow("edits while detached") << reinterpret_cast<void*>(&editsWhileDetached);
     }
     void scenarios() {

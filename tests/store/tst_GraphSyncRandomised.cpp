@@ -19,6 +19,7 @@
 #include "store/RecordRepair.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -182,6 +183,23 @@ bool randomSave(Computer& computer, QRandomGenerator& random, QString* what) {
     return false;
 }
 
+// The records two dumps do not agree on, each line whole, so that a failure shows what diverged.
+QStringList differences(const QString& left, const QString& right) {
+    const QStringList leftLines = left.split(u'\n'), rightLines = right.split(u'\n');
+    const QSet<QString> leftSet(leftLines.begin(), leftLines.end());
+    const QSet<QString> rightSet(rightLines.begin(), rightLines.end());
+    QStringList differing;
+    for (const QString& line : leftLines)
+        if (!rightSet.contains(line))
+            differing.append(QStringLiteral("A: ") + line);
+    for (const QString& line : rightLines)
+        if (!leftSet.contains(line))
+            differing.append(QStringLiteral("B: ") + line);
+    for (const QString& line : differing)
+        qWarning().noquote() << line;
+    return differing;
+}
+
 bool acceptable(const std::optional<Error>& error) {
     return !error || error->code == SyncErrorCode::MergeAgain || error->code == SyncErrorCode::IncompleteFile;
 }
@@ -228,6 +246,10 @@ private slots:
         QFETCH(int, rounds);
         QRandomGenerator random(seed);
         QTemporaryDir dir;
+        const bool trace = qEnvironmentVariableIsSet("SYNC_GRAPH_TRACE");
+        dir.setAutoRemove(!trace);
+        if (trace)
+            qInfo().noquote() << "folder" << dir.path();
         Computer a{dir.filePath("A"), dir.filePath("shareA")};
         Computer b{dir.filePath("B"), dir.filePath("shareB")};
         QDir().mkpath(a.shared);
@@ -256,12 +278,19 @@ private slots:
                 Clock::setFixedNow(
                     epoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60001) : 0)));
                 computer->activate();
-                for (int saves = random.bounded(4); saves > 0; --saves)
+                for (int saves = random.bounded(4); saves > 0; --saves) {
+                    what.clear();
                     QVERIFY2(
                         randomSave(*computer, random, &what),
                         qPrintable(QStringLiteral("seed %1 round %2: %3").arg(seed).arg(round).arg(what)));
+                    if (trace)
+                        qInfo().noquote() << "TRACE" << round << (computer == &a ? "A" : "B") << what;
+                }
                 if (random.bounded(3) != 0) {
                     const std::optional<Error> error = computer->merge();
+                    if (trace)
+                        qInfo().noquote()
+                            << "TRACE" << round << (computer == &a ? "A" : "B") << "merge" << describe(error);
                     QVERIFY2(acceptable(error), qPrintable(QStringLiteral("seed %1 round %2: %3")
                                                                .arg(seed)
                                                                .arg(round)
@@ -284,7 +313,7 @@ private slots:
                 QCOMPARE(describe(computer->merge()), QString("no error"));
             }
         }
-        QCOMPARE(a.dump(), b.dump());
+        QCOMPARE(differences(a.dump(), b.dump()), QStringList());
         for (Computer* computer : {&a, &b}) {
             computer->activate();
             QCOMPARE(computer->invalidRecords(), QStringList());

@@ -29,6 +29,9 @@ QVariant slotDefault(const EntityDescription& entity, int slot) {
 ObjectContext::Impl::Impl(std::unique_ptr<SqlConnection> connection, const DataModel& dataModel,
                           QString storeIdentifier)
     : db(std::move(connection)), model(dataModel), storeId(std::move(storeIdentifier)) {
+    // A page cache of up to 64 MB (taken as it is needed) holds the pages a large save or fetch touches,
+    // so a big import neither spills changed pages into the log before its commit nor reads pages twice.
+    db->execute("PRAGMA cache_size = -65536");
     const qsizetype count = model.entities().size();
     identity.resize(size_t(count));
     graveyard.resize(size_t(count));
@@ -607,6 +610,45 @@ QList<ManagedObject*> ObjectContext::executeFetchRequest(const FetchRequest& req
     DL_ASSERT(!statement->failed(), kStoreFailure);
     statement->reset();
     impl_->wakeFetched();
+    return result;
+}
+
+QList<ObjectContext::ValueRow> ObjectContext::fetchValues(const FetchRequest& request,
+                                                          const QStringList& attributeKeys) {
+    const EntityDescription* entity = impl_->model.entity(request.entityName);
+    DL_ASSERT(entity != nullptr, "fetch of an unknown entity");
+    impl_->flushOrAssert();
+    QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
+    QStringList columns{compiler.rootAlias() + u'.' + SqlNames::primaryKey()};
+    QList<AttributeType> types;
+    for (const QString& key : attributeKeys) {
+        const AttributeDescription* attribute = entity->attribute(key);
+        DL_ASSERT(attribute != nullptr, "fetchValues: the entity has no such attribute");
+        columns.append(compiler.rootAlias() + u'.' + SqlNames::quoted(attribute->name));
+        types.append(attribute->type);
+    }
+    const QString where = request.predicate ? compiler.condition(*request.predicate) : QStringLiteral("1");
+    const QString order = compiler.orderBy(request.sortDescriptors);
+    QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                       .arg(columns.join(QStringLiteral(", ")), compiler.from(), where, order);
+    if (request.fetchLimit > 0 || request.fetchOffset > 0)
+        text += QStringLiteral(" LIMIT %1 OFFSET %2")
+                    .arg(request.fetchLimit > 0 ? request.fetchLimit : -1)
+                    .arg(request.fetchOffset);
+    SqlStatement* statement = impl_->db->cached(text);
+    DL_ASSERT(statement != nullptr, kStoreFailure);
+    compiler.bindAll(*statement);
+    QList<ValueRow> result;
+    while (statement->step()) {
+        ValueRow row;
+        row.rowID = statement->intValue(0);
+        row.values.reserve(types.size());
+        for (qsizetype i = 0; i < types.size(); ++i)
+            row.values.append(ValueCodec::fromColumn(types[i], *statement, int(i) + 1));
+        result.append(std::move(row));
+    }
+    DL_ASSERT(!statement->failed(), kStoreFailure);
+    statement->reset();
     return result;
 }
 

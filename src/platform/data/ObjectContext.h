@@ -81,6 +81,15 @@ public:
     }
     qint64 countForFetchRequest(const FetchRequest& request);
 
+    // The values of a few attributes of every record the request finds, read without making records
+    // of them, for code that reads many records and changes few. Unsaved changes are seen, as by every
+    // fetch. Values are those valueForKey answers; an unknown or non-attribute key asserts.
+    struct ValueRow {
+        qint64 rowID = 0;    // the record's row, as its ObjectID names it
+        QVariantList values; // in the order of the keys
+    };
+    QList<ValueRow> fetchValues(const FetchRequest& request, const QStringList& attributeKeys);
+
     // Exact aggregates computed by the store (decimal text summed with Decimal, never floating point).
     Decimal sum(const QString& entityName, const QString& keyPath,
                 const std::optional<Predicate>& predicate = std::nullopt);

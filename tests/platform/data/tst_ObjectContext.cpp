@@ -62,6 +62,7 @@ private slots:
     void everyEntityAndRelationshipSurvivesSaveAndFreshContext();
     void identityMapGivesOneObjectPerRow();
     void unsavedChangesAreSeenByCountsFetchesAndSums();
+    void valuesFetchedWithoutRecordsAreTheRecordsValues();
     void deletingAnAccountTakesItsTransactionsSplitsScheduledItemsAndTransferSettings();
     void deletingACategoryTakesItsLimitsAndLeavesItsTransactions();
     void deletingAGroupLeavesItsCategoriesWithoutGroup();
@@ -292,6 +293,49 @@ void tst_ObjectContext::unsavedChangesAreSeenByCountsFetchesAndSums() {
     // Nothing of it is in the file yet.
     std::unique_ptr<ObjectContext> other = fixture.freshContext();
     QCOMPARE(Transaction::countInContext(*other), 0);
+}
+
+// A fetch of values sees what a fetch of records sees (unsaved insertions, changes and deletions), in
+// the record's own value forms, and makes no record.
+void tst_ObjectContext::valuesFetchedWithoutRecordsAreTheRecordsValues() {
+    StoreFixture fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    auto* other = Account::insertInContext(context);
+    auto* saved = newTransaction(context, account, "-12.50", "Saved");
+    saved->setOfxAmount(dec("-12.50"));
+    saved->setOfxTitle("SAVED");
+    saved->setOfxDate(Date::dateWithYear_DL(2024, 3, 14));
+    saved->setOfxFitID("F1");
+    auto* doomed = newTransaction(context, account, "3");
+    newTransaction(context, other, "99");
+    QVERIFY(context.save());
+
+    auto* unsaved = newTransaction(context, account, "0.10", "Unsaved");
+    saved->setTitle("Renamed");
+    context.deleteObject(doomed);
+    const QStringList keys{"title", "amount", "ofxDate", "ofxFitID"};
+    const QList<ObjectContext::ValueRow> rows =
+        context.fetchValues(FetchRequest::forEntity("Transaction", Key("account") == account), keys);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].rowID, saved->rowID()); // in the order of their rows unless sorted
+    QCOMPARE(rows[1].rowID, unsaved->rowID());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        ManagedObject* record = i == 0 ? static_cast<ManagedObject*>(saved) : unsaved;
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            QCOMPARE(rows[i].values[k], record->valueForKey(keys[k]));
+    }
+    QCOMPARE(rows[0].values[0].toString(), QStringLiteral("Renamed"));
+    QCOMPARE(rows[0].values[1].value<Decimal>(), dec("-12.5"));
+    QVERIFY(!rows[1].values[2].isValid()); // no bank day
+    QVERIFY(rows[1].values[3].toString().isNull());
+
+    FetchRequest sorted = FetchRequest::forEntity("Transaction");
+    sorted.sortDescriptors = {SortDescriptor::by("amount", false)};
+    sorted.fetchLimit = 1;
+    const QList<ObjectContext::ValueRow> largest = context.fetchValues(sorted, {"amount"});
+    QCOMPARE(largest.size(), 1);
+    QCOMPARE(largest[0].values[0].value<Decimal>(), dec("99"));
 }
 
 void tst_ObjectContext::deletingAnAccountTakesItsTransactionsSplitsScheduledItemsAndTransferSettings() {

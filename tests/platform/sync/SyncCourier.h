@@ -52,6 +52,12 @@ public:
     }
 
 private:
+    static bool isJunk(const QString& relative) {
+        const QString name = QFileInfo(relative).fileName();
+        return name.startsWith(u'~') || name.endsWith(QStringLiteral(".partial")) ||
+               name.contains(QStringLiteral(" (conflicted copy)"));
+    }
+
     int propagateDeletions() {
         int count = 0;
         const QStringList leftList = files(left_), rightList = files(right_);
@@ -94,7 +100,8 @@ private:
             if (target.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 target.write(bytes);
             target.close();
-            if (policy.junk) {
+            // Junk beside junk would grow without end over a long run; services leave it beside real files.
+            if (policy.junk && !isJunk(relative)) {
                 const QFileInfo info(targetPath);
                 const QString base = info.absolutePath() + u'/' + info.completeBaseName();
                 QFile::copy(targetPath, base + QStringLiteral(" (conflicted copy).") + info.suffix());

@@ -314,6 +314,30 @@ private slots:
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
         QCOMPARE(w.a.saved.last().inserted, QList<SyncObjectKey>({{"Transaction", "T"}}));
     }
+
+    void clockSeenInAMergeOutlivesARestart() {
+        // A's clock runs an hour ahead when it edits. B merges that edit (its state file is not rewritten
+        // for the clock alone), restarts, and edits the same value afterwards at its own earlier wall
+        // time: having seen A's edit, B's is the later one on both computers.
+        World w;
+        CHECKED(w.bothJoin());
+        QVERIFY(!w.a.store->insert("Transaction", "T", transaction("-3", "First")));
+        QVERIFY(!w.a.processPending());
+        w.courier.deliver();
+        QCOMPARE(describe(w.b.merge()), QString("no error"));
+        World::at(3600);
+        QVERIFY(!w.a.store->update("Transaction", "T", {{"payee", "From A, an hour ahead"}}));
+        QVERIFY(!w.a.processPending());
+        w.courier.deliver();
+        World::at(10);
+        QCOMPARE(describe(w.b.merge()), QString("no error"));
+        w.b.stop();
+        w.b.start();
+        QVERIFY(!w.b.store->update("Transaction", "T", {{"payee", "From B, after"}}));
+        QVERIFY(!w.b.processPending());
+        CHECKED(w.settle());
+        QCOMPARE(w.a.store->object("Transaction", "T")->value("payee").toString(), QString("From B, after"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_SyncEngine)

@@ -1,0 +1,164 @@
+// The engine's connection to the object graph applying other computers' changes inside one transaction:
+// records it found or made earlier in the transaction are reused only while they still hold their
+// identity, so a record deleted and added again, a rolled-back insert, or a record found before another
+// context's save all end up right in the store.
+
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/ModelSchema.h"
+#include "model/Transaction.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+#include "store/GraphSyncConnection.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kAccount = QStringLiteral("ACCOUNT-1");
+const QString kCategory = QStringLiteral("CATEGORY-1");
+const QString kTransaction = QStringLiteral("TRANSACTION-1");
+
+QJsonObject accountValues(const QString& name) {
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("type"), QStringLiteral("checking")},
+            {QStringLiteral("index"), QStringLiteral("0")},
+            {QStringLiteral("sortKey"), QStringLiteral("AAAAAAAA")}};
+}
+
+QJsonObject transactionValues(const QString& title, const QJsonValue& category) {
+    return {{QStringLiteral("title"), title},
+            {QStringLiteral("amount"), QStringLiteral("-12.5")},
+            {QStringLiteral("date"), QStringLiteral("2026-03-01")},
+            {QStringLiteral("account"), kAccount},
+            {QStringLiteral("category"), category}};
+}
+
+} // namespace
+
+class tst_GraphSyncApply : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    std::shared_ptr<PersistentStore> store_;
+    std::unique_ptr<GraphSyncConnection> connection_;
+
+    Transaction* storedTransaction(ObjectContext& context) {
+        return static_cast<Transaction*>(
+            context.objectWithCloudID(QStringLiteral("Transaction"), kTransaction));
+    }
+
+    // Applies one change and says whether the record was new.
+    bool apply(const QString& entity, const QString& cloudId, const QJsonObject& values) {
+        bool inserted = false;
+        const std::optional<Error> failure = connection_->applyValues(entity, cloudId, values, &inserted);
+        if (failure)
+            qWarning() << failure->localizedDescription;
+        return inserted;
+    }
+
+private slots:
+    void init() {
+        Error error;
+        store_ = PersistentStore::open(
+            dir_.filePath(QStringLiteral("%1.sqlite").arg(QTest::currentTestFunction())),
+            ModelSchema::dataModel(), &error);
+        QVERIFY(store_);
+        connection_ = std::make_unique<GraphSyncConnection>(
+            store_, std::make_shared<GraphSyncConnection::CommittedChanges>());
+        QVERIFY(connection_->isOpen());
+    }
+    void cleanup() {
+        connection_.reset();
+        store_.reset();
+    }
+
+    void recordsPointToTargetsMadeEarlierInTheTransaction() {
+        QVERIFY(connection_->beginTransaction());
+        QVERIFY(apply(QStringLiteral("Account"), kAccount, accountValues(QStringLiteral("Bank"))));
+        QVERIFY(
+            apply(QStringLiteral("Category"), kCategory, {{QStringLiteral("name"), QStringLiteral("Food")}}));
+        QVERIFY(apply(QStringLiteral("Transaction"), kTransaction, transactionValues("Grocer", kCategory)));
+        // The same identity again in the same transaction is an update of the record made above.
+        QVERIFY(!apply(QStringLiteral("Transaction"), kTransaction,
+                       {{QStringLiteral("title"), QStringLiteral("Baker")}}));
+        const std::optional<Error> invalid = connection_->validate({});
+        QVERIFY2(!invalid, invalid ? qPrintable(invalid->localizedDescription) : "");
+        QVERIFY(connection_->commitTransaction());
+
+        std::unique_ptr<ObjectContext> reader = store_->newContext();
+        QCOMPARE(Transaction::countInContext(*reader), 1);
+        Transaction* transaction = storedTransaction(*reader);
+        QVERIFY(transaction);
+        QCOMPARE(transaction->title(), QStringLiteral("Baker"));
+        QVERIFY(transaction->account());
+        QCOMPARE(transaction->account()->cloudID(), kAccount);
+        QVERIFY(transaction->category());
+        QCOMPARE(transaction->category()->cloudID(), kCategory);
+    }
+
+    void recordDeletedThenAddedAgainIsANewRecord() {
+        QVERIFY(connection_->beginTransaction());
+        apply(QStringLiteral("Account"), kAccount, accountValues(QStringLiteral("Bank")));
+        apply(QStringLiteral("Transaction"), kTransaction, transactionValues("First", QJsonValue::Null));
+        QVERIFY(connection_->commitTransaction());
+
+        QVERIFY(connection_->beginTransaction());
+        QVERIFY(!apply(QStringLiteral("Transaction"), kTransaction,
+                       {{QStringLiteral("notes"), QStringLiteral("seen")}}));
+        QList<SyncObjectKey> cascaded;
+        QCOMPARE(connection_->applyDelete(QStringLiteral("Transaction"), kTransaction, &cascaded),
+                 std::nullopt);
+        QVERIFY(!connection_->exists(QStringLiteral("Transaction"), kTransaction));
+        QVERIFY(
+            apply(QStringLiteral("Transaction"), kTransaction, transactionValues("Again", QJsonValue::Null)));
+        QVERIFY(connection_->commitTransaction());
+
+        std::unique_ptr<ObjectContext> reader = store_->newContext();
+        QCOMPARE(Transaction::countInContext(*reader), 1);
+        Transaction* transaction = storedTransaction(*reader);
+        QVERIFY(transaction);
+        QCOMPARE(transaction->title(), QStringLiteral("Again"));
+        QVERIFY(transaction->notes().isEmpty()); // nothing of the deleted record comes back
+    }
+
+    void insertRolledBackIsMadeAgain() {
+        QVERIFY(connection_->beginTransaction());
+        QVERIFY(apply(QStringLiteral("Account"), kAccount, accountValues(QStringLiteral("Bank"))));
+        connection_->rollbackTransaction();
+        connection_->discardCachedState();
+
+        QVERIFY(connection_->beginTransaction());
+        QVERIFY(!connection_->exists(QStringLiteral("Account"), kAccount));
+        QVERIFY(apply(QStringLiteral("Account"), kAccount, accountValues(QStringLiteral("Bank 2"))));
+        QVERIFY(connection_->commitTransaction());
+
+        std::unique_ptr<ObjectContext> reader = store_->newContext();
+        QCOMPARE(Account::countInContext(*reader), 1);
+        QCOMPARE(
+            static_cast<Account*>(reader->objectWithCloudID(QStringLiteral("Account"), kAccount))->name(),
+            QStringLiteral("Bank 2"));
+    }
+
+    void recordDeletedByAnotherContextIsNotReused() {
+        QVERIFY(connection_->beginTransaction());
+        apply(QStringLiteral("Account"), kAccount, accountValues(QStringLiteral("Bank")));
+        QVERIFY(connection_->commitTransaction());
+
+        // The main window deletes the account between two merges.
+        std::unique_ptr<ObjectContext> main = store_->newContext();
+        main->deleteObject(main->objectWithCloudID(QStringLiteral("Account"), kAccount));
+        QVERIFY(main->save());
+
+        QVERIFY(connection_->beginTransaction());
+        QVERIFY(apply(QStringLiteral("Account"), kAccount, accountValues(QStringLiteral("Bank again"))));
+        QVERIFY(connection_->commitTransaction());
+        std::unique_ptr<ObjectContext> reader = store_->newContext();
+        QCOMPARE(Account::countInContext(*reader), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_GraphSyncApply)
+#include "tst_GraphSyncApply.moc"
