@@ -341,6 +341,7 @@ bool CoreDataController::SyncDriver::repairMergedChanges(SyncStoreConnection& re
         repairAll(context.insertedObjects(), "inserted", &ManagedObject::validateForInsert);
         repairAll(context.updatedObjects(), "updated", &ManagedObject::validateForUpdate);
         repairAll(context.deletedObjects(), "deleted", &ManagedObject::validateForDelete);
+        repairAll(connection->ownersOfChangedRecords(), "related", &ManagedObject::validateForUpdate);
         // Unrepaired records make the engine take the whole merge back and report it.
         if (!allRepaired || !foundInvalid)
             break;

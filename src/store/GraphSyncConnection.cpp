@@ -158,6 +158,16 @@ std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName,
         }
     }
 
+    // A record known by its code keeps it: a change that gives it another would make it another record
+    // (two of one currency).
+    const bool knownByCode =
+        !description->hasCloudIDAttribute() && description->attribute(QStringLiteral("code")) != nullptr;
+    if (knownByCode && attributes.contains(QStringLiteral("code")) &&
+        attributes.value(QStringLiteral("code")).toString() != cloudId)
+        return syncError(
+            SyncErrorCode::DamagedFile,
+            QStringLiteral("A change gives %1 %2 another code.").arg(entityName, cloudId.left(64)));
+
     // Changes from other computers are not captured again; the repairs made after them are.
     const CaptureOff captureOff(*context_);
     ManagedObject* object = find(entityName, cloudId);
@@ -177,16 +187,27 @@ std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName,
         QVariantMap identity;
         if (description->hasCloudIDAttribute())
             identity.insert(kCloudID, cloudId);
-        else if (description->attribute(QStringLiteral("code")))
+        else if (knownByCode)
             identity.insert(QStringLiteral("code"), cloudId);
         object = context_->insertNewObject(entityName, identity);
+        if (object->cloudID() != cloudId) {
+            // A single record (the settings) has one identity; a change naming another would add a
+            // second one.
+            context_->deleteObject(object);
+            return syncError(SyncErrorCode::DamagedFile,
+                             QStringLiteral("%1 has no record %2.").arg(entityName, cloudId.left(64)));
+        }
         known_[entityName].insert(cloudId, object);
     }
     for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it)
         object->setValueForKey(it.key(), it.value());
     qsizetype next = 0;
-    for (auto it = targets.constBegin(); it != targets.constEnd(); ++it)
-        object->setToOneForKey(it.key(), targetObjects[next++]);
+    for (auto it = targets.constBegin(); it != targets.constEnd(); ++it) {
+        ManagedObject* target = targetObjects[next++];
+        if (ManagedObject* former = object->toOneForKey(it.key()); former && former != target)
+            formerTargets_.append(former);
+        object->setToOneForKey(it.key(), target);
+    }
     return std::nullopt;
 }
 
@@ -195,6 +216,16 @@ std::optional<Error> GraphSyncConnection::applyDelete(const QString& entity, con
     ManagedObject* object = find(entity, cloudId);
     if (object == nullptr || object->isDeleted())
         return std::nullopt;
+    const EntityDescription& description = object->entity();
+    if (!description.hasCloudIDAttribute() && description.attribute(QStringLiteral("code")) == nullptr)
+        // The single record (the settings) lives as long as the store: without it the store is unusable.
+        return syncError(
+            SyncErrorCode::DamagedFile,
+            QStringLiteral("A change deletes the %1 record, which every store keeps.").arg(entity));
+    for (const RelationshipDescription& relationship : description.relationships)
+        if (!relationship.toMany)
+            if (ManagedObject* former = object->toOneForKey(relationship.name))
+                formerTargets_.append(former);
     const CaptureOff captureOff(*context_);
     QSet<ManagedObject*> before;
     for (ManagedObject* deleted : context_->deletedObjects())
@@ -210,11 +241,48 @@ std::optional<Error> GraphSyncConnection::applyDelete(const QString& entity, con
     return std::nullopt;
 }
 
+QList<ManagedObject*> GraphSyncConnection::ownersOfChangedRecords() {
+    QList<ManagedObject*> owners;
+    if (!context_)
+        return owners;
+    QList<ManagedObject*> pending = context_->insertedObjects() + context_->updatedObjects();
+    QSet<ManagedObject*> seen(pending.begin(), pending.end());
+    for (ManagedObject* object : context_->deletedObjects())
+        seen.insert(object);
+    for (ManagedObject* former : formerTargets_) {
+        if (former->isDeleted() || seen.contains(former))
+            continue;
+        seen.insert(former);
+        owners.append(former);
+        pending.append(former);
+    }
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        for (const RelationshipDescription& relationship : pending[i]->entity().relationships) {
+            if (relationship.toMany)
+                continue;
+            ManagedObject* target = pending[i]->toOneForKey(relationship.name);
+            if (target == nullptr || target->isDeleted() || seen.contains(target))
+                continue;
+            seen.insert(target);
+            owners.append(target);
+            pending.append(target);
+        }
+    }
+    return owners;
+}
+
 std::optional<Error> GraphSyncConnection::validate(const SyncChangedObjects&) {
     if (!context_)
         return syncError(SyncErrorCode::StoreFailure, QStringLiteral("The store is not open for sync."));
     // Every record the merge touched is pending in this context, the ones the delete rules changed too.
-    const QList<ObjectContext::ValidationFailure> failures = context_->validatePendingChanges();
+    QList<ObjectContext::ValidationFailure> failures = context_->validatePendingChanges();
+    for (ManagedObject* owner : ownersOfChangedRecords()) {
+        std::optional<Error> error;
+        if (!owner->validateForUpdate(error) || error)
+            failures.append(ObjectContext::ValidationFailure{
+                owner, error.value_or(Error::make(DLDataErrorDomain, 1550,
+                                                  QStringLiteral("The record is not valid.")))});
+    }
     if (failures.isEmpty())
         return std::nullopt;
     QList<Error> errors;
@@ -237,6 +305,7 @@ std::optional<Error> GraphSyncConnection::validate(const SyncChangedObjects&) {
 }
 
 bool GraphSyncConnection::beginTransaction() {
+    formerTargets_.clear();
     known_.clear();
     if (!context_ || !context_->beginTransaction())
         return false;
@@ -281,6 +350,7 @@ bool GraphSyncConnection::commitTransaction() {
     known_.clear();
     if (!saved)
         return false;
+    formerTargets_.clear();
     useLargePageCache(false);
     if (!committed_)
         return true;
@@ -292,6 +362,7 @@ bool GraphSyncConnection::commitTransaction() {
 }
 
 void GraphSyncConnection::rollbackTransaction() {
+    formerTargets_.clear();
     cascaded_.clear();
     known_.clear();
     if (context_)
@@ -301,6 +372,7 @@ void GraphSyncConnection::rollbackTransaction() {
 
 void GraphSyncConnection::discardCachedState() {
     // The connection stays (the engine keeps its handle); the records drop what the rollback undid.
+    formerTargets_.clear();
     cascaded_.clear();
     known_.clear();
     if (context_)

@@ -49,6 +49,12 @@ public:
     void rollbackTransaction() override;
     void discardCachedState() override;
 
+    // Records the merge did not change whose validity follows from records it did: the targets of the
+    // changed records' to-one relationships, before and after the change, and theirs in turn (a transaction
+    // whose split set gained a split must still add up). Validated with the changed ones, and offered to the
+    // repair.
+    QList<ManagedObject*> ownersOfChangedRecords();
+
     // Every record with all its values in the lossless form, one line each in a fixed order: two stores
     // with equal dumps hold equal data.
     QString canonicalDump();
@@ -75,6 +81,9 @@ private:
     std::shared_ptr<OtherSaves> otherSaves_ = std::make_shared<OtherSaves>();
     quint64 listenerToken_ = 0;
     std::unique_ptr<ObjectContext> context_;
+    // What changed records pointed to before the merge changed or deleted them: their validity follows
+    // from those records too (a split moved out of a set changes its transaction's sum).
+    QList<ManagedObject*> formerTargets_;
     SyncSchema schema_;
     Error lastError_;
     // The records found or made by global identity during the running transaction, by entity.

@@ -223,6 +223,8 @@ bool decodeChanges(const QByteArray& body, const ChangeFileExpectation& expected
         }
         if (!baseline && change.stamp.time.isMinimum())
             return fault(QStringLiteral("a change file carries no minimum clock"));
+        if (!change.stamp.time.isAcceptableFromAnotherComputer())
+            return fault(QStringLiteral("a clock beyond any real one"));
         if (change.operation != SyncChange::Operation::Delete) {
             const QJsonValue values = record.value(QStringLiteral("v"));
             if (!values.isObject())
@@ -240,14 +242,16 @@ bool decodeChanges(const QByteArray& body, const ChangeFileExpectation& expected
             const QJsonObject stampObject = stamps.toObject();
             for (auto it = stampObject.begin(); it != stampObject.end(); ++it) {
                 const auto stamp = SyncStamp::fromKey(it.value().toString());
-                if (!stamp || !change.values.contains(it.key()))
+                if (!stamp || !change.values.contains(it.key()) ||
+                    !stamp->time.isAcceptableFromAnotherComputer())
                     return fault(QStringLiteral("bad value stamp"));
                 change.valueStamps.insert(it.key(), *stamp);
             }
         }
         if (record.contains(QStringLiteral("l"))) {
             const auto life = SyncStamp::fromKey(record.value(QStringLiteral("l")).toString());
-            if (change.operation != SyncChange::Operation::Update || !life)
+            if (change.operation != SyncChange::Operation::Update || !life ||
+                !life->time.isAcceptableFromAnotherComputer())
                 return fault(QStringLiteral("bad life stamp"));
             change.life = *life;
         }

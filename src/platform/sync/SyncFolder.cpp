@@ -13,6 +13,9 @@
 
 namespace {
 std::optional<QJsonObject> readSmallJson(const QString& path) {
+    // Only plain files: opening a pipe would wait for a writer that never comes.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > SyncFolder::maxSmallFileSize)
         return std::nullopt;

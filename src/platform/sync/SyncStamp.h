@@ -15,9 +15,13 @@ struct HlcTime {
 
     static constexpr int64_t maxWall = int64_t(1) << 47; // far beyond any real clock; bounds hostile input
     static constexpr uint32_t maxCounter = 0xFFFF;
+    // The latest reading taken from another computer: a clock that observed one later could run out of
+    // readings and repeat itself. Some 35 years below the end of the range, centuries beyond any real clock.
+    static constexpr int64_t maxRemoteWall = maxWall - (int64_t(1) << 40);
 
     bool isValid() const { return wall >= 0 && wall < maxWall && counter <= maxCounter; }
     bool isMinimum() const { return wall == 0; }
+    bool isAcceptableFromAnotherComputer() const { return isValid() && wall < maxRemoteWall; }
     auto operator<=>(const HlcTime&) const = default;
 
     QString toString() const; // "wall:counter"

@@ -451,10 +451,15 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
     for (const QString& device : devices)
         sequences.insert(device, shared.changeSequences(device));
     QSet<QString> blocked;
+    QMap<QString, QString> waiting; // device → its next file, whose dependencies have not arrived
+    const auto waitingKey = [](const QString& device, const QString& path) {
+        return device + u'/' + QFileInfo(path).fileName();
+    };
 
     const auto noteProblem = [&](const QString& device, const QString& path,
                                  const ChangeFileReading& reading) {
         blocked.insert(device);
+        waiting.remove(device);
         if (reading.status == ChangeFileReading::Status::Incomplete) {
             const QString name = QFileInfo(path).fileName();
             const int retries = ++state_.incompleteRetries[name];
@@ -514,11 +519,15 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
                         return result;
                     }
                 } else if (running.value(it.key(), 0) < it.value()) {
-                    ready = false; // what it depends on has not arrived yet
+                    ready = false;
                 }
             }
-            if (!ready)
-                continue;
+            if (!ready) {
+                waiting.insert(device, path);
+                continue; // what it depends on has not arrived yet
+            }
+            waiting.remove(device);
+            state_.incompleteRetries.remove(waitingKey(device, path));
             ChangeFileReading reading = ChangeFile::read(path, expected);
             if (reading.status != ChangeFileReading::Status::Ready) {
                 noteProblem(device, path, reading);
@@ -529,6 +538,21 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
             running[device] = sequence;
             result.ready.append({device, sequence, path, std::move(reading)});
             progress = true;
+        }
+    }
+    // A file whose dependencies never come would wait unnoticed forever: like a file still arriving, it
+    // asks for a few more merges, then it is reported.
+    for (auto it = waiting.cbegin(); it != waiting.cend() && !cancelled(); ++it) {
+        const int retries = ++state_.incompleteRetries[waitingKey(it.key(), it.value())];
+        if (retries <= configuration_.maxIncompleteRetries) {
+            result.incomplete = true;
+        } else if (!result.problem) {
+            result.problem = syncError(
+                SyncErrorCode::IncompleteFile,
+                QStringLiteral("The file %1 in the shared folder needs changes from another computer that "
+                               "have not arrived. It was left in place.")
+                    .arg(QFileInfo(it.value()).fileName()),
+                {{QStringLiteral("path"), it.value()}});
         }
     }
     return result;
@@ -550,10 +574,17 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
     for (const PlannedFile& file : plan.ready) {
         if (cancelled())
             return abandon(cancelledError());
+        qsizetype index = 0;
         for (const SyncChange& change : file.reading.changes) {
+            // A file may hold a great many changes: a cancel need not wait for all of them.
+            if (++index % 4096 == 0 && cancelled())
+                return abandon(cancelledError());
             if (auto failure = resolver.apply(change))
                 return abandon(failure);
+            // Every stamp a register may now hold: a later local edit must carry a later one.
             capture_->clock()->observe(change.stamp.time);
+            for (const SyncStamp& valueStamp : change.valueStamps)
+                capture_->clock()->observe(valueStamp.time);
         }
         if (!database_->setApplied(file.device, file.sequence))
             return abandon(storeFailure(db, QStringLiteral("The sync state could not be saved")));
