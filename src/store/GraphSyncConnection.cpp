@@ -380,13 +380,24 @@ void GraphSyncConnection::discardCachedState() {
 }
 
 void GraphSyncConnection::useLargePageCache(bool large) {
-    // A merge of a whole baseline writes every page of a large store inside one transaction: with
-    // SQLite's small default cache the pages spill to the log and are read back at random, again and
-    // again. The larger cache lasts only as long as the transaction, so its memory goes back after.
-    if (context_)
-        sqlite3_exec(context_->connection(),
-                     large ? "PRAGMA cache_size = -131072" : "PRAGMA cache_size = -2000", nullptr, nullptr,
-                     nullptr);
+    // A merge of a whole baseline writes every page of a large store inside one transaction: with a
+    // small cache the pages spill to the log and are read back at random, again and again. The larger
+    // cache lasts only as long as the transaction; after it the connection's own size comes back.
+    if (!context_)
+        return;
+    sqlite3* db = context_->connection();
+    if (large) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            ordinaryCacheSize_ = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        sqlite3_exec(db, "PRAGMA cache_size = -131072", nullptr, nullptr, nullptr);
+    } else {
+        // The size is a number read from this connection, never outside text.
+        const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(ordinaryCacheSize_);
+        sqlite3_exec(db, restore.constData(), nullptr, nullptr, nullptr);
+    }
 }
 
 QString GraphSyncConnection::canonicalDump() {

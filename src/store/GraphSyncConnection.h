@@ -88,4 +88,6 @@ private:
     Error lastError_;
     // The records found or made by global identity during the running transaction, by entity.
     QHash<QString, QHash<QString, ManagedObject*>> known_;
+    // The connection's page cache size outside a merge (SQLite's form: negative is KiB).
+    qint64 ordinaryCacheSize_ = -2000;
 };

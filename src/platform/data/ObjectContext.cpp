@@ -29,7 +29,8 @@ QVariant slotDefault(const EntityDescription& entity, int slot) {
 ObjectContext::Impl::Impl(std::unique_ptr<SqlConnection> connection, const DataModel& dataModel,
                           QString storeIdentifier)
     : db(std::move(connection)), model(dataModel), storeId(std::move(storeIdentifier)) {
-    // A page cache of up to 64 MB (taken as it is needed) holds the pages a large save or fetch touches,
+    // A page cache of up to 64 MB (taken as it is needed) holds the pages a large save (its rows and the
+    // indexes of their tables, changed at scattered places) or fetch touches,
     // so a big import neither spills changed pages into the log before its commit nor reads pages twice.
     db->execute("PRAGMA cache_size = -65536");
     const qsizetype count = model.entities().size();

@@ -157,9 +157,6 @@ std::unique_ptr<ObjectContext> PersistentStore::newContext(Error* error) {
     if (!db)
         return nullptr;
     db->execute("PRAGMA synchronous = FULL");
-    // A save of many records updates every index of their tables at scattered places; with SQLite's
-    // default 2 MiB page cache those pages spill to the log and are read back again and again.
-    db->execute("PRAGMA cache_size = -32768");
     auto impl = std::make_unique<ObjectContext::Impl>(std::move(db), model_, identifier_);
     return std::unique_ptr<ObjectContext>(new ObjectContext(shared_from_this(), std::move(impl)));
 }
