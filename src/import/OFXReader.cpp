@@ -33,6 +33,31 @@ bool equalsIgnoringCase(std::string_view text, std::string_view upperName) {
     return true;
 }
 
+// Every "<name>" and "</name>" of the text whose name has at most `longest` characters, in order:
+// visit(offset of the "<", offset of the ">", the name, whether it closes). A "<" that does not start
+// such a tag is passed over by one character, so a tag right after it is still found.
+template <typename Visit> void forEachTag(std::string_view text, size_t longest, Visit&& visit) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* p = begin;
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        if (!p)
+            break;
+        const char* q = p + 1;
+        const bool closing = q < end && *q == '/';
+        if (closing)
+            ++q;
+        const char* r = q;
+        const char* limit = size_t(end - q) > longest ? q + longest + 1 : end;
+        while (r < limit && *r != '>' && *r != '<')
+            ++r;
+        if (r < limit && *r == '>')
+            visit(size_t(p - begin), size_t(r - begin), std::string_view(q, size_t(r - q)), closing);
+        ++p;
+    }
+}
+
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isAsciiSpace(text.front()))
         text.remove_prefix(1);
@@ -87,28 +112,11 @@ public:
             byLength_[names_[i].size()].push_back(uint16_t(i));
         }
         tags_.reserve(text.size() / 24);
-        const char* begin = text.data();
-        const char* end = begin + text.size();
-        const char* p = begin;
-        while (p < end) {
-            p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
-            if (!p)
-                break;
-            const char* q = p + 1;
-            const bool closing = q < end && *q == '/';
-            if (closing)
-                ++q;
-            const char* r = q;
-            const char* limit = size_t(end - q) > longest_ ? q + longest_ + 1 : end;
-            while (r < limit && *r != '>' && *r != '<')
-                ++r;
-            if (r < limit && *r == '>') {
-                const int name = nameOf(std::string_view(q, size_t(r - q)));
-                if (name >= 0)
-                    tags_.push_back(Tag{uint32_t(p - begin), uint32_t(r - begin), uint16_t(name), closing});
-            }
-            ++p;
-        }
+        forEachTag(text, longest_, [&](size_t start, size_t nameEnd, std::string_view name, bool closing) {
+            const int id = nameOf(name);
+            if (id >= 0)
+                tags_.push_back(Tag{uint32_t(start), uint32_t(nameEnd), uint16_t(id), closing});
+        });
     }
 
     std::string_view text() const { return text_; }
@@ -160,33 +168,15 @@ public:
             list.clear();
         for (auto& list : closes_)
             list.clear();
-        const char* begin = x.data();
-        const char* end = begin + x.size();
-        const char* p = begin;
-        while (p < end) {
-            p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
-            if (!p)
-                break;
-            const char* q = p + 1;
-            const bool closing = q < end && *q == '/';
-            if (closing)
-                ++q;
-            const char* r = q;
-            const char* limit = size_t(end - q) > longest_ ? q + longest_ + 1 : end;
-            while (r < limit && *r != '>' && *r != '<')
-                ++r;
-            if (r < limit && *r == '>') {
-                const std::string_view name(q, size_t(r - q));
-                // A name given twice counts as the last of them.
-                for (size_t i = names_.size(); i-- > 0;) {
-                    if (equalsIgnoringCase(name, names_[i])) {
-                        (closing ? closes_ : opens_)[i].push_back(uint32_t(p - begin));
-                        break;
-                    }
+        forEachTag(x, longest_, [&](size_t start, size_t, std::string_view name, bool closing) {
+            // A name given twice counts as the last of them.
+            for (size_t i = names_.size(); i-- > 0;) {
+                if (equalsIgnoringCase(name, names_[i])) {
+                    (closing ? closes_ : opens_)[i].push_back(uint32_t(start));
+                    break;
                 }
             }
-            ++p;
-        }
+        });
     }
 
     // The same as scan(x) for an aggregate x of the indexed text, whose names are all indexed: the tags

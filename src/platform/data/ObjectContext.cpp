@@ -21,6 +21,20 @@ const char* kStoreFailure = "the store could not carry out a fetch";
 QVariant slotDefault(const EntityDescription& entity, int slot) {
     return slot < entity.attributes.size() ? entity.attributes[slot].defaultValue : QVariant();
 }
+
+// The query of a fetch request: its predicate and order compiled first, so that the joins they need
+// are known when the FROM clause is written.
+QString selectText(QueryCompiler& compiler, const QString& columns, const FetchRequest& request) {
+    const QString where = request.predicate ? compiler.condition(*request.predicate) : QStringLiteral("1");
+    const QString order = compiler.orderBy(request.sortDescriptors);
+    QString text =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(columns, compiler.from(), where, order);
+    if (request.fetchLimit > 0 || request.fetchOffset > 0)
+        text += QStringLiteral(" LIMIT %1 OFFSET %2")
+                    .arg(request.fetchLimit > 0 ? request.fetchLimit : -1)
+                    .arg(request.fetchOffset);
+    return text;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -593,15 +607,8 @@ QList<ManagedObject*> ObjectContext::executeFetchRequest(const FetchRequest& req
     DL_ASSERT(entity != nullptr, "fetch of an unknown entity");
     impl_->flushOrAssert();
     QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
-    const QString where = request.predicate ? compiler.condition(*request.predicate) : QStringLiteral("1");
-    const QString order = compiler.orderBy(request.sortDescriptors);
-    QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                       .arg(impl_->sql[size_t(entity->index)].columns, compiler.from(), where, order);
-    if (request.fetchLimit > 0 || request.fetchOffset > 0)
-        text += QStringLiteral(" LIMIT %1 OFFSET %2")
-                    .arg(request.fetchLimit > 0 ? request.fetchLimit : -1)
-                    .arg(request.fetchOffset);
-    SqlStatement* statement = impl_->db->cached(text);
+    SqlStatement* statement =
+        impl_->db->cached(selectText(compiler, impl_->sql[size_t(entity->index)].columns, request));
     DL_ASSERT(statement != nullptr, kStoreFailure);
     compiler.bindAll(*statement);
     QList<ManagedObject*> result;
@@ -628,15 +635,8 @@ QList<ObjectContext::ValueRow> ObjectContext::fetchValues(const FetchRequest& re
         columns.append(compiler.rootAlias() + u'.' + SqlNames::quoted(attribute->name));
         types.append(attribute->type);
     }
-    const QString where = request.predicate ? compiler.condition(*request.predicate) : QStringLiteral("1");
-    const QString order = compiler.orderBy(request.sortDescriptors);
-    QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                       .arg(columns.join(QStringLiteral(", ")), compiler.from(), where, order);
-    if (request.fetchLimit > 0 || request.fetchOffset > 0)
-        text += QStringLiteral(" LIMIT %1 OFFSET %2")
-                    .arg(request.fetchLimit > 0 ? request.fetchLimit : -1)
-                    .arg(request.fetchOffset);
-    SqlStatement* statement = impl_->db->cached(text);
+    SqlStatement* statement =
+        impl_->db->cached(selectText(compiler, columns.join(QStringLiteral(", ")), request));
     DL_ASSERT(statement != nullptr, kStoreFailure);
     compiler.bindAll(*statement);
     QList<ValueRow> result;
