@@ -48,6 +48,20 @@ GraphSyncConnection::GraphSyncConnection(std::shared_ptr<PersistentStore> store,
       context_(store_->newContext()), schema_(GraphSyncValues::schemaFor(store_->model())) {
     if (context_)
         context_->undoManager().disableUndoRegistration();
+    const QList<EntityDescription>& entities = store_->model().entities();
+    layouts_.resize(size_t(entities.size()));
+    for (const EntityDescription& description : entities) {
+        const SyncEntity* entity = schema_.entity(description.name);
+        if (entity == nullptr)
+            continue;
+        ValueLayout& layout = layouts_[size_t(description.index)];
+        layout.travels = true;
+        for (const SyncAttribute& attribute : entity->attributes)
+            layout.attributes.append(
+                {attribute.name, attribute.type, description.attributeIndex(attribute.name)});
+        for (const SyncRelationship& relationship : entity->toOne)
+            layout.toOne.append({relationship.name, description.relationshipIndex(relationship.name)});
+    }
     // What the other contexts save is taken in before each of the engine's transactions, so that the
     // records held here never carry values older than the store's.
     std::shared_ptr<OtherSaves> others = otherSaves_;
@@ -80,14 +94,15 @@ sqlite3* GraphSyncConnection::database() {
 
 QJsonObject GraphSyncConnection::valuesOf(ManagedObject* object) const {
     QJsonObject values;
-    const SyncEntity* entity = schema_.entity(object->entity().name);
-    if (entity == nullptr)
+    const int index = object->entity().index;
+    if (index < 0 || size_t(index) >= layouts_.size() || !layouts_[size_t(index)].travels)
         return values;
-    for (const SyncAttribute& attribute : entity->attributes)
+    const ValueLayout& layout = layouts_[size_t(index)];
+    for (const ValueLayout::Attribute& attribute : layout.attributes)
         values.insert(attribute.name,
-                      GraphSyncValues::toJson(attribute.type, object->valueForKey(attribute.name)));
-    for (const SyncRelationship& relationship : entity->toOne) {
-        ManagedObject* target = object->toOneForKey(relationship.name);
+                      GraphSyncValues::toJson(attribute.type, object->valueOfAttributeAt(attribute.index)));
+    for (const ValueLayout::ToOne& relationship : layout.toOne) {
+        ManagedObject* target = object->toOneOfRelationshipAt(relationship.index);
         values.insert(relationship.name,
                       target ? QJsonValue(target->cloudID()) : QJsonValue(QJsonValue::Null));
     }

@@ -8,6 +8,7 @@
 #include <QMutex>
 
 #include <memory>
+#include <vector>
 
 class DataModel;
 class ManagedObject;
@@ -85,6 +86,23 @@ private:
     // from those records too (a split moved out of a set changes its transaction's sum).
     QList<ManagedObject*> formerTargets_;
     SyncSchema schema_;
+    // Per entity of the model (by its index): where each travelling value is in its records, looked up
+    // once, so that writing a baseline reads values by position rather than by name.
+    struct ValueLayout {
+        struct Attribute {
+            QString name;
+            SyncAttributeType type;
+            int index; // in the entity's attributes
+        };
+        struct ToOne {
+            QString name;
+            int index; // in the entity's relationships
+        };
+        bool travels = false;
+        QList<Attribute> attributes;
+        QList<ToOne> toOne;
+    };
+    std::vector<ValueLayout> layouts_;
     Error lastError_;
     // The records found or made by global identity during the running transaction, by entity.
     QHash<QString, QHash<QString, ManagedObject*>> known_;

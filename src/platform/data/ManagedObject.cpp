@@ -56,6 +56,25 @@ void ManagedObject::setToOneForKey(const QString& key, ManagedObject* target) {
     setToOneAt(relationship->slot, target);
 }
 
+const QVariant& ManagedObject::valueOfAttributeAt(int attributeIndex) const {
+    DL_ASSERT(attributeIndex >= 0 && attributeIndex < entity_->attributes.size(),
+              "valueOfAttributeAt: the entity has no such attribute");
+    return values_[size_t(entity_->attributes[attributeIndex].slot)];
+}
+
+ManagedObject* ManagedObject::toOneOfRelationshipAt(int relationshipIndex) const {
+    DL_ASSERT(relationshipIndex >= 0 && relationshipIndex < entity_->relationships.size() &&
+                  !entity_->relationships[relationshipIndex].toMany,
+              "toOneOfRelationshipAt: the entity has no such to-one relationship");
+    if (context_ == nullptr)
+        return nullptr;
+    const RelationshipDescription& relationship = entity_->relationships[relationshipIndex];
+    const QVariant& value = values_[size_t(relationship.slot)];
+    if (!value.isValid())
+        return nullptr;
+    return context_->impl_->objectForRow(relationship.destinationIndex, value.toLongLong());
+}
+
 QList<ManagedObject*> ManagedObject::toManyForKey(const QString& key) const {
     const int index = entity_->relationshipIndex(key);
     DL_ASSERT(index >= 0 && entity_->relationships[index].toMany,

@@ -56,6 +56,10 @@ public:
     ManagedObject* toOneForKey(const QString& key) const;
     void setToOneForKey(const QString& key, ManagedObject* target);
     QList<ManagedObject*> toManyForKey(const QString& key) const;
+    // The same by position in the entity's attributes or relationships (a to-one one), for code that
+    // reads every value of many records and looks the names up once.
+    const QVariant& valueOfAttributeAt(int attributeIndex) const;
+    ManagedObject* toOneOfRelationshipAt(int relationshipIndex) const;
     // Names of the attributes and to-one relationships changed since the last save.
     QStringList changedKeys() const;
 

@@ -790,17 +790,51 @@ ManagedObject* ObjectContext::objectWithCloudID(const QString& entityName, const
     const EntityDescription* entity = impl_->model.entity(entityName);
     if (entity == nullptr)
         return nullptr;
-    FetchRequest request = FetchRequest::forEntity(entityName);
-    request.fetchLimit = 1;
-    // Entities without a cloudID are identified by their code (currencies) or are single records.
-    if (entity->hasCloudIDAttribute())
-        request.predicate = Predicate::equal(QStringLiteral("cloudID"), cloudID);
-    else if (entity->attribute(QStringLiteral("code")) != nullptr)
-        request.predicate = Predicate::equal(QStringLiteral("code"), cloudID);
-    const QList<ManagedObject*> found = executeFetchRequest(request);
-    if (found.isEmpty())
-        return nullptr;
-    return found.first()->cloudID() == cloudID ? found.first() : nullptr;
+    // A sync merge looks records up one by one, a whole store's worth for a baseline: the query is
+    // compiled once per entity and only the identity is bound each time.
+    Impl::EntitySql& text = impl_->sql[size_t(entity->index)];
+    if (text.selectByIdentity.isEmpty()) {
+        FetchRequest request = FetchRequest::forEntity(entityName);
+        request.fetchLimit = 1;
+        // Entities without a cloudID are identified by their code (currencies) or are single records.
+        if (entity->hasCloudIDAttribute())
+            text.identityAttribute = entity->attribute(QStringLiteral("cloudID"));
+        else
+            text.identityAttribute = entity->attribute(QStringLiteral("code"));
+        if (text.identityAttribute != nullptr)
+            request.predicate = Predicate::equal(text.identityAttribute->name, QStringLiteral("identity"));
+        QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
+        text.selectByIdentity = selectText(compiler, text.columns, request);
+        text.identityBound = compiler.bindings().size() == 1;
+        DL_ASSERT(compiler.bindings().size() == (text.identityAttribute != nullptr ? 1 : 0),
+                  "an identity query binds the identity only");
+    }
+    std::optional<ValueCodec::Stored> identity;
+    if (text.identityBound) {
+        identity = ValueCodec::toStored(text.identityAttribute->type, cloudID);
+        if (!identity || identity->kind != ValueCodec::Stored::Kind::Text) {
+            // An identity that is not stored as text (empty) takes the general query, whatever that
+            // compiles it to.
+            FetchRequest request = FetchRequest::forEntity(entityName);
+            request.fetchLimit = 1;
+            request.predicate = Predicate::equal(text.identityAttribute->name, cloudID);
+            const QList<ManagedObject*> found = executeFetchRequest(request);
+            return !found.isEmpty() && found.first()->cloudID() == cloudID ? found.first() : nullptr;
+        }
+    }
+    impl_->flushOrAssert();
+    SqlStatement* statement = impl_->db->cached(text.selectByIdentity);
+    DL_ASSERT(statement != nullptr, kStoreFailure);
+    if (identity)
+        ValueCodec::bind(*statement, 1, *identity);
+    ManagedObject* found = nullptr;
+    while (statement->step())
+        if (ManagedObject* object = impl_->materialize(*entity, *statement); object && !found)
+            found = object;
+    DL_ASSERT(!statement->failed(), kStoreFailure);
+    statement->reset();
+    impl_->wakeFetched();
+    return found != nullptr && found->cloudID() == cloudID ? found : nullptr;
 }
 
 bool ObjectContext::hasChanges() const {

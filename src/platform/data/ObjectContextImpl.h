@@ -38,6 +38,12 @@ struct ObjectContext::Impl {
         QString insert;
         QString remove;
         QString selectByRow;
+        // The query objectWithCloudID runs: compiled once, on first use, from the same fetch request
+        // it would otherwise compile on every call. It binds the identity (`identityBound`) or nothing
+        // (a single record).
+        QString selectByIdentity;
+        bool identityBound = false;
+        const AttributeDescription* identityAttribute = nullptr;
     };
     std::vector<EntitySql> sql;
 

@@ -76,6 +76,7 @@ private slots:
     void exactSumsAcrossScalesAndSizes();
     void maximumIsSixteenBit();
     void fetchingInsideAwakeFromFetchLeavesTheOuterFetchWhole();
+    void lookupsByCloudIDSeeUnsavedChangesAndWakeLoadedRecordsOnce();
 };
 
 void tst_ObjectContext::everyEntityAndRelationshipSurvivesSaveAndFreshContext() {
@@ -665,6 +666,49 @@ void tst_ObjectContext::fetchingInsideAwakeFromFetchLeavesTheOuterFetchWhole() {
     QCOMPARE(Account::allInContext(*context).size(), 3);
     QCOMPARE(CuriousAccount::awakenings, 3);
     QCOMPARE(CuriousAccount::siblingsSeen, 3);
+}
+
+// Lookups by identity run one kept query many times over (a sync merge): each sees the context's
+// unsaved changes and gives the record of the identity map, loading and waking a record only once.
+void tst_ObjectContext::lookupsByCloudIDSeeUnsavedChangesAndWakeLoadedRecordsOnce() {
+    QList<EntityDescription> entities = ModelSchema::dataModel().entities();
+    for (EntityDescription& entity : entities)
+        if (entity.name == "Account")
+            entity.makeObject = [] { return new CuriousAccount; };
+    const DataModel model(entities);
+    QTemporaryDir folder;
+    auto store = PersistentStore::open(folder.filePath("store"), model, nullptr);
+    const QString first = "6F9619FF-8B86-D011-B42D-00C04FC964F1";
+    const QString second = "6F9619FF-8B86-D011-B42D-00C04FC964F2";
+    {
+        auto context = store->newContext();
+        context->insertNewObject("Account", {{"cloudID", first}, {"name", "First"}, {"type", "checking"}, {"sortKey", "a"}});
+        context->insertNewObject("Account", {{"cloudID", second}, {"name", "Second"}, {"type", "checking"}, {"sortKey", "b"}});
+        QVERIFY(context->save());
+    }
+    auto context = store->newContext();
+    CuriousAccount::awakenings = 0;
+    ManagedObject* found = context->objectWithCloudID("Account", first);
+    QVERIFY(found != nullptr);
+    QCOMPARE(found->valueForKey("name").toString(), QString("First"));
+    // Both accounts are loaded now: the found one, and its sibling through the found one's wake-up.
+    QCOMPARE(CuriousAccount::awakenings, 2);
+    QCOMPARE(CuriousAccount::siblingsSeen, 2);
+    QCOMPARE(context->objectWithCloudID("Account", first), found);
+    QVERIFY(context->objectWithCloudID("Account", second) != nullptr);
+    QCOMPARE(CuriousAccount::awakenings, 2);
+
+    const QString renamed = "6F9619FF-8B86-D011-B42D-00C04FC964F3";
+    found->setValueForKey("cloudID", renamed);
+    QVERIFY(context->objectWithCloudID("Account", first) == nullptr);
+    QCOMPARE(context->objectWithCloudID("Account", renamed), found);
+    ManagedObject* other = context->objectWithCloudID("Account", second);
+    QVERIFY(other != nullptr && other != found);
+    context->deleteObject(other);
+    QVERIFY(context->objectWithCloudID("Account", second) == nullptr);
+    ManagedObject* added = context->insertNewObject("Account", {{"cloudID", second}, {"name", "Again"}});
+    QCOMPARE(context->objectWithCloudID("Account", second), added);
+    QVERIFY(context->objectWithCloudID("Account", "") == nullptr);
 }
 
 QTEST_GUILESS_MAIN(tst_ObjectContext)
