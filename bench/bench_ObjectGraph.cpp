@@ -109,6 +109,36 @@ void BM_ObjectFetchAccount(benchmark::State& state) {
     }
 }
 
+// The window's context between a change and its save (or after a refused save): every query writes the
+// pending changes for itself and takes them back.
+void BM_ObjectFetchWithPendingChanges(benchmark::State& state) {
+    ObjectStore& shared = sharedObjectStore();
+    std::unique_ptr<ObjectContext> context = shared.store->newContext();
+    context->undoManager().disableUndoRegistration();
+    Account* account = Account::findByID(shared.firstAccount, *context);
+    FetchRequest request = FetchRequest::forEntity(Transaction::entityName(), Key("account") != account);
+    request.fetchLimit = 100;
+    const QList<Transaction*> others = context->fetch<Transaction>(request);
+    for (Transaction* transaction : others)
+        transaction->setTitle(QStringLiteral("Edited"));
+    for (auto _ : state) {
+        Stopwatch watch{"object fetch, 100 pending"};
+        benchmark::DoNotOptimize(Transaction::findByPredicate(Key("account") == account, *context).size());
+    }
+}
+
+void BM_ObjectCountWithPendingChanges(benchmark::State& state) {
+    ObjectStore& shared = sharedObjectStore();
+    std::unique_ptr<ObjectContext> context = shared.store->newContext();
+    context->undoManager().disableUndoRegistration();
+    Account* account = Account::findByID(shared.firstAccount, *context);
+    account->setName(QStringLiteral("Edited"));
+    for (auto _ : state) {
+        Stopwatch watch{"object count, 1 pending"};
+        benchmark::DoNotOptimize(Transaction::countWithPredicate(Key("account") == account, *context));
+    }
+}
+
 void BM_ObjectCount(benchmark::State& state) {
     ObjectStore& shared = sharedObjectStore();
     std::unique_ptr<ObjectContext> context = shared.store->newContext();
@@ -256,8 +286,10 @@ BENCHMARK(BM_RawInsertAndCommit)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectInsertAndSave)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFetchAccount)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectFetchAccount)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectFetchWithPendingChanges)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawCount)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectCount)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObjectCountWithPendingChanges)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawSumCents)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectExactSum)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
@@ -272,7 +304,9 @@ int main(int argc, char** argv) {
         double goal;
     } ratios[] = {{"insert and save", "object insert+save", "raw insert+commit", 3.0},
                   {"fetch one account", "object fetch", "raw fetch", 0.0},
+                  {"  with 100 changes pending", "object fetch, 100 pending", "raw fetch", 0.0},
                   {"count one account", "object count", "raw count", 2.0},
+                  {"  with 1 change pending", "object count, 1 pending", "raw count", 0.0},
                   {"exact sum of one account", "object sum", "raw sum", 2.0}};
     std::printf("\nObject layer against the raw SQLite floor:\n");
     for (const auto& ratio : ratios) {
