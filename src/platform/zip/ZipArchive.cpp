@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -169,7 +171,8 @@ private:
     unzFile handle_;
 };
 
-// Writes the entry the archive stands on into a new file; the file is removed again on failure.
+// Writes the entry the archive stands on into a new file; the file is removed again on failure. Writing
+// stops once the entry yields more than it declared.
 bool extractCurrent(unzFile archive, const Entry& entry, const QString& target, QString* errorMessage) {
     if (unzOpenCurrentFile(archive) != UNZ_OK) {
         report(errorMessage, QStringLiteral("cannot read %1 in the archive").arg(entry.info.name));
@@ -193,8 +196,11 @@ bool extractCurrent(unzFile archive, const Entry& entry, const QString& target, 
             ok = false;
         } else if (read == 0) {
             break;
+        } else if ((total += quint64(read)) > entry.info.size) {
+            report(errorMessage,
+                   QStringLiteral("%1 in the archive is larger than it declares").arg(entry.info.name));
+            ok = false;
         } else {
-            total += quint64(read);
             for (qsizetype written = 0; ok && written < read;) {
                 const ssize_t step =
                     ::write(descriptor, buffer.constData() + written, size_t(read - written));
@@ -291,6 +297,14 @@ std::optional<QStringList> ZipArchive::extractKnownFiles(const QString& archiveP
                                                          const QString& destinationFolder,
                                                          const QStringList& knownNames,
                                                          QString* errorMessage) {
+    return extractKnownFiles(archivePath, destinationFolder, knownNames, ExtractionLimits(), errorMessage);
+}
+
+std::optional<QStringList> ZipArchive::extractKnownFiles(const QString& archivePath,
+                                                         const QString& destinationFolder,
+                                                         const QStringList& knownNames,
+                                                         const ExtractionLimits& limits,
+                                                         QString* errorMessage) {
     OpenArchive archive(archivePath);
     if (!archive.handle()) {
         report(errorMessage, QStringLiteral("%1 is not a readable zip archive").arg(archivePath));
@@ -324,6 +338,32 @@ std::optional<QStringList> ZipArchive::extractKnownFiles(const QString& archiveP
             return std::nullopt;
         }
         wanted.insert(entry.info.name);
+    }
+
+    quint64 total = 0;
+    for (const Entry& entry : *entries) {
+        if (!wanted.contains(entry.info.name) || !entry.isRegularFile)
+            continue;
+        if (entry.info.size > limits.largestEntry) {
+            report(errorMessage, QStringLiteral("the archive's entry \"%1\" is too large (%2 bytes)")
+                                     .arg(entry.info.name)
+                                     .arg(entry.info.size));
+            return std::nullopt;
+        }
+        total += entry.info.size;
+    }
+    if (total > limits.largestTotal) {
+        report(errorMessage,
+               QStringLiteral("the archive's files are too large together (%1 bytes)").arg(total));
+        return std::nullopt;
+    }
+    const QStorageInfo volume(destinationFolder);
+    const quint64 available = volume.isValid() ? quint64(std::max<qint64>(volume.bytesAvailable(), 0)) : 0;
+    if (available < limits.keptFree || available - limits.keptFree < total) {
+        report(
+            errorMessage,
+            QStringLiteral("there is not enough free space for the archive's files (%1 bytes)").arg(total));
+        return std::nullopt;
     }
 
     const QDir destination(destinationFolder);
