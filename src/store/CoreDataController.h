@@ -170,6 +170,8 @@ private:
     LoadOutcome refuseStore(const Error& error);
     void closeStore();
     bool storeHoldsNoRecords() const;
+    // What imports and backups of a killed process left (see AbandonedFiles); once per start.
+    void removeAbandonedFiles();
     // Saves the main context before its store is archived; the error when that failed.
     std::optional<Error> saveMainContextForArchive();
 

@@ -11,6 +11,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "store/AbandonedFiles.h"
 #include "store/CoreDataControllerSyncDriver.h"
 #include "store/DatabaseMetadata.h"
 #include "store/DatabaseSnapshot.h"
@@ -71,7 +72,13 @@ CoreDataController::LoadOutcome CoreDataController::loadPersistentStores() {
     if (!completeVersionGate())
         return LoadOutcome::RefusedStore;
     afterLoadStatus_ = 0;
+    removeAbandonedFiles();
     return outcome;
+}
+
+void CoreDataController::removeAbandonedFiles() {
+    AbandonedFiles::removeAbandoned(applicationSupportFolderPath(),
+                                    QDir(documentsDirectoryPath()).filePath(QStringLiteral("Backups")));
 }
 
 CoreDataController::LoadOutcome CoreDataController::addStoreToCoordinator() {
@@ -223,6 +230,7 @@ void CoreDataController::loadPersistentStoreWithiCloudData(
     DL_ASSERT(!hasLocalContent(), "there should be no local content");
     if (addStoreToCoordinator() != LoadOutcome::Loaded || !completeVersionGate())
         return;
+    removeAbandonedFiles();
     seedBlankDatabase();
     qInfo().noquote() << "Loading data from iCloud";
     turnOniCloudWithCompletion([this, completion](std::optional<Error> error) {

@@ -15,6 +15,8 @@
 #include "platform/plist/PropertyList.h"
 #include "platform/zip/ZipArchive.h"
 #include "store/CoreDataController.h"
+#include "store/DatabaseArchive.h"
+#include "store/DatabaseBackup.h"
 #include "store/DatabaseMetadata.h"
 
 #include <QDirIterator>
@@ -23,6 +25,8 @@
 
 #include <plist/plist.h>
 
+#include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -376,6 +380,63 @@ private slots:
         QCOMPARE(exits_, QList<int>{1});
         QCOMPARE(controller.managedObjectContext(), nullptr);
         QCOMPARE(snapshot(root_->path()), before);
+    }
+
+    // A backup and an import that hang on a named pipe are killed part-way, as a crash would end them;
+    // the next start removes what they left and nothing else.
+    void whatAKilledImportOrBackupLeftIsRemovedAtTheNextStart() {
+        {
+            CoreDataController first;
+            QCOMPARE(first.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
+        }
+        const QString app = CoreDataController::applicationSupportFolderPath();
+        const QString stuck = data() + "/stuck";
+        const QString incoming = root_->filePath("incoming.zip");
+        QVERIFY(QDir().mkpath(backups()));
+        QCOMPARE(mkfifo(QFile::encodeName(stuck).constData(), 0600), 0);
+        QCOMPARE(mkfifo(QFile::encodeName(incoming).constData(), 0600), 0);
+        const pid_t backup = fork();
+        if (backup == 0) {
+            DatabaseBackup::archiveDataFolder(data(), CoreDataController::kStoreFileName,
+                                              backups() + "/Ducatel_2024-03-05_12-00-00.zip");
+            _exit(0);
+        }
+        const pid_t import = fork();
+        if (import == 0) {
+            DatabaseArchive::importDucatelArchiveFromZip(incoming);
+            _exit(0);
+        }
+        const auto startingWith = [](const QString& folder, const QString& prefix) {
+            return QDir(folder).entryList({prefix + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                              QDir::NoDotAndDotDot);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(startingWith(backups(), ".partial-").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(startingWith(app, ".import-").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(startingWith(app, ".backup-").size(), 1, 20000);
+        for (pid_t child : {backup, import}) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        QFile::remove(stuck);
+        QVERIFY(QFileInfo(app + "/" + startingWith(app, ".backup-").first() + "/Database.ducatelsql").size() >
+                0);
+
+        // Names of the same shape that are not leftovers of a process that ended.
+        const QString running = QStringLiteral(".import-%1-AbCdEf").arg(getppid());
+        const QString deadLink = QStringLiteral(".backup-%1-LinkAA").arg(backup);
+        QVERIFY(QDir().mkpath(app + "/" + running));
+        QVERIFY(QDir().mkpath(app + "/.import-notes"));
+        QVERIFY(QDir().mkpath(root_->filePath("outside")));
+        writeFile(root_->filePath("outside/kept"), "another folder's");
+        QVERIFY(QFile::link(root_->filePath("outside"), app + "/" + deadLink));
+        writeFile(backups() + "/.partial-notes", "mine");
+
+        CoreDataController controller;
+        QCOMPARE(controller.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
+        QCOMPARE(startingWith(app, "."), (QStringList{deadLink, running, ".import-notes"}));
+        QCOMPARE(startingWith(backups(), "."), QStringList{".partial-notes"});
+        QVERIFY(QFile::exists(root_->filePath("outside/kept")));
+        QVERIFY(QFile::exists(incoming));
     }
 
     void backupsFollowTheDailyRuleAndHoldTheSavedData() {

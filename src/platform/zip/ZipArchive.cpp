@@ -12,7 +12,9 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr qsizetype chunkSize = 256 * 1024;
+const QString partialPrefix = QStringLiteral(".partial-");
 constexpr unsigned long hostUnix = 3;
 constexpr unsigned long hostMacOS = 19;
 constexpr unsigned long fileTypeMask = 0170000;
@@ -232,6 +235,32 @@ bool extractCurrent(unzFile archive, const Entry& entry, const QString& target, 
 
 } // namespace
 
+void ZipArchive::removeAbandonedPartials(const QString& folder) {
+    const QDir dir(folder);
+    for (const QFileInfo& entry : dir.entryInfoList({partialPrefix + u'*'}, QDir::Files | QDir::Hidden)) {
+        // ".partial-<pid>-<uuid>", the identifier as 32 hexadecimal digits.
+        const QStringList parts = entry.fileName().mid(partialPrefix.size()).split(u'-');
+        bool isNumber = false;
+        const qint64 owner = parts.size() == 2 ? parts[0].toLongLong(&isNumber) : 0;
+        const bool isIdentifier =
+            parts.size() == 2 && parts[1].size() == 32 &&
+            std::all_of(parts[1].cbegin(), parts[1].cend(), [](QChar c) { return isxdigit(c.toLatin1()); });
+        if (entry.isSymLink() || !isNumber || owner <= 0 || !isIdentifier || processIsRunning(owner))
+            continue;
+        if (!QFile::remove(entry.filePath()))
+            qWarning().noquote() << QStringLiteral("Cannot remove %1").arg(entry.filePath());
+    }
+}
+
+bool ZipArchive::processIsRunning(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    if (pid == qint64(::getpid()))
+        return true;
+    // A signal of 0 only asks whether the process exists; one of another user answers "not permitted".
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
 bool ZipArchive::create(const QString& archivePath, const QList<SourceFile>& files, QString* errorMessage) {
     for (const SourceFile& file : files) {
         if (file.nameInArchive.isEmpty() || escapesItsFolder(file.nameInArchive)) {
@@ -242,8 +271,8 @@ bool ZipArchive::create(const QString& archivePath, const QList<SourceFile>& fil
     }
     const QFileInfo target(archivePath);
     // The partial file's name never looks like a finished archive's.
-    const QString partialPath = target.absoluteDir().filePath(
-        QStringLiteral(".partial-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    const QString partialPath = target.absoluteDir().filePath(QStringLiteral("%1%2-%3").arg(
+        partialPrefix, QString::number(::getpid()), QUuid::createUuid().toString(QUuid::Id128)));
     const QByteArray partialName = QFile::encodeName(partialPath);
     const int descriptor = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) {

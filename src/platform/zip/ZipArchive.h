@@ -9,7 +9,9 @@
 // Zip archives over minizip.
 //
 // Writing: an archive appears at its path only once it is complete (it is written beside it under a
-// name of its own and renamed into place), readable by its owner alone (0600).
+// name of its own, ".partial-<pid>-<32 hexadecimal digits>", and renamed into place), readable by its
+// owner alone (0600). The partial file of a writer that was killed is removed by
+// removeAbandonedPartials.
 //
 // Reading is built for archives from outside: extraction writes only top-level regular files whose names
 // the caller knows, into a folder the caller chose, never over an existing file and never through a link.
@@ -39,6 +41,11 @@ public:
 
     static bool create(const QString& archivePath, const QList<SourceFile>& files,
                        QString* errorMessage = nullptr);
+
+    // Removes the partial archives in `folder` whose writing process no longer runs; nothing else.
+    static void removeAbandonedPartials(const QString& folder);
+    // Whether a process of that identifier runs (also one of another user).
+    static bool processIsRunning(qint64 pid);
 
     static std::optional<QList<EntryInfo>> list(const QString& archivePath, QString* errorMessage = nullptr);
 
