@@ -41,6 +41,8 @@ std::optional<Date> dayFromStoredText(std::string_view text) {
         return std::nullopt;
     return Date::fromQDate(day);
 }
+
+// The value with every text in it, keys included, as the store keeps it.
 QVariant withStorableTexts(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::QString:
