@@ -2,7 +2,7 @@
 
 #include "import/ImportException.h"
 #include "import/OFXReader.h"
-#include "platform/text/IcuRegex.h"
+#include "import/ReaderPattern.h"
 
 namespace {
 
@@ -51,14 +51,14 @@ void applyBankRules(const BankContext& bank, ActivityLine& line) {
         return;
     }
     if (is(bank.fiOrg, "CMEFCU") && is(bank.fiFid, "20586")) {
-        static const IcuRegex withdrawal = *IcuRegex::compile(QStringLiteral("POS Withdrawal #\\d+"));
+        static const ReaderPattern withdrawal(QStringLiteral("POS Withdrawal #\\d+"));
         if (is(bank.accountType, "CHECKING") && line.name && withdrawal.contains(*line.name))
             nameFromMemo(line);
         return;
     }
     if (is(bank.bankID, "272484894") && is(bank.accountType, "CHECKING")) {
         if (line.memo && !line.memo->trimmed().isEmpty()) {
-            static const IcuRegex purchase = *IcuRegex::compile(QStringLiteral(
+            static const ReaderPattern purchase(QStringLiteral(
                 "DBT PURCHASE ON \\d\\d/\\d\\d @ \\d\\d:\\d\\d VISA DPS (.*) CARD NBR: -\\d\\d\\d\\d"));
             const std::optional<IcuRegex::Match> match = purchase.firstMatch(*line.memo);
             if (match && !match->group(1).trimmed().isEmpty())

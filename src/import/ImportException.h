@@ -20,6 +20,10 @@ public:
     const QVariantMap& userInfo() const { return userInfo_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
+    // A piece of a file fit to quote in a reason: its first line, cut to a few dozen characters ("…"
+    // marks a cut), so that a message never fills with the file's contents.
+    static QString excerpt(const QString& text);
+
 private:
     QString name_;
     std::optional<QString> reason_;
