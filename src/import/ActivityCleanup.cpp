@@ -88,7 +88,8 @@ void ActivityCleanup::preprocessActivityDictionary(ActivityDictionary& dictionar
                 dateStrings.append(line.dateString.value_or(QString()));
             settings.qifDateOrder = DateParser::guessDateOrder(dateStrings);
             if (!settings.qifDateOrder)
-                throw DLParseAmbiguousDateException({{QStringLiteral("sampleText"), dateStrings.first()}});
+                throw DLParseAmbiguousDateException(
+                    {{QStringLiteral("sampleText"), ImportException::excerpt(dateStrings.first())}});
         }
 
         const BankContext bank{dictionary.LANGUAGE, dictionary.FI_ORG, dictionary.FI_FID,
@@ -99,13 +100,15 @@ void ActivityCleanup::preprocessActivityDictionary(ActivityDictionary& dictionar
                 line.date = DateParser::parseDate(text, *settings.qifDateOrder);
                 if (!line.date)
                     throw DLParseAmbiguousDateException(
-                        {{QStringLiteral("sampleText"), text}, {QStringLiteral("parseFailed"), QString()}});
+                        {{QStringLiteral("sampleText"), ImportException::excerpt(text)},
+                         {QStringLiteral("parseFailed"), QString()}});
             } else {
                 line.date = OFXReader::parseDate(line.DTPOSTED.value_or(QString()));
                 // The OFX reader refuses such files; a dictionary built elsewhere is refused here.
                 if (!line.date)
-                    throw DLParseException(QStringLiteral("Could not read the date \"%1\" in DTPOSTED.")
-                                               .arg(line.DTPOSTED.value_or(QString())));
+                    throw DLParseException(
+                        QStringLiteral("Could not read the date \"%1\" in DTPOSTED.")
+                            .arg(ImportException::excerpt(line.DTPOSTED.value_or(QString()))));
             }
 
             if (!line.name)

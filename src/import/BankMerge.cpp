@@ -359,7 +359,7 @@ ActivityAccount& preparedRecord(Account& account, ActivityDictionary& dictionary
 
     ActivityAccount& record = dictionary.accounts.first();
     for (const ActivityLine& line : record.lines()) {
-        const QString shown = line.name.value_or(QString());
+        const QString shown = ImportException::excerpt(line.name.value_or(QString()));
         if (!line.date)
             throw DLParseException(QStringLiteral("The transaction \"%1\" has no date.").arg(shown));
         if (hasMoreThanTwoDecimals(line.amount))

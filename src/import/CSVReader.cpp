@@ -59,7 +59,8 @@ bool CSVReader::looksLikeAmountString(const QString& text) {
 QString CSVReader::dateStringFromRow(const QStringList& row, const QVariantMap& settings) {
     const QString text = stringValueAtColumn(mapping(settings).value(CSVDateKey), row);
     if (!DateParser::looksLikeDateString(text))
-        throw DLCSVParseException(DLCSVParseExceptionInvalidDateFormat, {{QStringLiteral("string"), text}});
+        throw DLCSVParseException(DLCSVParseExceptionInvalidDateFormat,
+                                  {{QStringLiteral("string"), ImportException::excerpt(text)}});
     return text;
 }
 
@@ -87,7 +88,7 @@ Decimal CSVReader::amountFromRow(const QStringList& row, const QVariantMap& sett
         if (option(settings, CSVSeparateAmountSignKey))
             amountText = stringValueAtColumn(columns.value(CSVAmountSignKey), row) + amountText;
     }
-    const QVariantMap offending{{QStringLiteral("string"), amountText}};
+    const QVariantMap offending{{QStringLiteral("string"), ImportException::excerpt(amountText)}};
     if (!looksLikeAmountString(amountText))
         throw DLCSVParseException(DLCSVParseExceptionInvalidAmountFormat, offending);
     try {

@@ -10,7 +10,8 @@
 // What a reader raises when a file cannot be read. A reader either returns a complete record or raises
 // one of these; no partly built record is ever handed over. The name tells the kind of failure (the
 // sheets choose their alert by it), the reason is the text shown to the user, and the user info carries
-// the values an alert needs ("string", "sampleText", "parseFailed").
+// the values an alert needs ("string", "sampleText", "parseFailed"). Reasons and user info quote the file
+// through excerpt() only.
 class ImportException : public std::exception {
 public:
     ImportException(QString name, std::optional<QString> reason, QVariantMap userInfo = {});
