@@ -245,10 +245,10 @@ private slots:
     void imagesExistAndTakeThePalettesColour() {
         QFETCH(QString, name);
         QFETCH(Appearance, mode);
-        appearance::apply(mode);
         QVERIFY(NamedImages::exists(name));
-        const QIcon icon = NamedImages::templateIcon(name);
+        const QIcon icon = NamedImages::templateIcon(name); // made in the light appearance
         QVERIFY(!icon.isNull());
+        appearance::apply(mode);
         const QPalette palette = QGuiApplication::palette();
         for (const auto& [iconMode, expected] :
              {std::pair{QIcon::Normal, palette.color(QPalette::Active, QPalette::ButtonText)},
