@@ -4,7 +4,6 @@
 
 StatusField::StatusField(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
-    setCursor(Qt::PointingHandCursor);
 }
 
 void StatusField::mouseReleaseEvent(QMouseEvent* event) {
