@@ -992,8 +992,25 @@ Error saveErrorFrom(const QList<ObjectContext::ValidationFailure>& failures) {
 
 bool ObjectContext::save(Error* error) {
     undo_.endUndoGrouping();
-    // One write transaction from the validators' queries to the commit.
-    Impl::QueryScope query(*impl_);
+    SaveNotification notification;
+    {
+        // One write transaction from the validators' queries to the commit.
+        Impl::QueryScope query(*impl_);
+        if (!commitChanges(notification, error))
+            return false;
+    }
+    // Told once the store is free again: listeners may query and change this context.
+    const bool wrote = !notification.inserted.isEmpty() || !notification.updated.isEmpty() ||
+                       !notification.deleted.isEmpty();
+    if (wrote)
+        store_->postSave(notification);
+    impl_->postFeed();
+    if (wrote && impl_->tracksFeed())
+        ChangeFeed::shared().postSaved();
+    return true;
+}
+
+bool ObjectContext::commitChanges(SaveNotification& notification, Error* error) {
     // A failed save gives the write lock up at once; the changes stay here and are written again later.
     auto fail = [&](const Error& reason) {
         impl_->releaseTransactionKeepingChanges();
@@ -1006,7 +1023,6 @@ bool ObjectContext::save(Error* error) {
         for (ManagedObject* object : impl_->changed)
             object->registered_ = false;
         impl_->changed.clear();
-        impl_->postFeed();
         return true;
     }
     const QList<ValidationFailure> failures = validatePendingChanges();
@@ -1063,7 +1079,6 @@ bool ObjectContext::save(Error* error) {
         return fail(storeError);
     impl_->endTransactionState();
 
-    SaveNotification notification;
     notification.context = this;
     for (ManagedObject* object : impl_->changed) {
         object->registered_ = false;
@@ -1089,13 +1104,6 @@ bool ObjectContext::save(Error* error) {
         std::fill(object->captured_.begin(), object->captured_.end(), false);
     }
     impl_->changed.clear();
-    const bool wrote = !notification.inserted.isEmpty() || !notification.updated.isEmpty() ||
-                       !notification.deleted.isEmpty();
-    if (wrote)
-        store_->postSave(notification);
-    impl_->postFeed();
-    if (wrote && impl_->tracksFeed())
-        ChangeFeed::shared().postSaved();
     return true;
 }
 

@@ -159,6 +159,8 @@ private:
     struct Impl;
 
     ObjectContext(std::shared_ptr<PersistentStore> store, std::unique_ptr<Impl> impl);
+    // Validates, writes and commits; on success `notification` holds what was saved.
+    bool commitChanges(SaveNotification& notification, Error* error);
     QList<CapturedChange> capturedChanges();
     ChangeSet mergedChanges(const SaveNotification& notification) const;
 
