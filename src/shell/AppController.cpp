@@ -53,6 +53,11 @@ AppController::AppController(WelcomeController* welcomeController)
     coreDataController_->setClearUndoStack([this] { clearUndoStack(); });
     ensemble_ = SyncEnsemble::forStore(*coreDataController_);
     Global::connectHomeCurrencyToFormatters();
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationDidBecomeActive();
+        });
 }
 
 AppController::~AppController() {
@@ -119,6 +124,11 @@ void AppController::startDucatel() {
     if (accountScreenFactory)
         accountViewController_ = accountScreenFactory(*this);
     window_->sourceList()->setContext(context);
+    {
+        const QSignalBlocker quiet(window_->sourceList());
+        window_->sourceList()->selectItem({SidebarItem::Kind::AllAccounts, {}});
+    }
+    showAccountToolbar();
     showAllAccounts();
 
     const qint64 accounts = Account::countInContext(*context);
@@ -127,6 +137,8 @@ void AppController::startDucatel() {
         showEmptyView();
 
     save();
+    // What the store held at launch (a new store's seeding among it) is the start of the undo history.
+    clearUndoStack();
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -7,7 +7,6 @@
 #include "store/CoreDataController.h"
 
 #include <QDebug>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QTimer>
@@ -28,8 +27,6 @@ Launcher::Launcher(const QStringList& arguments, QString socketPath, QObject* pa
 }
 
 Launcher::~Launcher() {
-    if (QCoreApplication* application = QCoreApplication::instance())
-        application->removeEventFilter(this);
     welcome_.reset();
     signals_.reset();
     instance_.reset();
@@ -57,7 +54,6 @@ void Launcher::start() {
             &WelcomeController::handleGetURLEvent, Qt::QueuedConnection);
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         application->setQuitOnLastWindowClosed(false);
-        application->installEventFilter(this);
         // The desktop session ends: the same road as the Quit command.
         connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { quit(); });
     }
@@ -73,14 +69,4 @@ void Launcher::quit() {
         welcome_->appController()->terminate();
     else
         AppController::exitProcess(0);
-}
-
-bool Launcher::eventFilter(QObject* watched, QEvent* event) {
-    // A quit asked of the application object (by the platform, or QCoreApplication::quit) runs the
-    // protocol instead of ending the event loop at once.
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
-        quit();
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
 }

@@ -11,8 +11,8 @@ class WelcomeController;
 
 // What the executable does between process start and its event loop. A launch while another copy runs on
 // the same data hands its addresses over to that copy, which comes forward, and ends. Otherwise this copy
-// becomes the running one: it answers later launches, takes SIGTERM, SIGINT and the platform's quit request
-// as the Quit command, and runs start-up from the event loop, then hands its own addresses to it.
+// becomes the running one: it answers later launches, takes SIGTERM, SIGINT and the end of the desktop
+// session as the Quit command, and runs start-up from the event loop, then hands its own addresses to it.
 //
 // The command line is read only for "ducatel3:" addresses; nothing on it names a file or a database.
 class Launcher : public QObject {
@@ -32,9 +32,6 @@ public:
 
     WelcomeController& welcomeController() const { return *welcome_; }
     SingleInstance& instance() const { return *instance_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void quit();

@@ -43,50 +43,59 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
 
 MainWindow::~MainWindow() = default;
 
+namespace {
+// The desktop's keys for a standard command; where a platform names none, the usual Linux keys.
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence& linuxKeys) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (!linuxKeys.isEmpty() && !keys.contains(linuxKeys))
+        keys.append(linuxKeys);
+    return keys;
+}
+} // namespace
+
 QAction* MainWindow::addMenuAction(QMenu* menu, const QString& name, const QString& title,
-                                   const QKeySequence& keys) {
+                                   const QList<QKeySequence>& keys) {
     QAction* action = menu->addAction(title);
     action->setObjectName(name);
-    if (!keys.isEmpty())
-        action->setShortcut(keys);
+    action->setShortcuts(keys);
     actions_.insert(name, action);
     return action;
 }
 
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    connect(addMenuAction(file, "close", "&Close Window", QKeySequence::Close), &QAction::triggered, this,
+    connect(addMenuAction(file, "close", "&Close Window", standardKeys(QKeySequence::Close, Qt::CTRL | Qt::Key_W)), &QAction::triggered, this,
             &QWidget::close);
     file->addSeparator();
-    QAction* quit = addMenuAction(file, "quit", "&Quit Tovalinder", QKeySequence::Quit);
+    QAction* quit = addMenuAction(file, "quit", "&Quit Tovalinder", standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     connect(edit, &QMenu::aboutToShow, this, &MainWindow::editMenuWillOpen);
-    connect(addMenuAction(edit, "undo", "&Undo", QKeySequence::Undo), &QAction::triggered, this,
+    connect(addMenuAction(edit, "undo", "&Undo", standardKeys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z)), &QAction::triggered, this,
             &MainWindow::undoRequested);
-    connect(addMenuAction(edit, "redo", "&Redo", QKeySequence::Redo), &QAction::triggered, this,
+    connect(addMenuAction(edit, "redo", "&Redo", standardKeys(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z)), &QAction::triggered, this,
             &MainWindow::redoRequested);
     edit->addSeparator();
     // Text commands go to the focused field; the fields also answer their keys themselves.
-    connect(addMenuAction(edit, "cut", "Cu&t", QKeySequence::Cut), &QAction::triggered, this,
+    connect(addMenuAction(edit, "cut", "Cu&t", standardKeys(QKeySequence::Cut, Qt::CTRL | Qt::Key_X)), &QAction::triggered, this,
             [this] { sendToFocusWidget("cut"); });
-    connect(addMenuAction(edit, "copy", "&Copy", QKeySequence::Copy), &QAction::triggered, this,
+    connect(addMenuAction(edit, "copy", "&Copy", standardKeys(QKeySequence::Copy, Qt::CTRL | Qt::Key_C)), &QAction::triggered, this,
             [this] { sendToFocusWidget("copy"); });
-    connect(addMenuAction(edit, "paste", "&Paste", QKeySequence::Paste), &QAction::triggered, this,
+    connect(addMenuAction(edit, "paste", "&Paste", standardKeys(QKeySequence::Paste, Qt::CTRL | Qt::Key_V)), &QAction::triggered, this,
             [this] { sendToFocusWidget("paste"); });
-    connect(addMenuAction(edit, "selectAll", "Select &All", QKeySequence::SelectAll), &QAction::triggered, this,
+    connect(addMenuAction(edit, "selectAll", "Select &All", standardKeys(QKeySequence::SelectAll, Qt::CTRL | Qt::Key_A)), &QAction::triggered, this,
             [this] { sendToFocusWidget("selectAll"); });
     edit->addSeparator();
-    connect(addMenuAction(edit, "find", "&Find", QKeySequence::Find), &QAction::triggered, this, [this] {
+    connect(addMenuAction(edit, "find", "&Find", standardKeys(QKeySequence::Find, Qt::CTRL | Qt::Key_F)), &QAction::triggered, this, [this] {
         if (toolbar_->item(MainToolbar::kSearch)) {
             toolbar_->searchField()->setFocus(Qt::ShortcutFocusReason);
             toolbar_->searchField()->selectAll();
         }
     });
     edit->addSeparator();
-    QAction* preferences = addMenuAction(edit, "preferences", "Pr&eferences…", QKeySequence::Preferences);
+    QAction* preferences = addMenuAction(edit, "preferences", "Pr&eferences…", standardKeys(QKeySequence::Preferences, {}));
     preferences->setMenuRole(QAction::PreferencesRole);
     preferences->setEnabled(false); // the preferences window comes with its own work
 
@@ -96,7 +105,7 @@ void MainWindow::buildMenus() {
     showToolbar->setText(QStringLiteral("Show &Toolbar"));
     view->addAction(showToolbar);
     actions_.insert(QStringLiteral("showToolbar"), showToolbar);
-    QAction* fullScreen = addMenuAction(view, "fullScreen", "&Full Screen", QKeySequence::FullScreen);
+    QAction* fullScreen = addMenuAction(view, "fullScreen", "&Full Screen", standardKeys(QKeySequence::FullScreen, Qt::Key_F11));
     fullScreen->setCheckable(true);
     connect(fullScreen, &QAction::toggled, this, [this](bool on) {
         if (on)
@@ -106,7 +115,7 @@ void MainWindow::buildMenus() {
     });
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    connect(addMenuAction(window, "minimize", "&Minimize", QKeySequence(Qt::CTRL | Qt::Key_M)),
+    connect(addMenuAction(window, "minimize", "&Minimize", {QKeySequence(Qt::CTRL | Qt::Key_M)}),
             &QAction::triggered, this, &QWidget::showMinimized);
     connect(addMenuAction(window, "zoom", "&Zoom"), &QAction::triggered, this, [this] {
         bool allowed = true;

@@ -70,7 +70,8 @@ protected:
 
 private:
     void buildMenus();
-    QAction* addMenuAction(QMenu* menu, const QString& name, const QString& title, const QKeySequence& keys = {});
+    QAction* addMenuAction(QMenu* menu, const QString& name, const QString& title,
+                           const QList<QKeySequence>& keys = {});
     void sendToFocusWidget(const char* slot);
     void updateLeftSpace();
 

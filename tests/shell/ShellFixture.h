@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPalette>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -30,6 +31,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sqlite3.h>
 
 namespace shelltest {
 
@@ -121,6 +124,23 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> root_;
 };
+
+// The names of the categories in the store file itself, as another program would read them.
+inline QStringList storedCategoryNames() {
+    QStringList names;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(CoreDataController::storeURL()).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT \"name\" FROM \"Category\" ORDER BY \"name\"", -1, &statement,
+                               nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                names.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return names;
+}
 
 // Writes the widget as "<name>-light.png" and "<name>-dark.png" into the folder TOVALINDER_SCREENSHOTS
 // names, when it is set.
