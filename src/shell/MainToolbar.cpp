@@ -209,14 +209,40 @@ void MainToolbar::removeItemAt(int index) {
     }
     if (action == searchTitleItem_)
         return;
+    forgetReferencesTo(action);
+    // Later: the item may be the one whose command asked for this switch.
     action->deleteLater();
+}
+
+void MainToolbar::forgetReferencesTo(QAction* item) {
+    for (QPointer<QAction>* reference :
+         {&bankSyncButton_, &importButton_, &settingsButton_, &skipButton_, &legendButtonItem_,
+          &breakdownDatePickerToolbarItem_, &breakdownSegmentedControlItem_, &budgetSegmentedControlItem_})
+        if (*reference == item)
+            *reference = nullptr;
+    auto* widgetItem = qobject_cast<QWidgetAction*>(item);
+    QWidget* view = widgetItem ? widgetItem->defaultWidget() : nullptr;
+    if (view && view == breakdownDatePicker_)
+        breakdownDatePicker_ = nullptr;
+    if (view && view == breakdownSegmentedControl_)
+        breakdownSegmentedControl_ = nullptr;
+    if (view && view == budgetSegmentedControl_)
+        budgetSegmentedControl_ = nullptr;
 }
 
 void MainToolbar::insertItem(int index, QAction* item) {
     const QList<QAction*> current = actions();
     insertAction(index < current.size() ? current.at(index) : nullptr, item);
-    if (QWidget* button = widgetForAction(item); button && item->property("buttonWidth").isValid())
+    auto* button = qobject_cast<QToolButton*>(widgetForAction(item));
+    if (!button || !item->property("buttonWidth").isValid())
+        return;
+    // Without an image (neither ours nor the desktop theme's) the button shows its whole title.
+    if (item->icon().isNull()) {
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setFixedHeight(kButtonHeight);
+    } else {
         button->setFixedSize(item->property("buttonWidth").toInt(), kButtonHeight);
+    }
 }
 
 void MainToolbar::switchToToolbarItems(const QStringList& identifiers) {

@@ -93,6 +93,7 @@ private:
                          const QString& label, const QString& command, int width);
     QWidgetAction* widgetItem(const QString& identifier, QWidget* view);
     void removeItemAt(int index);
+    void forgetReferencesTo(QAction* item);
     void insertItem(int index, QAction* item);
 
     QWidgetAction* leftSpaceItem_ = nullptr;

@@ -33,7 +33,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
 
     toolbar_ = new MainToolbar(this);
     addToolBar(Qt::TopToolBarArea, toolbar_);
-    connect(ui_->splitView, &QSplitter::splitterMoved, this, [this] { updateLeftSpace(); });
+    // The toolbar's first item follows the sidebar's width, however it changes.
+    ui_->sidebarView->installEventFilter(this);
 
     buildMenus();
     resize(1100, 700);
@@ -191,7 +192,7 @@ QWidget* MainWindow::sidebarView() const {
 }
 
 int MainWindow::sidebarWidth() const {
-    return ui_->splitView->sizes().value(0);
+    return ui_->sidebarView->width();
 }
 
 void MainWindow::updateLeftSpace() {
@@ -214,6 +215,12 @@ void MainWindow::saveWindowState() const {
     defaults.setObject(saveGeometry(), kGeometryKey);
     defaults.setObject(ui_->splitView->saveState(), kSplitterKey);
     defaults.synchronize();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->sidebarView && event->type() == QEvent::Resize)
+        updateLeftSpace();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
