@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -88,6 +89,12 @@ bool SingleInstance::handOver(const QStringList& urls) const {
     return answer == kOk;
 }
 
+bool SingleInstance::acceptsConnections() const {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath_);
+    return socket.waitForConnected(kConnectTimeoutMs);
+}
+
 bool SingleInstance::isListening() const {
     return server_ && server_->isListening();
 }
@@ -95,20 +102,20 @@ bool SingleInstance::isListening() const {
 bool SingleInstance::listen() {
     if (isListening())
         return true;
+    // The socket is made privately and then moved into place, over any file there: so a copy that still
+    // accepts connections keeps its socket, and only what a copy that ended abnormally left is replaced.
+    const QFileInfo existing(socketPath_);
+    if (existing.exists() || existing.isSymLink()) {
+        if (acceptsConnections())
+            return false;
+        QLocalServer::removeServer(socketPath_);
+    }
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(socketPath_)) {
-        // A socket file that nobody answers on is what a copy that ended abnormally leaves.
-        if (server->serverError() != QAbstractSocket::AddressInUseError || handOver({})) {
-            delete server;
-            return false;
-        }
-        QLocalServer::removeServer(socketPath_);
-        if (!server->listen(socketPath_)) {
-            qWarning().noquote() << "WARNING: cannot answer on" << socketPath_ << server->errorString();
-            delete server;
-            return false;
-        }
+        qWarning().noquote() << "WARNING: cannot answer on" << socketPath_ << server->errorString();
+        delete server;
+        return false;
     }
     ::chmod(QFile::encodeName(socketPath_).constData(), 0600);
     server_ = server;

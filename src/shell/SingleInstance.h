@@ -41,6 +41,7 @@ signals:
     void urlReceived(const QString& url);
 
 private:
+    bool acceptsConnections() const;
     void read(QLocalSocket* socket);
 
     QString socketPath_;
