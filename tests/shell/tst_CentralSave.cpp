@@ -99,6 +99,10 @@ class TestCentralSave : public QObject {
         ensemble_ = ensemble.get();
         profile.app().setSyncEnsemble(std::move(ensemble));
         QVERIFY(QTest::qWaitForWindowActive(profile.window()));
+        // Becoming active merges, at most once a minute: that merge is over before the test begins.
+        QTest::qWait(20);
+        if (ensemble_->merging)
+            ensemble_->endMerge();
     }
     // A save that starts a merge.
     void changeAndSave(const QString& name) {
