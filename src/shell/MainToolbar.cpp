@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/ui/SegmentedControl.h"
+#include "shell/controls/NamedImages.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -19,11 +19,11 @@ constexpr int kSearchFieldWidth = 161;
 constexpr int kSearchPauseMs = 300;
 constexpr int kButtonHeight = 32;
 
-// Our own image when it is part of the build, else the desktop theme's icon for the same idea.
+// Our own image, drawn in the palette's colours; the desktop theme's icon for the same idea should ours be
+// missing.
 QIcon toolbarImage(const QString& name, const QString& themeFallback) {
-    const QString path = QStringLiteral(":/images/%1.svg").arg(name);
-    if (QFile::exists(path))
-        return QIcon(path);
+    if (NamedImages::exists(name))
+        return NamedImages::templateIcon(name);
     return QIcon::fromTheme(themeFallback);
 }
 } // namespace

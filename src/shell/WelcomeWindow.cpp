@@ -2,18 +2,15 @@
 
 #include "ui_WelcomeWindow.h"
 
-#include <QApplication>
+#include "shell/controls/NamedImages.h"
+
 #include <QCloseEvent>
 
 WelcomeWindow::WelcomeWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::WelcomeWindow>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("welcomeWindow"));
     setWindowTitle(QStringLiteral("Tovalinder"));
-    const QIcon icon = QApplication::windowIcon();
-    if (!icon.isNull())
-        ui_->iconLabel->setPixmap(icon.pixmap(96, 96));
-    else
-        ui_->iconLabel->hide();
+    ui_->iconLabel->setPixmap(NamedImages::applicationIcon().pixmap(96, 96));
     QFont title = ui_->titleLabel->font();
     title.setPointSizeF(title.pointSizeF() * 1.6);
     title.setBold(true);
