@@ -3,6 +3,8 @@
 
 #include "ShellFixture.h"
 
+#include "support/TestSupport.h"
+
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
@@ -14,6 +16,8 @@
 #include "shell/SourceListPlaceholder.h"
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseMetadata.h"
+#include "support/LocalHttpServer.h"
+#include "model/CurrencyListDownloader.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -146,6 +150,43 @@ private slots:
         QVERIFY(profile.exits.isEmpty());
         QVERIFY(profile.alerts.isEmpty());
         screenshot(profile.window(), "main-window-first-run");
+    }
+
+    void theLaunchFetchesTheCurrencyListOnceAndSavesNewRates() {
+        LocalHttpServer server;
+        server.setResponse("/currencies.plist",
+                           {200,
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>rates</key>"
+                            "<array><dict><key>code</key><string>USD</string><key>name</key><string>US Dollar</string>"
+                            "<key>rate</key><real>1</real></dict><dict><key>code</key><string>JPY</string><key>name</key>"
+                            "<string>Japanese Yen</string><key>rate</key><real>999.5</real></dict></array>"
+                            "<key>timestamp</key><date>2024-05-01T00:00:00Z</date></dict></plist>",
+                            "application/xml",
+                            false});
+        Profile profile;
+        UserDefaults::standard().setObject(server.baseUrl().toString(), CurrencyListDownloader::serverAddressKey);
+        profile.launchAndGetStarted();
+        ObjectContext& context = *profile.app().managedObjectContext();
+        QTRY_COMPARE_WITH_TIMEOUT(Currency::withCode("JPY", context)->rate(), test::dec("999.5"), 20000);
+        QTRY_VERIFY(!context.hasChanges()); // saved through the central save
+        profile.app().applicationDidBecomeActive();
+        QTest::qWait(100);
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void theReviewPleadIsAmongTheLaunchNoticesOnce() {
+        Profile profile;
+        int pleas = 0;
+        ShellServices::shared().showReviewPlead = [&] { ++pleas; };
+        UserDefaults::standard().setObject(true, "TLQualifyForReview");
+        profile.launchAndGetStarted();
+        QCOMPARE(pleas, 1);
+        QVERIFY(UserDefaults::standard().boolForKey("TLHaveShownReviewPlead"));
+        QVERIFY(UserDefaults::standard().boolForKey("TLShouldShowSidebarReviewLink"));
+        profile.end();
+        profile.launch();
+        QTRY_VERIFY(profile.mainWindowShown());
+        QCOMPARE(pleas, 1);
     }
 
     void aSecondRunOpensTheStoreAtOnce() {
