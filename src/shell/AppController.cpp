@@ -42,7 +42,8 @@ AppController::AppController(WelcomeController* welcomeController)
                                       request.informativeText = alert.informativeText;
                                       request.buttons = alert.buttons;
                                       request.critical = true;
-                                      Alerts::run(request, sharedController ? sharedController->window() : nullptr);
+                                      Alerts::run(request,
+                                                  sharedController ? sharedController->window() : nullptr);
                                   },
                                   [](int status) { exitProcess(status); }, [] { exitProcess(0); }});
     coreDataController_ = std::make_unique<CoreDataController>();
@@ -54,10 +55,11 @@ AppController::AppController(WelcomeController* welcomeController)
     ensemble_ = SyncEnsemble::forStore(*coreDataController_);
     Global::connectHomeCurrencyToFormatters();
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                applicationDidBecomeActive();
-        });
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        applicationDidBecomeActive();
+                });
 }
 
 AppController::~AppController() {
@@ -119,7 +121,8 @@ void AppController::startDucatel() {
     DL_ASSERT(context != nullptr, "ManagedObjectContext missing on start.");
 
     buildMainWindow();
-    Currency::updateCurrenciesInContext(*context, [this] { save(); }, this);
+    Currency::updateCurrenciesInContext(
+        *context, [this] { save(); }, this);
 
     if (accountScreenFactory)
         accountViewController_ = accountScreenFactory(*this);
@@ -156,7 +159,8 @@ void AppController::buildMainWindow() {
     connect(window, &MainWindow::quitRequested, this, &AppController::terminate);
     connect(window, &MainWindow::undoRequested, this, &AppController::undo);
     connect(window, &MainWindow::redoRequested, this, &AppController::redo);
-    connect(window, &MainWindow::zoomRequested, this, [this](bool* allowed) { *allowed = windowShouldZoom(); });
+    connect(window, &MainWindow::zoomRequested, this,
+            [this](bool* allowed) { *allowed = windowShouldZoom(); });
     connect(window, &MainWindow::aboutRequested, this, [window] {
         Alerts::run({QStringLiteral("Tovalinder"),
                      QStringLiteral("Version %1\nPersonal finance for one person, kept on your own computer.")

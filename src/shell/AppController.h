@@ -173,9 +173,13 @@ public:
     void setLastEnteredDate(std::optional<Date> date) { lastEnteredDate_ = date; }
     // The one transactions list whose inline editor holds edits not yet written.
     QObject* transactionsControllerWithEditPending() const { return transactionsControllerWithEditPending_; }
-    void setTransactionsControllerWithEditPending(QObject* list) { transactionsControllerWithEditPending_ = list; }
+    void setTransactionsControllerWithEditPending(QObject* list) {
+        transactionsControllerWithEditPending_ = list;
+    }
     const QList<Transaction*>& draggedTransactions() const { return draggedTransactions_; }
-    void setDraggedTransactions(QList<Transaction*> transactions) { draggedTransactions_ = std::move(transactions); }
+    void setDraggedTransactions(QList<Transaction*> transactions) {
+        draggedTransactions_ = std::move(transactions);
+    }
     bool disableWindowZoomOnce() const { return disableWindowZoomOnce_; }
     void setDisableWindowZoomOnce(bool on) { disableWindowZoomOnce_ = on; }
     // Answers the window's zoom request: refused once after setDisableWindowZoomOnce(true).

@@ -74,7 +74,8 @@ void AppController::rollBackFailedSave(const Error& error) {
 }
 
 void AppController::outputSaveError(const Error& error) {
-    qWarning().noquote() << QStringLiteral("Failed to save to data store: %1").arg(error.localizedDescription);
+    qWarning().noquote()
+        << QStringLiteral("Failed to save to data store: %1").arg(error.localizedDescription);
     if (!error.detailedErrors.isEmpty()) {
         for (const Error& detail : error.detailedErrors)
             qWarning().noquote() << "DetailedError:" << detail.localizedDescription << detail.userInfo;
@@ -141,16 +142,18 @@ AppController::TerminateReply AppController::applicationShouldTerminate() {
         return TerminateReply::Now;
     ObjectContext* context = managedObjectContext();
     if (context && context->hasChanges()) {
-        qWarning().noquote() << "WARNING: Unexpected save needed when app enters background. App should always "
-                                "save data immediately after change.";
+        qWarning().noquote()
+            << "WARNING: Unexpected save needed when app enters background. App should always "
+               "save data immediately after change.";
         Error error;
         if (!context->save(&error)) {
             qWarning().noquote() << QStringLiteral("Unresolved error %1,").arg(error.localizedDescription)
                                  << error.userInfo;
             // The store keeps its last valid state; the application still quits.
             context->rollback();
-            Alerts::run({QStringLiteral("Your last change could not be saved."), reasonsOf(error), {}, 0, true},
-                        window_.get());
+            Alerts::run(
+                {QStringLiteral("Your last change could not be saved."), reasonsOf(error), {}, 0, true},
+                window_.get());
         }
     }
     if (!ensemble_->isMerging()) {
@@ -196,7 +199,8 @@ void AppController::cleanupSyncAndTerminateApp() {
     QPointer<AppController> self(this);
     ensemble_->cancelMerge([self](std::optional<Error> error) {
         if (error)
-            qInfo().noquote() << QStringLiteral("Could not cancel merge: %1").arg(error->localizedDescription);
+            qInfo().noquote()
+                << QStringLiteral("Could not cancel merge: %1").arg(error->localizedDescription);
         else
             qInfo().noquote() << "Merge canceled";
         if (!self)

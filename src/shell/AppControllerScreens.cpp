@@ -109,11 +109,17 @@ void AppController::switchToScheduled() {
 void AppController::sourceListSelectionChanged(const SidebarItem& item) {
     ObjectContext* context = managedObjectContext();
     switch (item.kind) {
-    case SidebarItem::Kind::Account:
+    case SidebarItem::Kind::Account: {
         if (!isShowingSearchView())
             showAccountToolbar();
-        showAccount(static_cast<Account*>(context->existingObject(item.objectID)));
+        // A row of an account deleted meanwhile (by a merge) stands for all accounts.
+        auto* account = static_cast<Account*>(context->existingObject(item.objectID));
+        if (account)
+            showAccount(account);
+        else
+            showAllAccounts();
         break;
+    }
     case SidebarItem::Kind::AllAccounts:
         if (!isShowingSearchView())
             showAccountToolbar();
@@ -185,8 +191,12 @@ QStringList AppController::itemsForSearchView() {
 }
 
 QStringList AppController::itemsForAccountView() {
-    return {MainToolbar::kTransactionAdd,    MainToolbar::kTransactionTransfer, MainToolbar::kFlexibleSpace,
-            MainToolbar::kTransactionBankSync, MainToolbar::kTransactionImport, MainToolbar::kTransactionSetting,
+    return {MainToolbar::kTransactionAdd,
+            MainToolbar::kTransactionTransfer,
+            MainToolbar::kFlexibleSpace,
+            MainToolbar::kTransactionBankSync,
+            MainToolbar::kTransactionImport,
+            MainToolbar::kTransactionSetting,
             MainToolbar::kSearch};
 }
 
@@ -195,9 +205,9 @@ QStringList AppController::itemsForScheduledView() {
 }
 
 QStringList AppController::itemsForBreakdown() {
-    return {MainToolbar::kBreakdownDatePicker,  MainToolbar::kFlexibleSpace,
+    return {MainToolbar::kBreakdownDatePicker,       MainToolbar::kFlexibleSpace,
             MainToolbar::kBreakdownSegmentedControl, MainToolbar::kFlexibleSpace,
-            MainToolbar::kBreakdownStepperLeft, MainToolbar::kBreakdownStepperRight};
+            MainToolbar::kBreakdownStepperLeft,      MainToolbar::kBreakdownStepperRight};
 }
 
 QStringList AppController::itemsForTrendsView() {

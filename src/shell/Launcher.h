@@ -22,7 +22,8 @@ public:
     static QStringList addressesIn(const QStringList& arguments);
 
     // An empty socket path means the one of the application's folder.
-    explicit Launcher(const QStringList& arguments, QString socketPath = QString(), QObject* parent = nullptr);
+    explicit Launcher(const QStringList& arguments, QString socketPath = QString(),
+                      QObject* parent = nullptr);
     ~Launcher() override;
 
     // True when a running copy took this launch over; the process should then end.

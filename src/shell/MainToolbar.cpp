@@ -30,11 +30,12 @@ QIcon toolbarImage(const QString& name, const QString& themeFallback) {
 
 const QStringList& MainToolbar::factoryIdentifiers() {
     static const QStringList identifiers{
-        kTransactionAdd,     kTransactionTransfer,       kTransactionBankSync,  kTransactionImport,
-        kTransactionSetting, kScheduledAdd,              kScheduledSkip,        kBreakdownDatePicker,
-        kBreakdownSegmentedControl, kBreakdownStepperLeft, kBreakdownStepperRight, kTrendsChooser,
-        kBudgetAddCategory,  kBudgetSegmentedControl,    kBudgetSetting,        kBudgetNextBudget,
-        kFlexibleSpace};
+        kTransactionAdd,       kTransactionTransfer,    kTransactionBankSync,
+        kTransactionImport,    kTransactionSetting,     kScheduledAdd,
+        kScheduledSkip,        kBreakdownDatePicker,    kBreakdownSegmentedControl,
+        kBreakdownStepperLeft, kBreakdownStepperRight,  kTrendsChooser,
+        kBudgetAddCategory,    kBudgetSegmentedControl, kBudgetSetting,
+        kBudgetNextBudget,     kFlexibleSpace};
     return identifiers;
 }
 
@@ -85,8 +86,9 @@ QWidgetAction* MainToolbar::widgetItem(const QString& identifier, QWidget* view)
     return item;
 }
 
-QAction* MainToolbar::imageButton(const QString& identifier, const QString& image, const QString& themeFallback,
-                                  const QString& label, const QString& command, int width) {
+QAction* MainToolbar::imageButton(const QString& identifier, const QString& image,
+                                  const QString& themeFallback, const QString& label, const QString& command,
+                                  int width) {
     auto* item = new QAction(this);
     item->setObjectName(identifier);
     item->setText(label);
@@ -98,10 +100,9 @@ QAction* MainToolbar::imageButton(const QString& identifier, const QString& imag
 }
 
 QAction* MainToolbar::makeItem(const QString& identifier) {
-    auto themed = [this](const QString& id, const QString& image, const QString& label, const QString& command,
-                         const QString& theme, int width = 39) {
-        return imageButton(id, image, theme, label, command, width);
-    };
+    auto themed = [this](const QString& id, const QString& image, const QString& label,
+                         const QString& command, const QString& theme,
+                         int width = 39) { return imageButton(id, image, theme, label, command, width); };
     if (identifier == kFlexibleSpace) {
         auto* space = new QWidget(this);
         space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -133,12 +134,13 @@ QAction* MainToolbar::makeItem(const QString& identifier) {
     if (identifier == kBudgetSetting)
         return themed(identifier, "ButtonSettings", "Budget Settings", "editBudget", "document-properties");
     if (identifier == kBudgetAddCategory)
-        return themed(identifier, "ButtonManageCategory", "Manage Categories", "showCategoriesPreferencePanel",
-                      "view-list-tree");
+        return themed(identifier, "ButtonManageCategory", "Manage Categories",
+                      "showCategoriesPreferencePanel", "view-list-tree");
     if (identifier == kBudgetNextBudget) {
         auto* item = new QAction(QStringLiteral("Budget for Next Period"), this);
         item->setObjectName(identifier);
-        connect(item, &QAction::triggered, this, [this] { emit commandRequested("createBudgetForNextPeriod"); });
+        connect(item, &QAction::triggered, this,
+                [this] { emit commandRequested("createBudgetForNextPeriod"); });
         return item;
     }
     if (identifier == kTrendsChooser) {
@@ -146,7 +148,8 @@ QAction* MainToolbar::makeItem(const QString& identifier) {
         auto* button = new QToolButton(this);
         button->setObjectName(QStringLiteral("legendButton"));
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        connect(button, &QToolButton::clicked, this, [this] { emit commandRequested("legendButtonClicked"); });
+        connect(button, &QToolButton::clicked, this,
+                [this] { emit commandRequested("legendButtonClicked"); });
         QWidgetAction* item = widgetItem(identifier, button);
         legendButtonItem_ = item;
         return item;
@@ -166,9 +169,10 @@ QAction* MainToolbar::makeItem(const QString& identifier) {
     if (identifier == kBreakdownSegmentedControl || identifier == kBudgetSegmentedControl) {
         const bool breakdown = identifier == kBreakdownSegmentedControl;
         auto* control = new SegmentedControl(2, this);
-        const QString command =
-            breakdown ? QStringLiteral("breakdownSegmentedControlChanged") : QStringLiteral("budgetSegmentedControlChanged");
-        connect(control, &SegmentedControl::selectionChanged, this, [this, command] { emit commandRequested(command); });
+        const QString command = breakdown ? QStringLiteral("breakdownSegmentedControlChanged")
+                                          : QStringLiteral("budgetSegmentedControlChanged");
+        connect(control, &SegmentedControl::selectionChanged, this,
+                [this, command] { emit commandRequested(command); });
         QWidgetAction* item = widgetItem(identifier, control);
         if (breakdown) {
             breakdownSegmentedControl_ = control;

@@ -65,38 +65,44 @@ QAction* MainWindow::addMenuAction(QMenu* menu, const QString& name, const QStri
 
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    connect(addMenuAction(file, "close", "&Close Window", standardKeys(QKeySequence::Close, Qt::CTRL | Qt::Key_W)), &QAction::triggered, this,
-            &QWidget::close);
+    connect(addMenuAction(file, "close", "&Close Window",
+                          standardKeys(QKeySequence::Close, Qt::CTRL | Qt::Key_W)),
+            &QAction::triggered, this, &QWidget::close);
     file->addSeparator();
-    QAction* quit = addMenuAction(file, "quit", "&Quit Tovalinder", standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
+    QAction* quit = addMenuAction(file, "quit", "&Quit Tovalinder",
+                                  standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     connect(edit, &QMenu::aboutToShow, this, &MainWindow::editMenuWillOpen);
-    connect(addMenuAction(edit, "undo", "&Undo", standardKeys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z)), &QAction::triggered, this,
-            &MainWindow::undoRequested);
-    connect(addMenuAction(edit, "redo", "&Redo", standardKeys(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z)), &QAction::triggered, this,
-            &MainWindow::redoRequested);
+    connect(addMenuAction(edit, "undo", "&Undo", standardKeys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z)),
+            &QAction::triggered, this, &MainWindow::undoRequested);
+    connect(addMenuAction(edit, "redo", "&Redo",
+                          standardKeys(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
+            &QAction::triggered, this, &MainWindow::redoRequested);
     edit->addSeparator();
     // Text commands go to the focused field; the fields also answer their keys themselves.
-    connect(addMenuAction(edit, "cut", "Cu&t", standardKeys(QKeySequence::Cut, Qt::CTRL | Qt::Key_X)), &QAction::triggered, this,
-            [this] { sendToFocusWidget("cut"); });
-    connect(addMenuAction(edit, "copy", "&Copy", standardKeys(QKeySequence::Copy, Qt::CTRL | Qt::Key_C)), &QAction::triggered, this,
-            [this] { sendToFocusWidget("copy"); });
-    connect(addMenuAction(edit, "paste", "&Paste", standardKeys(QKeySequence::Paste, Qt::CTRL | Qt::Key_V)), &QAction::triggered, this,
-            [this] { sendToFocusWidget("paste"); });
-    connect(addMenuAction(edit, "selectAll", "Select &All", standardKeys(QKeySequence::SelectAll, Qt::CTRL | Qt::Key_A)), &QAction::triggered, this,
-            [this] { sendToFocusWidget("selectAll"); });
+    connect(addMenuAction(edit, "cut", "Cu&t", standardKeys(QKeySequence::Cut, Qt::CTRL | Qt::Key_X)),
+            &QAction::triggered, this, [this] { sendToFocusWidget("cut"); });
+    connect(addMenuAction(edit, "copy", "&Copy", standardKeys(QKeySequence::Copy, Qt::CTRL | Qt::Key_C)),
+            &QAction::triggered, this, [this] { sendToFocusWidget("copy"); });
+    connect(addMenuAction(edit, "paste", "&Paste", standardKeys(QKeySequence::Paste, Qt::CTRL | Qt::Key_V)),
+            &QAction::triggered, this, [this] { sendToFocusWidget("paste"); });
+    connect(addMenuAction(edit, "selectAll", "Select &All",
+                          standardKeys(QKeySequence::SelectAll, Qt::CTRL | Qt::Key_A)),
+            &QAction::triggered, this, [this] { sendToFocusWidget("selectAll"); });
     edit->addSeparator();
-    connect(addMenuAction(edit, "find", "&Find", standardKeys(QKeySequence::Find, Qt::CTRL | Qt::Key_F)), &QAction::triggered, this, [this] {
-        if (toolbar_->item(MainToolbar::kSearch)) {
-            toolbar_->searchField()->setFocus(Qt::ShortcutFocusReason);
-            toolbar_->searchField()->selectAll();
-        }
-    });
+    connect(addMenuAction(edit, "find", "&Find", standardKeys(QKeySequence::Find, Qt::CTRL | Qt::Key_F)),
+            &QAction::triggered, this, [this] {
+                if (toolbar_->item(MainToolbar::kSearch)) {
+                    toolbar_->searchField()->setFocus(Qt::ShortcutFocusReason);
+                    toolbar_->searchField()->selectAll();
+                }
+            });
     edit->addSeparator();
-    QAction* preferences = addMenuAction(edit, "preferences", "Pr&eferences…", standardKeys(QKeySequence::Preferences, {}));
+    QAction* preferences =
+        addMenuAction(edit, "preferences", "Pr&eferences…", standardKeys(QKeySequence::Preferences, {}));
     preferences->setMenuRole(QAction::PreferencesRole);
     preferences->setEnabled(false); // the preferences window comes with its own work
 
@@ -106,7 +112,8 @@ void MainWindow::buildMenus() {
     showToolbar->setText(QStringLiteral("Show &Toolbar"));
     view->addAction(showToolbar);
     actions_.insert(QStringLiteral("showToolbar"), showToolbar);
-    QAction* fullScreen = addMenuAction(view, "fullScreen", "&Full Screen", standardKeys(QKeySequence::FullScreen, Qt::Key_F11));
+    QAction* fullScreen = addMenuAction(view, "fullScreen", "&Full Screen",
+                                        standardKeys(QKeySequence::FullScreen, Qt::Key_F11));
     fullScreen->setCheckable(true);
     connect(fullScreen, &QAction::toggled, this, [this](bool on) {
         if (on)

@@ -29,7 +29,8 @@ Message parse(const QByteArray& data) {
     Message message;
     const QList<QByteArray> lines = data.split('\n');
     // A whole message ends in "end" and its line break, so the last piece is empty.
-    if (lines.size() < 3 || lines[0] != kActivate || lines[lines.size() - 2] != kEnd || !lines.last().isEmpty())
+    if (lines.size() < 3 || lines[0] != kActivate || lines[lines.size() - 2] != kEnd ||
+        !lines.last().isEmpty())
         return message;
     for (qsizetype index = 1; index < lines.size() - 2; ++index) {
         const QByteArray& line = lines[index];
@@ -48,8 +49,8 @@ QString SingleInstance::socketPathForFolder(const QString& applicationFolder) {
         runtime = QDir::tempPath();
     const QByteArray digest =
         QCryptographicHash::hash(QDir::cleanPath(applicationFolder).toUtf8(), QCryptographicHash::Sha256);
-    return QDir(runtime).filePath(QStringLiteral("tovalinder-%1.socket")
-                                      .arg(QString::fromLatin1(digest.toHex().left(16))));
+    return QDir(runtime).filePath(
+        QStringLiteral("tovalinder-%1.socket").arg(QString::fromLatin1(digest.toHex().left(16))));
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)

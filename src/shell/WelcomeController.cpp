@@ -221,7 +221,8 @@ void WelcomeController::startWithLocalData() {
     if (shouldTurnOniCloudOnStartup_ || store.shouldTurnOnSyncForDucatel3AfterLaunch()) {
         store.turnOniCloudWithCompletion([](std::optional<Error> error) {
             if (error)
-                qInfo().noquote() << QStringLiteral("Fail to turn iCloud back on after upgrading to Tovalinder. %1")
+                qInfo().noquote() << QStringLiteral(
+                                         "Fail to turn iCloud back on after upgrading to Tovalinder. %1")
                                          .arg(error->localizedDescription);
         });
     }
@@ -252,13 +253,16 @@ void WelcomeController::startWithICloudData() {
         // Back to the choice: the person may try again or start with a new database.
         self->started_ = false;
         self->layOutSetupOptions();
-        Alerts::run({QStringLiteral("Your data could not be loaded from iCloud."), error->localizedDescription,
-                     {}, 0, true},
+        Alerts::run({QStringLiteral("Your data could not be loaded from iCloud."),
+                     error->localizedDescription,
+                     {},
+                     0,
+                     true},
                     self->window_.get());
     });
     if (CoreDataController::SyncDriver* driver = store.syncDriver(); driver && driver->engine)
-        progressConnection_ =
-            connect(driver->engine.get(), &SyncEngine::progressChanged, this, &WelcomeController::syncProgressMade);
+        progressConnection_ = connect(driver->engine.get(), &SyncEngine::progressChanged, this,
+                                      &WelcomeController::syncProgressMade);
 }
 
 void WelcomeController::syncProgressMade(double fraction) {
@@ -282,13 +286,14 @@ void WelcomeController::handleGetURLEvent(const QString& urlText) {
         Alerts::run({QStringLiteral("Import failed"), {}, {}, 0, true}, parent);
         return;
     }
-    const int choice = Alerts::run({QStringLiteral("Import the data of Ducatel 2?"),
-                                    QStringLiteral("Ducatel 2 has sent its data. Tovalinder will check it and use it "
-                                                   "as your database."),
-                                    {QStringLiteral("Import"), Alerts::kCancel},
-                                    0,
-                                    false},
-                                   parent);
+    const int choice =
+        Alerts::run({QStringLiteral("Import the data of Ducatel 2?"),
+                     QStringLiteral("Ducatel 2 has sent its data. Tovalinder will check it and use it "
+                                    "as your database."),
+                     {QStringLiteral("Import"), Alerts::kCancel},
+                     0,
+                     false},
+                    parent);
     if (choice != 0)
         return;
     if (!DatabaseArchive::importDucatelArchive(absolute.mid(kFinishUpgradePrefix.size()))) {

@@ -26,7 +26,8 @@ class WelcomeController : public QObject {
 public:
     static constexpr int kCloudProbeTimeLimitMs = 60000;
     static inline const QString kUpgradeURL = QStringLiteral("ducatel2://upgrade-to-ducatel3");
-    static inline const QString kFinishUpgradePrefix = QStringLiteral("ducatel3://finish-upgrade-to-ducatel3/");
+    static inline const QString kFinishUpgradePrefix =
+        QStringLiteral("ducatel3://finish-upgrade-to-ducatel3/");
     // The first-run buttons' tags.
     enum Tag { kNewDatabase = 101, kSyncWithICloud = 102, kUpgradeFromEarlierVersion = 103 };
 

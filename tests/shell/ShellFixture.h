@@ -92,7 +92,9 @@ public:
     AppController& app() const { return *welcome().appController(); }
     MainWindow* window() const { return app().window(); }
     WelcomeWindow* welcomeWindow() const { return welcome().window(); }
-    bool mainWindowShown() const { return launcher && app().appIsRunning() && window() && window()->isVisible(); }
+    bool mainWindowShown() const {
+        return launcher && app().appIsRunning() && window() && window()->isVisible();
+    }
 
     // A first run that chooses "Get Started" and waits for the main window.
     void launchAndGetStarted() {
@@ -129,13 +131,14 @@ private:
 inline QStringList storedCategoryNames() {
     QStringList names;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(CoreDataController::storeURL()).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(CoreDataController::storeURL()).constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT \"name\" FROM \"Category\" ORDER BY \"name\"", -1, &statement,
                                nullptr) == SQLITE_OK)
             while (sqlite3_step(statement) == SQLITE_ROW)
-                names.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+                names.append(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
         sqlite3_finalize(statement);
     }
     sqlite3_close_v2(db);

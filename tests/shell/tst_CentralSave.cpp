@@ -118,7 +118,8 @@ private slots:
         AppController& app = profile.app();
         int refreshesByTheDelegate = 0;
         const auto observer = NotificationCenter::defaultCenter().addObserver(
-            CoreDataController::kRefreshAllViewsNotification, [&](const NotificationCenter::Notification& note) {
+            CoreDataController::kRefreshAllViewsNotification,
+            [&](const NotificationCenter::Notification& note) {
                 if (note.userInfo.value("Sender").value<void*>() == &app)
                     ++refreshesByTheDelegate;
             });
@@ -308,9 +309,8 @@ private slots:
         QVERIFY(profile.exits.isEmpty());
         QVERIFY(profile.app().appIsRunning());
 
-        std::future<bool> taken = std::async(std::launch::async, [&] {
-            return SingleInstance(profile.socketPath()).handOver({});
-        });
+        std::future<bool> taken =
+            std::async(std::launch::async, [&] { return SingleInstance(profile.socketPath()).handOver({}); });
         QTRY_VERIFY(taken.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
         QVERIFY(taken.get());
         QTRY_VERIFY(profile.window()->isVisible());

@@ -56,7 +56,8 @@ private:
 };
 
 void registerAccountScreen() {
-    AppController::setAccountScreenFactory([](AppController&) { return std::make_unique<TestAccountScreen>(); });
+    AppController::setAccountScreenFactory(
+        [](AppController&) { return std::make_unique<TestAccountScreen>(); });
 }
 
 TestAccountScreen& screenOf(Profile& profile) {
@@ -125,7 +126,9 @@ private slots:
         QCOMPARE(app.isShowingAccountViewForAccount(), accountSpecific);
         QCOMPARE(app.isShowningAllAccountsView(), accountScreen && !accountSpecific);
         QCOMPARE(shownItems(profile), accountScreen ? AppController::itemsForAccountView() : QStringList());
-        QCOMPARE(profile.window()->placeholderView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
+        QCOMPARE(
+            profile.window()->placeholderView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
+            1);
         if (accountSpecific)
             QCOMPARE(screenOf(profile).shown->name(), QStringLiteral("Checking"));
         if (row == "All Accounts")
@@ -138,19 +141,22 @@ private slots:
         QTest::newRow("account") << "account" << AppController::itemsForAccountView();
         QTest::newRow("scheduled") << "scheduled"
                                    << QStringList{"ToolbarItemScheduledAdd", "ToolbarItemScheduledSkip"};
-        QTest::newRow("breakdown") << "breakdown"
-                                   << QStringList{"ToolbarItemBreakdownDatePicker",   flexible,
-                                                  "ToolbarItemBreakdownSegmentedControl", flexible,
-                                                  "ToolbarItemBreakdownStepperLeft", "ToolbarItemBreakdownStepperRight"};
+        QTest::newRow("breakdown") << "breakdown" << QStringList{"ToolbarItemBreakdownDatePicker",
+                                                                 flexible,
+                                                                 "ToolbarItemBreakdownSegmentedControl",
+                                                                 flexible,
+                                                                 "ToolbarItemBreakdownStepperLeft",
+                                                                 "ToolbarItemBreakdownStepperRight"};
         QTest::newRow("trends") << "trends" << QStringList{flexible, "ToolbarItemTrendsChooser"};
-        QTest::newRow("a running budget") << "running budget"
-                                          << QStringList{"ToolbarItemBudgetAddCategory", flexible,
-                                                         "ToolbarItemBudgetSegmentedControl", flexible,
-                                                         "ToolbarItemBudgetSetting"};
-        QTest::newRow("an ended budget") << "ended budget"
-                                         << QStringList{"ToolbarItemBudgetAddCategory", flexible,
-                                                        "ToolbarItemBudgetSegmentedControl", flexible,
-                                                        "ToolbarItemBudgetSetting", "ToolbarItemBudgetNextBudget"};
+        QTest::newRow("a running budget")
+            << "running budget"
+            << QStringList{"ToolbarItemBudgetAddCategory", flexible, "ToolbarItemBudgetSegmentedControl",
+                           flexible, "ToolbarItemBudgetSetting"};
+        QTest::newRow("an ended budget")
+            << "ended budget"
+            << QStringList{"ToolbarItemBudgetAddCategory",      flexible,
+                           "ToolbarItemBudgetSegmentedControl", flexible,
+                           "ToolbarItemBudgetSetting",          "ToolbarItemBudgetNextBudget"};
         QTest::newRow("empty view") << "empty" << QStringList{};
     }
     void everyToolbarSetIsBuiltInItsOrder() {
@@ -199,7 +205,8 @@ private slots:
         QTest::keyClicks(toolbar->searchField(), "rent");
         QTRY_VERIFY(screenOf(profile).searching);
         QCOMPARE(screenOf(profile).searchedFor, QStringLiteral("rent"));
-        QCOMPARE(shownItems(profile), (QStringList{flexible, MainToolbar::kSearchTitle, flexible, MainToolbar::kSearch}));
+        QCOMPARE(shownItems(profile),
+                 (QStringList{flexible, MainToolbar::kSearchTitle, flexible, MainToolbar::kSearch}));
         QCOMPARE(toolbar->item(MainToolbar::kSearch), field);
         screenshot(profile.window(), "main-window-search");
 
@@ -271,7 +278,8 @@ private slots:
         QCOMPARE(space - window->toolbar()->leftSpaceWidth(), 300 - MainWindow::kMinimumPaneWidth);
         QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, middle));
         QTest::mouseMove(handle, handle->mapFrom(split, QPoint(split->width() - 10, middle)));
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(split, QPoint(split->width() - 10, middle)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {},
+                            handle->mapFrom(split, QPoint(split->width() - 10, middle)));
         QCOMPARE(split->sizes().value(1), MainWindow::kMinimumPaneWidth);
 
         split->setSizes({260, 740});
@@ -290,7 +298,8 @@ private slots:
         for (QAction* menu : profile.window()->menuBar()->actions())
             menus.append(menu->text().remove('&'));
         QCOMPARE(menus, (QStringList{"File", "Edit", "View", "Window", "Help"}));
-        for (const char* name : {"close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll", "find"})
+        for (const char* name :
+             {"close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll", "find"})
             QVERIFY2(!profile.window()->menuAction(name)->shortcut().isEmpty(), name);
         QVERIFY(!profile.window()->menuAction("preferences")->isEnabled());
         profile.window()->menuAction("about")->trigger();

@@ -96,9 +96,12 @@ private slots:
         QTest::addColumn<bool>("taken");
         QTest::newRow("a message") << QByteArray("activate\nurl ducatel3://x\nend\n") << true;
         QTest::newRow("no activate line first") << QByteArray("url ducatel3://x\nend\n") << false;
-        QTest::newRow("an unknown line") << QByteArray("activate\nopen /home/me/Database.ducatelsql\nend\n") << false;
-        QTest::newRow("an address with a carriage return") << QByteArray("activate\nurl a\rb\nend\n") << false;
-        QTest::newRow("an address ending in end") << QByteArray("activate\nurl ducatel3://the/end\nend\n") << true;
+        QTest::newRow("an unknown line")
+            << QByteArray("activate\nopen /home/me/Database.ducatelsql\nend\n") << false;
+        QTest::newRow("an address with a carriage return")
+            << QByteArray("activate\nurl a\rb\nend\n") << false;
+        QTest::newRow("an address ending in end")
+            << QByteArray("activate\nurl ducatel3://the/end\nend\n") << true;
     }
     void whatIsNotAMessageIsRefusedWhole() {
         QFETCH(QByteArray, sent);
@@ -128,7 +131,8 @@ private slots:
     void aSecondLaunchOfTheExecutableActivatesTheFirst() {
         QTemporaryDir root;
         QDir().mkpath(root.filePath("runtime"));
-        QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(root.filePath("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QProcessEnvironment environment = profileEnvironment(root.path());
 
         QProcess first;
@@ -136,8 +140,9 @@ private slots:
         first.setProcessChannelMode(QProcess::MergedChannels);
         first.start(TOVALINDER_APP_BINARY, {});
         QVERIFY(first.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(root.filePath("runtime")).entryList({"tovalinder-*.socket"}, QDir::System).isEmpty(),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QDir(root.filePath("runtime")).entryList({"tovalinder-*.socket"}, QDir::System).isEmpty(),
+            30000);
 
         QProcess second;
         second.setProcessEnvironment(environment);
@@ -147,8 +152,8 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
 
         QByteArray log;
-        QTRY_VERIFY_WITH_TIMEOUT((log += first.readAll()).contains("invalid URL ducatel3://hello-from-the-second-launch"),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (log += first.readAll()).contains("invalid URL ducatel3://hello-from-the-second-launch"), 30000);
         QCOMPARE(first.state(), QProcess::Running);
         first.terminate(); // SIGTERM: the quit protocol, which ends at once before the main window
         QVERIFY(first.waitForFinished(30000));

@@ -8,6 +8,7 @@
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
+#include "model/CurrencyListDownloader.h"
 #include "model/Global.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/plist/PropertyList.h"
@@ -17,7 +18,6 @@
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseMetadata.h"
 #include "support/LocalHttpServer.h"
-#include "model/CurrencyListDownloader.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -136,7 +136,8 @@ private slots:
         QVERIFY(Currency::countInContext(context) > 100);
         QCOMPARE(Global::countInContext(context), 1);
         QVERIFY(!context.hasChanges());
-        for (const char* key : {"DLShouldShowBudgetHelp", "DLShouldShowInactiveTip", "_DLShowStickyDateOption"})
+        for (const char* key :
+             {"DLShouldShowBudgetHelp", "DLShouldShowInactiveTip", "_DLShowStickyDateOption"})
             QVERIFY2(UserDefaults::standard().boolForKey(key), key);
         QVERIFY(!UserDefaults::standard().boolForKey("DLShowBalanceColumn"));
 
@@ -154,17 +155,18 @@ private slots:
 
     void theLaunchFetchesTheCurrencyListOnceAndSavesNewRates() {
         LocalHttpServer server;
-        server.setResponse("/currencies.plist",
-                           {200,
-                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>rates</key>"
-                            "<array><dict><key>code</key><string>USD</string><key>name</key><string>US Dollar</string>"
-                            "<key>rate</key><real>1</real></dict><dict><key>code</key><string>JPY</string><key>name</key>"
-                            "<string>Japanese Yen</string><key>rate</key><real>999.5</real></dict></array>"
-                            "<key>timestamp</key><date>2024-05-01T00:00:00Z</date></dict></plist>",
-                            "application/xml",
-                            false});
+        server.setResponse(
+            "/currencies.plist",
+            {200,
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>rates</key>"
+             "<array><dict><key>code</key><string>USD</string><key>name</key><string>US Dollar</string>"
+             "<key>rate</key><real>1</real></dict><dict><key>code</key><string>JPY</string><key>name</key>"
+             "<string>Japanese Yen</string><key>rate</key><real>999.5</real></dict></array>"
+             "<key>timestamp</key><date>2024-05-01T00:00:00Z</date></dict></plist>",
+             "application/xml", false});
         Profile profile;
-        UserDefaults::standard().setObject(server.baseUrl().toString(), CurrencyListDownloader::serverAddressKey);
+        UserDefaults::standard().setObject(server.baseUrl().toString(),
+                                           CurrencyListDownloader::serverAddressKey);
         profile.launchAndGetStarted();
         ObjectContext& context = *profile.app().managedObjectContext();
         QTRY_COMPARE_WITH_TIMEOUT(Currency::withCode("JPY", context)->rate(), test::dec("999.5"), 20000);
@@ -216,7 +218,8 @@ private slots:
         profile.launch();
         QTRY_COMPARE(profile.exits, QList<int>{1});
         QCOMPARE(profile.alerts.size(), 1);
-        QCOMPARE(profile.alerts[0].messageText, QStringLiteral("Cannot open database with this version of Tovalinder."));
+        QCOMPARE(profile.alerts[0].messageText,
+                 QStringLiteral("Cannot open database with this version of Tovalinder."));
         QCOMPARE(profile.alerts[0].buttons, QStringList{"Quit Tovalinder"});
         QCOMPARE(profile.window(), nullptr);
         QCOMPARE(DatabaseMetadata::defaultMetadata().dataCompatibilityVersion(), std::optional<qint64>(7));
@@ -229,13 +232,14 @@ private slots:
         QTest::addColumn<QString>("info");
         QTest::addColumn<bool>("newDatabaseTurnsSyncOn");
         QTest::newRow("no shared folder chosen") << "" << false << QStringList{"Get Started"} << "" << false;
-        QTest::newRow("no copy in the folder") << "empty" << false << QStringList{"Get Started"} << "" << true;
+        QTest::newRow("no copy in the folder")
+            << "empty" << false << QStringList{"Get Started"} << "" << true;
         QTest::newRow("a copy in the folder")
             << "copy" << false << QStringList{"Sync with iCloud", "Start with a new database"}
             << "iCloud data has been found." << false;
         QTest::newRow("the earlier version installed")
-            << "" << true << QStringList{"Upgrade from Ducatel 2", "Start with a new database"} << "Ducatel 2 detected"
-            << false;
+            << "" << true << QStringList{"Upgrade from Ducatel 2", "Start with a new database"}
+            << "Ducatel 2 detected" << false;
         QTest::newRow("a copy wins over the earlier version")
             << "copy" << true << QStringList{"Sync with iCloud", "Start with a new database"}
             << "iCloud data has been found." << false;
@@ -312,7 +316,8 @@ private slots:
         QVERIFY(!profile.alerts[0].informativeText.isEmpty());
         QVERIFY(profile.welcomeWindow()->isVisible());
         QCOMPARE(profile.welcomeWindow()->currentView(), profile.welcomeWindow()->normalSetupView());
-        QCOMPARE(titles(profile.visibleButtons()), (QStringList{"Sync with iCloud", "Start with a new database"}));
+        QCOMPARE(titles(profile.visibleButtons()),
+                 (QStringList{"Sync with iCloud", "Start with a new database"}));
         QVERIFY(!CoreDataController::hasLocalContent());
         QVERIFY(!profile.app().appIsRunning());
 
@@ -334,7 +339,9 @@ private slots:
         QCOMPARE(Global::setPassword("secret"), std::nullopt);
         profile.end();
         std::function<void(bool)> finish;
-        ShellServices::shared().showUnlockWindow = [&](std::function<void(bool)> finished) { finish = finished; };
+        ShellServices::shared().showUnlockWindow = [&](std::function<void(bool)> finished) {
+            finish = finished;
+        };
 
         profile.launch();
         QVERIFY(finish);
@@ -358,7 +365,8 @@ private slots:
         QTest::addColumn<bool>("imported");
         QTest::newRow("confirmed") << "good" << 0 << QStringList{"Import the data of Ducatel 2?"} << true;
         QTest::newRow("cancelled") << "good" << 1 << QStringList{"Import the data of Ducatel 2?"} << false;
-        QTest::newRow("another address") << "ducatel3://open/Database.ducatelsql" << 0 << QStringList{} << false;
+        QTest::newRow("another address")
+            << "ducatel3://open/Database.ducatelsql" << 0 << QStringList{} << false;
         QTest::newRow("the prefix not at the start")
             << "ducatel3://x/ducatel3://finish-upgrade-to-ducatel3/AAAA" << 0 << QStringList{} << false;
         QTest::newRow("an unusable archive")

@@ -18,7 +18,8 @@ void Alerts::setAnswererForTesting(std::function<int(const AlertRequest&)> answe
 }
 
 int Alerts::run(const AlertRequest& request, QWidget* parent) {
-    const QStringList titles = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+    const QStringList titles =
+        request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     const int defaultIndex = qBound(0, request.defaultButton, int(titles.size()) - 1);
     if (testAnswerer) {
         AlertRequest asked = request;
@@ -45,7 +46,7 @@ int Alerts::run(const AlertRequest& request, QWidget* parent) {
     QList<QPushButton*> buttons;
     for (int index = 0; index < titles.size(); ++index) {
         const bool isCancel = titles[index] == kCancel;
-        const QMessageBox::ButtonRole role = isCancel              ? QMessageBox::RejectRole
+        const QMessageBox::ButtonRole role = isCancel                ? QMessageBox::RejectRole
                                              : index == defaultIndex ? QMessageBox::AcceptRole
                                                                      : QMessageBox::ActionRole;
         QPushButton* button = box.addButton(buttonText(titles[index]), role);

@@ -28,8 +28,8 @@ QString Workspace::applicationForURL(const QUrl& url) {
     if (!schemeSyntax.match(scheme).hasMatch())
         return QString();
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/") + scheme});
     if (!query.waitForFinished(kQueryTimeoutMs)) {
         query.kill();
         query.waitForFinished(100);

@@ -52,13 +52,14 @@ private slots:
     void textsFromOutsideArePlainAndAmpersandsStayInButtons() {
         QString message;
         QString button;
-        const int answer = runAndAct({"<b>Rent & Co</b>", "", {"Move to <i>Savings</i> & Co", "Cancel"}, 0, false},
-                                     [&](QMessageBox* box) {
-                                         message = box->text();
-                                         QCOMPARE(box->textFormat(), Qt::PlainText);
-                                         button = box->buttons().isEmpty() ? QString() : box->defaultButton()->text();
-                                         box->defaultButton()->click();
-                                     });
+        const int answer =
+            runAndAct({"<b>Rent & Co</b>", "", {"Move to <i>Savings</i> & Co", "Cancel"}, 0, false},
+                      [&](QMessageBox* box) {
+                          message = box->text();
+                          QCOMPARE(box->textFormat(), Qt::PlainText);
+                          button = box->buttons().isEmpty() ? QString() : box->defaultButton()->text();
+                          box->defaultButton()->click();
+                      });
         QCOMPARE(answer, 0);
         QCOMPARE(message, QStringLiteral("<b>Rent & Co</b>"));
         QCOMPARE(button, QStringLiteral("Move to <i>Savings</i> && Co")); // "&&" shows one "&"
