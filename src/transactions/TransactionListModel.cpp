@@ -15,17 +15,26 @@
 namespace {
 const QString kTransaction = QStringLiteral("Transaction");
 
-// The columns read for every row, in this order.
-enum Value { kDate, kSortKey, kAmount, kTitle, kNotes, kCheckNumber, kIsFlagged, kIsImported, kOfxAmount,
-             kAccount, kCategory, kSplitSet };
-const QStringList& rowKeys() {
+// What every row needs up front: its place in the order (and, in an account list, its amount for the
+// running balances). The rest of a row is read with its page when it is first shown.
+enum OrderValue { kDate, kSortKey, kAmount };
+const QStringList& orderKeys(bool withAmounts) {
+    static const QStringList keys{QStringLiteral("date"), QStringLiteral("sortKey")};
+    static const QStringList withAmount{QStringLiteral("date"), QStringLiteral("sortKey"), QStringLiteral("amount")};
+    return withAmounts ? withAmount : keys;
+}
+enum DetailValue { kTitle, kNotes, kCheckNumber, kIsFlagged, kIsImported, kOfxAmount, kAccount, kCategory,
+                   kSplitSet, kDetailAmount };
+const QStringList& detailKeys() {
     static const QStringList keys{
-        QStringLiteral("date"),       QStringLiteral("sortKey"),    QStringLiteral("amount"),
-        QStringLiteral("title"),      QStringLiteral("notes"),      QStringLiteral("checkNumber"),
+        QStringLiteral("title"),      QStringLiteral("notes"),     QStringLiteral("checkNumber"),
         QStringLiteral("isFlagged"),  QStringLiteral("isImported"), QStringLiteral("ofxAmount"),
-        QStringLiteral("account"),    QStringLiteral("category"),   QStringLiteral("splitSet")};
+        QStringLiteral("account"),    QStringLiteral("category"),  QStringLiteral("splitSet"),
+        QStringLiteral("amount")};
     return keys;
 }
+// Rows whose details are read together, when the first of them is shown.
+constexpr int kPageSize = 128;
 
 // A change set this large is read as a reload: one pass over the source instead of one IN list per row.
 constexpr qsizetype kLargestIncrementalChange = 500;
@@ -88,13 +97,20 @@ void TransactionListModel::resetTo(Source source, qint64 account, QSet<qint64> g
     reload();
 }
 
+void TransactionListModel::setRunningBalancesWanted(bool wanted) {
+    if (wanted == runningBalancesWanted_)
+        return;
+    runningBalancesWanted_ = wanted;
+    if (wanted && source_ == Source::Account)
+        reload();
+}
+
 void TransactionListModel::reload() {
     beginResetModel();
     rows_.clear();
     if (source_ != Source::None) {
         loadLookups();
         QList<TransactionListRow> fetched = fetchRows(std::nullopt);
-        attachSplitParts(fetched);
         rows_.reserve(size_t(fetched.size()));
         for (TransactionListRow& row : fetched)
             rows_.push_back(std::move(row));
@@ -162,10 +178,11 @@ QList<TransactionListRow> TransactionListModel::fetchRows(const std::optional<QL
         break;
     }
     if (only)
-        predicate = predicate ? *predicate && Predicate::selfIn(*only) : Predicate::selfIn(*only);
+        predicate = Predicate::selfIn(*only);
 
+    const bool withAmounts = computesRunningBalances() && !only;
     const QList<ObjectContext::ValueRow> values =
-        context_.fetchValues(FetchRequest::forEntity(kTransaction, predicate), rowKeys());
+        context_.fetchValues(FetchRequest::forEntity(kTransaction, predicate), orderKeys(withAmounts));
     QList<TransactionListRow> rows;
     rows.reserve(values.size());
     for (const ObjectContext::ValueRow& value : values) {
@@ -177,20 +194,70 @@ QList<TransactionListRow> TransactionListModel::fetchRows(const std::optional<QL
         row.date = v[kDate].value<Date>();
         row.sortKey = v[kSortKey].toString();
         row.sortKeyPrefix = TransactionOrder::prefixOf(row.sortKey);
-        row.amount = v[kAmount].isValid() ? v[kAmount].value<Decimal>() : Decimal();
+        if (withAmounts && v[kAmount].isValid())
+            row.amount = v[kAmount].value<Decimal>();
+        if (source_ == Source::Account)
+            row.account = account_;
+        rows.append(std::move(row));
+    }
+    if (only)
+        readDetails(rows);
+    return rows;
+}
+
+void TransactionListModel::readDetails(QList<TransactionListRow>& rows) const {
+    if (rows.isEmpty())
+        return;
+    QHash<qint64, qsizetype> position;
+    QList<ObjectID> ids;
+    ids.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        position.insert(rows[i].rowID, i);
+        ids.append(transactionID(rows[i].rowID));
+    }
+    const QList<ObjectContext::ValueRow> values =
+        context_.fetchValues(FetchRequest::forEntity(kTransaction, Predicate::selfIn(ids)), detailKeys());
+    for (const ObjectContext::ValueRow& value : values) {
+        const auto found = position.constFind(value.rowID);
+        if (found == position.cend())
+            continue;
+        TransactionListRow& row = rows[*found];
+        const QVariantList& v = value.values;
         row.title = v[kTitle].toString();
         row.notes = v[kNotes].toString();
-        if (v[kCheckNumber].isValid())
-            row.checkNumber = v[kCheckNumber].toLongLong();
+        row.checkNumber = v[kCheckNumber].isValid() ? std::optional<qint64>(v[kCheckNumber].toLongLong()) : std::nullopt;
         row.isFlagged = v[kIsFlagged].toBool();
         row.isImported = v[kIsImported].toBool();
         row.hasBankAmount = v[kOfxAmount].isValid();
         row.account = linkOf(v[kAccount]);
         row.category = linkOf(v[kCategory]);
         row.splitSet = linkOf(v[kSplitSet]);
-        rows.append(std::move(row));
+        row.amount = v[kDetailAmount].isValid() ? v[kDetailAmount].value<Decimal>() : Decimal();
+        row.detailsLoaded = true;
     }
-    return rows;
+    attachSplitParts(rows);
+}
+
+void TransactionListModel::ensureDetails(int row) const {
+    if (rows_[size_t(row)].detailsLoaded)
+        return;
+    const int first = row / kPageSize * kPageSize;
+    const int last = std::min(int(rows_.size()), first + kPageSize);
+    QList<TransactionListRow> page;
+    QList<int> at;
+    for (int i = first; i < last; ++i) {
+        if (rows_[size_t(i)].detailsLoaded)
+            continue;
+        page.append(rows_[size_t(i)]);
+        at.append(i);
+    }
+    readDetails(page);
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        TransactionListRow& target = rows_[size_t(at[i])];
+        const Decimal balance = target.runningBalance;
+        target = std::move(page[i]);
+        target.runningBalance = balance;
+    }
 }
 
 void TransactionListModel::attachSplitParts(QList<TransactionListRow>& rows) const {
@@ -232,20 +299,27 @@ void TransactionListModel::sortRows(std::vector<TransactionListRow>& rows) const
 void TransactionListModel::computeRunningBalances() {
     if (!computesRunningBalances())
         return;
+    // The list is kept newest first: read bottom up, it is in the ascending order the balances run in.
     QList<RunningBalances::Row> input;
     input.reserve(qsizetype(rows_.size()));
-    for (const TransactionListRow& row : rows_)
-        input.append({row.date, row.sortKey, row.amount});
-    const QList<Decimal> balances = RunningBalances::compute(accounts_.value(account_).startBalance, input);
+    for (auto row = rows_.crbegin(); row != rows_.crend(); ++row)
+        input.append({row->date, row->sortKey, row->amount});
+    const QList<Decimal> balances =
+        RunningBalances::computeInOrder(accounts_.value(account_).startBalance, input);
+    const qsizetype last = balances.size() - 1;
     for (size_t i = 0; i < rows_.size(); ++i)
-        rows_[i].runningBalance = balances[qsizetype(i)];
+        rows_[i].runningBalance = balances[last - qsizetype(i)];
 }
 
 void TransactionListModel::rebuildIndex() {
     indexOfRow_.clear();
     indexOfRow_.reserve(qsizetype(rows_.size()));
-    for (size_t i = 0; i < rows_.size(); ++i)
-        indexOfRow_.insert(rows_[i].rowID, int(i));
+    reindex(0, int(rows_.size()) - 1);
+}
+
+void TransactionListModel::reindex(int first, int last) {
+    for (int i = std::max(first, 0); i <= last && size_t(i) < rows_.size(); ++i)
+        indexOfRow_.insert(rows_[size_t(i)].rowID, i);
 }
 
 // ---- Changes ----
@@ -333,7 +407,6 @@ void TransactionListModel::applyChanges(const QSet<ObjectID>& inserted,
         for (const qint64 row : touched)
             ids.append(transactionID(row));
         fresh = fetchRows(ids);
-        attachSplitParts(fresh);
         QSet<qint64> seen;
         for (const TransactionListRow& row : fresh)
             seen.insert(row.rowID);
@@ -352,11 +425,10 @@ void TransactionListModel::applyChanges(const QSet<ObjectID>& inserted,
     std::sort(leaving.begin(), leaving.end(), std::greater<int>());
     for (const int at : leaving) {
         beginRemoveRows({}, at, at);
+        indexOfRow_.remove(rows_[size_t(at)].rowID);
         rows_.erase(rows_.begin() + at);
+        reindex(at, int(rows_.size()) - 1);
         endRemoveRows();
-    }
-    if (!leaving.isEmpty()) {
-        rebuildIndex();
         balancesChanged = true;
     }
 
@@ -368,8 +440,8 @@ void TransactionListModel::applyChanges(const QSet<ObjectID>& inserted,
             const int to = insertionPoint(row);
             beginInsertRows({}, to, to);
             rows_.insert(rows_.begin() + to, std::move(row));
+            reindex(to, int(rows_.size()) - 1);
             endInsertRows();
-            rebuildIndex();
             balancesChanged = true;
             continue;
         }
@@ -381,8 +453,8 @@ void TransactionListModel::applyChanges(const QSet<ObjectID>& inserted,
             TransactionListRow moving = std::move(rows_[size_t(at)]);
             rows_.erase(rows_.begin() + at);
             rows_.insert(rows_.begin() + to, std::move(moving));
+            reindex(std::min(at, to), std::max(at, to));
             endMoveRows();
-            rebuildIndex();
         }
         emit dataChanged(index(to, 0), index(to, ColumnCount - 1));
     }
@@ -399,19 +471,10 @@ void TransactionListModel::applyChanges(const QSet<ObjectID>& inserted,
 }
 
 void TransactionListModel::refreshSplitParts() {
-    QList<TransactionListRow> split;
-    QList<int> at;
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].splitSet != 0) {
-            TransactionListRow copy;
-            copy.splitSet = rows_[i].splitSet;
-            split.append(copy);
-            at.append(int(i));
-        }
-    }
-    attachSplitParts(split);
-    for (qsizetype i = 0; i < split.size(); ++i)
-        rows_[size_t(at[i])].splitParts = split[i].splitParts;
+    // Read again with their pages when next shown.
+    for (TransactionListRow& row : rows_)
+        if (row.splitSet != 0)
+            row.detailsLoaded = false;
 }
 
 void TransactionListModel::emitAllChanged() {
@@ -606,7 +669,7 @@ QVariant TransactionListModel::headerData(int section, Qt::Orientation orientati
 QVariant TransactionListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const TransactionListRow& row = rows_[size_t(index.row())];
+    const TransactionListRow& row = rowAt(index.row());
     switch (role) {
     case TransactionRowRole:
         return row.rowID;

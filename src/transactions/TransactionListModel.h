@@ -24,8 +24,12 @@ class Transaction;
 // row for whoever edits or acts on it. The order is changed only by reload() and applyChanges(), never
 // while someone types: a row being edited stays where it is until its changes are written and announced.
 //
-// Running balances (the balance column) are computed for an account list only, once per reload and once
-// per change set that touches the account's amounts, days or order.
+// Opening reads only what orders the rows (and the amounts of an account list); the rest of a row is read
+// with its page of neighbours when it is first shown, so that opening ten years of transactions takes
+// about as long as reading their days.
+//
+// Running balances (the balance column) are computed for an account list that shows them, once per reload
+// and once per change set that touches the account's amounts, days or order.
 class TransactionListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -72,7 +76,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    const TransactionListRow& rowAt(int row) const { return rows_[size_t(row)]; }
+    // The row with every value read (its page is read now when it was not yet).
+    const TransactionListRow& rowAt(int row) const {
+        ensureDetails(row);
+        return rows_[size_t(row)];
+    }
     // -1 when the transaction is not listed.
     int rowOfTransaction(qint64 transactionRow) const;
     int rowOf(const Transaction* transaction) const;
@@ -80,7 +88,10 @@ public:
     // The record of the row, made now (the context keeps it).
     Transaction* transactionAt(int row) const;
     QList<Transaction*> transactionsAt(const QList<int>& rows) const;
-    bool computesRunningBalances() const { return source_ == Source::Account; }
+    bool computesRunningBalances() const { return source_ == Source::Account && runningBalancesWanted_; }
+    // An account list computes its running balances only while they are shown (on by default); turning
+    // them on reads the list again.
+    void setRunningBalancesWanted(bool wanted);
 
     // Texts of a row as the list shows them.
     QString friendlyDate(const Date& day) const;
@@ -109,9 +120,12 @@ private:
     void loadAccounts();
     QList<TransactionListRow> fetchRows(const std::optional<QList<ObjectID>>& only) const;
     void attachSplitParts(QList<TransactionListRow>& rows) const;
+    void readDetails(QList<TransactionListRow>& rows) const;
+    void ensureDetails(int row) const;
     void sortRows(std::vector<TransactionListRow>& rows) const;
     void computeRunningBalances();
     void rebuildIndex();
+    void reindex(int first, int last);
     bool belongs(const TransactionListRow& row) const;
     int insertionPoint(const TransactionListRow& row) const;
     // Where the row at `at`, just changed, belongs among the others (counted without it).
@@ -129,7 +143,8 @@ private:
     Source source_ = Source::None;
     qint64 account_ = 0;
     QSet<qint64> given_;
-    std::vector<TransactionListRow> rows_;
+    bool runningBalancesWanted_ = true;
+    mutable std::vector<TransactionListRow> rows_; // details are read as rows are shown
     QHash<qint64, int> indexOfRow_;
     QHash<qint64, CategoryInfo> categories_;
     QHash<qint64, AccountInfo> accounts_;

@@ -34,6 +34,7 @@ struct TransactionListRow {
     // The parts of a split transaction, in the order they were made; empty for an unsplit one.
     QList<Part> splitParts;
     Decimal runningBalance; // meaningful only where the list computes running balances
+    bool detailsLoaded = false; // the values after sortKey have been read
 
     bool isPending() const { return isFlagged && !hasBankAmount; }
     bool isNew() const { return isFlagged && hasBankAmount; }

@@ -55,6 +55,8 @@ void TransactionsTableController::showTransactionsForAccount(Account* account) {
     emit balanceColumnVisibilityChanged(balanceColumnShowing_);
     resetControllers();
     account_ = account ? account->objectID() : ObjectID();
+    model_.clear(); // so that the balances' setting reads nothing: the account's list is read next
+    model_.setRunningBalancesWanted(balanceColumnShowing_);
     model_.showAccount(account);
     afterShowing();
 }
@@ -231,6 +233,7 @@ Decimal TransactionsTableController::totalOfSelectedTransactionsInHomeCurrency()
 
 void TransactionsTableController::toggleBalanceColumn() {
     balanceColumnShowing_ = !balanceColumnShowing_;
+    model_.setRunningBalancesWanted(balanceColumnShowing_);
     UserDefaults::standard().setObject(balanceColumnShowing_, kShowBalanceColumnKey);
     UserDefaults::standard().synchronize();
     emit balanceColumnVisibilityChanged(balanceColumnShowing_);

@@ -32,6 +32,7 @@ private slots:
     void changesMoveInsertAndRemoveExactlyTheirRows();
     void givenSetAndAllAccounts();
     void categoryAndAccountChangesRefreshWhatRowsShow();
+    void rowsBeyondTheFirstPageShowTheirOwnValues();
 };
 
 // Two transactions of one day: the later-created is listed above, and the lower one's balance leaves the
@@ -229,6 +230,29 @@ void tst_TransactionListModel::categoryAndAccountChangesRefreshWhatRowsShow() {
     QCOMPARE(model.data(model.index(1, TransactionListModel::CategoryColumn)).toString(), QStringLiteral("Groceries"));
     QCOMPARE(model.rowAt(0).runningBalance, test::dec("89"));
     QCOMPARE(model.data(model.index(0, TransactionListModel::AmountColumn)).toString(), QStringLiteral("-€10.00"));
+}
+
+// A row's texts are read with its page when first shown; rows far down a long list, and a row changed
+// before its page was ever read, show their own values.
+void tst_TransactionListModel::rowsBeyondTheFirstPageShowTheirOwnValues() {
+    ListFixture f;
+    Account* checking = f.account("Checking");
+    QList<Transaction*> all;
+    for (int i = 0; i < 700; ++i)
+        all.append(f.transaction(checking, i, QByteArray::number(-i - 1).constData(), QStringLiteral("T%1").arg(i),
+                                 {}, i % 7 == 0 ? QStringLiteral("Food:-0.5,Rent:%1").arg(-i - 0.5) : QString()));
+    f.save();
+    TransactionListModel model(f.context());
+    model.showAccount(checking);
+    all[650]->setTitle(QStringLiteral("Changed"));
+    f.save();
+    model.applyChanges({}, updatedKeys({all[650]}, {"title"}), {});
+    for (const int row : {699, 0, 300, 650, 651}) {
+        const QString expected = row == 650 ? QStringLiteral("Changed") : QStringLiteral("T%1").arg(row);
+        QCOMPARE(model.data(model.index(row, TransactionListModel::DescriptionColumn)).toString(), expected);
+        QCOMPARE(model.data(model.index(row, 0), TransactionListModel::PartCountRole).toInt(), row % 7 == 0 ? 2 : 1);
+        QCOMPARE(model.rowAt(row).runningBalance, all[row]->runningBalance());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TransactionListModel)
