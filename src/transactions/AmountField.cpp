@@ -60,15 +60,19 @@ void AmountField::focusInEvent(QFocusEvent* event) {
     const AmountEntry::FocusEdit edit = AmountEntry::onFocus(text(), shouldAssumeSign_, formatter_);
     if (edit.text != text())
         setText(edit.text);
-    // After the base class's own selection on focus.
-    QTimer::singleShot(0, this, [this, edit] {
-        if (!hasFocus())
-            return;
+    const auto apply = [this, edit] {
         if (edit.selectionLength > 0)
             setSelection(edit.selectionStart, edit.selectionLength);
         else
             setCursorPosition(edit.selectionStart);
-    });
+    };
+    apply();
+    // A click that gave the focus places the cursor after this; the selection is made again after it.
+    if (event->reason() == Qt::MouseFocusReason)
+        QTimer::singleShot(0, this, [this, apply] {
+            if (hasFocus() && !hasSelectedText())
+                apply();
+        });
 }
 
 void AmountField::finishEditing() {

@@ -258,6 +258,7 @@ void TransactionListModel::ensureDetails(int row) const {
         target = std::move(page[i]);
         target.runningBalance = balance;
     }
+    emit rowDetailsRead(first, last - 1);
 }
 
 void TransactionListModel::attachSplitParts(QList<TransactionListRow>& rows) const {

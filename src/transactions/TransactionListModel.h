@@ -88,6 +88,11 @@ public:
     // The record of the row, made now (the context keeps it).
     Transaction* transactionAt(int row) const;
     QList<Transaction*> transactionsAt(const QList<int>& rows) const;
+signals:
+    // The values of these rows have just been read (their heights may change).
+    void rowDetailsRead(int first, int last) const;
+
+public:
     bool computesRunningBalances() const { return source_ == Source::Account && runningBalancesWanted_; }
     // An account list computes its running balances only while they are shown (on by default); turning
     // them on reads the list again.

@@ -101,6 +101,7 @@ public:
     void closeEditPanelWriteChanges(bool write);
     // Escape: a transaction the add command made is deleted; any other is left as it was.
     void closeEditPanelDiscardingChanges();
+    void focus() { emit focusRequested(); }
 
     static const QString kShowBalanceColumnKey; // "DLShowBalanceColumn"
     static const QString kLastUsedAccountKey;   // "DLLastUsedAccount"
@@ -112,6 +113,8 @@ signals:
     void balanceColumnVisibilityChanged(bool showing);
     // The view should scroll this row into view.
     void scrollToRowRequested(int row);
+    // The table should take the keyboard focus back (after the editor saved or discarded).
+    void focusRequested();
 
 private:
     void afterShowing();
