@@ -5,6 +5,7 @@
 #include "model/Transaction.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DLDatePicker.h"
+#include "shell/controls/TrendsDefines.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CheckNumberFormatter.h"
@@ -448,7 +449,11 @@ void EditViewController::fitHeight() {
 void EditViewController::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& colors = palette();
-    painter.fillRect(rect(), colors.color(QPalette::AlternateBase));
-    painter.fillRect(QRect(0, 0, width(), 1), colors.color(QPalette::Mid));
-    painter.fillRect(QRect(0, height() - 1, width(), 1), colors.color(QPalette::Mid));
+    const QColor background = TrendsDefines::colorWithName(QStringLiteral("ColorEditViewBackground"))
+                                  .value_or(colors.color(QPalette::AlternateBase));
+    const QColor border =
+        TrendsDefines::colorWithName(QStringLiteral("ColorEditViewBorder")).value_or(colors.color(QPalette::Mid));
+    painter.fillRect(rect(), background);
+    painter.fillRect(QRect(0, 0, width(), 1), border);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), border);
 }

@@ -1,6 +1,7 @@
 #include "transactions/TransactionCellDelegate.h"
 
 #include "platform/foundation/Decimal.h"
+#include "shell/controls/TrendsDefines.h"
 #include "transactions/TransactionListModel.h"
 
 #include <QApplication>
@@ -11,18 +12,13 @@
 #include <algorithm>
 
 namespace {
-bool isDark(const QPalette& palette) {
-    return palette.color(QPalette::Base).lightness() < 128;
-}
-
-// Amount colours: deposits green, withdrawals red, zero grey, in light and dark.
-QColor amountColor(const Decimal& amount, const QPalette& palette) {
-    const bool dark = isDark(palette);
+// Amount colours: deposits green, withdrawals red, zero grey.
+QColor amountColor(const Decimal& amount) {
     if (amount.sign() > 0)
-        return dark ? QColor(0x62, 0xC7, 0x49) : QColor(0x2E, 0x8B, 0x2E);
+        return TrendsDefines::amountGreen();
     if (amount.sign() < 0)
-        return dark ? QColor(0xFF, 0x6B, 0x5E) : QColor(0xC9, 0x3A, 0x2F);
-    return QColor(0x8E, 0x8E, 0x93);
+        return TrendsDefines::red();
+    return TrendsDefines::gray();
 }
 
 QColor secondaryText(const QPalette&) {
@@ -31,8 +27,8 @@ QColor secondaryText(const QPalette&) {
     return grey;
 }
 
-QColor gridLine(const QPalette& palette) {
-    return isDark(palette) ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xE4, 0xE4, 0xE6);
+QColor gridLine() {
+    return TrendsDefines::colorWithName(QStringLiteral("ColorGridLine")).value_or(QColor(0xE4, 0xE4, 0xE6));
 }
 
 const QColor kBadge(0xEC, 0x99, 0x2A);
@@ -99,7 +95,7 @@ void TransactionCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     default: {
         QColor color = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         if (index.column() == TransactionListModel::AmountColumn && !selected)
-            color = amountColor(index.data(TransactionListModel::AmountRole).value<Decimal>(), option.palette);
+            color = amountColor(index.data(TransactionListModel::AmountRole).value<Decimal>());
         painter->setPen(color);
         painter->setFont(option.font);
         const QRect text = option.rect.adjusted(6, 0, -10, 0);
@@ -111,7 +107,7 @@ void TransactionCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     }
     }
     if (index.column() != TransactionListModel::FlagColumn) {
-        painter->setPen(gridLine(option.palette));
+        painter->setPen(gridLine());
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     }
     painter->restore();
@@ -204,7 +200,7 @@ void TransactionCellDelegate::paintCategories(QPainter* painter, const QStyleOpt
     const int line = lineHeight(font);
     const QRect r = option.rect.adjusted(6, kVerticalPadding / 2, -6, 0);
     const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-    QColor grey = selected ? text : QColor(0x8E, 0x8E, 0x93);
+    QColor grey = selected ? text : TrendsDefines::gray();
     painter->setFont(font);
     if (index.data(TransactionListModel::PartCountRole).toInt() <= 1) {
         painter->setPen(text);

@@ -152,10 +152,10 @@ void tst_TransactionsTableController::selectionIsKeptByTransactionAcrossReloads(
 
     // New rows above the selection, then a full reload: the same transactions stay selected.
     f.transaction(checking, 1, "-1", "New1");
-    f.transaction(checking, 0, "-1", "New0");
+    f.transaction(checking, 3, "-1", "New3");
     f.save();
     list.refreshTransactionsView();
-    QCOMPARE(titles(list).mid(0, 4), (QStringList{"T0", "New0", "New1", "T1"}));
+    QCOMPARE(titles(list).mid(0, 4), (QStringList{"T0", "New1", "T1", "New3"}));
     QCOMPARE(selectedTitles(list), (QStringList{"T1", "T3"}));
 }
 
