@@ -6,6 +6,13 @@
 #include <QPromise>
 #include <QThreadPool>
 
+namespace {
+std::shared_ptr<HttpTransport>& transportSlot() {
+    static std::shared_ptr<HttpTransport> transport;
+    return transport;
+}
+} // namespace
+
 void AsyncHttp::send(std::shared_ptr<HttpTransport> transport, const HttpTransport::Request& request,
                      QObject* receiver, Handler handler) {
     auto promise = std::make_shared<QPromise<HttpTransport::Reply>>();
@@ -26,13 +33,6 @@ void AsyncHttp::send(std::shared_ptr<HttpTransport> transport, const HttpTranspo
         promise->finish();
     });
 }
-
-namespace {
-std::shared_ptr<HttpTransport>& transportSlot() {
-    static std::shared_ptr<HttpTransport> transport;
-    return transport;
-}
-} // namespace
 
 std::shared_ptr<HttpTransport> AsyncHttp::sharedTransport() {
     if (!transportSlot())
