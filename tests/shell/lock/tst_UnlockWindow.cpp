@@ -5,8 +5,11 @@
 #include "shell/ShellFixture.h"
 
 #include "model/Global.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/analytics/ServiceSettings.h"
 #include "shell/lock/PasswordWindowController.h"
 #include "shell/lock/UnlockDelay.h"
+#include "support/LocalHttpServer.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -188,6 +191,31 @@ private slots:
         profile.launch();
         QTRY_VERIFY(profile.mainWindowShown());
         QVERIFY(!unlockWindow());
+    }
+
+    void noEventTellsThatTheLockIsSet() {
+        LocalHttpServer server;
+        Profile profile;
+        auto tokens = std::make_shared<InMemoryPasswordStore>();
+        ServiceSettings::setTokenStore(tokens);
+        QCOMPARE(ServiceSettings::setToken(ServiceSettings::analyticsTokenName,
+                                           "0123456789abcdef0123456789abcdef"),
+                 std::nullopt);
+        UserDefaults::standard().setObject(server.baseUrl().toString() + "/track",
+                                           ServiceSettings::analyticsAddressKey);
+        lockWithSecret(profile);
+        const qsizetype before = server.requests().size();
+        QVERIFY(before > 0); // the first run's events went out
+        profile.launch();
+        QTRY_VERIFY(unlockWindow());
+        enter(unlockWindow(), "secret");
+        QTRY_VERIFY(profile.mainWindowShown());
+        QTest::qWait(100);
+        for (const LocalHttpServer::Request& request : server.requests())
+            QVERIFY2(!request.body.contains("Unlock") && !request.body.contains("assword"),
+                     request.body.constData());
+        AnalyticsClient::shared().start({});
+        ServiceSettings::setTokenStore(nullptr);
     }
 
     void screenshots() {
