@@ -4,7 +4,6 @@
 
 #include "import/Analytics.h"
 #include "model/ApplicationPassword.h"
-#include "model/Global.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/UserDefaults.h"
