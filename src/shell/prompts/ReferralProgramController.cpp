@@ -16,7 +16,7 @@ ReferralProgramController::ReferralProgramController() : QWidget(nullptr, Qt::Wi
     submitButton_ = new QPushButton(QStringLiteral("Submit"), this);
     QVBoxLayout* column = PromptLayout::build(
         this, QStringLiteral("Tell a friend about Tovalinder"),
-        QStringLiteral("Enter your e-mail address and we will send you how the referral program works."),
+        QStringLiteral("Enter your e-mail address and we will send you the details of the referral program."),
         {cancelButton, submitButton_});
     emailField_ = new QLineEdit(this);
     emailField_->setPlaceholderText(QStringLiteral("E-mail address"));
