@@ -1,0 +1,80 @@
+#pragma once
+
+#include "store/CoreDataController.h"
+#include "store/RecordRepair.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class Analytics;
+class HttpTransport;
+class ObjectContext;
+class PasswordStore;
+
+namespace test {
+
+// The one owner of every process-wide seam while a test runs: the clock and time zone, the locale, the
+// user defaults, the main context, the application's folder and the sync container, the store's and the
+// repairs' hooks, the keyring, the currency-list transport, the home-currency provider and the analytics
+// sink. While the guard lives, user defaults and the application's folder lie in a temporary folder of
+// its own (never the user's), so files written by one test are not seen by the next. When it ends, every
+// seam is back where a test process starts, whoever changed it and however: the system clock in UTC, the
+// system locale, no main context, the real places, the default hooks and repairs, no sink.
+//
+// One guard lives at a time (a second one is a fault of the test): make it in init() and end it in
+// cleanup(), or make it in initTestCase() for seams a whole test class shares.
+class SeamGuard {
+public:
+    SeamGuard();
+    ~SeamGuard();
+    SeamGuard(const SeamGuard&) = delete;
+    SeamGuard& operator=(const SeamGuard&) = delete;
+
+    // A folder that lives as long as the guard, and a path in it.
+    QString folderPath() const;
+    QString filePath(const QString& name) const;
+
+    void setNow(const QDateTime& instant);
+    // The user's zone for Clock and for the process's own local time (TZ) alike, so that code that wrongly
+    // reads the machine's local time shows up as a shifted day. An IANA name the machine knows.
+    void setTimeZone(const QByteArray& ianaName);
+    void setLocale(const QString& icuIdentifier);
+
+    // The defaults file in use (a fresh one in the guard's folder unless the test named another); naming
+    // a file starts from its stored values and no registered defaults.
+    QString defaultsFile() const { return defaultsFile_; }
+    void useDefaultsFile(const QString& path);
+
+    void setMainContext(ObjectContext* context);
+    // The application's folder ("<guard folder>/app" unless the test names another).
+    QString applicationFolder() const { return applicationFolder_; }
+    void setApplicationFolder(const QString& path);
+    void setUbiquityContainer(const QString& path);
+    void setStoreHooks(CoreDataController::Hooks hooks);
+    // Store hooks that neither show an alert nor end the process: the store's refusals become outcomes.
+    void silenceStore();
+    void setRepairHooks(RecordRepair::Hooks hooks);
+
+    void setPasswordStore(std::shared_ptr<PasswordStore> store);
+    void setPasswordHashIterations(int iterations);
+    void setCurrencyListTransport(std::shared_ptr<HttpTransport> transport);
+    void setCurrencyListTimeout(std::chrono::milliseconds timeout);
+    void setHomeCurrencyCodeProvider(std::function<QString()> provider);
+    void setAnalytics(Analytics* sink);
+
+private:
+    // Every seam at its default, the state a test process starts in.
+    static void resetEverySeam();
+
+    QTemporaryDir folder_;
+    QString defaultsFile_;
+    QString applicationFolder_;
+};
+
+} // namespace test
