@@ -1,9 +1,12 @@
-#include "StoreFixture.h"
-
 #include "model/Account.h"
+#include "model/ModelSchema.h"
 #include "model/Transaction.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlite3.h>
 
