@@ -22,13 +22,17 @@ namespace test {
 namespace {
 const SeamGuard* living = nullptr;
 
-void setProcessTimeZone(const QByteArray& ianaName) {
-    qputenv("TZ", ianaName);
+void setProcessTimeZone(const std::optional<QByteArray>& ianaName) {
+    if (ianaName)
+        qputenv("TZ", *ianaName);
+    else
+        qunsetenv("TZ");
     tzset();
 }
 } // namespace
 
-SeamGuard::SeamGuard() {
+SeamGuard::SeamGuard()
+    : processTimeZone_(qEnvironmentVariableIsSet("TZ") ? std::optional(qgetenv("TZ")) : std::nullopt) {
     DL_ASSERT(living == nullptr, "a second seam guard while one lives");
     DL_ASSERT(folder_.isValid(), "the seam guard's temporary folder could not be made");
     living = this;
@@ -38,6 +42,7 @@ SeamGuard::SeamGuard() {
 
 SeamGuard::~SeamGuard() {
     resetEverySeam();
+    setProcessTimeZone(processTimeZone_);
     living = nullptr;
 }
 
@@ -62,6 +67,10 @@ void SeamGuard::setTimeZone(const QByteArray& ianaName) {
 
 void SeamGuard::setLocale(const QString& icuIdentifier) {
     UserLocale::setCurrentIdentifier(icuIdentifier);
+}
+
+void SeamGuard::setQtLocale(const QLocale& locale) {
+    QLocale::setDefault(locale);
 }
 
 void SeamGuard::useDefaultsFile(const QString& path) {
@@ -121,8 +130,8 @@ void SeamGuard::setAnalytics(Analytics* sink) {
 void SeamGuard::resetEverySeam() {
     Clock::setFixedNow(std::nullopt);
     Clock::setLocalTimeZone(std::nullopt);
-    setProcessTimeZone("UTC");
     UserLocale::setCurrentIdentifier(std::nullopt);
+    QLocale::setDefault(QLocale::system());
     UserDefaults::useFileForTesting(QString());
     ObjectContext::setMainContext(nullptr);
     CoreDataController::setApplicationSupportFolderPathForTesting(QString());

@@ -5,12 +5,14 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Analytics;
 class HttpTransport;
@@ -19,13 +21,14 @@ class PasswordStore;
 
 namespace test {
 
-// The one owner of every process-wide seam while a test runs: the clock and time zone, the locale, the
+// The one owner of every process-wide seam while a test runs: the clock and time zone, the locales, the
 // user defaults, the main context, the application's folder and the sync container, the store's and the
 // repairs' hooks, the keyring, the currency-list transport, the home-currency provider and the analytics
 // sink. While the guard lives, user defaults and the application's folder lie in a temporary folder of
 // its own (never the user's), so files written by one test are not seen by the next. When it ends, every
-// seam is back where a test process starts, whoever changed it and however: the system clock in UTC, the
-// system locale, no main context, the real places, the default hooks and repairs, no sink.
+// seam is back where a test process starts, whoever changed it and however: the system clock, the
+// process's time zone as it was when the guard began, the system locale, no main context, the real places,
+// the default hooks and repairs, no sink.
 //
 // One guard lives at a time (a second one is a fault of the test): make it in init() and end it in
 // cleanup(), or make it in initTestCase() for seams a whole test class shares.
@@ -45,6 +48,8 @@ public:
     // reads the machine's local time shows up as a shifted day. An IANA name the machine knows.
     void setTimeZone(const QByteArray& ianaName);
     void setLocale(const QString& icuIdentifier);
+    // Qt's own default locale (QLocale()), which a few system-facing choices read.
+    void setQtLocale(const QLocale& locale);
 
     // The defaults file in use (a fresh one in the guard's folder unless the test named another); naming
     // a file starts from its stored values and no registered defaults.
@@ -72,6 +77,7 @@ private:
     // Every seam at its default, the state a test process starts in.
     static void resetEverySeam();
 
+    std::optional<QByteArray> processTimeZone_; // TZ as the guard found it; none when unset
     QTemporaryDir folder_;
     QString defaultsFile_;
     QString applicationFolder_;

@@ -37,7 +37,8 @@ QStringList seamState() {
         QStringLiteral("clock %1").arg(clockOffset < 60 ? "system" : "fixed"),
         QStringLiteral("zone %1 TZ %2")
             .arg(QString::fromUtf8(Clock::localTimeZone().id()), QString::fromUtf8(qgetenv("TZ"))),
-        QStringLiteral("locale ") + UserLocale::currentIdentifier(),
+        QStringLiteral("locale ") + UserLocale::currentIdentifier() + QStringLiteral(" Qt ") +
+            QLocale().name(),
         QStringLiteral("probe ") + UserDefaults::standard().stringForKey(probeKey),
         QStringLiteral("main context %1").arg(ObjectContext::mainContext() != nullptr),
         QStringLiteral("folder ") + CoreDataController::applicationSupportFolderPath(),
@@ -62,6 +63,7 @@ private slots:
             seams.setNow(QDateTime(QDate(2001, 2, 3), QTime(4, 5), Qt::UTC));
             seams.setTimeZone("Asia/Tokyo");
             seams.setLocale(QStringLiteral("de_CH"));
+            seams.setQtLocale(QLocale(QStringLiteral("fr_FR")));
             UserDefaults::standard().setObject(QStringLiteral("written"), probeKey);
             test::FixtureStore store;
             seams.setMainContext(store.context.get());
