@@ -1,7 +1,6 @@
 // Built once the object graph is part of the tree; until then the executable runs no test of its own.
 #include <QtTest>
 
-
 #include "store/StoreFixtures.h"
 
 #include "model/CategoryDL.h"
@@ -15,6 +14,7 @@
 #include "platform/zip/ZipArchive.h"
 #include "store/CoreDataController.h"
 #include "store/DatabaseMetadata.h"
+#include "support/SeamGuard.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,6 +43,7 @@ void writeVersion(const QString& path, qint64 version) {
 class TestCoreDataController : public QObject {
     Q_OBJECT
 
+    std::optional<test::SeamGuard> seams_;
     std::unique_ptr<QTemporaryDir> root_;
     QList<CoreDataController::Alert> alerts_;
     QList<int> exits_;
@@ -54,24 +55,18 @@ class TestCoreDataController : public QObject {
 
 private slots:
     void init() {
+        seams_.emplace();
         root_ = std::make_unique<QTemporaryDir>();
-        CoreDataController::setApplicationSupportFolderPathForTesting(root_->filePath("share/Tovalinder"));
-        UserDefaults::useFileForTesting(root_->filePath("defaults.ini"));
+        seams_->setApplicationFolder(root_->filePath("share/Tovalinder"));
+        seams_->useDefaultsFile(root_->filePath("defaults.ini"));
         alerts_.clear();
         exits_.clear();
         terminations_ = 0;
-        CoreDataController::setHooks(
-            {[this](const CoreDataController::Alert& alert) { alerts_.append(alert); },
-             [this](int status) { exits_.append(status); }, [this] { ++terminations_; }});
-        Clock::setFixedNow(utc(2024, 3, 5, 12));
+        seams_->setStoreHooks({[this](const CoreDataController::Alert& alert) { alerts_.append(alert); },
+                               [this](int status) { exits_.append(status); }, [this] { ++terminations_; }});
+        seams_->setNow(utc(2024, 3, 5, 12));
     }
-    void cleanup() {
-        CoreDataController::setHooks({});
-        CoreDataController::setApplicationSupportFolderPathForTesting(QString());
-        UserDefaults::useFileForTesting(QString());
-        Clock::setFixedNow(std::nullopt);
-        QLocale::setDefault(QLocale::c());
-    }
+    void cleanup() { seams_.reset(); }
 
     void aFreshStartCreatesSeedsAndSavesTheStore() {
         UserDefaults::standard().setObject(true, "DLLastSyncSucceeded");
@@ -335,4 +330,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestCoreDataController)
 #include "tst_CoreDataController.moc"
-
