@@ -7,11 +7,11 @@
 #include "model/CategoryDL.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/zip/ZipArchive.h"
 #include "store/CoreDataController.h"
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseSnapshot.h"
+#include "support/SeamGuard.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,9 +60,7 @@ private slots:
     void aKilledWriterLeavesItsLastSave() {
         QFETCH(bool, withBackups);
         QFETCH(int, savesBeforeKill);
-        QTemporaryDir root;
-        CoreDataController::setApplicationSupportFolderPathForTesting(root.filePath("share/Tovalinder"));
-        UserDefaults::useFileForTesting(root.filePath("defaults.ini"));
+        test::SeamGuard seams; // a fresh application folder and defaults file
 
         int report[2];
         QCOMPARE(pipe(report), 0);
@@ -110,9 +108,6 @@ private slots:
                 ZipArchive::extractKnownFiles(backups.filePath(name), out.path(), {"Database.ducatelsql"}));
             QVERIFY(DatabaseSnapshot::passesQuickCheck(out.filePath("Database.ducatelsql")));
         }
-
-        CoreDataController::setApplicationSupportFolderPathForTesting(QString());
-        UserDefaults::useFileForTesting(QString());
     }
 };
 
