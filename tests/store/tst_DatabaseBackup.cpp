@@ -4,6 +4,7 @@
 #include "platform/zip/ZipArchive.h"
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseSnapshot.h"
+#include "support/SeamGuard.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,11 +30,11 @@ QStringList entryNames(const QString& archive) {
 
 class TestDatabaseBackup : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
+
 private slots:
-    void cleanup() {
-        Clock::setFixedNow(std::nullopt);
-        Clock::setLocalTimeZone(std::nullopt);
-    }
+    void init() { seams_.emplace(); }
+    void cleanup() { seams_.reset(); }
 
     void isDueOnceADayHasPassed_data() {
         QTest::addColumn<QDateTime>("last");
