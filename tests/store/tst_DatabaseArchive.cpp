@@ -4,6 +4,7 @@
 #include "store/CoreDataController.h"
 #include "store/DatabaseArchive.h"
 #include "store/DatabaseBackup.h"
+#include "support/SeamGuard.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -41,6 +42,7 @@ Q_DECLARE_METATYPE(RawEntry)
 class TestDatabaseArchive : public QObject {
     Q_OBJECT
 
+    std::optional<test::SeamGuard> seams_;
     std::unique_ptr<QTemporaryDir> root_;
     QString app_;
     QString data_;
@@ -63,12 +65,13 @@ private slots:
     void cleanupTestCase() { QFile::remove(goodArchive_); }
 
     void init() {
+        seams_.emplace();
         root_ = std::make_unique<QTemporaryDir>();
         app_ = root_->filePath("share/Tovalinder");
-        CoreDataController::setApplicationSupportFolderPathForTesting(app_);
+        seams_->setApplicationFolder(app_);
         data_ = CoreDataController::databaseFolderPath();
     }
-    void cleanup() { CoreDataController::setApplicationSupportFolderPathForTesting(QString()); }
+    void cleanup() { seams_.reset(); }
 
     void importsABackupArchive() {
         QVERIFY(DatabaseArchive::importDucatelArchiveFromZip(goodArchive_));
