@@ -20,7 +20,8 @@
 
 namespace test {
 
-FixtureStore::FixtureStore(const QString& currencies) : previousMainContext_(ObjectContext::mainContext()) {
+FixtureStore::FixtureStore(const QString& currencies, MainContext main)
+    : previousMainContext_(ObjectContext::mainContext()) {
     DL_ASSERT(folder.isValid(), "the fixture store's temporary folder could not be made");
     path = folder.filePath(QStringLiteral("Database.ducatelsql"));
     Error error;
@@ -29,7 +30,8 @@ FixtureStore::FixtureStore(const QString& currencies) : previousMainContext_(Obj
         context = store->newContext(&error);
     if (!context)
         qFatal("the fixture store could not be opened: %s", qPrintable(error.localizedDescription));
-    ObjectContext::setMainContext(context.get());
+    if (main == MakeMain)
+        ObjectContext::setMainContext(context.get());
 
     const QStringList entries = currencies.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& entry : entries) {

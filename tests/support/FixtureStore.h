@@ -32,7 +32,8 @@ inline const QString kLedgerCurrencies = QStringLiteral("USD:0.333,CHF:1,EUR:0.9
 inline const QString kDollarAndEuro = QStringLiteral("USD:1,EUR:0.5");
 
 // A fresh store of the application's schema in a temporary folder with one context on it, the main
-// context while the store lives (the one before it comes back after), and short ways to make the
+// context while the store lives unless the test says otherwise (the one before comes back after), and
+// short ways to make the
 // records tests need. Records are made the way the application makes them (`insertInContext`), with the
 // fields the test names; nothing is saved until the test saves.
 //
@@ -42,9 +43,14 @@ inline const QString kDollarAndEuro = QStringLiteral("USD:1,EUR:0.5");
 // uncategorised part. Names in the notation find the category of that name, made when there is none.
 class FixtureStore {
 public:
+    // Tests of code that must use the context it is given, never the main one, leave the main context as
+    // it is (none, in a fresh test).
+    enum MainContext { MakeMain, LeaveMainAlone };
+
     // `currencies` in the notation "USD:1,EUR:0.5": a currency record of each code with its rate, and a
     // settings record whose home currency is the first. Empty: neither.
-    explicit FixtureStore(const QString& currencies = QString());
+    explicit FixtureStore(const QString& currencies = QString(), MainContext main = MakeMain);
+    explicit FixtureStore(MainContext main) : FixtureStore(QString(), main) {}
     ~FixtureStore();
     FixtureStore(const FixtureStore&) = delete;
     FixtureStore& operator=(const FixtureStore&) = delete;
