@@ -1,7 +1,8 @@
 // Built once the object graph is part of the tree; until then the executable runs no test of its own.
 #include <QtTest>
 
-#include "store/StoreFixtures.h"
+#include "support/Db.h"
+#include "support/TestFiles.h"
 
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
@@ -24,7 +25,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace storefixtures;
+using test::Db;
+using test::readFile;
+using test::writeFile;
 
 namespace {
 QDateTime utc(int year, int month, int day, int hour, int minute = 0) {
