@@ -1,9 +1,6 @@
 // Built once the object graph is part of the tree; until then the executable runs no test of its own.
 #include <QtTest>
 
-
-#include "store/StoreFixtures.h"
-
 #include "model/CategoryDL.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Clock.h"
@@ -19,8 +16,6 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
-
-using namespace storefixtures;
 
 namespace {
 
