@@ -1,4 +1,5 @@
-#include "store/StoreFixtures.h"
+#include "support/Db.h"
+#include "support/TestFiles.h"
 
 #include "platform/zip/ZipArchive.h"
 #include "store/CoreDataController.h"
@@ -11,7 +12,11 @@
 
 #include <minizip/zip.h>
 
-using namespace storefixtures;
+using test::Db;
+using test::filesBelow;
+using test::makeWalDatabase;
+using test::readFile;
+using test::writeFile;
 
 namespace {
 
