@@ -1,4 +1,5 @@
-#include "store/StoreFixtures.h"
+#include "support/Db.h"
+#include "support/TestFiles.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/zip/ZipArchive.h"
@@ -12,7 +13,10 @@
 #include <atomic>
 #include <thread>
 
-using namespace storefixtures;
+using test::Db;
+using test::filesBelow;
+using test::makeWalDatabase;
+using test::writeFile;
 
 namespace {
 QDateTime utc(int year, int month, int day, int hour, int minute, int second = 0) {
