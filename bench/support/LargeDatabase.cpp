@@ -243,14 +243,11 @@ LargeDatabase::LargeDatabase(quint64 seed, const LargeDatabaseShape& shape) : sh
             row.splitSetCloudID = random.uuid();
         }
         row.flagged = row.date.toQDate().daysTo(lastDay_.toQDate()) < 14 && random.percent(50);
+        if (random.percent(shape.importedPercent))
+            row.fitID = QStringLiteral("FIT%1").arg(i, 8, 10, QLatin1Char('0'));
         row.cloudID = random.uuid();
         transactions_.push_back(std::move(row));
     }
-    std::sort(transactions_.begin(), transactions_.end(),
-              [](const TransactionRow& a, const TransactionRow& b) {
-                  return a.date != b.date ? a.date < b.date : a.sortKey < b.sortKey;
-              });
-
     // Monthly bills, a weekly shop, the salary and transfers into savings, due around the last day.
     const int bills[] = {0, 1, 2, 30, 31, 32, 33, 18};
     const int checking = 0;
@@ -356,6 +353,13 @@ std::optional<LargeDatabase::Records> LargeDatabase::write(ObjectContext& contex
         transaction->setTitle(row.title);
         transaction->setAmount(amount(row.cents));
         transaction->setIsFlagged(row.flagged);
+        if (!row.fitID.isEmpty()) {
+            transaction->setIsImported(true);
+            transaction->setOfxFitID(row.fitID);
+            transaction->setOfxAmount(amount(row.cents));
+            transaction->setOfxDate(row.date);
+            transaction->setOfxTitle(row.title);
+        }
         transaction->setCloudID(row.cloudID);
         if (row.lines.empty()) {
             transaction->setCategory(categoryAt(row.category));

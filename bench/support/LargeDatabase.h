@@ -22,7 +22,8 @@ struct LargeDatabaseShape {
     int accounts = 20;
     int transactions = 100000;
     int years = 10;
-    int splitPercent = 10; // of the transactions, split in two or three lines
+    int splitPercent = 10;    // of the transactions, split in two or three lines
+    int importedPercent = 50; // of the transactions, read from a bank file (bank fields and FIT ID)
     int scheduledItems = 30;
     int budgets = 3;
 };
@@ -74,6 +75,7 @@ public:
         int category;               // -1: uncategorised or split
         std::vector<LineRow> lines; // empty: not split
         bool flagged;               // the newest few are still to be reviewed
+        QString fitID;              // empty: entered by hand; else imported, the bank's fields as the row's
         QString cloudID;
         QString splitSetCloudID;
         std::vector<QString> lineCloudIDs;
@@ -114,7 +116,7 @@ public:
     const std::vector<GroupRow>& groups() const { return groups_; }
     const std::vector<CategoryRow>& categories() const { return categories_; }
     const std::vector<AccountRow>& accounts() const { return accounts_; }
-    // In the default order of the transaction list's oldest end: by day, then sort key.
+    // In the order they are written, which is not the order of their days (people enter and import late).
     const std::vector<TransactionRow>& transactions() const { return transactions_; }
     const std::vector<ScheduledRow>& scheduledItems() const { return scheduled_; }
     const std::vector<BudgetRow>& budgets() const { return budgets_; }

@@ -13,10 +13,12 @@ std::map<std::string, std::pair<double, int>>& measurements() {
     return figures;
 }
 
-// Seconds in the unit that gives three or four digits.
+// Seconds in the unit that gives a few digits before the point.
 std::string duration(double seconds) {
     char text[32];
-    if (seconds < 1e-3)
+    if (seconds < 1e-6)
+        std::snprintf(text, sizeof text, "%.1f ns", seconds * 1e9);
+    else if (seconds < 1e-3)
         std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
     else if (seconds < 1)
         std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
