@@ -1,10 +1,12 @@
-// The transactions list of a 100,000-transaction account: the running balance of every row and the list of
-// all transactions in the default order, each computed once for the whole list. Each is measured against a
-// floor built in the same run from the same rows: a plain std::vector sorted with std::sort and summed in one
-// pass. The ratios are printed at the end (goal: within 3x of the floor).
+// The transactions list of a 100,000-transaction account (the large database's shape with one account):
+// the running balance of every row and the list of all transactions in the default order, each computed
+// once for the whole list. Each is measured against a floor built in the same run from the same rows: a
+// plain std::vector sorted with std::sort and summed in one pass. The ratios are printed at the end (goal:
+// within 3x of the floor).
 
+#include "bench/support/LargeDatabase.h"
+#include "bench/support/RatioPrinter.h"
 #include "model/Account.h"
-#include "model/General.h"
 #include "model/ModelSchema.h"
 #include "model/Transaction.h"
 #include "model/TransactionOrder.h"
@@ -13,25 +15,25 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
-constexpr int kTransactions = 100000;
-
 struct PlainRow {
     Date date;
     QString sortKey;
     Decimal amount;
 };
+
+bench::LargeDatabaseShape oneLargeAccount() {
+    bench::LargeDatabaseShape shape;
+    shape.accounts = 1;
+    return shape;
+}
 
 struct Fixture {
     QTemporaryDir folder;
@@ -47,31 +49,13 @@ struct Fixture {
             PersistentStore::open(folder.filePath("Database.ducatelsql"), ModelSchema::dataModel(), &error);
         context = store->newContext(&error);
         ObjectContext::setMainContext(context.get());
-        account = context->insertNewObject<Account>();
-        account->setName("Checking");
-        account->setType("checking");
-        account->setCurrencyCode("USD");
-        account->setStartBalance(Decimal(1000));
-        account->setSortKey("aaaaaaaa");
-        QRandomGenerator random(100000);
-        const Date first = Date::dateWithYear_DL(2021, 1, 1);
-        const Decimal cent = *Decimal::fromString(std::string_view("0.01"));
-        for (int i = 0; i < kTransactions; ++i) {
-            Transaction* t = context->insertNewObject<Transaction>();
-            t->setAccount(account);
-            t->setDate(first.daysLater_DL(random.bounded(1100)));
-            const int ms = random.bounded(24 * 3600 * 1000);
-            t->setSortKey(QStringLiteral("%1:%2:%3.%4 %5")
-                              .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
-                              .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
-                              .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-                              .arg(ms % 1000, 3, 10, QLatin1Char('0'))
-                              .arg(random.generate(), 8, 36, QLatin1Char('0')));
-            t->setAmount(Decimal(int64_t(random.bounded(-50000, 50000))) * cent);
-            rows.push_back({t->date(), t->sortKey(), t->amount()});
-        }
-        if (!context->save(&error))
+        const bench::LargeDatabase database(1, oneLargeAccount());
+        const std::optional<bench::LargeDatabase::Records> records = database.write(*context, &error);
+        if (!records)
             std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription));
+        for (const bench::LargeDatabase::TransactionRow& row : database.transactions())
+            rows.push_back({row.date, row.sortKey, bench::LargeDatabase::amount(row.cents)});
+        account = records->accounts.first();
         transactions = account->transactions();
     }
 };
@@ -139,33 +123,12 @@ BENCHMARK(BM_SortedList_AllInContext)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortedList_InMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortedList_Floor)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so that the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* measured, const char* floor) {
-        const auto m = reporter.seconds.find(measured);
-        const auto f = reporter.seconds.find(floor);
-        if (m != reporter.seconds.end() && f != reporter.seconds.end() && f->second > 0)
-            std::printf("ratio %s / %s = %.2f (goal <= 3)\n", measured, floor, m->second / f->second);
-    };
-    ratio("BM_RunningBalances_EveryRow", "BM_RunningBalances_Floor");
-    ratio("BM_SortedList_AllInContext", "BM_SortedList_Floor");
-    ratio("BM_SortedList_InMemory", "BM_SortedList_Floor");
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv, "Transaction list against plain sorted rows",
+        {{"running balance of every row", "BM_RunningBalances_EveryRow", "BM_RunningBalances_Floor", 3.0},
+         {"sorted list from the store", "BM_SortedList_AllInContext", "BM_SortedList_Floor", 3.0},
+         {"sorted list in memory", "BM_SortedList_InMemory", "BM_SortedList_Floor", 3.0}});
 }
