@@ -13,6 +13,7 @@
 #include <minizip/zip.h>
 
 using test::Db;
+using test::declareSize;
 using test::filesBelow;
 using test::makeWalDatabase;
 using test::readFile;
@@ -135,6 +136,15 @@ private slots:
         writeRawArchive(archive, entries);
         QVERIFY(!DatabaseArchive::importDucatelArchiveFromZip(archive));
         QCOMPARE(filesBelow(data_), QStringList());
+        QCOMPARE(filesBelow(root_->path()), QStringList{"incoming.zip"});
+    }
+
+    // A small archive that honestly declares a huge store would fill the disk: it is refused unwritten.
+    void anArchiveDeclaringAHugeStoreChangesNothing() {
+        const QString archive = root_->filePath("incoming.zip");
+        writeRawArchive(archive, {{"Database.ducatelsql", goodStore_}});
+        declareSize(archive, 0, 3500000000u);
+        QVERIFY(!DatabaseArchive::importDucatelArchiveFromZip(archive));
         QCOMPARE(filesBelow(root_->path()), QStringList{"incoming.zip"});
     }
 

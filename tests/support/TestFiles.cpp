@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QtEndian>
+
+#include <utility>
 
 namespace test {
 void writeFile(const QString& path, const QByteArray& content) {
@@ -27,5 +30,20 @@ QStringList filesBelow(const QString& folder) {
         found.append(QDir(folder).relativeFilePath(it.next()));
     found.sort();
     return found;
+}
+void declareSize(const QString& path, int index, quint32 size) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // In the entry's local header and in the central directory alike.
+    for (const auto& [signature, offset] : {std::pair("PK\x03\x04", 22), std::pair("PK\x01\x02", 24)}) {
+        qsizetype at = -1;
+        for (int i = 0; i <= index; ++i)
+            at = bytes.indexOf(signature, at + 1);
+        QVERIFY(at >= 0);
+        qToLittleEndian(size, bytes.data() + at + offset);
+    }
+    file.seek(0);
+    file.write(bytes);
 }
 } // namespace test

@@ -12,4 +12,7 @@ void writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
 // Every file and link below a folder (hidden ones included), as sorted relative paths.
 QStringList filesBelow(const QString& folder);
+// The archive at `path` with the uncompressed size it declares for entry `index` changed: what a writer
+// that lies, or an honest one of a huge file, would make. A failure fails the running test.
+void declareSize(const QString& path, int index, quint32 size);
 } // namespace test
