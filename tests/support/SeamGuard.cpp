@@ -13,6 +13,7 @@
 #include "platform/keychain/PasswordStore.h"
 #include "platform/net/HttpTransport.h"
 
+#include <QApplication>
 #include <QTimeZone>
 
 #include <ctime>
@@ -21,6 +22,15 @@ namespace test {
 
 namespace {
 const SeamGuard* living = nullptr;
+
+// The palette of a widget application as the first guard found it: what a test that changes it gives back.
+std::optional<QPalette>& startingPalette() {
+    static std::optional<QPalette> palette;
+    return palette;
+}
+bool isWidgetApplication() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 void setProcessTimeZone(const std::optional<QByteArray>& ianaName) {
     if (ianaName)
@@ -36,6 +46,8 @@ SeamGuard::SeamGuard()
     DL_ASSERT(living == nullptr, "a second seam guard while one lives");
     DL_ASSERT(folder_.isValid(), "the seam guard's temporary folder could not be made");
     living = this;
+    if (isWidgetApplication() && !startingPalette())
+        startingPalette() = QApplication::palette();
     useDefaultsFile(filePath(QStringLiteral("defaults.ini")));
     setApplicationFolder(filePath(QStringLiteral("app")));
 }
@@ -71,6 +83,11 @@ void SeamGuard::setLocale(const QString& icuIdentifier) {
 
 void SeamGuard::setQtLocale(const QLocale& locale) {
     QLocale::setDefault(locale);
+}
+
+void SeamGuard::setPalette(const QPalette& palette) {
+    DL_ASSERT(isWidgetApplication(), "a palette without a widget application");
+    QApplication::setPalette(palette);
 }
 
 void SeamGuard::useDefaultsFile(const QString& path) {
@@ -132,6 +149,8 @@ void SeamGuard::resetEverySeam() {
     Clock::setLocalTimeZone(std::nullopt);
     UserLocale::setCurrentIdentifier(std::nullopt);
     QLocale::setDefault(QLocale::system());
+    if (startingPalette() && isWidgetApplication())
+        QApplication::setPalette(*startingPalette());
     UserDefaults::useFileForTesting(QString());
     ObjectContext::setMainContext(nullptr);
     CoreDataController::setApplicationSupportFolderPathForTesting(QString());

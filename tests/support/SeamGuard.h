@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
+#include <QPalette>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -22,13 +23,13 @@ class PasswordStore;
 namespace test {
 
 // The one owner of every process-wide seam while a test runs: the clock and time zone, the locales, the
-// user defaults, the main context, the application's folder and the sync container, the store's and the
-// repairs' hooks, the keyring, the currency-list transport, the home-currency provider and the analytics
-// sink. While the guard lives, user defaults and the application's folder lie in a temporary folder of
-// its own (never the user's), so files written by one test are not seen by the next. When it ends, every
-// seam is back where a test process starts, whoever changed it and however: the system clock, the
-// process's time zone as it was when the guard began, the system locale, no main context, the real places,
-// the default hooks and repairs, no sink.
+// application's palette, the user defaults, the main context, the application's folder and the sync
+// container, the store's and the repairs' hooks, the keyring, the currency-list transport, the home-currency
+// provider and the analytics sink. While the guard lives, user defaults and the application's folder lie in a
+// temporary folder of its own (never the user's), so files written by one test are not seen by the next. When
+// it ends, every seam is back where a test process starts, whoever changed it and however: the system clock,
+// the process's time zone as it was when the guard began, the system locale, the palette the process began
+// with, no main context, the real places, the default hooks and repairs, no sink.
 //
 // One guard lives at a time (a second one is a fault of the test): make it in init() and end it in
 // cleanup(), or make it in initTestCase() for seams a whole test class shares.
@@ -50,6 +51,8 @@ public:
     void setLocale(const QString& icuIdentifier);
     // Qt's own default locale (QLocale()), which a few system-facing choices read.
     void setQtLocale(const QLocale& locale);
+    // The application's palette (light or dark, support/Appearance.h), in a test with a QApplication.
+    void setPalette(const QPalette& palette);
 
     // The defaults file in use (a fresh one in the guard's folder unless the test named another); naming
     // a file starts from its stored values and no registered defaults.

@@ -1,3 +1,4 @@
+#include "support/Appearance.h"
 #include "support/AssertionCheck.h"
 #include "support/FixtureStore.h"
 #include "support/SeamGuard.h"
@@ -48,6 +49,7 @@ QStringList seamState() {
             .arg(dynamic_cast<NoTransport*>(CurrencyListDownloader::transport().get()) != nullptr),
         QStringLiteral("home currency ") + General::homeCurrencyCode(),
         QStringLiteral("analytics %1").arg(Analytics::shared() != nullptr),
+        QStringLiteral("window colour ") + QApplication::palette().color(QPalette::Window).name(),
     };
 }
 } // namespace
@@ -64,6 +66,7 @@ private slots:
             seams.setTimeZone("Asia/Tokyo");
             seams.setLocale(QStringLiteral("de_CH"));
             seams.setQtLocale(QLocale(QStringLiteral("fr_FR")));
+            seams.setPalette(appearance::darkPalette());
             UserDefaults::standard().setObject(QStringLiteral("written"), probeKey);
             test::FixtureStore store;
             seams.setMainContext(store.context.get());
@@ -146,5 +149,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSeamGuard)
+QTEST_MAIN(TestSeamGuard)
 #include "tst_SeamGuard.moc"
