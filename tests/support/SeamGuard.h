@@ -24,15 +24,18 @@ namespace test {
 
 // The one owner of every process-wide seam while a test runs: the clock and time zone, the locales, the
 // application's palette, the user defaults, the main context, the application's folder and the sync
-// container, the store's and the repairs' hooks, the keyring, the currency-list transport, the home-currency
-// provider and the analytics sink. While the guard lives, user defaults and the application's folder lie in a
-// temporary folder of its own (never the user's), so files written by one test are not seen by the next. When
-// it ends, every seam is back where a test process starts, whoever changed it and however: the system clock,
-// the process's time zone as it was when the guard began, the system locale, the palette the process began
+// container, the store's and the repairs' hooks, the keyring, the currency-list transport, the
+// home-currency provider and the analytics sink.
+//
+// While the guard lives, the user defaults (empty, no registered defaults) and the application's folder lie
+// in a temporary folder of its own, never the user's, so nothing one test writes is seen by the next. When
+// it ends, every seam is back where a test process starts, whoever changed it and however: the system
+// clock, the process's time zone as the guard found it, the system locales, the palette the process began
 // with, no main context, the real places, the default hooks and repairs, no sink.
 //
 // One guard lives at a time (a second one is a fault of the test): make it in init() and end it in
-// cleanup(), or make it in initTestCase() for seams a whole test class shares.
+// cleanup(), or make it in initTestCase() for seams a whole test class shares. Seams a test changes
+// directly (a clock moved in a loop) are restored all the same.
 class SeamGuard {
 public:
     SeamGuard();
