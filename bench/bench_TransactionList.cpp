@@ -3,6 +3,11 @@
 // once for the whole list. Each is measured against a floor built in the same run from the same rows: a
 // plain std::vector sorted with std::sort and summed in one pass. The ratios are printed at the end (goal:
 // within 3x of the floor).
+//
+// The list screen's model over the same 100,000 transactions (one in ten split, one in ten with notes):
+// opening it, one scroll step (the rows a screen shows, every column's text), and editing one row then
+// saving and updating the list. Goals: open under 100 ms, a scroll step under 16 ms, save and update under
+// 30 ms; the floor of opening is the raw fetch of the same values and their sort.
 
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
@@ -12,6 +17,7 @@
 #include "model/TransactionOrder.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
+#include "transactions/TransactionListModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,6 +123,82 @@ void BM_SortedList_Floor(benchmark::State& state) {
     }
 }
 
+// ---- The list screen's model ----
+
+void BM_ListOpen_AllAccounts(benchmark::State& state) {
+    Fixture& f = fixture();
+    TransactionListModel model(*f.context);
+    for (auto _ : state) {
+        model.showAll();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+
+void BM_ListOpen_AccountWithBalances(benchmark::State& state) {
+    Fixture& f = fixture();
+    TransactionListModel model(*f.context);
+    for (auto _ : state) {
+        model.showAccount(f.account);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+
+// The floor of opening: the values that order the rows fetched and sorted, nothing else.
+void BM_ListOpen_Floor(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QList<ObjectContext::ValueRow> rows =
+            f.context->fetchValues(FetchRequest::forEntity("Transaction"), {"date", "sortKey"});
+        std::vector<std::pair<TransactionOrder::Key, qsizetype>> order;
+        order.reserve(size_t(rows.size()));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            order.push_back(
+                {{rows[i].values[0].value<Date>(), rows[i].values[1].toString(), rows[i].rowID}, i});
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            return TransactionOrder::precedesInDefaultOrder(a.first, b.first);
+        });
+        benchmark::DoNotOptimize(order);
+    }
+}
+
+// One scroll step: the texts of every column of the next screenful of rows (40), from the top to the bottom.
+void BM_ListScroll_Step(benchmark::State& state) {
+    Fixture& f = fixture();
+    TransactionListModel model(*f.context);
+    model.showAll();
+    constexpr int kScreen = 40;
+    int top = 0;
+    for (auto _ : state) {
+        for (int row = top; row < top + kScreen && row < model.rowCount(); ++row)
+            for (int column = 0; column < TransactionListModel::ColumnCount; ++column)
+                benchmark::DoNotOptimize(model.data(model.index(row, column)));
+        top = top + kScreen < model.rowCount() ? top + kScreen : 0;
+    }
+}
+
+// Editing one row (its day moves it), saving, and updating the list from the change.
+void BM_ListEdit_SaveAndUpdate(benchmark::State& state) {
+    Fixture& f = fixture();
+    TransactionListModel model(*f.context);
+    model.showAccount(f.account);
+    int step = 0;
+    for (auto _ : state) {
+        Transaction* edited = model.transactionAt(5000);
+        edited->setDate(edited->date().daysLater_DL(++step % 2 ? 3 : -3));
+        edited->setTitle(QStringLiteral("Edited %1").arg(step));
+        Error error;
+        f.context->save(&error);
+        model.applyChanges({}, {{edited->objectID(), {"date", "title"}}}, {});
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+
+BENCHMARK(BM_ListOpen_AllAccounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListOpen_AccountWithBalances)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListOpen_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListScroll_Step)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListEdit_SaveAndUpdate)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RunningBalances_EveryRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunningBalances_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortedList_AllInContext)->Unit(benchmark::kMillisecond);
@@ -130,5 +212,10 @@ int main(int argc, char** argv) {
         argc, argv, "Transaction list against plain sorted rows",
         {{"running balance of every row", "BM_RunningBalances_EveryRow", "BM_RunningBalances_Floor", 3.0},
          {"sorted list from the store", "BM_SortedList_AllInContext", "BM_SortedList_Floor", 3.0},
-         {"sorted list in memory", "BM_SortedList_InMemory", "BM_SortedList_Floor", 3.0}});
+         {"sorted list in memory", "BM_SortedList_InMemory", "BM_SortedList_Floor", 3.0},
+         {"list open, all accounts", "BM_ListOpen_AllAccounts", "BM_ListOpen_Floor", 0, 0.100},
+         {"list open, one account with balances", "BM_ListOpen_AccountWithBalances", "BM_ListOpen_Floor", 0,
+          0.100},
+         {"one scroll step", "BM_ListScroll_Step", "", 0, 0.016},
+         {"edit, save and update the list", "BM_ListEdit_SaveAndUpdate", "", 0, 0.030}});
 }
