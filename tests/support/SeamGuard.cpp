@@ -12,8 +12,14 @@
 #include "platform/keychain/PasswordHash.h"
 #include "platform/keychain/PasswordStore.h"
 #include "platform/net/HttpTransport.h"
+#include "platform/ui/PrintDialogs.h"
+#include "shell/AppController.h"
+#include "shell/ShellServices.h"
+#include "shell/WelcomeController.h"
+#include "transactions/TransactionListServices.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTimeZone>
 
 #include <ctime>
@@ -42,7 +48,8 @@ void setProcessTimeZone(const std::optional<QByteArray>& ianaName) {
 } // namespace
 
 SeamGuard::SeamGuard()
-    : processTimeZone_(qEnvironmentVariableIsSet("TZ") ? std::optional(qgetenv("TZ")) : std::nullopt) {
+    : processTimeZone_(qEnvironmentVariableIsSet("TZ") ? std::optional(qgetenv("TZ")) : std::nullopt),
+      standardPathsTestMode_(QStandardPaths::isTestModeEnabled()) {
     DL_ASSERT(living == nullptr, "a second seam guard while one lives");
     DL_ASSERT(folder_.isValid(), "the seam guard's temporary folder could not be made");
     living = this;
@@ -55,6 +62,7 @@ SeamGuard::SeamGuard()
 SeamGuard::~SeamGuard() {
     resetEverySeam();
     setProcessTimeZone(processTimeZone_);
+    QStandardPaths::setTestModeEnabled(standardPathsTestMode_);
     living = nullptr;
 }
 
@@ -144,6 +152,30 @@ void SeamGuard::setAnalytics(Analytics* sink) {
     Analytics::setShared(sink);
 }
 
+void SeamGuard::setAlertAnswerer(std::function<int(const AlertRequest&)> answerer) {
+    Alerts::setAnswererForTesting(std::move(answerer));
+}
+
+void SeamGuard::setFileDialogAnswerer(std::function<QString(const FileDialogRequest&)> answerer) {
+    FileDialogs::setAnswererForTesting(std::move(answerer));
+}
+
+void SeamGuard::setPrintDialogAnswerer(std::function<bool(QPrinter&)> answerer) {
+    PrintDialogs::setAnswererForTesting(std::move(answerer));
+}
+
+void SeamGuard::setWorkspaceAnswerer(Workspace::Answerer answerer) {
+    Workspace::setAnswererForTesting(std::move(answerer));
+}
+
+void SeamGuard::setProcessExit(std::function<void(int status)> exit) {
+    AppController::setProcessExitForTesting(std::move(exit));
+}
+
+void SeamGuard::setCloudProbeTimeLimit(int milliseconds) {
+    WelcomeController::setCloudProbeTimeLimitForTesting(milliseconds);
+}
+
 void SeamGuard::resetEverySeam() {
     Clock::setFixedNow(std::nullopt);
     Clock::setLocalTimeZone(std::nullopt);
@@ -164,6 +196,14 @@ void SeamGuard::resetEverySeam() {
     CurrencyListDownloader::setTimeout(CurrencyListDownloader::defaultTimeout);
     General::setHomeCurrencyCodeProvider(nullptr);
     Analytics::setShared(nullptr);
+    Alerts::setAnswererForTesting(nullptr);
+    FileDialogs::setAnswererForTesting(nullptr);
+    PrintDialogs::setAnswererForTesting(nullptr);
+    Workspace::setAnswererForTesting({});
+    AppController::setProcessExitForTesting(nullptr);
+    WelcomeController::setCloudProbeTimeLimitForTesting(0);
+    ShellServices::reset();
+    TransactionListServices::reset();
 }
 
 } // namespace test

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/ui/Alerts.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Workspace.h"
 #include "store/CoreDataController.h"
 #include "store/RecordRepair.h"
 
@@ -19,19 +22,23 @@ class Analytics;
 class HttpTransport;
 class ObjectContext;
 class PasswordStore;
+class QPrinter;
 
 namespace test {
 
 // The one owner of every process-wide seam while a test runs: the clock and time zone, the locales, the
 // application's palette, the user defaults, the main context, the application's folder and the sync
 // container, the store's and the repairs' hooks, the keyring, the currency-list transport, the
-// home-currency provider and the analytics sink.
+// home-currency provider, the analytics sink, the answerers of alerts, file and print dialogs and the
+// desktop's address services, the end of the process, the first-run probe's limit, the shell's and the
+// list's stand-in services and QStandardPaths' test mode.
 //
 // While the guard lives, the user defaults (empty, no registered defaults) and the application's folder lie
 // in a temporary folder of its own, never the user's, so nothing one test writes is seen by the next. When
 // it ends, every seam is back where a test process starts, whoever changed it and however: the system
-// clock, the process's time zone as the guard found it, the system locales, the palette the process began
-// with, no main context, the real places, the default hooks and repairs, no sink.
+// clock, the process's time zone and QStandardPaths' test mode as the guard found them, the system locales,
+// the palette the process began with, no main context, the real places, the default hooks and repairs, no
+// sink, real dialogs and the desktop, the real end of the process, the stand-in services.
 //
 // One guard lives at a time (a second one is a fault of the test): make it in init() and end it in
 // cleanup(), or make it in initTestCase() for seams a whole test class shares. Seams a test changes
@@ -79,11 +86,20 @@ public:
     void setHomeCurrencyCodeProvider(std::function<QString()> provider);
     void setAnalytics(Analytics* sink);
 
+    void setAlertAnswerer(std::function<int(const AlertRequest&)> answerer);
+    void setFileDialogAnswerer(std::function<QString(const FileDialogRequest&)> answerer);
+    void setPrintDialogAnswerer(std::function<bool(QPrinter&)> answerer);
+    void setWorkspaceAnswerer(Workspace::Answerer answerer);
+    // How the application ends the process (AppController::exitProcess); the test records it instead.
+    void setProcessExit(std::function<void(int status)> exit);
+    void setCloudProbeTimeLimit(int milliseconds);
+
 private:
     // Every seam at its default, the state a test process starts in.
     static void resetEverySeam();
 
     std::optional<QByteArray> processTimeZone_; // TZ as the guard found it; none when unset
+    bool standardPathsTestMode_;
     QTemporaryDir folder_;
     QString defaultsFile_;
     QString applicationFolder_;
