@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -57,22 +58,39 @@ Stopwatch::~Stopwatch() {
     Figures::add(name_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
 }
 
-void printRatio(const std::string& what, double measuredSeconds, double floorSeconds, double goal) {
-    const double ratio = measuredSeconds / floorSeconds;
-    char verdict[48] = "";
-    if (goal > 0)
-        std::snprintf(verdict, sizeof verdict, "  (goal %gx: %s)", goal, ratio <= goal ? "met" : "missed");
-    std::printf("  %-34s %11s   floor %11s  %7.2fx%s\n", what.c_str(), duration(measuredSeconds).c_str(),
-                duration(floorSeconds).c_str(), ratio, verdict);
+void printRatio(const std::string& what, double measuredSeconds, double floorSeconds, double goal,
+                double goalSeconds) {
+    std::string line = what;
+    line.resize(std::max<size_t>(line.size(), 36), ' ');
+    char figures[96];
+    if (floorSeconds > 0)
+        std::snprintf(figures, sizeof figures, " %11s   floor %11s  %7.2fx",
+                      duration(measuredSeconds).c_str(), duration(floorSeconds).c_str(),
+                      measuredSeconds / floorSeconds);
+    else
+        std::snprintf(figures, sizeof figures, " %11s", duration(measuredSeconds).c_str());
+    line += figures;
+    char verdict[64];
+    if (goal > 0 && floorSeconds > 0) {
+        std::snprintf(verdict, sizeof verdict, "  (goal %gx: %s)", goal,
+                      measuredSeconds / floorSeconds <= goal ? "met" : "missed");
+        line += verdict;
+    }
+    if (goalSeconds > 0) {
+        std::snprintf(verdict, sizeof verdict, "  (goal under %s: %s)", duration(goalSeconds).c_str(),
+                      measuredSeconds < goalSeconds ? "met" : "missed");
+        line += verdict;
+    }
+    std::printf("  %s\n", line.c_str());
 }
 
 void printRatios(const std::string& title, const std::vector<Ratio>& ratios) {
     std::printf("\n%s:\n", title.c_str());
     for (const Ratio& ratio : ratios) {
         const double measured = Figures::mean(ratio.measured);
-        const double floor = Figures::mean(ratio.floor);
-        if (measured > 0 && floor > 0)
-            printRatio(ratio.what, measured, floor, ratio.goal);
+        const double floor = ratio.floor.empty() ? 0 : Figures::mean(ratio.floor);
+        if (measured > 0 && (floor > 0 || ratio.floor.empty()))
+            printRatio(ratio.what, measured, floor, ratio.goal, ratio.goalSeconds);
     }
 }
 

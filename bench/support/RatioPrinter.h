@@ -31,18 +31,22 @@ private:
 };
 
 // A measured figure and the floor it is compared with: the same work done the plainest way (raw SQLite,
-// a sorted vector, one pass over the bytes). A goal of 0 prints the ratio without one.
+// a sorted vector, one pass over the bytes). The goal is a ratio to the floor, or a time (in seconds) the
+// figure must stay under; 0 for none. Without a floor (empty name) only the figure and its time goal print.
 struct Ratio {
     std::string what;
     std::string measured;
     std::string floor;
     double goal = 0;
+    double goalSeconds = 0;
 };
 
-// Prints one line: what, the figure, its floor, the ratio and whether the goal is met, as
+// Prints one line: what, the figure, its floor, the ratio and whether the goals are met, as
 //   "  sidebar balances              12.4 ms   floor 4.10 ms    3.02x  (goal 3x: missed)".
-void printRatio(const std::string& what, double measuredSeconds, double floorSeconds, double goal = 0);
-// A title, then a line for every ratio whose two figures were measured in this run.
+// A floor of 0 prints the figure alone.
+void printRatio(const std::string& what, double measuredSeconds, double floorSeconds, double goal = 0,
+                double goalSeconds = 0);
+// A title, then a line for every ratio whose figures were measured in this run.
 void printRatios(const std::string& title, const std::vector<Ratio>& ratios);
 
 // The whole main of a benchmark: a QCoreApplication, the benchmarks named on the command line (as
