@@ -223,6 +223,8 @@ LargeDatabase::LargeDatabase(quint64 seed, const LargeDatabaseShape& shape) : sh
         const int category = random.weighted(categoryWeights, categoryTotal);
         const CategorySpec& spec = kCategories[category];
         row.title = payeeOf(spec, random);
+        if (random.percent(10))
+            row.notes = QStringLiteral("Receipt %1").arg(random.below(100000));
         row.cents =
             random.between(std::min(spec.lowCents, spec.highCents), std::max(spec.lowCents, spec.highCents));
         row.category = random.percent(3) ? -1 : category;
@@ -351,6 +353,8 @@ std::optional<LargeDatabase::Records> LargeDatabase::write(ObjectContext& contex
         transaction->setDate(row.date);
         transaction->setSortKey(row.sortKey);
         transaction->setTitle(row.title);
+        if (!row.notes.isEmpty())
+            transaction->setNotes(row.notes);
         transaction->setAmount(amount(row.cents));
         transaction->setIsFlagged(row.flagged);
         if (!row.fitID.isEmpty()) {

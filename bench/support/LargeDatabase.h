@@ -71,6 +71,7 @@ public:
         Date date;
         QString sortKey;
         QString title;
+        QString notes;              // one in ten has a note
         qint64 cents;               // the sum of the lines when split
         int category;               // -1: uncategorised or split
         std::vector<LineRow> lines; // empty: not split
