@@ -1,3 +1,4 @@
+#include "PlanningStore.h"
 #include "model/Account.h"
 #include "model/Budget.h"
 #include "model/CategoryDL.h"
@@ -46,19 +47,13 @@ QStringList namesOf(const QVariantList& rows) {
 
 class BudgetTest : public QObject {
     Q_OBJECT
-    // The home currency USD and EUR, a dollar and a euro account, and today fixed at 15 March 2024.
     std::optional<test::SeamGuard> seams;
-    std::unique_ptr<test::FixtureStore> store;
-    Account* dollars = nullptr;
-    Account* euros = nullptr;
+    std::unique_ptr<PlanningStore> store;
 
 private slots:
     void init() {
         seams.emplace();
-        seams->setNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
-        store = std::make_unique<test::FixtureStore>(test::kDollarAndEuro);
-        dollars = store->account("Checking", "USD");
-        euros = store->account("Euro Savings", "EUR");
+        store = std::make_unique<PlanningStore>(*seams);
     }
     void cleanup() {
         store.reset();
@@ -180,7 +175,7 @@ private slots:
         QTest::newRow("cents below a unit") << 10 << "-0.10" << false << 1 << "0";
         QTest::newRow("beyond single precision") << 1 << "-16777217.00" << false << 1 << "-486539293";
         QTest::newRow("large amount with cents") << 1 << "-1234567.89" << false << 1 << "-35802469";
-        QTest::newRow("euros in dollars") << 10 << "-10.00" << true << 1 << "-58"; // -20 USD
+        QTest::newRow("store->euros in store->dollars") << 10 << "-10.00" << true << 1 << "-58"; // -20 USD
         QTest::newRow("window capped at 366 days") << 800 << "-366.00" << false << 1 << "-29";
         // -4.50 over 29 days is -4.5 for 29 days; an average rounded first would give -4.4999... and -4.
         QTest::newRow("an exact half stays exact") << 29 << "-4.50" << false << 1 << "-5";
@@ -195,9 +190,10 @@ private slots:
         CategoryDL* estimated = store->category("Food");
         CategoryDL* other = store->category("Other");
         if (windowDays > 0)
-            store->transaction(dollars, end.daysAgo_DL(windowDays - 1), "0", other);
+            store->transaction(store->dollars, end.daysAgo_DL(windowDays - 1), "0", other);
         if (!amount.isEmpty())
-            store->transaction(inEuros ? euros : dollars, end, amount.toUtf8().constData(), estimated);
+            store->transaction(inEuros ? store->euros : store->dollars, end, amount.toUtf8().constData(),
+                               estimated);
         Budget* budget = store->budget(day(2024, 2, 1), budgetMonths);
         budget->estimate(end);
         QCOMPARE(budget->limitForCategory(estimated)->amount(), test::dec(expected.toUtf8().constData()));
@@ -207,9 +203,10 @@ private slots:
     void estimateIgnoresLinesOutsideTheWindow() {
         const Date end = day(2024, 1, 31);
         CategoryDL* food = store->category("Food");
-        store->transaction(dollars, end.daysAgo_DL(366), "-1000.00", food); // one day before a 366-day window
-        store->transaction(dollars, end.daysAgo_DL(365), "-366.00", food);  // its first day
-        store->transaction(dollars, end.daysLater_DL(1), "-999.00", food);  // after the end
+        store->transaction(store->dollars, end.daysAgo_DL(366), "-1000.00",
+                           food); // one day before a 366-day window
+        store->transaction(store->dollars, end.daysAgo_DL(365), "-366.00", food); // its first day
+        store->transaction(store->dollars, end.daysLater_DL(1), "-999.00", food); // after the end
         Budget* budget = store->budget(day(2024, 2, 1), 1);
         budget->estimate(end);
         QCOMPARE(budget->limitForCategory(food)->amount(), Decimal(-29));
@@ -226,7 +223,7 @@ private slots:
         CategoryLimit* old = store->limit(budget, food, "-500");
         old->setNotes("old plan");
         store->limit(budget, food, "-10"); // a duplicate goes too
-        store->transaction(dollars, day(2024, 3, 15).daysAgo_DL(29), "-60.00", rent);
+        store->transaction(store->dollars, day(2024, 3, 15).daysAgo_DL(29), "-60.00", rent);
         budget->estimate(); // up to today, 15 March: 30 days, -2 a day, April has 30 days
         QCOMPARE(budget->categoryLimits().size(), 2);
         QVERIFY(old->isDeleted());
@@ -350,16 +347,16 @@ private slots:
         store->limit(budget, books, "-100");
         store->limit(budget, salary, "3000");
 
-        store->transaction(dollars, day(2024, 3, 1), "-1200.00", rent);
-        store->transaction(dollars, day(2024, 3, 31), "-150.00", utilities);
-        store->transaction(euros, day(2024, 3, 10), "-50.00", food); // -100 USD
-        store->splitTransaction(dollars, day(2024, 3, 12),
+        store->transaction(store->dollars, day(2024, 3, 1), "-1200.00", rent);
+        store->transaction(store->dollars, day(2024, 3, 31), "-150.00", utilities);
+        store->transaction(store->euros, day(2024, 3, 10), "-50.00", food); // -100 USD
+        store->splitTransaction(store->dollars, day(2024, 3, 12),
                                 {{food, "-20.00"}, {gifts, "-5.00"}, {nullptr, "-2.50"}});
-        store->transaction(dollars, day(2024, 3, 20), "20.00", books); // a refund
-        store->transaction(dollars, day(2024, 3, 25), "3000.00", salary);
-        store->transaction(dollars, day(2024, 3, 3), "-5.00", nullptr);
-        store->transaction(dollars, day(2024, 2, 29), "-999.00", rent); // outside the period
-        store->transaction(dollars, day(2024, 4, 1), "-999.00", nullptr);
+        store->transaction(store->dollars, day(2024, 3, 20), "20.00", books); // a refund
+        store->transaction(store->dollars, day(2024, 3, 25), "3000.00", salary);
+        store->transaction(store->dollars, day(2024, 3, 3), "-5.00", nullptr);
+        store->transaction(store->dollars, day(2024, 2, 29), "-999.00", rent); // outside the period
+        store->transaction(store->dollars, day(2024, 4, 1), "-999.00", nullptr);
 
         const QVariantMap expense = budget->trackExpense();
         const QVariantList progress = progressOf(expense);
@@ -415,8 +412,8 @@ private slots:
         CategoryDL* food = store->category("Food");
         Budget* budget = store->budget(day(2024, 3, 1), 1);
         store->limit(budget, food, "-100");
-        store->transaction(dollars, day(2024, 3, 5), "-10.00", food);
-        store->transaction(euros, day(2024, 3, 6), "-50.00", food); // -100 USD
+        store->transaction(store->dollars, day(2024, 3, 5), "-10.00", food);
+        store->transaction(store->euros, day(2024, 3, 6), "-50.00", food); // -100 USD
         store->transaction(lost, day(2024, 3, 7), "-7.25", food);
         store->splitTransaction(lost, day(2024, 3, 8), {{food, "-1.00"}, {nullptr, "-2.00"}});
         store->transaction(lost, day(2024, 3, 9), "-3.00", nullptr);
@@ -525,12 +522,13 @@ private slots:
         store->limit(budget, salary, "3000");
         store->limit(budget, food, "-100");
         store->limit(budget, idle, "0");
-        store->transaction(dollars, day(2024, 3, 5), "100.00", salary); // far below the expected income
-        store->transaction(dollars, day(2024, 3, 5), "-80.00", food);
-        store->transaction(dollars, day(2024, 3, 5), "-500.00",
+        store->transaction(store->dollars, day(2024, 3, 5), "100.00",
+                           salary); // far below the expected income
+        store->transaction(store->dollars, day(2024, 3, 5), "-80.00", food);
+        store->transaction(store->dollars, day(2024, 3, 5), "-500.00",
                            nullptr); // uncategorised spending has no limit to pass
         QCOMPARE(budget->countOverBudget(), quint64(0));
-        store->transaction(dollars, day(2024, 3, 6), "-30.00", food);
+        store->transaction(store->dollars, day(2024, 3, 6), "-30.00", food);
         QCOMPARE(budget->countOverBudget(), quint64(1));
     }
 
@@ -543,16 +541,17 @@ private slots:
         foodLimit->setCloudID("A0000000-0000-0000-0000-000000000000");
         store->limit(budget, food, "-1000")->setCloudID("B0000000-0000-0000-0000-000000000000");
         store->limit(budget, rent, "-1000");
-        store->transaction(dollars, day(2024, 3, 2), "-150.00",
+        store->transaction(store->dollars, day(2024, 3, 2), "-150.00",
                            food); // over the kept limit, under the duplicate
-        store->transaction(dollars, day(2024, 3, 2), "-900.00", rent);  // under
-        store->transaction(dollars, day(2024, 3, 2), "-10.00", travel); // over its missing (zero) limit
+        store->transaction(store->dollars, day(2024, 3, 2), "-900.00", rent); // under
+        store->transaction(store->dollars, day(2024, 3, 2), "-10.00",
+                           travel); // over its missing (zero) limit
         store->save();
         const qint64 savedLimits = CategoryLimit::countInContext(*store->context);
 
         // The main context holds unsaved changes, and has written them into its open transaction.
         foodLimit->setAmount(Decimal(-500));
-        store->transaction(dollars, day(2024, 3, 3), "-200.00", rent);
+        store->transaction(store->dollars, day(2024, 3, 3), "-200.00", rent);
         store->category("Unsaved");
         QCOMPARE(CategoryDL::countInContext(*store->context), qint64(4));
 

@@ -1,3 +1,4 @@
+#include "PlanningStore.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
@@ -13,10 +14,6 @@ using test::dec;
 
 namespace {
 using test::day;
-
-Date fixedToday() {
-    return day(2024, 3, 15);
-}
 
 QList<int> codesOf(const std::optional<Error>& error) {
     if (!error)
@@ -36,19 +33,13 @@ QList<Transaction*> transactionsOf(ObjectContext& context, Account* account) {
 
 class TestScheduledItem : public QObject {
     Q_OBJECT
-    // The home currency USD and EUR, a dollar and a euro account, and today fixed at 15 March 2024.
     std::optional<test::SeamGuard> seams;
-    std::unique_ptr<test::FixtureStore> store;
-    Account* dollars = nullptr;
-    Account* euros = nullptr;
+    std::unique_ptr<PlanningStore> store;
 
 private slots:
     void init() {
         seams.emplace();
-        seams->setNow(QDateTime(fixedToday().toQDate(), QTime(12, 0), Qt::UTC));
-        store = std::make_unique<test::FixtureStore>(test::kDollarAndEuro);
-        dollars = store->account("Checking", "USD");
-        euros = store->account("Euro Savings", "EUR");
+        store = std::make_unique<PlanningStore>(*seams);
     }
     void cleanup() {
         store.reset();
@@ -56,10 +47,10 @@ private slots:
     }
 
     void rulesRoundTripThroughTheStore() {
-        ScheduledItem* weekly = store->scheduledItem("Gym", "-20", day("2024-03-17"), dollars);
+        ScheduledItem* weekly = store->scheduledItem("Gym", "-20", day("2024-03-17"), store->dollars);
         test::FixtureStore::repeat(weekly, "Week", 2);
         weekly->setRules(QList<RepeatRule>{DIWeek(1), DIWeek(4)});
-        ScheduledItem* plain = store->scheduledItem("Rent", "-900", day("2024-03-31"), dollars);
+        ScheduledItem* plain = store->scheduledItem("Rent", "-900", day("2024-03-31"), store->dollars);
         test::FixtureStore::repeat(plain, "Month", 1);
         Error error;
         QVERIFY2(store->context->save(&error), qPrintable(error.localizedDescription));
@@ -75,7 +66,7 @@ private slots:
     }
 
     void newOneOffItemHasNoRepeatFieldsAndValidates() {
-        ScheduledItem* item = store->scheduledItem("Car tax", "-300", day("2024-06-01"), dollars);
+        ScheduledItem* item = store->scheduledItem("Car tax", "-300", day("2024-06-01"), store->dollars);
         QVERIFY(!item->repeatInterval().has_value());
         QVERIFY(!item->repeats());
         Error error;
@@ -100,7 +91,7 @@ private slots:
         QFETCH(bool, deleted);
         QFETCH(QString, nextDue);
         QFETCH(int, endsAfterAfter);
-        ScheduledItem* item = store->scheduledItem("Phone", "-30", day("2024-03-15"), dollars);
+        ScheduledItem* item = store->scheduledItem("Phone", "-30", day("2024-03-15"), store->dollars);
         item->setReminderDays(2);
         item->setHasReminded(true);
         if (!type.isEmpty())
@@ -117,7 +108,7 @@ private slots:
     }
 
     void skipLetsTheDefaultRuleFollowTheDueDate() {
-        ScheduledItem* item = store->scheduledItem("Rent", "-900", day("2023-01-30"), dollars);
+        ScheduledItem* item = store->scheduledItem("Rent", "-900", day("2023-01-30"), store->dollars);
         test::FixtureStore::repeat(item, "Month", 1);
         item->skip();
         QCOMPARE(item->nextDueDate(), day("2023-02-28"));
@@ -127,25 +118,26 @@ private slots:
 
     void skipEndsAnItemWithNoFurtherOccurrence() {
         // An interval longer than the search reaches: the walk stops instead of running on.
-        ScheduledItem* item = store->scheduledItem("Centenary", "-1", day("2024-03-15"), dollars);
+        ScheduledItem* item = store->scheduledItem("Centenary", "-1", day("2024-03-15"), store->dollars);
         test::FixtureStore::repeat(item, "Month", 5000);
         item->skip();
         QVERIFY(item->isDeleted());
     }
 
     void adjustMovesToTheFirstMatchingDay() {
-        ScheduledItem* item = store->scheduledItem("Paper", "-5", day("2024-03-15"), dollars); // a Friday
+        ScheduledItem* item =
+            store->scheduledItem("Paper", "-5", day("2024-03-15"), store->dollars); // a Friday
         test::FixtureStore::repeat(item, "Week", 1);
         item->setRules(QList<RepeatRule>{DIWeek(2)});
         QVERIFY(item->adjustNextDueDate());
         QCOMPARE(item->nextDueDate(), day("2024-03-18"));
 
-        ScheduledItem* oneOff = store->scheduledItem("Once", "-5", day("2024-03-15"), dollars);
+        ScheduledItem* oneOff = store->scheduledItem("Once", "-5", day("2024-03-15"), store->dollars);
         QVERIFY(oneOff->adjustNextDueDate());
         QCOMPARE(oneOff->nextDueDate(), day("2024-03-15"));
 
         // A pattern from elsewhere that matches no day: the date stays, nothing runs without bound.
-        ScheduledItem* damaged = store->scheduledItem("Damaged", "-5", day("2024-03-15"), dollars);
+        ScheduledItem* damaged = store->scheduledItem("Damaged", "-5", day("2024-03-15"), store->dollars);
         test::FixtureStore::repeat(damaged, "Month", 1);
         DIMonth zero;
         zero.setCount(0);
@@ -157,15 +149,15 @@ private slots:
     void payingATransferRecordsBothSidesAcrossCurrencies() {
         CategoryDL* category = CategoryDL::insertInContext(*store->context);
         category->setName("Savings");
-        ScheduledItem* item = store->scheduledItem("To savings", "-100", day("2024-03-15"), dollars);
-        item->setToAccount(euros);
+        ScheduledItem* item = store->scheduledItem("To savings", "-100", day("2024-03-15"), store->dollars);
+        item->setToAccount(store->euros);
         item->setNotes("old notes");
         test::FixtureStore::repeat(item, "Month", 1);
 
         QVERIFY(!item->payWithDate(day("2024-03-16"), dec("-100.00"), category, "March", std::nullopt));
 
-        const QList<Transaction*> sent = transactionsOf(*store->context, dollars);
-        const QList<Transaction*> received = transactionsOf(*store->context, euros);
+        const QList<Transaction*> sent = transactionsOf(*store->context, store->dollars);
+        const QList<Transaction*> received = transactionsOf(*store->context, store->euros);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(received.size(), 1);
         QCOMPARE(sent.first()->amount(), dec("-100"));
@@ -185,7 +177,7 @@ private slots:
 
     void payingInTheSameCurrencyMovesTheAmountAsIs() {
         Account* cash = store->account("Wallet", "USD", "0", "cash");
-        ScheduledItem* item = store->scheduledItem("Withdrawal", "-40", day("2024-03-15"), dollars);
+        ScheduledItem* item = store->scheduledItem("Withdrawal", "-40", day("2024-03-15"), store->dollars);
         item->setToAccount(cash);
         QVERIFY(!item->payWithDate(day("2024-03-15"), dec("-40"), nullptr, QString(), 17));
         const QList<Transaction*> received = transactionsOf(*store->context, cash);
@@ -193,13 +185,13 @@ private slots:
         QCOMPARE(received.first()->amount(), dec("40"));
         QCOMPARE(received.first()->checkNumber(), std::optional<qint64>(17));
         QVERIFY(!received.first()->isFlagged()); // a cash account's transaction is cleared at once
-        QVERIFY(transactionsOf(*store->context, dollars).first()->isFlagged());
+        QVERIFY(transactionsOf(*store->context, store->dollars).first()->isFlagged());
         QVERIFY(item->isDeleted()); // a one-off item ends once paid
     }
 
     void payingIntoACurrencyWithoutRecordChangesNothing() {
         Account* odd = store->account("Odd", "XTS");
-        ScheduledItem* item = store->scheduledItem("To odd", "-10", day("2024-03-15"), dollars);
+        ScheduledItem* item = store->scheduledItem("To odd", "-10", day("2024-03-15"), store->dollars);
         item->setToAccount(odd);
         test::FixtureStore::repeat(item, "Month", 1);
         const std::optional<Error> error =
@@ -211,7 +203,7 @@ private slots:
     }
 
     void payingAnItemWithoutAccountRecordsNothing() {
-        ScheduledItem* item = store->scheduledItem("Orphan", "-10", day("2024-03-15"), dollars);
+        ScheduledItem* item = store->scheduledItem("Orphan", "-10", day("2024-03-15"), store->dollars);
         item->setAccount(nullptr);
         QVERIFY(
             item->payWithDate(day("2024-03-15"), dec("-10"), nullptr, QString(), std::nullopt).has_value());
@@ -246,7 +238,8 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(QList<int>, codes);
         QFETCH(QString, firstMessage);
-        ScheduledItem* item = store->scheduledItem("Item", "-10", day("2024-03-18"), dollars); // a Monday
+        ScheduledItem* item =
+            store->scheduledItem("Item", "-10", day("2024-03-18"), store->dollars); // a Monday
         test::FixtureStore::repeat(item, "Week", 1);
         const QStringList damages = damage.split(',');
         if (damages.contains("reminded"))
@@ -256,7 +249,7 @@ private slots:
             item->setPaymentInstructions("by post");
         }
         if (damages.contains("transfer")) {
-            item->setToAccount(euros);
+            item->setToAccount(store->euros);
             item->setAmount(dec("10"));
         }
         if (damages.contains("nointerval"))
@@ -287,11 +280,11 @@ private slots:
     }
 
     void repairsMakeTheItemValid() {
-        ScheduledItem* item = store->scheduledItem("Item", "25", day("2024-03-19"), dollars);
+        ScheduledItem* item = store->scheduledItem("Item", "25", day("2024-03-19"), store->dollars);
         test::FixtureStore::repeat(item, "Week", 1);
         item->setRepeatInterval(std::nullopt);
         item->setRules(QList<RepeatRule>{DIMonth(19, "Day")});
-        item->setToAccount(euros);
+        item->setToAccount(store->euros);
         std::optional<Error> error;
         QVERIFY(!item->validateForInsert(error));
         QCOMPARE(codesOf(error), (QList<int>{107, 105}));
@@ -320,14 +313,14 @@ private slots:
     }
 
     void dueStateColourAndReminders() {
-        const Date today = fixedToday();
-        ScheduledItem* overdue = store->scheduledItem("Overdue", "-1", today.daysAgo_DL(1), dollars);
-        ScheduledItem* soon = store->scheduledItem("Soon", "-1", today.daysLater_DL(3), dollars);
+        const Date today = PlanningStore::today();
+        ScheduledItem* overdue = store->scheduledItem("Overdue", "-1", today.daysAgo_DL(1), store->dollars);
+        ScheduledItem* soon = store->scheduledItem("Soon", "-1", today.daysLater_DL(3), store->dollars);
         soon->setReminderDays(3);
-        ScheduledItem* notYet = store->scheduledItem("Not yet", "-1", today.daysLater_DL(4), dollars);
+        ScheduledItem* notYet = store->scheduledItem("Not yet", "-1", today.daysLater_DL(4), store->dollars);
         notYet->setReminderDays(3);
         notYet->setHasReminded(true); // given for an earlier date
-        ScheduledItem* later = store->scheduledItem("Later", "-1", today.daysLater_DL(31), dollars);
+        ScheduledItem* later = store->scheduledItem("Later", "-1", today.daysLater_DL(31), store->dollars);
 
         QCOMPARE(overdue->state(), ScheduledItem::DLScheduledItemStateDue);
         QCOMPARE(overdue->daysBeforeDue(), -1);
@@ -347,11 +340,12 @@ private slots:
     }
 
     void groupedListByStateThenDate() {
-        const Date today = fixedToday();
-        ScheduledItem* later = store->scheduledItem("Later", "-1", today.daysLater_DL(60), dollars);
-        ScheduledItem* dueToday = store->scheduledItem("Today", "-1", today, dollars);
-        ScheduledItem* overdue = store->scheduledItem("Overdue", "-1", today.daysAgo_DL(5), dollars);
-        ScheduledItem* inTwenty = store->scheduledItem("Twenty", "-1", today.daysLater_DL(20), dollars);
+        const Date today = PlanningStore::today();
+        ScheduledItem* later = store->scheduledItem("Later", "-1", today.daysLater_DL(60), store->dollars);
+        ScheduledItem* dueToday = store->scheduledItem("Today", "-1", today, store->dollars);
+        ScheduledItem* overdue = store->scheduledItem("Overdue", "-1", today.daysAgo_DL(5), store->dollars);
+        ScheduledItem* inTwenty =
+            store->scheduledItem("Twenty", "-1", today.daysLater_DL(20), store->dollars);
         const QList<ScheduledItem::GroupEntry> expected{ScheduledItem::DLScheduledItemStateDue,
                                                         overdue,
                                                         dueToday,
@@ -377,18 +371,20 @@ private slots:
     void fullURL() {
         QFETCH(QString, stored);
         QFETCH(QString, url);
-        ScheduledItem* item = store->scheduledItem("Bill", "-1", fixedToday(), dollars);
+        ScheduledItem* item = store->scheduledItem("Bill", "-1", PlanningStore::today(), store->dollars);
         item->setPaymentURL(stored);
         QCOMPARE(item->fullURL(), url);
         QCOMPARE(item->fullURL().isNull(), url.isNull());
     }
 
     void transfersBetweenCurrencies() {
-        ScheduledItem* exchanged = store->scheduledItem("To euros", "-1", fixedToday(), dollars);
-        exchanged->setToAccount(euros);
-        ScheduledItem* same = store->scheduledItem("To dollars", "-1", fixedToday(), dollars);
+        ScheduledItem* exchanged =
+            store->scheduledItem("To store->euros", "-1", PlanningStore::today(), store->dollars);
+        exchanged->setToAccount(store->euros);
+        ScheduledItem* same =
+            store->scheduledItem("To store->dollars", "-1", PlanningStore::today(), store->dollars);
         same->setToAccount(store->account("Other", "USD"));
-        store->scheduledItem("Payment", "-1", fixedToday(), euros);
+        store->scheduledItem("Payment", "-1", PlanningStore::today(), store->euros);
         QCOMPARE(ScheduledItem::allWithExchangedTransfer(*store->context), QSet<ScheduledItem*>{exchanged});
         QVERIFY(exchanged->isTransfer());
         QVERIFY(exchanged->isExpense());

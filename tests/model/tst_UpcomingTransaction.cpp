@@ -1,3 +1,4 @@
+#include "PlanningStore.h"
 #include "model/Account.h"
 #include "model/Currency.h"
 #include "model/ScheduledItem.h"
@@ -12,10 +13,6 @@ using test::dec;
 namespace {
 using test::day;
 
-Date fixedToday() {
-    return day(2024, 3, 15);
-}
-
 // "date payee amount balance" per record, for one readable comparison.
 QStringList lines(const QList<UpcomingTransaction>& records) {
     QStringList out;
@@ -29,19 +26,13 @@ QStringList lines(const QList<UpcomingTransaction>& records) {
 
 class TestUpcomingTransaction : public QObject {
     Q_OBJECT
-    // The home currency USD and EUR, a dollar and a euro account, and today fixed at 15 March 2024.
     std::optional<test::SeamGuard> seams;
-    std::unique_ptr<test::FixtureStore> store;
-    Account* dollars = nullptr;
-    Account* euros = nullptr;
+    std::unique_ptr<PlanningStore> store;
 
 private slots:
     void init() {
         seams.emplace();
-        seams->setNow(QDateTime(fixedToday().toQDate(), QTime(12, 0), Qt::UTC));
-        store = std::make_unique<test::FixtureStore>(test::kDollarAndEuro);
-        dollars = store->account("Checking", "USD");
-        euros = store->account("Euro Savings", "EUR");
+        store = std::make_unique<PlanningStore>(*seams);
     }
     void cleanup() {
         store.reset();
@@ -51,14 +42,14 @@ private slots:
     void nothingScheduled() {
         QVERIFY(ScheduledItem::upcomingTransactionsUntil(day("2027-03-15"), dec("100"), *store->context)
                     .isEmpty());
-        QVERIFY(ScheduledItem::upcomingTransactionsForAccount(dollars, day("2027-03-15"), dec("100"),
+        QVERIFY(ScheduledItem::upcomingTransactionsForAccount(store->dollars, day("2027-03-15"), dec("100"),
                                                               *store->context)
                     .isEmpty());
         QCOMPARE(ScheduledItem::summaryFor(1, *store->context), Decimal(0));
     }
 
     void itemRecordsCarryOnlyTheDate() {
-        ScheduledItem* item = store->scheduledItem("Rent", "-900", day("2024-03-31"), dollars);
+        ScheduledItem* item = store->scheduledItem("Rent", "-900", day("2024-03-31"), store->dollars);
         test::FixtureStore::repeat(item, "Month", 1, 2);
         const QList<UpcomingTransaction> records = item->upcomingTransactionsUntil(day("2030-01-01"));
         QCOMPARE(records.size(), 2);
@@ -70,14 +61,15 @@ private slots:
 
     void allAccountsInTheHomeCurrency() {
         // Overdue, so listed before today.
-        ScheduledItem* rent = store->scheduledItem("Rent", "-900", day("2024-03-01"), dollars);
+        ScheduledItem* rent = store->scheduledItem("Rent", "-900", day("2024-03-01"), store->dollars);
         test::FixtureStore::repeat(rent, "Month", 1, 2);
-        ScheduledItem* transfer = store->scheduledItem("To savings", "-200", day("2024-03-20"), dollars);
-        transfer->setToAccount(euros);
-        // 50 euros are 100 dollars at these rates.
-        store->scheduledItem("Euro fee", "-50", day("2024-03-20"), euros);
-        store->scheduledItem("On the last day", "-1", day("2024-04-01"), dollars);
-        store->scheduledItem("After the last day", "-1", day("2024-04-02"), dollars);
+        ScheduledItem* transfer =
+            store->scheduledItem("To savings", "-200", day("2024-03-20"), store->dollars);
+        transfer->setToAccount(store->euros);
+        // 50 store->euros are 100 store->dollars at these rates.
+        store->scheduledItem("Euro fee", "-50", day("2024-03-20"), store->euros);
+        store->scheduledItem("On the last day", "-1", day("2024-04-01"), store->dollars);
+        store->scheduledItem("After the last day", "-1", day("2024-04-02"), store->dollars);
 
         const QList<UpcomingTransaction> records =
             ScheduledItem::upcomingTransactionsUntil(day("2024-04-01"), dec("1000"), *store->context);
@@ -90,28 +82,29 @@ private slots:
     }
 
     void oneAccountSeesTransfersFromItsSide() {
-        ScheduledItem* transfer = store->scheduledItem("To savings", "-200", day("2024-03-20"), dollars);
-        transfer->setToAccount(euros);
-        store->scheduledItem("Euro fee", "-5", day("2024-03-21"), euros);
-        store->scheduledItem("Dollar bill", "-30", day("2024-03-22"), dollars);
+        ScheduledItem* transfer =
+            store->scheduledItem("To savings", "-200", day("2024-03-20"), store->dollars);
+        transfer->setToAccount(store->euros);
+        store->scheduledItem("Euro fee", "-5", day("2024-03-21"), store->euros);
+        store->scheduledItem("Dollar bill", "-30", day("2024-03-22"), store->dollars);
 
         const QList<UpcomingTransaction> receiving = ScheduledItem::upcomingTransactionsForAccount(
-            euros, day("2024-04-01"), dec("10"), *store->context);
+            store->euros, day("2024-04-01"), dec("10"), *store->context);
         QCOMPARE(lines(receiving),
                  QStringList({"2024-03-20 To savings 100 110", "2024-03-21 Euro fee -5 105"}));
         QCOMPARE(receiving.first().amountCurrency()->code(), QStringLiteral("EUR"));
 
         const QList<UpcomingTransaction> sending = ScheduledItem::upcomingTransactionsForAccount(
-            dollars, day("2024-04-01"), dec("500"), *store->context);
+            store->dollars, day("2024-04-01"), dec("500"), *store->context);
         QCOMPARE(lines(sending),
                  QStringList({"2024-03-20 To savings -200 300", "2024-03-22 Dollar bill -30 270"}));
     }
 
     void transferToItselfLeavesTheBalance() {
-        ScheduledItem* loop = store->scheduledItem("Loop", "-20", day("2024-03-20"), dollars);
-        loop->setToAccount(dollars);
+        ScheduledItem* loop = store->scheduledItem("Loop", "-20", day("2024-03-20"), store->dollars);
+        loop->setToAccount(store->dollars);
         const QList<UpcomingTransaction> records = ScheduledItem::upcomingTransactionsForAccount(
-            dollars, day("2024-04-01"), dec("70"), *store->context);
+            store->dollars, day("2024-04-01"), dec("70"), *store->context);
         QCOMPARE(lines(records), QStringList({"2024-03-20 Loop -20 70"}));
     }
 
@@ -148,7 +141,7 @@ private slots:
         QTest::newRow("deposit and payment, mode 4") << salaryAndRent << 4 << "6000";
         QTest::newRow("one-off and transfer never count")
             << "- 0 0 -100 2024-03-20;Month 1 0 -100 2024-03-20 transfer" << 2 << "0";
-        // 100 euros are 200 dollars: amounts are added in the home currency.
+        // 100 store->euros are 200 store->dollars: amounts are added in the home currency.
         QTest::newRow("foreign payment in the home currency")
             << "Month 1 0 -100 2024-03-15 EUR;Month 1 0 -10 2024-03-15" << 1 << "-210";
     }
@@ -158,7 +151,7 @@ private slots:
         QFETCH(QString, summary);
         for (const QString& spec : items.split(';')) {
             const QStringList parts = spec.split(' ');
-            Account* account = parts.contains("EUR") ? euros : dollars;
+            Account* account = parts.contains("EUR") ? store->euros : store->dollars;
             ScheduledItem* item = store->scheduledItem("Item", qPrintable(parts.at(3)),
                                                        *Date::fromDayString(parts.at(4)), account);
             if (parts.at(0) != "-")
@@ -166,7 +159,7 @@ private slots:
                     item, parts.at(0), parts.at(1).toLongLong(),
                     parts.at(2) == "0" ? std::nullopt : std::optional<qint64>(parts.at(2).toLongLong()));
             if (parts.contains("transfer"))
-                item->setToAccount(euros);
+                item->setToAccount(store->euros);
         }
         QCOMPARE(ScheduledItem::summaryFor(mode, *store->context), dec(qPrintable(summary)));
     }
