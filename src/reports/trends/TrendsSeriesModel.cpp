@@ -164,7 +164,7 @@ int TrendsSeriesModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant TrendsSeriesModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || index.row() >= allItems_.size())
         return {};
     const QString& text = allItems_.at(index.row());
     const bool header = text == TrendsSeriesKey::kCategoriesLabel;
@@ -192,7 +192,7 @@ QVariant TrendsSeriesModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags TrendsSeriesModel::flags(const QModelIndex& index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || index.row() >= allItems_.size())
         return Qt::NoItemFlags;
     if (allItems_.at(index.row()) == TrendsSeriesKey::kCategoriesLabel)
         return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
