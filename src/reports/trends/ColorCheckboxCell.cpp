@@ -21,8 +21,8 @@ bool isHeader(const QModelIndex& index) {
 
 QRect ColorCheckboxCell::boxRect(const QRect& rowRect) {
     const QSize size = boxSize();
-    return QRect(rowRect.left() + kBoxLeft, rowRect.top() + (rowRect.height() - size.height()) / 2, size.width(),
-                 size.height());
+    return QRect(rowRect.left() + kBoxLeft, rowRect.top() + (rowRect.height() - size.height()) / 2,
+                 size.width(), size.height());
 }
 
 void ColorCheckboxCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -63,10 +63,10 @@ void ColorCheckboxCell::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
 
     painter->setPen(palette.color(QPalette::Text));
-    const QRect text(box.right() + 1 + kTitleGap, option.rect.top(), option.rect.right() - box.right() - kTitleGap,
-                     option.rect.height());
-    const QString title = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                        text.width());
+    const QRect text(box.right() + 1 + kTitleGap, option.rect.top(),
+                     option.rect.right() - box.right() - kTitleGap, option.rect.height());
+    const QString title =
+        option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width());
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
     painter->restore();
 }
@@ -79,8 +79,8 @@ QSize ColorCheckboxCell::sizeHint(const QStyleOptionViewItem& option, const QMod
     return QSize(width, std::max(kRowHeight, option.fontMetrics.height() + 8));
 }
 
-bool ColorCheckboxCell::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) {
+bool ColorCheckboxCell::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (!(index.flags() & Qt::ItemIsUserCheckable))
         return false;
     bool toggle = false;

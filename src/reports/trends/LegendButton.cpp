@@ -60,8 +60,8 @@ void LegendButton::paintEvent(QPaintEvent*) {
     const QColor line = dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 26);
     for (int i = 0; i < labels_.size(); ++i) {
         const qreal x = layout.positions[i];
-        const QRectF dot(x + LegendLayout::kDotLeft, middle - LegendLayout::kDotSize / 2, LegendLayout::kDotSize,
-                         LegendLayout::kDotSize);
+        const QRectF dot(x + LegendLayout::kDotLeft, middle - LegendLayout::kDotSize / 2,
+                         LegendLayout::kDotSize, LegendLayout::kDotSize);
         painter.setPen(Qt::NoPen);
         painter.setBrush(TrendsDefines::colorWithName(labels_[i].colorName).value_or(Qt::gray));
         painter.drawEllipse(dot);
@@ -82,8 +82,8 @@ void LegendButton::paintEvent(QPaintEvent*) {
     const QSize image = overflowSize();
     const QRect imageRect(qRound(layout.positions[layout.overflowSegment()] + LegendLayout::kOverflowPadding),
                           qFloor(height() / 2.0 - image.height() / 2.0), image.width(), image.height());
-    NamedImages::templateIcon(kOverflowImage).paint(&painter, imageRect, Qt::AlignCenter,
-                                                    isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    NamedImages::templateIcon(kOverflowImage)
+        .paint(&painter, imageRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);

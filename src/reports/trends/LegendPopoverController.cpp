@@ -50,7 +50,8 @@ void LegendPopoverController::place(QWidget* anchor) {
             height += hint.height();
     }
     const QMargins margins = contentsMargins() + layout()->contentsMargins();
-    const int scrollBar = rows > kMaximumVisibleRows ? tableView_->verticalScrollBar()->sizeHint().width() : 0;
+    const int scrollBar =
+        rows > kMaximumVisibleRows ? tableView_->verticalScrollBar()->sizeHint().width() : 0;
     resize(std::max(180, width + scrollBar) + margins.left() + margins.right(),
            height + margins.top() + margins.bottom() + 2);
     if (!anchor)
@@ -61,7 +62,8 @@ void LegendPopoverController::place(QWidget* anchor) {
     QPoint topLeft(anchorPoint.x() - this->width() / 2, anchorPoint.y() + 2);
     if (const QScreen* screen = anchor->screen()) {
         const QRect available = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - this->width())));
+        topLeft.setX(std::clamp(topLeft.x(), available.left(),
+                                std::max(available.left(), available.right() - this->width())));
     }
     move(topLeft);
 }

@@ -54,7 +54,8 @@ void LineChartContent::drawYearDividers(QPainter& painter) {
             painter.drawLine(QPointF(mark.x, 0), QPointF(mark.x, height()));
 }
 
-void LineChartContent::drawLineForPoints(QPainter& painter, const QList<QPointF>& points, const QColor& color) {
+void LineChartContent::drawLineForPoints(QPainter& painter, const QList<QPointF>& points,
+                                         const QColor& color) {
     if (points.isEmpty())
         return;
     const qsizetype last = points.size() - 1;
@@ -94,7 +95,8 @@ void LineChartContent::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QPointF point = lineChart_->chartLayout().points[hit->series][hit->point];
-    lineChart_->parentTrendsView()->showTooltip(hit->series, hit->point, mapTo(lineChart_->parentTrendsView(), point));
+    lineChart_->parentTrendsView()->showTooltip(hit->series, hit->point,
+                                                mapTo(lineChart_->parentTrendsView(), point));
 }
 
 void LineChartContent::leaveEvent(QEvent*) {

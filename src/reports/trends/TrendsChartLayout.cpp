@@ -71,8 +71,8 @@ TrendsChartLayout TrendsChartLayout::compute(const Input& input) {
     return layout;
 }
 
-std::optional<TrendsChartLayout::Hit> TrendsChartLayout::nearestPoint(const QPointF& pointer, qreal visibleLeft,
-                                                                      qreal visibleRight) const {
+std::optional<TrendsChartLayout::Hit>
+TrendsChartLayout::nearestPoint(const QPointF& pointer, qreal visibleLeft, qreal visibleRight) const {
     if (pointer.x() < visibleLeft + kHoverMargin || pointer.x() > visibleRight - kHoverMargin)
         return std::nullopt;
     std::optional<Hit> best;

@@ -53,11 +53,11 @@ struct TrendsChartLayout {
 
     TrendsScale scale;
     QSizeF chartSize;
-    QRectF bandRect;    // in the chart's coordinates
-    QRectF contentRect; // in the chart's coordinates: everything below the band
-    QRectF plotRect;    // in the content's coordinates: where values go
-    QList<qreal> dividerYs;  // dividers 1 to 5 (bottom up), in the content's coordinates
-    QList<MonthMark> months; // every month mark across the chart's width, data or not
+    QRectF bandRect;              // in the chart's coordinates
+    QRectF contentRect;           // in the chart's coordinates: everything below the band
+    QRectF plotRect;              // in the content's coordinates: where values go
+    QList<qreal> dividerYs;       // dividers 1 to 5 (bottom up), in the content's coordinates
+    QList<MonthMark> months;      // every month mark across the chart's width, data or not
     QList<QList<QPointF>> points; // per series, in the content's coordinates
     QList<TickLabel> tickLabels;  // dividers 1 to 5
 

@@ -66,8 +66,8 @@ public:
     void gotIt();
 
 signals:
-    void chartsChanged();  // chartEntries changed
-    void legendChanged();  // legendLabels changed
+    void chartsChanged(); // chartEntries changed
+    void legendChanged(); // legendLabels changed
     void popoverRequested();
     void welcomeChanged(); // isWelcomeDismissed may have changed
     // Every computation asked for has come back (or been superseded).

@@ -26,7 +26,8 @@ TrendsPane::TrendsPane(TrendsController& controller, QWidget* parent)
 TrendsPane::~TrendsPane() = default;
 
 bool TrendsPane::isWelcome() const {
-    return secondLevelWelcome_ && secondLevelWelcome_->parentWidget() == this && !secondLevelWelcome_->isHidden();
+    return secondLevelWelcome_ && secondLevelWelcome_->parentWidget() == this &&
+           !secondLevelWelcome_->isHidden();
 }
 
 void TrendsPane::setLegendButton(LegendButton* button) {
@@ -71,13 +72,13 @@ void TrendsPane::showWelcome() {
         QIcon image;
         for (const qreal ratio : {1.0, 2.0})
             image.addPixmap(QPixmap::fromImage(NamedImages::image(
-                kWelcomeImage, QSize(SecondLevelWelcomeView::imageSide, SecondLevelWelcomeView::imageSide), ratio)));
-        secondLevelWelcome_->setImage(image,
-                                      QStringLiteral("Notice patterns in\nyour cashflow"),
-                                      QStringLiteral("Trends expose the eb and flow of your income,\nexpenses "
-                                                     "and categories."),
-                                      &controller_, &TrendsController::gotIt, QStringLiteral("OK, got it"),
-                                      kWelcomeButtonWidth);
+                kWelcomeImage, QSize(SecondLevelWelcomeView::imageSide, SecondLevelWelcomeView::imageSide),
+                ratio)));
+        secondLevelWelcome_->setImage(
+            image, QStringLiteral("Notice patterns in\nyour cashflow"),
+            QStringLiteral("Trends expose the eb and flow of your income,\nexpenses "
+                           "and categories."),
+            &controller_, &TrendsController::gotIt, QStringLiteral("OK, got it"), kWelcomeButtonWidth);
     }
     secondLevelWelcome_->setParent(this);
     secondLevelWelcome_->setGeometry(rect());

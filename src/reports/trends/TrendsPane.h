@@ -1,11 +1,12 @@
 #pragma once
 
+#include "reports/trends/LegendButton.h"
+#include "shell/controls/SecondLevelWelcomeView.h"
+
 #include <QPointer>
 #include <QWidget>
 
-class LegendButton;
 class LegendPopoverController;
-class SecondLevelWelcomeView;
 class TrendsController;
 class TrendsView;
 

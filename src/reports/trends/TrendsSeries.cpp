@@ -81,7 +81,8 @@ TrendsSeries::Result TrendsSeries::compute(const QList<TrendsSeriesKey>& keys, c
                 result.cancelled = true;
                 return result;
             }
-            const std::optional<Decimal> amount = category->amountFromDate(monthEnd.beginningOfMonth_dl(), monthEnd);
+            const std::optional<Decimal> amount =
+                category->amountFromDate(monthEnd.beginningOfMonth_dl(), monthEnd);
             points.append({amount.value_or(Decimal(0)), monthEnd});
         }
         result.series.insert(key, points);

@@ -23,7 +23,9 @@ public:
     static TrendsSeriesKey balance() { return TrendsSeriesKey(Kind::Balance, {}); }
     static TrendsSeriesKey income() { return TrendsSeriesKey(Kind::Income, {}); }
     static TrendsSeriesKey expense() { return TrendsSeriesKey(Kind::Expense, {}); }
-    static TrendsSeriesKey category(const QString& cloudID) { return TrendsSeriesKey(Kind::Category, cloudID); }
+    static TrendsSeriesKey category(const QString& cloudID) {
+        return TrendsSeriesKey(Kind::Category, cloudID);
+    }
     // None for an empty text and for the header marker.
     static std::optional<TrendsSeriesKey> fromString(const QString& text);
 

@@ -24,8 +24,9 @@ TrendsChartLayout layoutOf(const QList<QList<TrendPoint>>& data, QSizeF size, qr
     TrendsChartLayout::Input input;
     input.series = data;
     input.viewSize = size;
-    input.firstMonth = data.isEmpty() || data.first().isEmpty() ? day("2024-06-01")
-                                                                : data.first().first().date.beginningOfMonth_dl();
+    input.firstMonth = data.isEmpty() || data.first().isEmpty()
+                           ? day("2024-06-01")
+                           : data.first().first().date.beginningOfMonth_dl();
     input.tickLabelHeight = tickLabelHeight;
     return TrendsChartLayout::compute(input);
 }
@@ -61,17 +62,28 @@ private slots:
 void tst_TrendsGeometry::scaleStep_data() {
     QTest::addColumn<QString>("values");
     QTest::addColumn<QString>("step");
-    QTest::newRow("no values") << "" << "120";
-    QTest::newRow("flat zero series") << "0,0,0" << "120";
-    QTest::newRow("between -1,200 and 5,000") << "-1200,300,5000" << "2000";
-    QTest::newRow("41 and 0") << "0,41" << "20";
-    QTest::newRow("7 and 0") << "0,7" << "10";
-    QTest::newRow("1,234.50 and 0") << "0,1234.50" << "500";
-    QTest::newRow("flat 1,000 stays round") << "1000,1000" << "400";
-    QTest::newRow("only negatives take the smallest's magnitude") << "-100,-300" << "120";
-    QTest::newRow("only negatives, large") << "-5000,-1000" << "2000";
-    QTest::newRow("a cent") << "0.01" << "10";
-    QTest::newRow("ten years of savings") << "123456789.12,-5" << "50000000";
+    QTest::newRow("no values") << ""
+                               << "120";
+    QTest::newRow("flat zero series") << "0,0,0"
+                                      << "120";
+    QTest::newRow("between -1,200 and 5,000") << "-1200,300,5000"
+                                              << "2000";
+    QTest::newRow("41 and 0") << "0,41"
+                              << "20";
+    QTest::newRow("7 and 0") << "0,7"
+                             << "10";
+    QTest::newRow("1,234.50 and 0") << "0,1234.50"
+                                    << "500";
+    QTest::newRow("flat 1,000 stays round") << "1000,1000"
+                                            << "400";
+    QTest::newRow("only negatives take the smallest's magnitude") << "-100,-300"
+                                                                  << "120";
+    QTest::newRow("only negatives, large") << "-5000,-1000"
+                                           << "2000";
+    QTest::newRow("a cent") << "0.01"
+                            << "10";
+    QTest::newRow("ten years of savings") << "123456789.12,-5"
+                                          << "50000000";
 }
 
 void tst_TrendsGeometry::scaleStep() {
@@ -90,16 +102,26 @@ void tst_TrendsGeometry::scaleStep() {
 void tst_TrendsGeometry::roundStep_data() {
     QTest::addColumn<QString>("precise");
     QTest::addColumn<QString>("rounded");
-    QTest::newRow("tiny") << "0.4" << "10";
-    QTest::newRow("ten") << "10" << "10";
-    QTest::newRow("just above ten") << "10.01" << "20";
-    QTest::newRow("tens") << "16.4" << "20";
-    QTest::newRow("just below a hundred") << "99.5" << "100";
-    QTest::newRow("a hundred") << "100" << "100";
-    QTest::newRow("above a hundred") << "100.1" << "110";
-    QTest::newRow("rounds to four digits") << "999.6" << "1000";
-    QTest::newRow("two significant digits") << "1001" << "1100";
-    QTest::newRow("exact") << "2000" << "2000";
+    QTest::newRow("tiny") << "0.4"
+                          << "10";
+    QTest::newRow("ten") << "10"
+                         << "10";
+    QTest::newRow("just above ten") << "10.01"
+                                    << "20";
+    QTest::newRow("tens") << "16.4"
+                          << "20";
+    QTest::newRow("just below a hundred") << "99.5"
+                                          << "100";
+    QTest::newRow("a hundred") << "100"
+                               << "100";
+    QTest::newRow("above a hundred") << "100.1"
+                                     << "110";
+    QTest::newRow("rounds to four digits") << "999.6"
+                                           << "1000";
+    QTest::newRow("two significant digits") << "1001"
+                                            << "1100";
+    QTest::newRow("exact") << "2000"
+                           << "2000";
 }
 
 void tst_TrendsGeometry::roundStep() {
@@ -137,7 +159,8 @@ void tst_TrendsGeometry::widthAndMonthPositions() {
     QStringList values;
     for (int i = 0; i < months; ++i)
         values.append(QString::number(i * 10));
-    const TrendsChartLayout layout = layoutOf({series(values.join(',').toLatin1().constData())}, QSizeF(viewWidth, 300));
+    const TrendsChartLayout layout =
+        layoutOf({series(values.join(',').toLatin1().constData())}, QSizeF(viewWidth, 300));
     QCOMPARE(layout.chartSize.width(), width);
     QCOMPARE(layout.points.first().size(), months);
     QCOMPARE(layout.points.first().first().x(), 58.0);
@@ -242,7 +265,8 @@ void tst_TrendsGeometry::tickLabelsNeverOverlapEachOtherOrTheBand() {
 
 void tst_TrendsGeometry::nearestPoint() {
     // Two series over three months, equal in the first month, in a 400 wide view.
-    const TrendsChartLayout layout = layoutOf({series("100,-200,300"), series("100,400,0")}, QSizeF(400, 300));
+    const TrendsChartLayout layout =
+        layoutOf({series("100,-200,300"), series("100,400,0")}, QSizeF(400, 300));
     const auto hitAt = [&](const QPointF& pointer, qreal visibleLeft = 0) {
         const auto hit = layout.nearestPoint(pointer, visibleLeft, visibleLeft + 400);
         return hit ? std::optional<std::pair<int, int>>({hit->series, hit->point}) : std::nullopt;

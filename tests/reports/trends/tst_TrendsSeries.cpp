@@ -88,9 +88,10 @@ void tst_TrendsSeries::aCategoryThatIsGoneIsReportedMissing() {
     LedgerFixture f;
     f.account("Checking");
     f.save();
-    const TrendsSeriesKey gone = TrendsSeriesKey::category(QStringLiteral("4B1C0E1C-0000-4000-8000-000000000000"));
-    const TrendsSeries::Result result =
-        TrendsSeries::compute({TrendsSeriesKey::balance(), gone}, TrendsSeries::reportDateRange(Date::today_DL(), f.ctx), f.ctx);
+    const TrendsSeriesKey gone =
+        TrendsSeriesKey::category(QStringLiteral("4B1C0E1C-0000-4000-8000-000000000000"));
+    const TrendsSeries::Result result = TrendsSeries::compute(
+        {TrendsSeriesKey::balance(), gone}, TrendsSeries::reportDateRange(Date::today_DL(), f.ctx), f.ctx);
     QCOMPARE(result.missing, QList<TrendsSeriesKey>{gone});
     QVERIFY(!result.series.contains(gone));
     QVERIFY(result.series.contains(TrendsSeriesKey::balance()));

@@ -73,12 +73,12 @@ void tst_TrendsSeriesModel::theStoredSelectionIsCleanedAndKeptInOrder_data() {
     QTest::newRow("empty stays empty") << QVariant(QStringList()) << QStringList();
     QTest::newRow("order kept") << QVariant(QStringList{"expense", "B", "balance"})
                                 << QStringList{"expense", "B", "balance"};
-    QTest::newRow("a deleted category is dropped") << QVariant(QStringList{"A", "gone", "income"})
-                                                   << QStringList{"A", "income"};
+    QTest::newRow("a deleted category is dropped")
+        << QVariant(QStringList{"A", "gone", "income"}) << QStringList{"A", "income"};
     QTest::newRow("the header and repeats are no series")
         << QVariant(QStringList{"CategoriesLabel", "income", "income"}) << QStringList{"income"};
-    QTest::newRow("six stored are all shown") << QVariant(QStringList{"A", "B", "C", "D", "E", "F"})
-                                              << QStringList{"A", "B", "C", "D", "E", "F"};
+    QTest::newRow("six stored are all shown")
+        << QVariant(QStringList{"A", "B", "C", "D", "E", "F"}) << QStringList{"A", "B", "C", "D", "E", "F"};
     QTest::newRow("not a list: first use") << QVariant(42) << QStringList{"balance"};
 }
 
@@ -122,9 +122,9 @@ void tst_TrendsSeriesModel::itemsAndColoursFollowTheCategoryNames() {
     f.save();
     TrendsSeriesModel model(f.ctx);
     model.reload();
-    QCOMPARE(model.allItems(), QStringList({"balance", "income", "expense", "CategoriesLabel", tagged->cloudID(),
-                                            bills->cloudID(), car->cloudID(), rent->cloudID(), zoo->cloudID(),
-                                            lower->cloudID()}));
+    QCOMPARE(model.allItems(), QStringList({"balance", "income", "expense", "CategoriesLabel",
+                                            tagged->cloudID(), bills->cloudID(), car->cloudID(),
+                                            rent->cloudID(), zoo->cloudID(), lower->cloudID()}));
     const auto colour = [&](const CategoryDL* category) {
         return model.colorForItem(TrendsSeriesKey::category(category->cloudID()));
     };
@@ -140,7 +140,8 @@ void tst_TrendsSeriesModel::itemsAndColoursFollowTheCategoryNames() {
     QCOMPARE(model.colorForItem(TrendsSeriesKey::category(QStringLiteral("unknown"))),
              QStringLiteral("ColorPaletteYellow"));
     // Titles are the name as typed, without the emoji and with no markup made of it.
-    QCOMPARE(model.titleForItem(TrendsSeriesKey::category(tagged->cloudID())), QStringLiteral("<b>Food</b> & Co"));
+    QCOMPARE(model.titleForItem(TrendsSeriesKey::category(tagged->cloudID())),
+             QStringLiteral("<b>Food</b> & Co"));
     QCOMPARE(model.titleForItem(TrendsSeriesKey::balance()), QStringLiteral("Balance"));
 
     // A rename before it moves a category's colour at the next reload.
@@ -183,7 +184,8 @@ void tst_TrendsSeriesModel::tickingStoresAtOnceAndStopsAtFive() {
     // Unticking removes it from the stored list at once, and a freed place can be taken.
     QVERIFY(model.setData(model.index(1), Qt::Unchecked, Qt::CheckStateRole)); // income
     QCOMPARE(deselected.size(), 1);
-    QCOMPARE(stored(), QStringList({"balance", "expense", categories[0]->cloudID(), categories[1]->cloudID()}));
+    QCOMPARE(stored(),
+             QStringList({"balance", "expense", categories[0]->cloudID(), categories[1]->cloudID()}));
     QVERIFY(model.setData(rowOf(categories[2]), Qt::Checked, Qt::CheckStateRole));
     QCOMPARE(stored().last(), categories[2]->cloudID());
     // The header row is no series.
