@@ -2,13 +2,55 @@
 
 #include "model/CategoryBreakdown.h"
 #include "model/CategoryDL.h"
+#include "model/HomeCurrency.h"
 #include "model/Transaction.h"
+#include "platform/data/ObjectContext.h"
 
 #include <algorithm>
 
 namespace {
 bool isCancelled(const TrendsSeries::Cancelled& cancelled) {
     return cancelled && cancelled();
+}
+
+// A category's amount in each month, the same sums as its amountFromDate month by month: every line
+// converted on its own into the home currency (lines of one currency and amount convert alike, so a
+// group's converted amount times its count), none counting as zero. Read in one grouped query per entity
+// over the whole range, by day, instead of two per month.
+QList<TrendPoint> categorySeries(const CategoryDL& category, const QList<Date>& monthEnds,
+                                 ObjectContext& context) {
+    QList<Decimal> totals(monthEnds.size());
+    const Date firstMonth = monthEnds.first().beginningOfMonth_dl();
+    const Predicate mine = Key(QStringLiteral("category")) == &category;
+    HomeCurrency converter(context);
+    const auto addLines = [&](const QString& entity, const QString& currencyPath, const QString& datePath,
+                              const Predicate& filter) {
+        const Predicate inRange =
+            Predicate::between(datePath, predicateValue(firstMonth), predicateValue(monthEnds.last()));
+        const QList<GroupedSum> rows = context.sumGroupedBy(
+            entity, QStringLiteral("amount"), {currencyPath, QStringLiteral("amount"), datePath},
+            mine && inRange && filter);
+        for (const GroupedSum& row : rows) {
+            const qsizetype month = row.keys.value(2).value<Date>().numberOfMonthsAfter_dl(firstMonth);
+            if (month < 0 || month >= totals.size())
+                continue;
+            const QString code = row.keys.value(0).toString();
+            totals[month] +=
+                code == converter.homeCode()
+                    ? row.sum
+                    : converter.toHome(row.keys.value(1).value<Decimal>(), code, "category amount") *
+                          Decimal(int64_t(row.count));
+        }
+    };
+    addLines(QStringLiteral("Split"), QStringLiteral("splitSet.transaction.account.currencyCode"),
+             QStringLiteral("splitSet.transaction.date"), Predicate());
+    addLines(QStringLiteral("Transaction"), QStringLiteral("account.currencyCode"), QStringLiteral("date"),
+             Key(QStringLiteral("splitSet")).isNull());
+    QList<TrendPoint> points;
+    points.reserve(monthEnds.size());
+    for (qsizetype i = 0; i < monthEnds.size(); ++i)
+        points.append({totals[i], monthEnds[i]});
+    return points;
 }
 
 Decimal sumOf(const BreakdownTable& side) {
@@ -74,17 +116,11 @@ TrendsSeries::Result TrendsSeries::compute(const QList<TrendsSeriesKey>& keys, c
             result.missing.append(key);
             continue;
         }
-        QList<TrendPoint> points;
-        points.reserve(monthEnds.size());
-        for (const Date& monthEnd : monthEnds) {
-            if (isCancelled(cancelled)) {
-                result.cancelled = true;
-                return result;
-            }
-            const std::optional<Decimal> amount =
-                category->amountFromDate(monthEnd.beginningOfMonth_dl(), monthEnd);
-            points.append({amount.value_or(Decimal(0)), monthEnd});
+        if (isCancelled(cancelled)) {
+            result.cancelled = true;
+            return result;
         }
+        const QList<TrendPoint> points = categorySeries(*category, monthEnds, context);
         result.series.insert(key, points);
     }
     return result;

@@ -32,6 +32,7 @@ private slots:
 
     void withoutTransactionsEverySeriesIsTheCurrentMonth();
     void seriesHaveOnePointPerMonthOfTheRange();
+    void aCategorysMonthsAreItsAmountOfEachMonth();
     void aCategoryThatIsGoneIsReportedMissing();
     void aCancelledComputationStopsBetweenMonths();
     void theComputationHandsBackTheSameValuesFromItsThread();
@@ -82,6 +83,37 @@ void tst_TrendsSeries::seriesHaveOnePointPerMonthOfTheRange() {
              QStringList({"2024-01-31=-25", "2024-02-29=-30", "2024-03-31=-7.25", "2024-04-30=-1"}));
     QCOMPARE(text(result.series.value(foodKey)),
              QStringList({"2024-01-31=-20", "2024-02-29=-30", "2024-03-31=0", "2024-04-30=0"}));
+}
+
+void tst_TrendsSeries::aCategorysMonthsAreItsAmountOfEachMonth() {
+    // Lines in three currencies, converted one by one (1 CHF is 0.333 USD: three lines of 1.00 make 0.99,
+    // where their sum converted once would make 1.00), split lines and unsplit transactions, on the first
+    // and the last day of months.
+    LedgerFixture f;
+    Account* dollars = f.account("Dollars");
+    Account* francs = f.account("Francs", "CHF");
+    Account* euros = f.account("Euros", "EUR");
+    CategoryDL* food = f.category("Food");
+    CategoryDL* other = f.category("Other");
+    for (const char* date : {"2023-12-01", "2023-12-31", "2024-01-15"})
+        f.add(francs, date, "-1.00", food);
+    f.add(francs, "2024-01-15", "-1.00", food);
+    f.addSplit(euros, "2024-01-31", {{food, "-12.34"}, {other, "-5"}});
+    f.add(dollars, "2024-02-01", "7.77", food);
+    f.add(dollars, "2024-02-01", "-1000", other);
+    f.save();
+    const TrendsSeries::Range range = TrendsSeries::reportDateRange(Date::today_DL(), f.ctx);
+    const TrendsSeriesKey key = TrendsSeriesKey::category(food->cloudID());
+    const QList<TrendPoint> series = TrendsSeries::compute({key}, range, f.ctx).series.value(key);
+    const QList<Date> months = TrendsSeries::months(range);
+    QCOMPARE(series.size(), 4); // December to March
+    for (qsizetype i = 0; i < months.size(); ++i) {
+        QCOMPARE(series[i].date, months[i]);
+        QCOMPARE(series[i].value,
+                 food->amountFromDate(months[i].beginningOfMonth_dl(), months[i]).value_or(Decimal(0)));
+    }
+    QCOMPARE(series[0].value, dec("-0.66"));
+    QCOMPARE(series[3].value, dec("0"));
 }
 
 void tst_TrendsSeries::aCategoryThatIsGoneIsReportedMissing() {
