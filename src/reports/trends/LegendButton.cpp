@@ -20,7 +20,6 @@ LegendButton::LegendButton(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
-    setToolTip(QStringLiteral("Choose the series to show"));
 }
 
 void LegendButton::setLabels(const QList<LegendLabel>& labels) {
