@@ -1,8 +1,13 @@
 #include "reports/trends/TrendsController.h"
 
+#include "platform/data/ChangeFeed.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
+
+#include <QTimer>
+
+#include <algorithm>
 
 TrendsController::TrendsController(ObjectContext& context, QObject* parent)
     : QObject(parent), context_(context), model_(context),
@@ -10,6 +15,11 @@ TrendsController::TrendsController(ObjectContext& context, QObject* parent)
     connect(computation_.get(), &TrendsSeriesComputation::computed, this, &TrendsController::computed);
     connect(&model_, &TrendsSeriesModel::seriesSelected, this, &TrendsController::addChart);
     connect(&model_, &TrendsSeriesModel::seriesDeselected, this, &TrendsController::removeChart);
+    connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, [this](const ChangeSet& changes) {
+        if (affectsSeries(changes))
+            refresh();
+    });
+    connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, &TrendsController::refresh);
     refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("RefreshAllViews"), [this](const NotificationCenter::Notification&) { refresh(); });
 }
@@ -20,19 +30,38 @@ TrendsController::~TrendsController() {
 
 void TrendsController::viewWillAppear() {
     shown_ = true;
+    reloadPending_ = false; // this reload serves for a refresh asked for
     reloadAllCharts();
     emit welcomeChanged();
 }
 
 void TrendsController::viewDidDisappear() {
     shown_ = false;
+    reloadPending_ = false;
 }
 
 void TrendsController::refresh() {
-    if (!shown_)
-        return; // the next appearance reloads
-    reloadAllCharts();
-    emit welcomeChanged();
+    if (!shown_ || reloadPending_)
+        return; // the next appearance reloads, or the reload already asked for
+    reloadPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!reloadPending_ || !shown_)
+            return; // an appearance reloaded meanwhile, or the screen went
+        reloadPending_ = false;
+        reloadAllCharts();
+        emit welcomeChanged();
+    });
+}
+
+bool TrendsController::affectsSeries(const ChangeSet& changes) {
+    static const QStringList read{QStringLiteral("Transaction"), QStringLiteral("Split"),
+                                  QStringLiteral("SplitSet"),    QStringLiteral("Account"),
+                                  QStringLiteral("Category"),    QStringLiteral("Currency"),
+                                  QStringLiteral("Global")};
+    const auto isRead = [](const ObjectID& id) { return read.contains(id.entityName()); };
+    return std::any_of(changes.inserted.cbegin(), changes.inserted.cend(), isRead) ||
+           std::any_of(changes.deleted.cbegin(), changes.deleted.cend(), isRead) ||
+           std::any_of(changes.updated.keyBegin(), changes.updated.keyEnd(), isRead);
 }
 
 void TrendsController::reloadAllCharts() {

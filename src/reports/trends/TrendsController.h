@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/ChangeSet.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "reports/trends/TrendsChartEntry.h"
 #include "reports/trends/TrendsSeriesComputation.h"
@@ -20,8 +21,10 @@ class ObjectContext;
 // Series are computed off the main thread (TrendsSeriesComputation) on the saved state of the store:
 // a reload recomputes every selected series and supersedes any computation still running; adding a series
 // computes only that one; removing one computes nothing. Until a series' values arrive it has its label
-// but no line. A reload happens on every appearance of the screen and on every change of the data while
-// it is shown; changes while it is hidden wait for the next appearance.
+// but no line. A reload happens on every appearance of the screen and, while it is shown, on the change
+// feed's change sets that touch what the series read (transactions, their lines, accounts, categories,
+// currencies, the home currency), on its refreshAll and on "RefreshAllViews"; the changes of one turn of
+// the event loop make one reload. Changes while it is hidden wait for the next appearance.
 //
 // Every change of the selection is stored at once (see TrendsSeriesModel) and sends the analytics event
 // "Trends: Toggle Chart". Nothing here writes the data model.
@@ -44,8 +47,11 @@ public:
     void viewWillAppear();
     void viewDidDisappear();
     bool isShown() const { return shown_; }
-    // The data changed: a reload when shown, else at the next appearance.
+    // The data changed: a reload when shown (on the next turn of the event loop, once for all the changes
+    // of this turn), else at the next appearance.
     void refresh();
+    // Whether the change set touches a record the series read.
+    static bool affectsSeries(const ChangeSet& changes);
 
     void reloadAllCharts();
     void addChart(const TrendsSeriesKey& key);
@@ -58,8 +64,8 @@ public:
     // The computed series of the selection, in its order; series still being computed are absent.
     QList<TrendsChartEntry> chartEntries() const;
     QList<LegendLabel> legendLabels() const;
-    // Computations asked for whose values have not arrived yet.
-    bool isComputing() const { return computation_ && computation_->pendingCount() > 0; }
+    // A reload waits for its turn, or computations asked for have not handed back their values yet.
+    bool isComputing() const { return reloadPending_ || computation_->pendingCount() > 0; }
 
     bool isWelcomeDismissed() const;
     // "OK, got it": the welcome panel goes, for good.
@@ -84,6 +90,7 @@ private:
     QHash<TrendsSeriesKey, QList<TrendPoint>> charts_;
     quint64 reloadGeneration_ = 0; // the newest reload; outcomes of earlier ones are stale
     bool shown_ = false;
+    bool reloadPending_ = false;
     Tracker tracker_;
     NotificationCenter::Token refreshObserver_ = 0;
 };

@@ -303,11 +303,11 @@ void tst_TrendsScreen::aSavedChangeIsShownWhenTheScreenAppearsAgain() {
     CoreDataController::postRefreshViewsNotification(&s);
     s.show();
     QCOMPARE(s.view()->data().first().points.last().value, before + test::dec("99.99"));
-    // While shown, a refresh reloads at once.
+    // While shown, the change feed's change set of the save reloads it.
     checking->createTransactionWithDate(day(2024, 6, 4), QStringLiteral("Refund"), test::dec("0.01"), nullptr,
                                         QString(), std::nullopt);
     s.app().save();
-    CoreDataController::postRefreshViewsNotification(&s);
+    QVERIFY(s.controller().isComputing());
     s.waitForSeries();
     QCOMPARE(s.view()->data().first().points.last().value, before + test::dec("100"));
 }
