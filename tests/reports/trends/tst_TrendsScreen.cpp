@@ -97,19 +97,18 @@ struct TrendsScreen {
     RecordedAnalytics analytics;
 
     explicit TrendsScreen(int months = 0) {
-        Clock::setFixedNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0), Qt::UTC));
+        profile.seams.setNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0), Qt::UTC));
         profile.launchAndGetStarted();
-        Analytics::setShared(&analytics); // after the launch, which installs its own
+        profile.seams.setAnalytics(&analytics); // after the launch, which installs its own
         profile.window()->resize(1000, 620);
         if (months > 0)
             addHistory(app(), months);
     }
-    ~TrendsScreen() { Analytics::setShared(nullptr); }
 
     AppController& app() { return profile.app(); }
     void relaunch() {
         profile.launch();
-        Analytics::setShared(&analytics);
+        profile.seams.setAnalytics(&analytics);
         QTRY_VERIFY(profile.mainWindowShown());
         profile.window()->resize(1000, 620);
     }
