@@ -10,6 +10,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alerts.h"
+#include "reports/trends/TrendsController.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellServices.h"
@@ -68,6 +69,7 @@ AppController::~AppController() {
         window_->saveWindowState();
     accountViewController_.reset();
     window_.reset();
+    trendsController_.reset();
     ensemble_.reset();
     coreDataController_.reset();
     CoreDataController::setHooks({});

@@ -26,6 +26,8 @@ class CoreDataController;
 class MainWindow;
 class MainToolbar;
 class ObjectContext;
+class TrendsController;
+class TrendsPane;
 class Transaction;
 class UndoManager;
 class WelcomeController;
@@ -130,6 +132,9 @@ public:
     void showBreakdown();
     void showBreakdownPeriod(const Date& date);
     void showTrends();
+    // The trends screen, made the first time Trends is chosen and kept for the run.
+    TrendsController* trendsController() const { return trendsController_.get(); }
+    TrendsPane* trendsPane() const;
     void switchToScheduled();
     bool isShowingEmptyView() const;
     // The sidebar's selection: pairs each row with its screen and toolbar set.
@@ -204,6 +209,8 @@ private:
     std::unique_ptr<SyncEnsemble> ensemble_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<AccountScreen> accountViewController_;
+    std::unique_ptr<TrendsController> trendsController_;
+    QPointer<TrendsPane> trendsPane_; // the main window's child once shown
     QList<SortDescriptor> accountSort_;
 
     bool stickyDateIsOn_ = false;

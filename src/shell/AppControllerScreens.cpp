@@ -5,6 +5,8 @@
 #include "model/Account.h"
 #include "model/Budget.h"
 #include "platform/data/ObjectContext.h"
+#include "reports/trends/TrendsController.h"
+#include "reports/trends/TrendsPane.h"
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
@@ -96,7 +98,21 @@ void AppController::showBreakdownPeriod(const Date&) {
 }
 
 void AppController::showTrends() {
-    showMissingScreen();
+    if (!window_)
+        return;
+    if (!trendsController_) {
+        trendsController_ = std::make_unique<TrendsController>(*managedObjectContext());
+        trendsController_->setTracker([](const QString& event) { mixpanelTrack(event); });
+        trendsPane_ = new TrendsPane(*trendsController_);
+    }
+    switchView(trendsPane_);
+    // The trends toolbar set makes its legend button anew each time it is installed.
+    trendsPane_->setLegendButton(toolbar()->legendButton());
+    trendsPane_->updateLegendButton();
+}
+
+TrendsPane* AppController::trendsPane() const {
+    return trendsPane_;
 }
 
 void AppController::switchToScheduled() {
