@@ -22,6 +22,7 @@
 
 class Account;
 class Budget;
+class BreakdownScreen;
 class CoreDataController;
 class MainWindow;
 class MainToolbar;
@@ -129,6 +130,8 @@ public:
     void showBudget(Budget* budget);
     void showBreakdown();
     void showBreakdownPeriod(const Date& date);
+    // The breakdown screen, made the first time Breakdown is shown; null before.
+    BreakdownScreen* breakdownController() const;
     void showTrends();
     void switchToScheduled();
     bool isShowingEmptyView() const;
@@ -204,6 +207,7 @@ private:
     std::unique_ptr<SyncEnsemble> ensemble_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<AccountScreen> accountViewController_;
+    QPointer<QWidget> breakdownView_; // the breakdown screen, a child of the window once shown
     QList<SortDescriptor> accountSort_;
 
     bool stickyDateIsOn_ = false;

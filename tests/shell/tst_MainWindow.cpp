@@ -109,7 +109,7 @@ private slots:
         QTest::newRow("an account") << "Checking" << true << true;
         QTest::newRow("Scheduled") << "Scheduled" << false << false;
         QTest::newRow("Trends") << "Trends" << false << false;
-        QTest::newRow("Breakdown") << "Breakdown" << false << false;
+        // Breakdown opens its own screen, tested with it (tests/reports/breakdown).
     }
     void theRowsOfTheSidebarOpenTheirScreens() {
         QFETCH(QString, row);

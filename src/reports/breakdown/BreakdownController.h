@@ -62,6 +62,7 @@ public:
     void setOwnList(const void* list) { ownList_ = list; }
 
     // ---- State read by the screen
+    ObjectContext& context() const { return context_; }
     const BreakdownPeriod& period() const { return period_; }
     QString periodTitle() const { return period_.title(); }
     const QList<BreakdownPeriodMenuYear>& periodMenu() const { return periodMenu_; }

@@ -47,8 +47,7 @@ void tst_BreakdownCsvExport::categoryFiles_data() {
     QTest::newRow("largest first, no trailing zeros")
         << QStringList{"-120.50|Food", "-300|Travel", "20|Salary"} << false << "march-expense.csv";
     QTest::newRow("quotes, commas, formulas, uncategorised")
-        << QStringList{"-12.34|=SUM(A1)", "-40|Say \"cheese\", please", "-3|"} << false
-        << "quoted-names.csv";
+        << QStringList{"-12.34|=SUM(A1)", "-40|Say \"cheese\", please", "-3|"} << false << "quoted-names.csv";
     QTest::newRow("income side without entries") << QStringList{"-3|Food"} << true << "empty-income.csv";
 }
 
@@ -67,10 +66,12 @@ void tst_BreakdownCsvExport::categoryFiles() {
     BreakdownController controller(f.context());
     controller.reload();
     const BreakdownPrintContent content = controller.ungroupedBreakdownForPrint();
-    const QString text = BreakdownCsvExport::categoryCsv(income ? content.income : content.expense, income, f.context());
+    const QString text =
+        BreakdownCsvExport::categoryCsv(income ? content.income : content.expense, income, f.context());
     QCOMPARE(text.toUtf8(), expected(file));
     QCOMPARE(BreakdownCsvExport::suggestedCategoryFileName(content.title, !income),
-             income ? QStringLiteral("March, 2024 Income Breakdown") : QStringLiteral("March, 2024 Expense Breakdown"));
+             income ? QStringLiteral("March, 2024 Income Breakdown")
+                    : QStringLiteral("March, 2024 Expense Breakdown"));
 }
 
 void tst_BreakdownCsvExport::transactionFileKeepsTheSplitsOfTheShownCategory() {
@@ -129,7 +130,8 @@ void tst_BreakdownCsvExport::saveReplacesAtomicallyAndReportsFailure() {
         requests.append(request);
         return QString();
     });
-    QVERIFY(!BreakdownCsvExport::saveWithPanel(QStringLiteral("a\n"), QStringLiteral("March, 2024 Expense Breakdown"), nullptr));
+    QVERIFY(!BreakdownCsvExport::saveWithPanel(QStringLiteral("a\n"),
+                                               QStringLiteral("March, 2024 Expense Breakdown"), nullptr));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(requests.last().proposedName, QStringLiteral("March, 2024 Expense Breakdown"));
     QCOMPARE(requests.last().nameFieldLabel, QStringLiteral("Export As:"));
@@ -149,7 +151,8 @@ void tst_BreakdownCsvExport::saveReplacesAtomicallyAndReportsFailure() {
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(contents(path), QByteArray("new \xc3\xbc\n"));
     }
-    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // A target that is a folder fails whatever the permissions.
     QString error;
     QVERIFY(!BreakdownCsvExport::writeFile(folder.path(), QStringLiteral("x"), &error));
