@@ -104,7 +104,6 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
     legend_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     legend_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     legend_->viewport()->setAutoFillBackground(false);
-    legend_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     legendModel_ = new BreakdownLegendModel(this);
     legend_->setModel(legendModel_);
     legend_->setItemDelegate(new BreakdownLegendDelegate(legend_));
