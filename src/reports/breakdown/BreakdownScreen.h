@@ -45,8 +45,8 @@ public:
     void setSaveHandler(std::function<void()> save) { controller_.setSaveHandler(std::move(save)); }
     // Rebuilds the period menu and shows the current month's expense side.
     void reload();
-    // The toolbar's commands: "breakdownShowPrevious", "breakdownShowNext",
-    // "breakdownSegmentedControlChanged".
+    // The toolbar's and the shell's commands: "breakdownShowPrevious", "breakdownShowNext",
+    // "breakdownSegmentedControlChanged", and while shown "printActiveView" and "exportCSV".
     void handleCommand(const QString& command);
 
     // Printing and export, for the shell's commands.

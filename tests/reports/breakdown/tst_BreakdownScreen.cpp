@@ -2,6 +2,7 @@
 // slice, drill-down into a group and back, the transactions pane, printing to PDF and the CSV export.
 #include "shell/ShellFixture.h"
 
+#include "import/Analytics.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/CategoryGroup.h"
@@ -92,6 +93,7 @@ struct Screen {
         profile.window()->sourceList()->selectItem({SidebarItem::Kind::Breakdown, {}});
         QTRY_VERIFY(screen() && screen()->isVisible());
         if (screen()->isWelcome()) {
+            screenshot(profile.window(), QStringLiteral("breakdown-welcome"));
             QTest::mouseClick(screen()->welcomeView()->actionButton(), Qt::LeftButton);
             QTRY_VERIFY(!screen()->isWelcome());
         }
@@ -140,6 +142,7 @@ private slots:
     }
     void bothSidesForAMonthAndAYear();
     void otherGathersTheSmallSlicesAndHoverShowsAShare();
+    void clicksOnSlicesDrillDownAndOtherOnlyCounts();
     void drillDownIntoAGroupAndBack();
     void thePaneOpensAndCloses();
     void printsByGroupToPdf();
@@ -203,6 +206,49 @@ void tst_BreakdownScreen::otherGathersTheSmallSlicesAndHoverShowsAShare() {
     QCOMPARE(s.screen()->pieTooltip()->title(), QStringLiteral("50%"));
     QCOMPARE(s.screen()->pieTooltip()->subtitle().value_or(QString()), QStringLiteral("Home"));
     screenshot(s.profile.window(), QStringLiteral("breakdown-hover"));
+}
+
+namespace {
+struct RecordedEvents : Analytics {
+    QStringList events;
+    void track(const QString& event, const QVariantMap&) override { events.append(event); }
+};
+// A point of the donut at a fraction of the turn clockwise from 12 o'clock, on the ring.
+QPoint atTurn(DonutChartView* donut, qreal fraction) {
+    const DonutGeometry::Ring ring = DonutGeometry::ring(donut->size());
+    const qreal angle = fraction * 2 * M_PI;
+    return QPointF(ring.center.x() + ring.middleRadius() * std::sin(angle),
+                   ring.center.y() - ring.middleRadius() * std::cos(angle))
+        .toPoint();
+}
+} // namespace
+
+void tst_BreakdownScreen::clicksOnSlicesDrillDownAndOtherOnlyCounts() {
+    Screen s;
+    s.openBreakdown();
+    RecordedEvents recorded;
+    Analytics* previous = Analytics::shared();
+    Analytics::setShared(&recorded);
+    DonutChartView* donut = s.screen()->donut();
+    // "Other" is the last slice, just before 12 o'clock.
+    QTest::mouseMove(donut, atTurn(donut, 0.99));
+    QCOMPARE(donut->hoveredSlice(), 8);
+    QTest::mousePress(donut, Qt::LeftButton, {}, atTurn(donut, 0.99));
+    QCOMPARE(recorded.events, QStringList{QStringLiteral("Breakdown: Drill Down")});
+    QVERIFY(!s.screen()->transactionsPane()->isVisible());
+    QVERIFY(!s.screen()->drillDownHeader()->isVisible());
+    // Food, the second slice (half to 71% of the turn), opens its pane.
+    QTest::mouseMove(donut, atTurn(donut, 0.6));
+    QTest::mousePress(donut, Qt::LeftButton, {}, atTurn(donut, 0.6));
+    QVERIFY(s.screen()->transactionsPane()->isVisible());
+    QCOMPARE(s.controller().currentCategory()->name(), QStringLiteral("Food"));
+    // Home, the first, drills down.
+    QTest::mouseMove(donut, atTurn(donut, 0.25));
+    QTest::mousePress(donut, Qt::LeftButton, {}, atTurn(donut, 0.25));
+    QVERIFY(s.screen()->drillDownHeader()->isVisible());
+    QVERIFY(!s.screen()->transactionsPane()->isVisible());
+    QCOMPARE(recorded.events.size(), 3);
+    Analytics::setShared(previous);
 }
 
 void tst_BreakdownScreen::drillDownIntoAGroupAndBack() {
