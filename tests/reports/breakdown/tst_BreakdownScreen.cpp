@@ -178,6 +178,7 @@ void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
                       Qt::LeftButton);
     QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("2022"));
     QVERIFY(s.screen()->placeholder());
+    screenshot(s.profile.window(), QStringLiteral("breakdown-placeholder"));
     QTest::mouseClick(s.toolbar()->widgetForAction(s.toolbar()->item(MainToolbar::kBreakdownStepperRight)),
                       Qt::LeftButton);
     QTest::mouseClick(s.toolbar()->widgetForAction(s.toolbar()->item(MainToolbar::kBreakdownStepperRight)),
