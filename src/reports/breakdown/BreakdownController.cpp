@@ -165,10 +165,11 @@ void BreakdownController::collapseTransactionPane() {
         emit paneChanged();
 }
 
-void BreakdownController::refresh(const void* sender) {
+bool BreakdownController::refresh(const void* sender) {
     if (sender && sender == ownList_)
-        return;
+        return false;
     reload();
+    return true;
 }
 
 QList<Transaction*> BreakdownController::paneTransactions() const {

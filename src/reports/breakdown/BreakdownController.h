@@ -57,8 +57,8 @@ public:
     void clickedCrumb(int index);
     void collapseTransactionPane();
 
-    // "RefreshAllViews": returns to today's period unless the change came from the pane's own list.
-    void refresh(const void* sender);
+    // "RefreshAllViews": returns to today's period (true) unless the change came from the pane's own list.
+    bool refresh(const void* sender);
     void setOwnList(const void* list) { ownList_ = list; }
 
     // ---- State read by the screen

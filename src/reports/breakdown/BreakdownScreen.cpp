@@ -156,7 +156,8 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
             const void* sender = note.object;
             if (!sender)
                 sender = note.userInfo.value(QStringLiteral("Sender")).value<QObject*>();
-            controller_.refresh(sender);
+            if (controller_.refresh(sender))
+                populatePeriodsMenu();
         });
 }
 

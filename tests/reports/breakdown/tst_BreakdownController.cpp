@@ -252,10 +252,10 @@ void tst_BreakdownController::refreshKeepsTheScreenForItsOwnListOnly() {
     controller.reload();
     controller.showSelectedYear(2023);
     controller.switchToIncome();
-    controller.refresh(&ownList);
+    QVERIFY(!controller.refresh(&ownList));
     QCOMPARE(controller.periodTitle(), QStringLiteral("2023"));
     QVERIFY(!controller.showingExpense());
-    controller.refresh(nullptr);
+    QVERIFY(controller.refresh(nullptr));
     QCOMPARE(controller.periodTitle(), QStringLiteral("March, 2024"));
     QVERIFY(controller.showingExpense());
 }

@@ -185,6 +185,12 @@ void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
                       Qt::LeftButton);
     QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("2024"));
     QCOMPARE(s.legend()->model()->rowCount(), 12);
+    // A change elsewhere brings back the current month's expense side.
+    s.chooseSegment(1);
+    NotificationCenter::defaultCenter().post(CoreDataController::kRefreshAllViewsNotification);
+    QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("March, 2024"));
+    QVERIFY(s.controller().showingExpense());
+    QVERIFY(s.menuItem(QStringLiteral("2024"), QStringLiteral("March")));
 }
 
 void tst_BreakdownScreen::otherGathersTheSmallSlicesAndHoverShowsAShare() {
