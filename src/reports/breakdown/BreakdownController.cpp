@@ -9,6 +9,8 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <utility>
+
 BreakdownController::BreakdownController(ObjectContext& context, QObject* parent)
     : QObject(parent), context_(context) {
     period_ = BreakdownPeriod::containing(BreakdownPeriod::Kind::Month, Date::today_DL());
@@ -66,7 +68,10 @@ void BreakdownController::switchToIncome() {
 
 void BreakdownController::showTopLevelBreakdown() {
     collapseTransactionPane();
+    // The save below may announce changes; they are the ones about to be read.
+    const bool wasRecomputing = std::exchange(recomputing_, true);
     save();
+    recomputing_ = wasRecomputing;
     fullBreakdown_ = Account::breakdownFromDate(period_.fromDate, period_.toDate, nullptr, context_);
     expenseTotal_ = BreakdownPrintContent::sum(fullBreakdown_.expense);
     incomeTotal_ = BreakdownPrintContent::sum(fullBreakdown_.income);
@@ -163,6 +168,18 @@ void BreakdownController::collapseTransactionPane() {
     currentCategory_.reset();
     if (wasShowing)
         emit paneChanged();
+}
+
+void BreakdownController::recompute() {
+    if (recomputing_ || isShowingTransactions_)
+        return;
+    const bool wasRecomputing = std::exchange(recomputing_, true);
+    const std::optional<ObjectID> group = drilledGroup_;
+    showTopLevelBreakdown();
+    if (group)
+        if (auto* stillThere = dynamic_cast<CategoryGroup*>(context_.existingObject(*group)))
+            showBreakdownForCategoryGroup(stillThere);
+    recomputing_ = wasRecomputing;
 }
 
 bool BreakdownController::refresh(const void* sender) {

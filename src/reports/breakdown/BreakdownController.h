@@ -59,6 +59,9 @@ public:
 
     // "RefreshAllViews": returns to today's period (true) unless the change came from the pane's own list.
     bool refresh(const void* sender);
+    // Saved changes: the shown numbers are read again for the same period, side and group. Skipped while
+    // the pane is open (its list follows its own edits) and while a recomputation is under way.
+    void recompute();
     void setOwnList(const void* list) { ownList_ = list; }
 
     // ---- State read by the screen
@@ -118,5 +121,6 @@ private:
     std::optional<ObjectID> drilledGroup_;
     std::optional<ObjectID> currentCategory_;
     bool isShowingTransactions_ = false;
+    bool recomputing_ = false;
     const void* ownList_ = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "reports/breakdown/BreakdownCsvExport.h"
 #include "reports/breakdown/BreakdownLegendDelegate.h"
 #include "reports/breakdown/BreakdownLegendModel.h"
-#include "reports/breakdown/BreakdownPrintController.h"
+#include "reports/breakdown/BreakdownPrintSheet.h"
 #include "reports/breakdown/DonutChartView.h"
 #include "reports/breakdown/SplitBarView.h"
 #include "shell/MainToolbar.h"
@@ -16,6 +16,7 @@
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
 
+#include "platform/data/ChangeFeed.h"
 #include "platform/foundation/DLDateFormatter.h"
 
 #include <QHBoxLayout>
@@ -148,6 +149,14 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
             legend_->scrollTo(legendModel_->index(row));
     });
 
+    connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, [this] {
+        if (isVisible())
+            controller_.recompute();
+    });
+    connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, [this] {
+        if (isVisible() && controller_.refresh(nullptr))
+            populatePeriodsMenu();
+    });
     refreshToken_ = NotificationCenter::defaultCenter().addObserver(
         CoreDataController::kRefreshAllViewsNotification,
         [this](const NotificationCenter::Notification& note) {
@@ -308,7 +317,7 @@ void BreakdownScreen::showEvent(QShowEvent* event) {
 }
 
 void BreakdownScreen::print() {
-    BreakdownPrintController::run(controller_, window());
+    BreakdownPrintSheet::run(controller_, window());
 }
 
 void BreakdownScreen::exportCSV() {

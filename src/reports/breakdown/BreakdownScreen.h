@@ -29,8 +29,9 @@ class TransactionsTableView;
 
 // The breakdown screen: the breadcrumb trail, the donut with its legend, drill-down header and split bar
 // (or the side's placeholder), and below them the pane of a category's transactions. It wires the widgets
-// to its BreakdownController and fills the toolbar's period pull-down and side control. It reloads on
-// "RefreshAllViews" while shown, except when its own list sent it.
+// to its BreakdownController and fills the toolbar's period pull-down and side control. While shown, saved
+// changes (the change feed) update its numbers in place; "RefreshAllViews" (or the feed's refreshAll)
+// returns it to the current month, except when its own list sent it.
 class BreakdownScreen : public QWidget {
     Q_OBJECT
 public:

@@ -13,7 +13,7 @@
 #include "reports/breakdown/BreadcrumbPathView.h"
 #include "reports/breakdown/BreakdownBreadcrumbView.h"
 #include "reports/breakdown/BreakdownLegendModel.h"
-#include "reports/breakdown/BreakdownPrintController.h"
+#include "reports/breakdown/BreakdownPrintSheet.h"
 #include "reports/breakdown/BreakdownScreen.h"
 #include "reports/breakdown/DonutChartView.h"
 #include "shell/MainToolbar.h"
@@ -185,6 +185,11 @@ void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
                       Qt::LeftButton);
     QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("2024"));
     QCOMPARE(s.legend()->model()->rowCount(), 12);
+    // A saved change updates the numbers where they stand.
+    s.add(2024, 6, 1, "-7", "Books");
+    s.profile.app().save();
+    QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("2024"));
+    QCOMPARE(s.toolbar()->breakdownSegmentedControl()->label(0), QStringLiteral("Expense: -$2,007.00"));
     // A change elsewhere brings back the current month's expense side.
     s.chooseSegment(1);
     NotificationCenter::defaultCenter().post(CoreDataController::kRefreshAllViewsNotification);
@@ -305,9 +310,9 @@ void tst_BreakdownScreen::printsByGroupToPdf() {
         return true;
     });
     s.screen()->handleCommand(QStringLiteral("printActiveView"));
-    BreakdownPrintController* sheet = nullptr;
-    QTRY_VERIFY((sheet = s.profile.window()->findChild<BreakdownPrintController*>()) && sheet->isVisible());
-    QCOMPARE(sheet->tagOfSelectedRadioButton(), int(BreakdownPrintController::ByGroup));
+    BreakdownPrintSheet* sheet = nullptr;
+    QTRY_VERIFY((sheet = s.profile.window()->findChild<BreakdownPrintSheet*>()) && sheet->isVisible());
+    QCOMPARE(sheet->tagOfSelectedRadioButton(), int(BreakdownPrintSheet::ByGroup));
     sheet->confirm();
     QTRY_VERIFY(QFile::exists(pdf));
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())

@@ -11,15 +11,15 @@ class QRadioButton;
 
 // The print sheet of the breakdown: by group (the default) or by category, then the print panel. The
 // pages are laid out from the breakdown as it is when the person confirms.
-class BreakdownPrintController : public QDialog {
+class BreakdownPrintSheet : public QDialog {
     Q_OBJECT
 public:
     enum Tag { ByGroup = 1, ByCategory = 2 };
 
-    explicit BreakdownPrintController(BreakdownController& controller, QWidget* parent = nullptr);
+    explicit BreakdownPrintSheet(BreakdownController& controller, QWidget* parent = nullptr);
 
     // Begins the sheet on the window; it deletes itself when it ends.
-    static BreakdownPrintController* run(BreakdownController& controller, QWidget* window);
+    static BreakdownPrintSheet* run(BreakdownController& controller, QWidget* window);
 
     int tagOfSelectedRadioButton() const;
     QRadioButton* byGroupButton() const { return byGroup_; }

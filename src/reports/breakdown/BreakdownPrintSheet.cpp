@@ -1,4 +1,4 @@
-#include "reports/breakdown/BreakdownPrintController.h"
+#include "reports/breakdown/BreakdownPrintSheet.h"
 
 #include "platform/data/ObjectContext.h"
 #include "platform/ui/PrintDialogs.h"
@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-BreakdownPrintController::BreakdownPrintController(BreakdownController& controller, QWidget* parent)
+BreakdownPrintSheet::BreakdownPrintSheet(BreakdownController& controller, QWidget* parent)
     : QDialog(parent), controller_(controller) {
     setObjectName(QStringLiteral("BreakdownPrintSheet"));
     setWindowTitle(QStringLiteral("Print Breakdown"));
@@ -32,29 +32,29 @@ BreakdownPrintController::BreakdownPrintController(BreakdownController& controll
     buttons->addButton(QDialogButtonBox::Cancel);
     print->setDefault(true);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &BreakdownPrintController::confirm);
+    connect(buttons, &QDialogButtonBox::accepted, this, &BreakdownPrintSheet::confirm);
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(0); });
 }
 
-BreakdownPrintController* BreakdownPrintController::run(BreakdownController& controller, QWidget* window) {
-    auto* sheet = new BreakdownPrintController(controller, window);
+BreakdownPrintSheet* BreakdownPrintSheet::run(BreakdownController& controller, QWidget* window) {
+    auto* sheet = new BreakdownPrintSheet(controller, window);
     Sheets::begin(sheet, window, [sheet](int) { sheet->deleteLater(); });
     return sheet;
 }
 
-int BreakdownPrintController::tagOfSelectedRadioButton() const {
+int BreakdownPrintSheet::tagOfSelectedRadioButton() const {
     return byGroup_->isChecked() ? ByGroup : ByCategory;
 }
 
-bool BreakdownPrintController::printContent(const BreakdownPrintContent& content, ObjectContext& context,
-                                            QPagedPaintDevice& device) {
+bool BreakdownPrintSheet::printContent(const BreakdownPrintContent& content, ObjectContext& context,
+                                       QPagedPaintDevice& device) {
     const PrintDocument document(
         BreakdownPrintLayout::printRows(BreakdownPrintLayout::rows(content, context)), content.title,
         BreakdownPrintLayout::summary(content.net));
     return document.print(device);
 }
 
-void BreakdownPrintController::confirm() {
+void BreakdownPrintSheet::confirm() {
     const BreakdownPrintContent content = tagOfSelectedRadioButton() == ByGroup
                                               ? controller_.breakdownForPrint()
                                               : controller_.ungroupedBreakdownForPrint();
