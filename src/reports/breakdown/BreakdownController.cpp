@@ -1,11 +1,11 @@
 #include "reports/breakdown/BreakdownController.h"
 
-#include "import/Analytics.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/CategoryGroup.h"
 #include "model/General.h"
 #include "model/Transaction.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/UserDefaults.h"
 

@@ -2,11 +2,11 @@
 // slice, drill-down into a group and back, the transactions pane, printing to PDF and the CSV export.
 #include "shell/ShellFixture.h"
 
-#include "import/Analytics.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/CategoryGroup.h"
 #include "model/Transaction.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/PrintDialogs.h"
