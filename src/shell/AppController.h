@@ -22,6 +22,7 @@
 
 class Account;
 class Budget;
+class BreakdownScreen;
 class CoreDataController;
 class MainWindow;
 class MainToolbar;
@@ -131,6 +132,8 @@ public:
     void showBudget(Budget* budget);
     void showBreakdown();
     void showBreakdownPeriod(const Date& date);
+    // The breakdown screen, made the first time Breakdown is shown; null before.
+    BreakdownScreen* breakdownController() const;
     void showTrends();
     // The trends screen, made the first time Trends is chosen and kept for the run.
     TrendsController* trendsController() const { return trendsController_.get(); }
@@ -211,6 +214,7 @@ private:
     std::unique_ptr<AccountScreen> accountViewController_;
     std::unique_ptr<TrendsController> trendsController_;
     QPointer<TrendsPane> trendsPane_; // the main window's child once shown
+    QPointer<QWidget> breakdownView_; // the breakdown screen, a child of the window once shown
     QList<SortDescriptor> accountSort_;
 
     bool stickyDateIsOn_ = false;

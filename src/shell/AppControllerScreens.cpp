@@ -5,6 +5,7 @@
 #include "model/Account.h"
 #include "model/Budget.h"
 #include "platform/data/ObjectContext.h"
+#include "reports/breakdown/BreakdownScreen.h"
 #include "reports/trends/TrendsController.h"
 #include "reports/trends/TrendsPane.h"
 #include "shell/EmptyView.h"
@@ -88,13 +89,30 @@ void AppController::showBudget(Budget* budget) {
                                  : QStringLiteral("Viewed Budget: Other Duration"));
 }
 
-void AppController::showBreakdown() {
-    showBreakdownToolbar();
-    showMissingScreen();
+BreakdownScreen* AppController::breakdownController() const {
+    return static_cast<BreakdownScreen*>(breakdownView_.data());
 }
 
-void AppController::showBreakdownPeriod(const Date&) {
+void AppController::showBreakdown() {
+    showBreakdownToolbar();
+    if (!window_)
+        return;
+    BreakdownScreen* screen = breakdownController();
+    if (!screen) {
+        screen = new BreakdownScreen(*managedObjectContext());
+        breakdownView_ = screen;
+        screen->setSaveHandler([this] { save(); });
+        connect(this, &AppController::commandRequested, screen, &BreakdownScreen::handleCommand);
+    }
+    screen->setToolbar(window_->toolbar());
+    switchView(screen);
+    screen->reload();
+}
+
+void AppController::showBreakdownPeriod(const Date& date) {
     showBreakdown();
+    if (BreakdownScreen* screen = breakdownController())
+        screen->controller().showPeriod(BreakdownPeriod::Kind::Month, date);
 }
 
 void AppController::showTrends() {

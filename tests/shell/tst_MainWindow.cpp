@@ -114,8 +114,7 @@ private slots:
                                    << "empty" << false;
         QTest::newRow("Trends") << "Trends"
                                 << "trends" << false;
-        QTest::newRow("Breakdown") << "Breakdown"
-                                   << "empty" << false;
+        // Breakdown opens its own screen, tested with it (tests/reports/breakdown).
     }
     void theRowsOfTheSidebarOpenTheirScreens() {
         QFETCH(QString, row);
