@@ -4,7 +4,7 @@
 
 #include "shell/ShellFixture.h"
 
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/General.h"
