@@ -54,9 +54,13 @@ public:
     QList<int> selectedRows() const;
     QList<Transaction*> selectedTransactions() const;
     void selectRow(int row);
+    // Selects again the transactions selected before the last reset of the rows. The list does it itself;
+    // a table over it calls it once more after its own reset, which (with its headers) clears the selection.
+    void restoreSelection();
     // "Balance: %@", "Cleared Balance: %@", "Overall Balance: %@", or "%ld Selected, %@ Total".
     QString statusMessage() const;
-    void updateStatusMessage();
+    // Invokable: the central save calls it once after the save that follows an edit.
+    Q_INVOKABLE void updateStatusMessage();
     // Sum of the selected amounts; an account list only (asserted).
     Decimal totalOfSelectedTransactions() const;
     Decimal totalOfSelectedTransactionsInHomeCurrency() const;
@@ -119,7 +123,6 @@ signals:
 private:
     void afterShowing();
     void rememberSelection();
-    void restoreSelection();
     void onSelectionChanged();
     void applyToModel(const QSet<ObjectID>& inserted, const QList<ObjectID>& updated,
                       const QSet<ObjectID>& deleted);

@@ -16,7 +16,8 @@
 
 TransactionsTableView::TransactionsTableView(TransactionsTableController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller), table_(new TransactionsTable(this)),
-      editor_(new EditViewController(controller, table_->viewport())), emptyLabel_(new QLabel(table_->viewport())) {
+      editor_(new EditViewController(controller, table_->viewport())),
+      emptyLabel_(new QLabel(table_->viewport())) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
@@ -33,7 +34,8 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
     header->setSectionResizeMode(TransactionListModel::CategoryColumn, QHeaderView::Stretch);
     header->resizeSection(TransactionListModel::AmountColumn, 110);
     header->resizeSection(TransactionListModel::BalanceColumn, 110);
-    table_->verticalHeader()->setDefaultSectionSize(TransactionCellDelegate::rowHeight(table_->font(), false, 1));
+    table_->verticalHeader()->setDefaultSectionSize(
+        TransactionCellDelegate::rowHeight(table_->font(), false, 1));
     table_->setColumnHidden(TransactionListModel::BalanceColumn, !controller.balanceColumnIsShowing());
 
     emptyLabel_->setText(tr("No Transactions"));
@@ -42,7 +44,9 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
     emptyLabel_->setEnabled(false);
     table_->viewport()->installEventFilter(this);
 
+    // Connected after the table's own reset: the selection the table just dropped comes back.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        controller_.restoreSelection();
         editedSectionRow_ = -1;
         showEmptyMessageIfNeeded();
     });
@@ -55,20 +59,22 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
         showEmptyMessageIfNeeded();
         placeEditor();
     });
-    connect(model, &QAbstractItemModel::rowsMoved, this, [this](const QModelIndex&, int, int, const QModelIndex&, int to) {
-        updateRowHeights(to > 0 ? to - 1 : 0, to);
-        placeEditor();
-    });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
-        if (last.row() - first.row() < 200)
-            updateRowHeights(first.row(), last.row());
-    });
-    connect(model, &TransactionListModel::rowDetailsRead, this,
-            [this](int first, int last) {
-                QTimer::singleShot(0, this, [this, first, last] { updateRowHeights(first, last); });
+    connect(model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int, int, const QModelIndex&, int to) {
+                updateRowHeights(to > 0 ? to - 1 : 0, to);
+                placeEditor();
             });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                if (last.row() - first.row() < 200)
+                    updateRowHeights(first.row(), last.row());
+            });
+    connect(model, &TransactionListModel::rowDetailsRead, this, [this](int first, int last) {
+        QTimer::singleShot(0, this, [this, first, last] { updateRowHeights(first, last); });
+    });
 
-    connect(table_, &TransactionsTable::flagClicked, &controller, &TransactionsTableController::clickedFlagAtRow);
+    connect(table_, &TransactionsTable::flagClicked, &controller,
+            &TransactionsTableController::clickedFlagAtRow);
     // The edit command while the editor is open only saves what is pending (the editor keeps its fields).
     connect(table_, &TransactionsTable::editRequested, this, [this] {
         if (controller_.editPanelIsOpen())
@@ -155,7 +161,8 @@ void TransactionsTableView::showContextMenu(const QPoint& position) {
     QAction* edit = menu.addAction(tr("Edit Transaction"), this, [this] { controller_.showEditPanel(); });
     edit->setEnabled(controller_.selectedRows().size() == 1);
     const TransactionsTableController::CommandState flag = controller_.validateToggleTransactionFlagItem();
-    QAction* toggle = menu.addAction(flag.title, &controller_, &TransactionsTableController::toggleTransactionFlag);
+    QAction* toggle =
+        menu.addAction(flag.title, &controller_, &TransactionsTableController::toggleTransactionFlag);
     toggle->setEnabled(flag.enabled);
     menu.addAction(tr("Match Transactions"), &controller_, &TransactionsTableController::matchTransactions);
     menu.addSeparator();

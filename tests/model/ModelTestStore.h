@@ -69,6 +69,11 @@ public:
 
     // "Food:-30,-:-20" as parts.
     QList<PlainSplit> parts(const QString& text) {
+        return parts(text, [this](const QString& name) { return category(name); });
+    }
+    // The same with the categories found or made by `category`.
+    template <typename CategoryByName>
+    static QList<PlainSplit> parts(const QString& text, CategoryByName category) {
         QList<PlainSplit> result;
         for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const qsizetype colon = part.lastIndexOf(QLatin1Char(':'));
