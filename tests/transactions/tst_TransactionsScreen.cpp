@@ -45,7 +45,11 @@ void tst_TransactionsScreen::theSidebarShowsAllAccountsOrOneAccount() {
     // The savings' 17 euros count as 34 dollars.
     QCOMPARE(f.screen().statusBar()->statusField()->text(), QStringLiteral("Overall Balance: $1,870.50"));
 
+    QList<int> readRows; // the rows of each reading of the list
+    connect(f.list().model(), &QAbstractItemModel::modelReset, this,
+            [&] { readRows.append(f.list().model()->rowCount()); });
     f.selectInSidebar(QStringLiteral("Savings"));
+    QVERIFY(!readRows.contains(7)); // all accounts' rows are not read on the way
     QVERIFY(f.profile.app().isShowingAccountViewForAccount());
     QCOMPARE(f.list().selectedAccount(), f.savings);
     QCOMPARE(f.list().model()->rowCount(), 2);
