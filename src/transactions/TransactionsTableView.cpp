@@ -49,6 +49,7 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
         controller_.restoreSelection();
         editedSectionRow_ = -1;
         showEmptyMessageIfNeeded();
+        placeEditor(); // the rows came back at their default heights
     });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         showEmptyMessageIfNeeded();
@@ -115,6 +116,7 @@ void TransactionsTableView::updateRowHeights(int first, int last) {
     const TransactionListModel* model = controller_.model();
     QHeaderView* rows = table_->verticalHeader();
     const int edited = controller_.indexOfEditedRow();
+    bool resizedAboveEditor = false;
     for (int row = std::max(0, first); row <= last && row < model->rowCount(); ++row) {
         if (row == edited)
             continue;
@@ -122,9 +124,14 @@ void TransactionsTableView::updateRowHeights(int first, int last) {
         const int height = TransactionCellDelegate::rowHeight(
             table_->font(), !index.data(TransactionListModel::NotesRole).toString().isEmpty(),
             index.data(TransactionListModel::PartCountRole).toInt());
-        if (rows->sectionSize(row) != height)
+        if (rows->sectionSize(row) != height) {
             rows->resizeSection(row, height);
+            resizedAboveEditor = resizedAboveEditor || (edited >= 0 && row < edited);
+        }
     }
+    // The editor lies over its row: rows above it that grow or shrink move it.
+    if (resizedAboveEditor)
+        placeEditor();
 }
 
 void TransactionsTableView::placeEditor() {

@@ -31,6 +31,7 @@ private slots:
     void escapeLeavesTheTransactionAsItWas();
     void deleteFlagMatchAndUndoMatchFromTheTable();
     void undoReloadsTheListKeepingTheSelection();
+    void aRefreshWhileEditingKeepsTheEditorOverItsRow();
     void theStatusTextSwitchesToTheClearedBalanceInAnAccount();
     void heightsFollowNotesSplitsAndTheEditor();
     void screenshots();
@@ -264,6 +265,33 @@ void tst_TransactionsScreen::undoReloadsTheListKeepingTheSelection() {
     QCOMPARE(resets.size(), 1); // read again after the undo
     QVERIFY(!f.list().model()->rowAt(f.rowTitled("Employer")).isPending());
     QCOMPARE(f.list().selectedTransactions(), selected);
+    QVERIFY(!f.context().hasChanges());
+}
+
+void tst_TransactionsScreen::aRefreshWhileEditingKeepsTheEditorOverItsRow() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.doubleClickRow(f.rowTitled("Landlord & Sons"));
+    QVERIFY(f.list().editPanelIsOpen());
+    f.editor()->titleField()->selectAll();
+    QTest::keyClicks(f.editor()->titleField(), "Owner");
+    // Another computer's changes merged meanwhile: the views are refreshed.
+    f.transaction(f.checking, 0, "-3", QStringLiteral("Kiosk"));
+    f.profile.app().save();
+    static const int mergeTag = 0;
+    CoreDataController::postRefreshViewsNotification(&mergeTag);
+    QCoreApplication::processEvents();
+
+    QVERIFY(f.rowTitled("Kiosk") >= 0);
+    QVERIFY(f.list().editPanelIsOpen());
+    QCOMPARE(f.editor()->titleField()->text(), QStringLiteral("Owner")); // nothing typed is lost
+    const int row = f.list().indexOfEditedRow();
+    QCOMPARE(f.list().model()->rowAt(row).title, QStringLiteral("Landlord & Sons"));
+    const QHeaderView* rows = f.table()->verticalHeader();
+    QCOMPARE(rows->sectionSize(row), f.editor()->height());
+    QCOMPARE(f.editor()->y(), rows->sectionViewportPosition(row));
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Return);
+    QVERIFY(f.rowTitled("Owner") >= 0);
     QVERIFY(!f.context().hasChanges());
 }
 
