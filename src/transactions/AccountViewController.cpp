@@ -73,6 +73,9 @@ void AccountViewController::connectServices() {
         app.setTransactionTableToUpdateStatusMessageAfterSave(list);
     };
     services.isShowingAllAccountsView = [&app] { return app.isShowningAllAccountsView(); };
+    services.setDraggedTransactions = [&app](const QList<Transaction*>& transactions) {
+        app.setDraggedTransactions(transactions);
+    };
 }
 
 QWidget* AccountViewController::transactionsView() {

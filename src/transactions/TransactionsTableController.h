@@ -87,6 +87,9 @@ public:
     };
     CommandState validateToggleTransactionFlagItem() const;
     void deleteSelectedTransactions();
+    // A drag of these rows out of the table begins, or the drag ended (dropped or not).
+    void writeRowsForDrag(const QList<int>& rows);
+    void draggingEnded();
     // Undoes the match of the transaction after a confirmation (from the editor's bank row).
     void undoMatch(Transaction* transaction);
 

@@ -86,6 +86,9 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
     connect(table_, &TransactionsTable::deleteRequested, &controller,
             &TransactionsTableController::deleteSelectedTransactions);
     connect(table_, &TransactionsTable::contextMenuRequested, this, &TransactionsTableView::showContextMenu);
+    connect(table_, &TransactionsTable::dragWillStart, &controller,
+            &TransactionsTableController::writeRowsForDrag);
+    connect(table_, &TransactionsTable::dragEnded, &controller, &TransactionsTableController::draggingEnded);
     connect(&controller, &TransactionsTableController::scrollToRowRequested, this, [this](int row) {
         if (row >= 0 && row < table_->model()->rowCount())
             table_->scrollTo(table_->model()->index(row, TransactionListModel::DateColumn));

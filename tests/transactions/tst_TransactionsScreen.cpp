@@ -33,6 +33,7 @@ private slots:
     void undoReloadsTheListKeepingTheSelection();
     void aRefreshWhileEditingKeepsTheEditorOverItsRow();
     void theStatusTextSwitchesToTheClearedBalanceInAnAccount();
+    void draggedRowsAreHeldByTheApplicationUntilTheDragEnds();
     void heightsFollowNotesSplitsAndTheEditor();
     void screenshots();
 };
@@ -317,6 +318,27 @@ void tst_TransactionsScreen::theStatusTextSwitchesToTheClearedBalanceInAnAccount
     f.selectInSidebar(QStringLiteral("Savings"));
     QVERIFY(status->text().startsWith(QStringLiteral("Balance: ")));
     QCOMPARE(status->toolTip(), QString());
+}
+
+void tst_TransactionsScreen::draggedRowsAreHeldByTheApplicationUntilTheDragEnds() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickRow(f.rowTitled("Plumber"));
+    f.clickRow(f.rowTitled("Employer"), Qt::ControlModifier);
+    const QList<Transaction*> chosen = f.list().selectedTransactions();
+    QCOMPARE(chosen.size(), 2);
+
+    // What a drop target would find while the drag runs (the offscreen platform ends a drag at once).
+    QList<Transaction*> duringTheDrag;
+    connect(f.table(), &TransactionsTable::dragWillStart, this,
+            [&] { duringTheDrag = f.profile.app().draggedTransactions(); });
+    const QPoint from = f.cellCenter(f.rowTitled("Plumber"), TransactionListModel::DescriptionColumn);
+    QTest::mousePress(f.table()->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(f.table()->viewport(), from + QPoint(0, 30));
+    QTest::mouseMove(f.table()->viewport(), from + QPoint(0, 60));
+    QCOMPARE(duringTheDrag, chosen);
+    QVERIFY(f.profile.app().draggedTransactions().isEmpty());
+    QCOMPARE(f.list().selectedTransactions(), chosen);
 }
 
 void tst_TransactionsScreen::heightsFollowNotesSplitsAndTheEditor() {
