@@ -109,6 +109,47 @@ void BM_ObjectFetchAccount(benchmark::State& state) {
     }
 }
 
+// One context fetching the same account again and again, as the window's does: its records are held, and
+// with changes pending (between a change and its save, or after a refused save) every query writes them
+// for itself and takes them back.
+void fetchAgain(benchmark::State& state, int pending) {
+    ObjectStore& shared = sharedObjectStore();
+    std::unique_ptr<ObjectContext> context = shared.store->newContext();
+    context->undoManager().disableUndoRegistration();
+    Account* account = Account::findByID(shared.firstAccount, *context);
+    FetchRequest request = FetchRequest::forEntity(Transaction::entityName(), Key("account") != account);
+    request.fetchLimit = pending;
+    if (pending > 0)
+        for (Transaction* transaction : context->fetch<Transaction>(request))
+            transaction->setTitle(QStringLiteral("Edited"));
+    Transaction::findByPredicate(Key("account") == account, *context);
+    const std::string name = pending > 0 ? "object fetch again, 100 pending" : "object fetch again";
+    for (auto _ : state) {
+        Stopwatch watch{name};
+        benchmark::DoNotOptimize(Transaction::findByPredicate(Key("account") == account, *context).size());
+    }
+}
+
+void BM_ObjectFetchAgain(benchmark::State& state) {
+    fetchAgain(state, 0);
+}
+
+void BM_ObjectFetchAgainWithPendingChanges(benchmark::State& state) {
+    fetchAgain(state, 100);
+}
+
+void BM_ObjectCountWithPendingChanges(benchmark::State& state) {
+    ObjectStore& shared = sharedObjectStore();
+    std::unique_ptr<ObjectContext> context = shared.store->newContext();
+    context->undoManager().disableUndoRegistration();
+    Account* account = Account::findByID(shared.firstAccount, *context);
+    account->setName(QStringLiteral("Edited"));
+    for (auto _ : state) {
+        Stopwatch watch{"object count, 1 pending"};
+        benchmark::DoNotOptimize(Transaction::countWithPredicate(Key("account") == account, *context));
+    }
+}
+
 void BM_ObjectCount(benchmark::State& state) {
     ObjectStore& shared = sharedObjectStore();
     std::unique_ptr<ObjectContext> context = shared.store->newContext();
@@ -256,8 +297,11 @@ BENCHMARK(BM_RawInsertAndCommit)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectInsertAndSave)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFetchAccount)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectFetchAccount)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectFetchAgain)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectFetchAgainWithPendingChanges)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawCount)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectCount)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObjectCountWithPendingChanges)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawSumCents)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectExactSum)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
@@ -272,7 +316,10 @@ int main(int argc, char** argv) {
         double goal;
     } ratios[] = {{"insert and save", "object insert+save", "raw insert+commit", 3.0},
                   {"fetch one account", "object fetch", "raw fetch", 0.0},
+                  {"  again, records held", "object fetch again", "raw fetch", 0.0},
+                  {"  again, 100 changes pending", "object fetch again, 100 pending", "raw fetch", 0.0},
                   {"count one account", "object count", "raw count", 2.0},
+                  {"  with 1 change pending", "object count, 1 pending", "raw count", 0.0},
                   {"exact sum of one account", "object sum", "raw sum", 2.0}};
     std::printf("\nObject layer against the raw SQLite floor:\n");
     for (const auto& ratio : ratios) {

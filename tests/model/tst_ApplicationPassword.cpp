@@ -96,6 +96,26 @@ private slots:
         QVERIFY(store_->items().isEmpty());
     }
 
+    void anUnreachableKeyringKeepsTheLockThatWasLastSeen() {
+        QVERIFY(!ApplicationPassword::isLockExpected());
+        QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("Secret 1")).has_value());
+        store_->setAvailable(false);
+        QVERIFY(ApplicationPassword::isLockExpected());
+        store_->setAvailable(true);
+        QVERIFY(!ApplicationPassword::removePassword().has_value());
+        store_->setAvailable(false);
+        QVERIFY(!ApplicationPassword::isLockExpected());
+        // A password set by another copy of the application is seen at the next answer.
+        store_->setAvailable(true);
+        store_->write(ApplicationPassword::serviceName(), ApplicationPassword::passwordIdentifier(),
+                      PasswordHash::make(QStringLiteral("Secret 2"), 1000));
+        QVERIFY(ApplicationPassword::isLockExpected());
+        store_->setAvailable(false);
+        QVERIFY(ApplicationPassword::isLockExpected());
+        // Only a yes or no is kept outside the keyring.
+        QCOMPARE(UserDefaults::standard().objectForKey(ApplicationPassword::passwordIsSetKey).toBool(), true);
+    }
+
     void aRefusedWriteKeepsTheEarlierPassword() {
         QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("earlier")).has_value());
         store_->setRefusesWrites(true);

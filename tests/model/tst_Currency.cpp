@@ -7,6 +7,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -15,24 +16,6 @@
 using test::dec;
 
 namespace {
-
-// Every line the code under test logs, while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        previous_ = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { lines().append(text); });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& lines() {
-        static QStringList all;
-        return all;
-    }
-
-private:
-    QtMessageHandler previous_;
-};
 
 QByteArray listXml(const QList<CurrencyListEntry>& entries,
                    const QString& timestamp = "2024-03-01T12:00:00Z") {
