@@ -1,5 +1,6 @@
 #include "transactions/AccountViewController.h"
 
+#include "platform/data/ChangeFeed.h"
 #include "platform/ui/Alerts.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
@@ -12,6 +13,8 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <utility>
 
 void AccountViewController::install() {
     AppController::setAccountScreenFactory([](AppController& app) -> std::unique_ptr<AccountScreen> {
@@ -42,9 +45,21 @@ AccountViewController::AccountViewController(AppController& appController)
         if (command == QLatin1String("newTransaction") && ac_.isShowingAccountView())
             newTransaction();
     });
+    ChangeFeed& feed = ChangeFeed::shared();
+    connect(&feed, &ChangeFeed::changes, this, [this](const ChangeSet& changes) {
+        list_->model()->applyChanges(changes.inserted, changes.updated, changes.deleted);
+        list_->updateStatusMessage();
+    });
+    connect(&feed, &ChangeFeed::refreshAll, this, [this] {
+        if (std::exchange(ownRefresh_, false))
+            return;
+        list_->refreshTransactionsView();
+    });
     refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
         CoreDataController::kRefreshAllViewsNotification,
-        [this](const NotificationCenter::Notification& notification) { refreshAllViews(notification); });
+        [this](const NotificationCenter::Notification& notification) {
+            ownRefresh_ = notification.userInfo.value(QStringLiteral("Sender")).value<void*>() == list_.get();
+        });
 }
 
 AccountViewController::~AccountViewController() {
@@ -125,12 +140,4 @@ void AccountViewController::newTransaction() {
 
 void AccountViewController::toggleBalanceColumn() {
     list_->toggleBalanceColumn();
-}
-
-// The list applies its own changes as it makes them; what others change (undo and redo, a merge, a save
-// taken back) arrives as a refresh of all views, and the list reads its rows again, keeping its selection.
-void AccountViewController::refreshAllViews(const NotificationCenter::Notification& notification) {
-    if (notification.userInfo.value(QStringLiteral("Sender")).value<void*>() == list_.get())
-        return;
-    list_->refreshTransactionsView();
 }

@@ -17,9 +17,10 @@ class TransactionsTableView;
 
 // The account screen: the transactions list of one account or of all accounts, with the status bar under
 // it showing the list's status message (a click in an account list switches between the balance and the
-// cleared balance). It serves the toolbar's New Transaction, and reads the list again whenever the views
-// are refreshed from elsewhere (undo, redo, a merge, a rolled-back save). The search results are not part
-// of this screen yet: searching leaves the list as it is. Main thread only.
+// cleared balance). It serves the toolbar's New Transaction. The list follows the change feed: each change
+// set updates exactly the rows it names, and a refresh of all views from elsewhere (undo, redo, a merge, a
+// rolled-back save) reads the list again. The search results are not part of this screen yet: searching
+// leaves the list as it is. Main thread only.
 class AccountViewController : public QObject, public AccountScreen, public StatusBarDelegate {
     Q_OBJECT
 public:
@@ -57,7 +58,6 @@ public:
 
 private:
     void connectServices();
-    void refreshAllViews(const NotificationCenter::Notification& notification);
 
     AppController& ac_;
     std::unique_ptr<TransactionsTableController> list_;
@@ -65,4 +65,7 @@ private:
     TransactionsTableView* listView_ = nullptr;
     StatusBar* statusBar_ = nullptr;
     NotificationCenter::Token refreshObserver_ = 0;
+    // The refresh of all views that the list itself asks for after its own change: the change came as a
+    // change set already, and the list is not read again for it.
+    bool ownRefresh_ = false;
 };

@@ -3,13 +3,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/keychain/InMemoryPasswordStore.h"
 #include "platform/keychain/PasswordHash.h"
+#include "support/SeamGuard.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestApplicationPassword : public QObject {
     Q_OBJECT
-    QTemporaryDir folder_;
+    std::optional<test::SeamGuard> seams_;
     std::shared_ptr<InMemoryPasswordStore> store_;
 
     QString storedSecret() const {
@@ -18,17 +18,13 @@ class TestApplicationPassword : public QObject {
     }
 
 private slots:
-    void initTestCase() { ApplicationPassword::setHashIterations(1000); }
     void init() {
-        UserDefaults::useFileForTesting(
-            folder_.filePath(QStringLiteral("defaults-%1.ini").arg(QTest::currentTestFunction())));
+        seams_.emplace();
+        seams_->setPasswordHashIterations(1000);
         store_ = std::make_shared<InMemoryPasswordStore>();
-        ApplicationPassword::setStore(store_);
+        seams_->setPasswordStore(store_);
     }
-    void cleanupTestCase() {
-        ApplicationPassword::setStore(nullptr);
-        UserDefaults::useFileForTesting(QString());
-    }
+    void cleanup() { seams_.reset(); }
 
     void withoutPasswordNothingMatches() {
         QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::None);

@@ -6,7 +6,6 @@
 // is 2024-03-15 (UTC) and the formats are en_US. The list is reached through the main window only: the
 // sidebar's rows, the toolbar's buttons, the table and the editor, by mouse and keys.
 
-#include "../model/ModelTestStore.h"
 #include "../shell/ShellFixture.h"
 
 #include "model/Account.h"
@@ -19,6 +18,7 @@
 #include "platform/foundation/UserLocale.h"
 #include "shell/MainToolbar.h"
 #include "shell/SourceListPlaceholder.h"
+#include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 #include "transactions/AccountViewController.h"
 #include "transactions/EditViewController.h"
@@ -38,9 +38,9 @@ inline Date today() {
 class WindowFixture {
 public:
     WindowFixture() {
-        Clock::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
-        Clock::setLocalTimeZone(QTimeZone::utc());
-        UserLocale::setCurrentIdentifier(QStringLiteral("en_US"));
+        profile.seams.setNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
+        profile.seams.setTimeZone("UTC");
+        profile.seams.setLocale(QStringLiteral("en_US"));
         AccountViewController::install();
         profile.launchAndGetStarted();
         fill();
@@ -54,11 +54,6 @@ public:
         QVERIFY(QTest::qWaitForWindowActive(window()));
         checking = account("Checking");
         savings = account("Savings");
-    }
-    ~WindowFixture() {
-        profile.end();
-        UserLocale::setCurrentIdentifier(std::nullopt);
-        Clock::setLocalTimeZone(std::nullopt);
     }
 
     shelltest::Profile profile;
@@ -133,22 +128,24 @@ public:
         QTest::keySequence(window(), window()->menuAction(action)->shortcut());
     }
 
-    // A transaction `daysAgo` days before today; "Food:-30,-:-20" parts split it, one part categorises it.
+    // A transaction `daysAgo` days before today, of one part (categorised) or several (a split); "-" names
+    // no category.
+    using Parts = QList<std::pair<QString, const char*>>;
     Transaction* transaction(Account* account, int daysAgo, const char* amount, const QString& title,
-                             const QString& parts = {}) {
+                             const Parts& parts = {}) {
         Transaction* t = Transaction::insertInContext(context());
         t->setAccount(account);
         t->setDate(today().daysAgo_DL(daysAgo));
         t->setAmount(test::dec(amount));
         t->setTitle(title);
-        if (!parts.isEmpty())
-            t->setMultipleCategoriesAndAmounts(this->parts(parts));
+        QList<PlainSplit> lines;
+        for (const auto& [name, part] : parts)
+            lines.append(PlainSplit(name == QLatin1String("-") ? nullptr : category(name), test::dec(part)));
+        if (!lines.isEmpty())
+            t->setMultipleCategoriesAndAmounts(lines);
         return t;
     }
-    QList<PlainSplit> parts(const QString& text) {
-        return ModelTestStore::parts(text, [this](const QString& name) { return category(name); });
-    }
-    static QString text(const QList<PlainSplit>& parts) { return ModelTestStore::text(parts); }
+    static QString text(const QList<PlainSplit>& parts) { return test::FixtureStore::notation(parts); }
 
 private:
     Account* newAccount(const QString& name, const QString& currencyCode, const char* startBalance,
@@ -175,20 +172,19 @@ private:
         }
         Account* checking = newAccount(QStringLiteral("Checking"), QStringLiteral("USD"), "500", "a");
         Account* savings = newAccount(QStringLiteral("Savings"), QStringLiteral("EUR"), "0", "b");
-        transaction(checking, 9, "-40", QStringLiteral("Grocer"), QStringLiteral("Food:-40"));
-        transaction(checking, 8, "-35.50", QStringLiteral("Grocer"), QStringLiteral("Food:-35.50"));
+        transaction(checking, 9, "-40", QStringLiteral("Grocer"), {{"Food", "-40"}});
+        transaction(checking, 8, "-35.50", QStringLiteral("Grocer"), {{"Food", "-35.50"}});
         Transaction* rent = transaction(checking, 5, "-900", QStringLiteral("Landlord & Sons"),
-                                        QStringLiteral("Rent:-850,Fun:-30,-:-20"));
+                                        {{"Rent", "-850"}, {"Fun", "-30"}, {"-", "-20"}});
         rent->setNotes(QStringLiteral("March, with the <b>parking</b>"));
-        Transaction* check =
-            transaction(checking, 3, "-120", QStringLiteral("Plumber"), QStringLiteral("Home:-120"));
+        Transaction* check = transaction(checking, 3, "-120", QStringLiteral("Plumber"), {{"Home", "-120"}});
         check->setCheckNumber(1042);
         check->setIsFlagged(false);
         Transaction* salary =
-            transaction(checking, 2, "2500", QStringLiteral("Employer"), QStringLiteral("Salary:2500"));
+            transaction(checking, 2, "2500", QStringLiteral("Employer"), {{"Salary", "2500"}});
         salary->setIsFlagged(false);
-        transaction(savings, 1, "-8", QStringLiteral("Cinema"), QStringLiteral("Fun:-8"));
-        transaction(savings, 12, "-9", QStringLiteral("Cinema"), QStringLiteral("Fun:-9"));
+        transaction(savings, 1, "-8", QStringLiteral("Cinema"), {{"Fun", "-8"}});
+        transaction(savings, 12, "-9", QStringLiteral("Cinema"), {{"Fun", "-9"}});
         category(QStringLiteral("Food"))->setEmoji(QStringLiteral("🛒"));
     }
 };

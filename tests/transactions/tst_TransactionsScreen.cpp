@@ -31,6 +31,7 @@ private slots:
     void escapeLeavesTheTransactionAsItWas();
     void deleteFlagMatchAndUndoMatchFromTheTable();
     void undoReloadsTheListKeepingTheSelection();
+    void changesMadeElsewhereUpdateTheirRowsOnly();
     void aRefreshWhileEditingKeepsTheEditorOverItsRow();
     void theStatusTextSwitchesToTheClearedBalanceInAnAccount();
     void draggedRowsAreHeldByTheApplicationUntilTheDragEnds();
@@ -266,6 +267,39 @@ void tst_TransactionsScreen::undoReloadsTheListKeepingTheSelection() {
     QCOMPARE(resets.size(), 1); // read again after the undo
     QVERIFY(!f.list().model()->rowAt(f.rowTitled("Employer")).isPending());
     QCOMPARE(f.list().selectedTransactions(), selected);
+    QVERIFY(!f.context().hasChanges());
+}
+
+void tst_TransactionsScreen::changesMadeElsewhereUpdateTheirRowsOnly() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickRow(f.rowTitled("Employer"));
+    Transaction* employer = f.list().selectedTransactions().value(0);
+    QSignalSpy resets(f.list().model(), &QAbstractItemModel::modelReset);
+
+    // Another screen renames one, adds one to this account and one to another, and deletes one.
+    Transaction* plumber = f.list().model()->transactionAt(f.rowTitled("Plumber"));
+    plumber->setTitle(QStringLiteral("Plumber & Co"));
+    f.transaction(f.checking, 0, "-3", QStringLiteral("Kiosk"));
+    f.transaction(f.savings, 0, "-4", QStringLiteral("Bakery"));
+    f.context().deleteObject(f.list().model()->transactionAt(f.rowTitled("Grocer")));
+    f.profile.app().save();
+    QCOMPARE(f.rowTitled("Plumber"), -1);
+    QVERIFY(f.rowTitled("Plumber & Co") >= 0);
+    QCOMPARE(f.rowTitled("Kiosk"), 0);
+    QCOMPARE(f.rowTitled("Bakery"), -1);
+    QCOMPARE(f.list().model()->rowCount(), 5);
+    QCOMPARE(f.screen().statusBar()->statusField()->text(),
+             QStringLiteral("Balance: $1,937.00")); // -3, +35.50
+    QCOMPARE(f.list().selectedTransactions(), QList<Transaction*>{employer});
+
+    // An edit in the list itself reads nothing again either.
+    f.doubleClickRow(f.rowTitled("Kiosk"));
+    f.editor()->titleField()->selectAll();
+    QTest::keyClicks(f.editor()->titleField(), "News stand");
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Return);
+    QVERIFY(f.rowTitled("News stand") >= 0);
+    QCOMPARE(resets.size(), 0);
     QVERIFY(!f.context().hasChanges());
 }
 

@@ -1,4 +1,4 @@
-#include "StoreFixture.h"
+#include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 
 #include "model/Account.h"
@@ -56,7 +56,7 @@ bool saveElsewhere(StoreFixture& fixture, const std::function<void(ObjectContext
 } // namespace
 
 void tst_UndoAndContexts::undoAndRedoOfChangesInsertsAndDeletes() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     account->setName("Before");
@@ -95,7 +95,7 @@ void tst_UndoAndContexts::undoAndRedoOfChangesInsertsAndDeletes() {
 }
 
 void tst_UndoAndContexts::undoOfACascadeBringsEveryRecordBack() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     auto* category = CategoryDL::insertInContext(context);
@@ -127,7 +127,7 @@ void tst_UndoAndContexts::undoOfACascadeBringsEveryRecordBack() {
 }
 
 void tst_UndoAndContexts::saveAfterUndoPersistsTheUndoneState() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* category = CategoryDL::insertInContext(context);
     category->setName("Food");
@@ -146,7 +146,7 @@ void tst_UndoAndContexts::saveAfterUndoPersistsTheUndoneState() {
 }
 
 void tst_UndoAndContexts::backgroundContextOnAnotherThreadSeesCommittedDataByIdentifier() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     account->setName("Main");
@@ -197,7 +197,7 @@ void tst_UndoAndContexts::backgroundContextOnAnotherThreadSeesCommittedDataByIde
 }
 
 void tst_UndoAndContexts::saveNotificationRefreshesAnotherContextKeepingItsOwnChanges() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& main = *fixture.context;
     auto* account = Account::insertInContext(main);
     account->setName("Name");
