@@ -2,7 +2,7 @@
 
 // Creation, start-up of the main window and the launch notices.
 
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 #include "model/Account.h"
 #include "model/Currency.h"
 #include "model/Global.h"
@@ -10,6 +10,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alerts.h"
+#include "reports/trends/TrendsController.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellServices.h"
@@ -68,6 +69,7 @@ AppController::~AppController() {
         window_->saveWindowState();
     accountViewController_.reset();
     window_.reset();
+    trendsController_.reset();
     ensemble_.reset();
     coreDataController_.reset();
     CoreDataController::setHooks({});
