@@ -100,6 +100,37 @@ ChangeFileReading parseHeader(const QByteArray& line, const ChangeFileExpectatio
             return refused(ChangeFileReading::Status::Damaged, QStringLiteral("a dependency is malformed"));
         header.dependencies.insert(it.key(), value);
     }
+    if (json.contains(QStringLiteral("covers"))) {
+        const QJsonValue covers = json.value(QStringLiteral("covers"));
+        const QJsonValue clocks = json.value(QStringLiteral("clocks"));
+        if (header.kind != ChangeFileHeader::Kind::Baseline || !covers.isObject() || !clocks.isObject() ||
+            covers.toObject().size() > 10000 || clocks.toObject().size() > 10000)
+            return refused(ChangeFileReading::Status::Damaged, QStringLiteral("what it covers is malformed"));
+        const QJsonObject coverObject = covers.toObject();
+        for (auto it = coverObject.begin(); it != coverObject.end(); ++it) {
+            const qint64 value = it.value().isDouble() ? it.value().toInteger(-1) : -1;
+            if (!SyncNames::isDeviceId(it.key()) || value < 0 || value > SyncNames::maxSequence)
+                return refused(ChangeFileReading::Status::Damaged,
+                               QStringLiteral("what it covers is malformed"));
+            header.covers.insert(it.key(), value);
+        }
+        const QJsonObject clockObject = clocks.toObject();
+        for (auto it = clockObject.begin(); it != clockObject.end(); ++it) {
+            const auto time = HlcTime::fromString(it.value().toString());
+            if (!SyncNames::isDeviceId(it.key()) || !time || !time->isAcceptableFromAnotherComputer() ||
+                !header.covers.contains(it.key()))
+                return refused(ChangeFileReading::Status::Damaged,
+                               QStringLiteral("what it covers is malformed"));
+            header.clocks.insert(it.key(), *time);
+        }
+        // It holds its own slot, and everything it depends on.
+        if (header.covers.value(header.device, -1) != header.sequence)
+            return refused(ChangeFileReading::Status::Damaged, QStringLiteral("what it covers is malformed"));
+        for (auto it = header.dependencies.begin(); it != header.dependencies.end(); ++it)
+            if (header.covers.value(it.key(), -1) < it.value())
+                return refused(ChangeFileReading::Status::Damaged,
+                               QStringLiteral("what it covers is malformed"));
+    }
     const QJsonValue bodySize = json.value(QStringLiteral("bodySize"));
     header.bodySize = bodySize.isDouble() ? bodySize.toInteger(-1) : -1;
     header.bodySha256 = json.value(QStringLiteral("bodySha256")).toString().toLatin1();
@@ -286,6 +317,16 @@ std::optional<Error> ChangeFile::write(const QString& path, ChangeFileHeader hea
     for (auto it = header.dependencies.begin(); it != header.dependencies.end(); ++it)
         dependencies[it.key()] = qint64(it.value());
     json[QStringLiteral("dependencies")] = dependencies;
+    if (header.isCompaction()) {
+        QJsonObject covers;
+        for (auto it = header.covers.begin(); it != header.covers.end(); ++it)
+            covers[it.key()] = qint64(it.value());
+        json[QStringLiteral("covers")] = covers;
+        QJsonObject clocks;
+        for (auto it = header.clocks.begin(); it != header.clocks.end(); ++it)
+            clocks[it.key()] = it.value().toString();
+        json[QStringLiteral("clocks")] = clocks;
+    }
     json[QStringLiteral("bodySize")] = qint64(header.bodySize);
     json[QStringLiteral("bodySha256")] = QString::fromLatin1(header.bodySha256);
     json[QStringLiteral("count")] = qint64(changes.size());

@@ -25,8 +25,15 @@ struct ChangeFileHeader {
     QString device;
     int64_t sequence = 0;
     QMap<QString, int64_t> dependencies;
+    // A compaction's baseline only: the last sequence of every device whose changes it holds (its own
+    // slot included) and the latest clock reading of each device's changes among them. A baseline
+    // without them is a device's own snapshot at attach, a file of its log like any other.
+    QMap<QString, int64_t> covers;
+    QMap<QString, HlcTime> clocks;
     qint64 bodySize = 0;
     QByteArray bodySha256; // hex
+
+    bool isCompaction() const { return kind == Kind::Baseline && !covers.isEmpty(); }
 };
 
 // What the reader expects of a file: it must belong to this store and incarnation, and at most this size.

@@ -72,6 +72,8 @@ std::optional<Error> SyncDatabase::ensureTables(sqlite3* db) {
         "counter INTEGER NOT NULL, save_group INTEGER NOT NULL, exported INTEGER);"
         "CREATE INDEX IF NOT EXISTS sync_journal_exported ON sync_journal(exported);"
         "CREATE TABLE IF NOT EXISTS sync_applied(device TEXT PRIMARY KEY, sequence INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS sync_coverage(device TEXT PRIMARY KEY, wall INTEGER NOT NULL, "
+        "counter INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS sync_detached(entity TEXT NOT NULL, cloud_id TEXT NOT NULL, "
         "digests TEXT NOT NULL, PRIMARY KEY(entity, cloud_id)) WITHOUT ROWID;";
     const auto failed = [db] {
@@ -189,6 +191,27 @@ bool SyncDatabase::setApplied(const QString& device, int64_t sequence) {
     SqliteStatement statement(db_, "INSERT OR REPLACE INTO sync_applied(device, sequence) VALUES (?1, ?2)");
     statement.bind(1, device).bind(2, sequence);
     return statement.step() == SQLITE_DONE;
+}
+
+QMap<QString, HlcTime> SyncDatabase::coverage() {
+    QMap<QString, HlcTime> result;
+    SqliteStatement statement(db_, "SELECT device, wall, counter FROM sync_coverage");
+    while (statement.step() == SQLITE_ROW)
+        result.insert(statement.text(0), {statement.integer(1), uint32_t(statement.integer(2))});
+    return result;
+}
+
+bool SyncDatabase::raiseCoverage(const QString& device, const HlcTime& time) {
+    SqliteStatement statement(
+        db_, "INSERT INTO sync_coverage(device, wall, counter) VALUES (?1, ?2, ?3) ON CONFLICT(device) DO "
+             "UPDATE SET wall = excluded.wall, counter = excluded.counter WHERE excluded.wall > wall OR "
+             "(excluded.wall = wall AND excluded.counter > counter)");
+    statement.bind(1, device).bind(2, time.wall).bind(3, int64_t(time.counter));
+    return statement.step() == SQLITE_DONE;
+}
+
+bool SyncDatabase::forgetProgress() {
+    return sqliteExecute(db_, "DELETE FROM sync_applied; DELETE FROM sync_coverage;") == SQLITE_OK;
 }
 
 bool SyncDatabase::appendJournal(const SyncChange& change, int64_t saveGroup) {

@@ -16,6 +16,9 @@
 //                   later), and the stamp of the latest delete seen
 //   sync_journal    changes captured at local saves, waiting to be written to a change file
 //   sync_applied    the last sequence applied from each device (this computer's own included)
+//   sync_coverage   the latest clock reading of each device's changes among those applied: a record
+//                   whose life began at or before it, and of which nothing is known here, was deleted
+//                   and forgotten by a compaction
 //   sync_detached   while sync is off: a digest of every value as it was when sync was switched off, so
 //                   that switching it on again tells the edits made meanwhile from the values the other
 //                   computers already know
@@ -58,6 +61,10 @@ public:
 
     QMap<QString, int64_t> applied();
     bool setApplied(const QString& device, int64_t sequence);
+    QMap<QString, HlcTime> coverage();
+    bool raiseCoverage(const QString& device, const HlcTime& time); // keeps the later of the two
+    // A new cloud copy: nothing applied from an earlier one counts.
+    bool forgetProgress();
 
     // Journal rows carry the change with its clock and the save it belongs to; `exported` is the
     // sequence of the file they went to.

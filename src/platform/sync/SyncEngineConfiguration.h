@@ -24,5 +24,17 @@ struct SyncEngineConfiguration {
     int maxIncompleteRetries = 5; // merges that may find a needed file incomplete before it is reported
     int64_t maxChangesPerFile = 5000;
 
+    // Compaction: a device that has not written its record for this long no longer holds it back (it
+    // joins again from the newest baseline when it comes back).
+    qint64 deviceRetirementSeconds = 90ll * 24 * 3600;
+    // It runs when at least this many files could go, and they take at least this share of the newest
+    // compaction's size: the folder then stays within a small multiple of the data. Negative: never.
+    int compactionMinimumFiles = 100;
+    double compactionSizeRatio = 0.5;
+    // Called on the engine's thread after each step of a compaction ("claimed": its slot is taken;
+    // "written": its baseline is in place; "removing": after each file removed), so that a test can stop
+    // the process there.
+    std::function<void(const QString& step)> compactionStepForTesting;
+
     QString statePath() const { return stateFolder + u'/' + storeId + QStringLiteral(".syncstate.json"); }
 };

@@ -10,8 +10,16 @@ QString keyText(const SyncObjectKey& key) {
 }
 } // namespace
 
-SyncResolver::SyncResolver(SyncStoreConnection& store, SyncDatabase& database)
-    : store_(store), database_(database) {}
+SyncResolver::SyncResolver(SyncStoreConnection& store, SyncDatabase& database,
+                           const QMap<QString, HlcTime>* applied)
+    : store_(store), database_(database), applied_(applied) {}
+
+bool SyncResolver::isForgotten(const SyncStamp& life) const {
+    if (!applied_)
+        return false;
+    const auto it = applied_->constFind(life.device);
+    return it != applied_->cend() && life.time <= it.value();
+}
 
 std::optional<Error> SyncResolver::saveRegister(const SyncRegister& reg) {
     if (!database_.saveRegister(reg))
@@ -68,6 +76,8 @@ std::optional<Error> SyncResolver::apply(const SyncChange& change) {
     const std::optional<SyncStamp> life = insert ? std::optional(stamp) : change.life;
     if (reg && reg->deleted && life && *life <= *reg->deleted)
         return std::nullopt; // made in a life a delete has ended: the delete wins
+    if (!reg && life && isForgotten(*life))
+        return std::nullopt; // of a life deleted and forgotten
     if (!reg || (!reg->isAlive() && insert)) {
         // A record new to this computer, or a new life after its deletion: every value is the insert's.
         // An update of a record never seen stamps only its own values, so the record's insert, when it
@@ -148,6 +158,27 @@ std::optional<Error> SyncResolver::applyDelete(const SyncChange& change, std::op
                 return failure;
         }
         noteDeleted(key);
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> SyncResolver::forgetMissing(const QSet<SyncObjectKey>& held,
+                                                 const QMap<QString, HlcTime>& covered) {
+    QList<SyncRegister> gone;
+    const bool read = database_.forEachRegister([&](const SyncRegister& reg) {
+        const auto clock = covered.constFind(reg.base.device);
+        if (reg.isAlive() && clock != covered.cend() && reg.base.time <= clock.value() &&
+            !held.contains({reg.entity, reg.cloudId}))
+            gone.append(reg);
+    });
+    if (!read)
+        return syncError(SyncErrorCode::StoreFailure,
+                         QStringLiteral("The sync stamps could not be read: %1").arg(database_.lastError()));
+    for (const SyncRegister& reg : std::as_const(gone)) {
+        // A delete at the life's own stamp ends that life and no later one.
+        const SyncChange ending{reg.entity, reg.cloudId, SyncChange::Operation::Delete, {}, reg.base, {}};
+        if (auto failure = applyDelete(ending, reg))
+            return failure;
     }
     return std::nullopt;
 }

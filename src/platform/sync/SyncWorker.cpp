@@ -3,7 +3,10 @@
 #include "platform/sync/SyncError.h"
 #include "platform/sync/SyncResolver.h"
 
+#include "platform/foundation/Clock.h"
+
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -184,7 +187,7 @@ std::optional<Error> SyncWorker::attachNow() {
             QStringLiteral("The shared folder holds a damaged store description: %1.").arg(problem));
     case SyncFolder::DescriptionState::Absent:
         description = {configuration_.storeId, configuration_.schemaVersion, SyncNames::newUuid(),
-                       QDateTime::currentDateTimeUtc()};
+                       Clock::now()};
         if (auto failure = shared.writeDescription(description)) {
             // Another computer may have made it a moment ago: use theirs.
             if (shared.readDescription(&description) != SyncFolder::DescriptionState::Present)
@@ -213,7 +216,7 @@ std::optional<Error> SyncWorker::attachNow() {
         return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
     if (state_.incarnation != description.incarnation) {
         // A cloud copy this computer never belonged to: nothing from an earlier copy applies to it.
-        if (sqliteExecute(connection_->database(), "DELETE FROM sync_applied") != SQLITE_OK)
+        if (!database_->forgetProgress())
             return storeFailure(connection_->database(), QStringLiteral("The sync state could not be reset"));
         state_.lastWritten = 0;
         state_.incarnation = description.incarnation;
@@ -232,17 +235,7 @@ std::optional<Error> SyncWorker::attachNow() {
     if (sqliteExecute(connection_->database(), "DELETE FROM sync_journal") != SQLITE_OK ||
         !database_->setApplied(state_.deviceId, sequence))
         return storeFailure(connection_->database(), QStringLiteral("The sync journal could not be reset"));
-    ChangeFileHeader header;
-    header.kind = ChangeFileHeader::Kind::Baseline;
-    header.storeId = configuration_.storeId;
-    header.schemaVersion = configuration_.schemaVersion;
-    header.incarnation = state_.incarnation;
-    header.device = state_.deviceId;
-    header.sequence = sequence;
-    const auto applied = database_->applied();
-    for (auto it = applied.begin(); it != applied.end(); ++it)
-        if (it.key() != state_.deviceId)
-            header.dependencies.insert(it.key(), it.value());
+    const ChangeFileHeader header = ownHeader(sequence, ChangeFileHeader::Kind::Baseline);
     // The sequence is taken before the file exists, so a crash can never reuse it.
     state_.lastWritten = sequence;
     if (auto failure = saveState())
@@ -255,7 +248,9 @@ std::optional<Error> SyncWorker::attachNow() {
         return storeFailure(connection_->database(),
                             QStringLiteral("The sync baseline could not be committed"));
     state_.attached = true;
-    return saveState();
+    if (auto failure = saveState())
+        return failure;
+    return publishProgress(shared);
 }
 
 bool SyncWorker::writeBaselineChanges(const SyncStamp& unstamped, QList<SyncChange>* baseline) {
@@ -365,6 +360,8 @@ std::optional<Error> SyncWorker::exportPending() {
         return syncError(SyncErrorCode::FolderNotReachable,
                          QStringLiteral("The shared folder %1 cannot be reached.").arg(configuration_.root));
     sqlite3* db = connection_->database();
+    if (auto failure = fillOwnGaps(shared))
+        return failure;
     if (!database_->deleteJournalThrough(state_.lastWritten))
         return storeFailure(db, QStringLiteral("The sync journal could not be updated"));
     for (;;) {
@@ -379,30 +376,219 @@ std::optional<Error> SyncWorker::exportPending() {
                 return storeFailure(db, QStringLiteral("The sync journal could not be read"));
         }
         const QString path = shared.changeFilePath(state_.deviceId, sequence);
+        const QList<SyncChange> claimed = database_->claimedJournal(sequence, state_.deviceId);
         if (!QFileInfo::exists(path)) {
-            ChangeFileHeader header;
-            header.storeId = configuration_.storeId;
-            header.schemaVersion = configuration_.schemaVersion;
-            header.incarnation = state_.incarnation;
-            header.device = state_.deviceId;
-            header.sequence = sequence;
-            const auto applied = database_->applied();
-            for (auto it = applied.begin(); it != applied.end(); ++it)
-                if (it.key() != state_.deviceId)
-                    header.dependencies.insert(it.key(), it.value());
             if (auto failure =
-                    ChangeFile::write(path, header, database_->claimedJournal(sequence, state_.deviceId)))
+                    ChangeFile::write(path, ownHeader(sequence, ChangeFileHeader::Kind::Changes), claimed))
                 return failure;
         }
+        std::optional<HlcTime> latest;
+        for (const SyncChange& change : claimed)
+            latest = std::max(latest.value_or(change.stamp.time), change.stamp.time);
         state_.lastWritten = std::max(state_.lastWritten, sequence);
         if (auto failure = saveState())
             return failure;
         Transaction transaction(*connection_);
         if (!transaction.began() || !database_->setApplied(state_.deviceId, sequence) ||
-            !database_->deleteJournalThrough(sequence) || !transaction.commit())
+            !database_->deleteJournalThrough(sequence) ||
+            (latest && !database_->raiseCoverage(state_.deviceId, *latest)) || !transaction.commit())
             return storeFailure(db, QStringLiteral("The sync journal could not be updated"));
     }
     return std::nullopt;
+}
+
+ChangeFileHeader SyncWorker::ownHeader(int64_t sequence, ChangeFileHeader::Kind kind) {
+    ChangeFileHeader header;
+    header.kind = kind;
+    header.storeId = configuration_.storeId;
+    header.schemaVersion = configuration_.schemaVersion;
+    header.incarnation = state_.incarnation;
+    header.device = state_.deviceId;
+    header.sequence = sequence;
+    const auto applied = database_->applied();
+    for (auto it = applied.begin(); it != applied.end(); ++it)
+        if (it.key() != state_.deviceId)
+            header.dependencies.insert(it.key(), it.value());
+    return header;
+}
+
+std::optional<Error> SyncWorker::fillOwnGaps(const SyncFolder& shared) {
+    // A slot taken for a file that was never written (the application stopped in between) would stop
+    // the other computers at it for ever: it gets a file without changes.
+    const int64_t applied = database_->applied().value(state_.deviceId, 0);
+    for (int64_t sequence = applied + 1; sequence <= state_.lastWritten; ++sequence) {
+        const QString path = shared.changeFilePath(state_.deviceId, sequence);
+        if (QFileInfo::exists(path) || QFileInfo::exists(shared.baselinePath(state_.deviceId, sequence)) ||
+            !database_->claimedJournal(sequence, state_.deviceId).isEmpty())
+            continue;
+        if (auto failure = ChangeFile::write(path, ownHeader(sequence, ChangeFileHeader::Kind::Changes), {}))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+// ---- what this computer holds, and compaction ----
+
+std::optional<Error> SyncWorker::publishProgress(const SyncFolder& shared) {
+    DeviceRecord mine;
+    mine.deviceId = state_.deviceId;
+    mine.name = configuration_.deviceName;
+    mine.applied = database_->applied();
+    mine.clocks = database_->coverage();
+    const QDateTime now = Clock::now();
+    const std::optional<DeviceRecord> published = shared.deviceRecord(state_.deviceId);
+    mine.registered = published ? published->registered : now;
+    // Rewritten when it changed, and now and then without a change, so that a computer that only
+    // reads still counts as active.
+    if (published && published->updated.isValid() && published->sameProgress(mine) &&
+        published->updated.secsTo(now) < 24 * 3600 && published->updated <= now)
+        return std::nullopt;
+    mine.updated = now;
+    return shared.publishDevice(mine);
+}
+
+std::optional<Error> SyncWorker::compactIfDue(const SyncFolder& shared) {
+    if (configuration_.compactionMinimumFiles < 0)
+        return std::nullopt;
+    // Only the active device with the lowest identifier compacts, so two never race; one that has not
+    // written its record for long is retired from the count.
+    const QDateTime horizon = Clock::now().addSecs(-configuration_.deviceRetirementSeconds);
+    QList<DeviceRecord> active;
+    for (DeviceRecord& record : shared.deviceRecords()) {
+        if (record.deviceId == state_.deviceId || record.lastSeen() < horizon)
+            continue;
+        if (record.deviceId < state_.deviceId)
+            return std::nullopt;
+        active.append(std::move(record));
+    }
+    // What every active device holds: files up to these sequences, and deletes up to these clocks.
+    QMap<QString, int64_t> held = database_->applied();
+    QMap<QString, HlcTime> settled = database_->coverage();
+    for (const DeviceRecord& record : std::as_const(active)) {
+        for (auto it = held.begin(); it != held.end(); ++it)
+            it.value() = std::min(it.value(), record.applied.value(it.key(), 0));
+        for (auto it = settled.begin(); it != settled.end();) {
+            const auto clock = record.clocks.constFind(it.key());
+            if (clock == record.clocks.cend()) {
+                it = settled.erase(it);
+            } else {
+                it.value() = std::min(it.value(), clock.value());
+                ++it;
+            }
+        }
+    }
+    qint64 removableBytes = 0;
+    int removableFiles = 0;
+    for (const QString& device : shared.deviceFolders())
+        for (int64_t sequence : shared.changeSequences(device))
+            if (sequence <= held.value(device, 0)) {
+                ++removableFiles;
+                removableBytes += shared.fileSize(shared.changeFilePath(device, sequence));
+            }
+    qint64 newestCompaction = 0;
+    QList<std::pair<SyncNames::BaselineName, ChangeFileHeader>> baselines;
+    for (const auto& baseline : shared.baselines()) {
+        const QString path = shared.baselinePath(baseline.device, baseline.sequence);
+        const ChangeFileReading reading = ChangeFile::readHeader(
+            path, expectation(baseline.device, baseline.sequence, ChangeFileHeader::Kind::Baseline));
+        if (reading.status != ChangeFileReading::Status::Ready)
+            continue; // still arriving, or not ours to judge: left alone
+        if (reading.header.isCompaction()) {
+            newestCompaction = std::max(newestCompaction, shared.fileSize(path));
+        } else if (baseline.sequence <= held.value(baseline.device, 0)) {
+            ++removableFiles;
+            removableBytes += shared.fileSize(path);
+        }
+        baselines.append({baseline, reading.header});
+    }
+    if (removableFiles == 0 || removableFiles < configuration_.compactionMinimumFiles ||
+        double(removableBytes) < configuration_.compactionSizeRatio * double(newestCompaction))
+        return std::nullopt;
+
+    // The new baseline takes a slot in this computer's log, taken before the file exists so that a
+    // crash never gives it to another file; a slot left without a file is filled at the next export.
+    const int64_t sequence = highestOwnSequence() + 1;
+    state_.lastWritten = sequence;
+    if (auto failure = saveState())
+        return failure;
+    if (configuration_.compactionStepForTesting)
+        configuration_.compactionStepForTesting(QStringLiteral("claimed"));
+    if (auto failure = writeCompaction(shared, sequence, settled))
+        return failure;
+    if (configuration_.compactionStepForTesting)
+        configuration_.compactionStepForTesting(QStringLiteral("written"));
+
+    // Only now that the baseline is in place: whatever it covers and every active device holds goes.
+    const QMap<QString, int64_t> covers = database_->applied();
+    bool removed = true;
+    for (const QString& device : shared.deviceFolders())
+        for (int64_t fileSequence : shared.changeSequences(device))
+            if (fileSequence <= held.value(device, 0) && fileSequence <= covers.value(device, 0)) {
+                removed = shared.removeChangeFile(device, fileSequence) && removed;
+                if (configuration_.compactionStepForTesting)
+                    configuration_.compactionStepForTesting(QStringLiteral("removing"));
+            }
+    for (const auto& [name, header] : std::as_const(baselines)) {
+        // Every active device is past its slot; and an earlier compaction goes only when the new one
+        // holds all it held.
+        bool goes =
+            name.sequence <= held.value(name.device, 0) && name.sequence <= covers.value(name.device, 0);
+        for (auto it = header.covers.begin(); it != header.covers.end() && goes; ++it)
+            goes = it.value() <= covers.value(it.key(), 0);
+        if (goes)
+            removed = shared.removeBaseline(name.device, name.sequence) && removed;
+    }
+    if (!removed)
+        qInfo().noquote() << "Some files covered by the compaction could not be removed; they go next time";
+    return std::nullopt;
+}
+
+std::optional<Error> SyncWorker::writeCompaction(const SyncFolder& shared, int64_t sequence,
+                                                 const QMap<QString, HlcTime>& settled) {
+    sqlite3* db = connection_->database();
+    // One read transaction: the records, their stamps and what they cover are of one moment.
+    if (sqliteExecute(db, "BEGIN") != SQLITE_OK)
+        return storeFailure(db, QStringLiteral("The store could not be read for compaction"));
+    ChangeFileHeader header = ownHeader(sequence, ChangeFileHeader::Kind::Baseline);
+    header.covers = header.dependencies;
+    header.covers.insert(state_.deviceId, sequence);
+    header.clocks = database_->coverage();
+    for (auto it = header.clocks.begin(); it != header.clocks.end();)
+        it = header.covers.contains(it.key()) ? std::next(it) : header.clocks.erase(it);
+    // Tombstones stay until every active device has applied the delete; one whose identity lives again
+    // stays for good, so that a device away longer than that still learns that the life it knows ended
+    // (rather than meeting the new one as a second insert of the record).
+    const auto settledDelete = [&](const SyncStamp& stamp) {
+        const auto clock = settled.constFind(stamp.device);
+        return clock != settled.cend() && stamp.time <= clock.value();
+    };
+    QList<SyncChange> tombstones;
+    QList<SyncChange> records;
+    bool ok = database_->forEachRegister([&](const SyncRegister& reg) {
+        if (reg.deleted && (reg.isAlive() || !settledDelete(*reg.deleted)))
+            tombstones.append({reg.entity, reg.cloudId, SyncChange::Operation::Delete, {}, *reg.deleted, {}});
+    });
+    ok = ok && connection_->forEachObject([&](const QString& entity, const QString& cloudId,
+                                              const QJsonObject& values) {
+        const SyncRegister reg = database_->loadRegister(entity, cloudId)
+                                     .value_or(SyncRegister{entity, cloudId, SyncStamp::lowest(), {}, {}});
+        SyncChange change{entity, cloudId, SyncChange::Operation::Insert, values, reg.base, {}};
+        for (auto it = reg.valueStamps.begin(); it != reg.valueStamps.end(); ++it)
+            if (values.contains(it.key()) && it.value() != reg.base)
+                change.valueStamps.insert(it.key(), it.value());
+        records.append(std::move(change));
+    });
+    sqliteExecute(db, "COMMIT");
+    if (!ok)
+        return storeFailure(db, QStringLiteral("The store could not be read for compaction"));
+    QList<SyncChange> changes = tombstones + records;
+    putTargetsFirst(changes, connection_->schema());
+    if (auto failure = ChangeFile::write(shared.baselinePath(state_.deviceId, sequence), header, changes))
+        return failure;
+    Transaction transaction(*connection_);
+    if (!transaction.began() || !database_->setApplied(state_.deviceId, sequence) || !transaction.commit())
+        return storeFailure(db, QStringLiteral("The sync state could not be saved"));
+    return publishProgress(shared);
 }
 
 // ---- merge ----
@@ -438,11 +624,39 @@ std::optional<Error> SyncWorker::forcedDetachReason(const SyncFolder& shared) {
 SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
     Plan result;
     QMap<QString, int64_t> running = database_->applied();
+    // A device's own baselines (written at attach) stand in for its files before them; a compaction's
+    // baseline holds a slot in its writer's log and covers every device's files up to its vector.
     QMap<QString, QList<int64_t>> baselines;
-    for (const auto& baseline : shared.baselines())
-        baselines[baseline.device].append(baseline.sequence);
+    QMap<QString, QSet<int64_t>> compactionSlots;
+    struct Compaction {
+        QString device;
+        int64_t sequence = 0;
+        ChangeFileHeader header;
+        qint64 weight = 0;
+    };
+    QList<Compaction> compactions;
+    for (const auto& baseline : shared.baselines()) {
+        const ChangeFileReading header = ChangeFile::readHeader(
+            shared.baselinePath(baseline.device, baseline.sequence),
+            expectation(baseline.device, baseline.sequence, ChangeFileHeader::Kind::Baseline));
+        if (header.status != ChangeFileReading::Status::Ready || !header.header.isCompaction()) {
+            baselines[baseline.device].append(baseline.sequence);
+            continue;
+        }
+        compactionSlots[baseline.device].insert(baseline.sequence);
+        qint64 weight = 0;
+        for (int64_t covered : header.header.covers)
+            weight += covered;
+        compactions.append({baseline.device, baseline.sequence, header.header, weight});
+    }
+    // The one that holds the most first.
+    std::sort(compactions.begin(), compactions.end(),
+              [](const Compaction& x, const Compaction& y) { return x.weight > y.weight; });
     QStringList devices = shared.deviceFolders();
     for (auto it = baselines.begin(); it != baselines.end(); ++it)
+        if (!devices.contains(it.key()))
+            devices.append(it.key());
+    for (auto it = compactionSlots.begin(); it != compactionSlots.end(); ++it)
         if (!devices.contains(it.key()))
             devices.append(it.key());
     std::sort(devices.begin(), devices.end());
@@ -477,6 +691,44 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
             result.problem = unusableFile(path, reading);
         }
     };
+    // The next entry of a device's log is there: a change file, a baseline, or the slot of a
+    // compaction's baseline. (A later baseline of the device would stand in for it, but what that one
+    // depends on may be folded away too.)
+    const auto hasNext = [&](const QString& device, int64_t next) {
+        return sequences.value(device).contains(next) || compactionSlots.value(device).contains(next) ||
+               baselines.value(device).contains(next);
+    };
+
+    // Files this computer still needs were removed by a compaction (it was away longer than the
+    // folder keeps them, or it is new): the compaction's baseline comes first, and what it covers
+    // counts as applied.
+    for (bool progress = true; progress && !cancelled();) {
+        progress = false;
+        for (const Compaction& compaction : std::as_const(compactions)) {
+            bool needed = false;
+            for (auto it = compaction.header.covers.begin(); it != compaction.header.covers.end() && !needed;
+                 ++it)
+                needed = running.value(it.key(), 0) < it.value() &&
+                         !hasNext(it.key(), running.value(it.key(), 0) + 1);
+            if (!needed)
+                continue;
+            const QString path = shared.baselinePath(compaction.device, compaction.sequence);
+            ChangeFileReading reading = ChangeFile::read(
+                path, expectation(compaction.device, compaction.sequence, ChangeFileHeader::Kind::Baseline));
+            if (reading.status != ChangeFileReading::Status::Ready || !reading.header.isCompaction()) {
+                noteProblem(compaction.device, path, reading);
+                continue;
+            }
+            putTargetsFirst(reading.changes, connection_->schema());
+            state_.incompleteRetries.remove(QFileInfo(path).fileName());
+            for (auto it = reading.header.covers.begin(); it != reading.header.covers.end(); ++it)
+                running[it.key()] = std::max(running.value(it.key(), 0), it.value());
+            result.ready.append({compaction.device, compaction.sequence, path, std::move(reading),
+                                 PlannedFile::Use::Compaction});
+            progress = true;
+            break; // what it covers may make the others needless
+        }
+    }
 
     for (bool progress = true; progress && !cancelled();) {
         progress = false;
@@ -485,47 +737,74 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
                 continue;
             const int64_t next = running.value(device, 0) + 1;
             const bool own = device == state_.deviceId;
+            if (compactionSlots.value(device).contains(next) && !(own && next > ownHighest)) {
+                // Everything the compaction holds came here in the files before it.
+                running[device] = next;
+                result.ready.append(
+                    {device, next, shared.baselinePath(device, next), {}, PlannedFile::Use::Skip});
+                progress = true;
+                continue;
+            }
             // A baseline covers everything its device did before it, so the newest one not yet applied
-            // stands in for the files before it.
+            // stands in for the files before it, once what it depends on is here; until then an older
+            // one, or the next file, may go first (two computers' baselines can each depend on files
+            // the other's stands in for).
+            QList<std::pair<int64_t, ChangeFileHeader::Kind>> candidates;
+            QList<int64_t> later = baselines.value(device);
+            std::sort(later.begin(), later.end(), std::greater<>());
+            for (int64_t candidate : std::as_const(later))
+                if (candidate >= next && !(own && candidate > ownHighest))
+                    candidates.append({candidate, ChangeFileHeader::Kind::Baseline});
+            if (sequences.value(device).contains(next) && !(own && next > ownHighest))
+                candidates.append({next, ChangeFileHeader::Kind::Changes});
             int64_t sequence = -1;
             ChangeFileHeader::Kind kind = ChangeFileHeader::Kind::Changes;
-            for (int64_t candidate : baselines.value(device))
-                if (candidate >= next && candidate > sequence) {
-                    sequence = candidate;
-                    kind = ChangeFileHeader::Kind::Baseline;
+            QString path;
+            QString firstPath;
+            bool unusable = false;
+            for (const auto& [candidate, candidateKind] : std::as_const(candidates)) {
+                const QString candidatePath = candidateKind == ChangeFileHeader::Kind::Baseline
+                                                  ? shared.baselinePath(device, candidate)
+                                                  : shared.changeFilePath(device, candidate);
+                if (firstPath.isEmpty())
+                    firstPath = candidatePath;
+                ChangeFileReading header =
+                    ChangeFile::readHeader(candidatePath, expectation(device, candidate, candidateKind));
+                if (header.status != ChangeFileReading::Status::Ready) {
+                    noteProblem(device, candidatePath, header);
+                    unusable = true;
+                    break;
                 }
-            if (sequence < 0 && sequences.value(device).contains(next))
-                sequence = next;
-            if (sequence < 0 || (own && sequence > ownHighest))
-                continue;
-            const QString path = kind == ChangeFileHeader::Kind::Baseline
-                                     ? shared.baselinePath(device, sequence)
-                                     : shared.changeFilePath(device, sequence);
-            const ChangeFileExpectation expected = expectation(device, sequence, kind);
-            ChangeFileReading header = ChangeFile::readHeader(path, expected);
-            if (header.status != ChangeFileReading::Status::Ready) {
-                noteProblem(device, path, header);
-                continue;
-            }
-            bool ready = true;
-            for (auto it = header.header.dependencies.begin(); it != header.header.dependencies.end(); ++it) {
-                if (it.key() == state_.deviceId) {
-                    if (it.value() > ownHighest) {
-                        result.forcedDetach = syncError(
-                            SyncErrorCode::ForcedDetach,
-                            QStringLiteral(
-                                "Another computer writes to the shared folder under this computer's "
-                                "identity (was this computer's home folder copied?)."));
-                        return result;
+                bool ready = true;
+                for (auto it = header.header.dependencies.begin(); it != header.header.dependencies.end();
+                     ++it) {
+                    if (it.key() == state_.deviceId) {
+                        if (it.value() > ownHighest) {
+                            result.forcedDetach = syncError(
+                                SyncErrorCode::ForcedDetach,
+                                QStringLiteral(
+                                    "Another computer writes to the shared folder under this computer's "
+                                    "identity (was this computer's home folder copied?)."));
+                            return result;
+                        }
+                    } else if (running.value(it.key(), 0) < it.value()) {
+                        ready = false;
                     }
-                } else if (running.value(it.key(), 0) < it.value()) {
-                    ready = false;
+                }
+                if (ready) {
+                    sequence = candidate;
+                    kind = candidateKind;
+                    path = candidatePath;
+                    break;
                 }
             }
-            if (!ready) {
-                waiting.insert(device, path);
+            if (unusable || candidates.isEmpty())
+                continue;
+            if (sequence < 0) {
+                waiting.insert(device, firstPath);
                 continue; // what it depends on has not arrived yet
             }
+            const ChangeFileExpectation expected = expectation(device, sequence, kind);
             waiting.remove(device);
             state_.incompleteRetries.remove(waitingKey(device, path));
             ChangeFileReading reading = ChangeFile::read(path, expected);
@@ -569,11 +848,23 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
         connection_->discardCachedState();
         return error;
     };
-    SyncResolver resolver(*connection_, *database_);
+    QMap<QString, HlcTime> coverage = database_->coverage();
+    SyncResolver resolver(*connection_, *database_, &coverage);
+    const auto saveFailure = [&] {
+        return abandon(storeFailure(db, QStringLiteral("The sync state could not be saved")));
+    };
     int done = 0;
     for (const PlannedFile& file : plan.ready) {
         if (cancelled())
             return abandon(cancelledError());
+        if (file.use == PlannedFile::Use::Skip) {
+            if (!database_->setApplied(file.device, file.sequence))
+                return saveFailure();
+            continue;
+        }
+        const bool compaction = file.use == PlannedFile::Use::Compaction;
+        QSet<SyncObjectKey> held;
+        std::optional<HlcTime> latest; // of the changes the file's device made
         qsizetype index = 0;
         for (const SyncChange& change : file.reading.changes) {
             // A file may hold a great many changes: a cancel need not wait for all of them.
@@ -581,13 +872,37 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
                 return abandon(cancelledError());
             if (auto failure = resolver.apply(change))
                 return abandon(failure);
+            if (compaction)
+                held.insert({change.entity, change.cloudId});
+            else if (change.stamp.device == file.device)
+                latest = std::max(latest.value_or(change.stamp.time), change.stamp.time);
             // Every stamp a register may now hold: a later local edit must carry a later one.
             capture_->clock()->observe(change.stamp.time);
             for (const SyncStamp& valueStamp : change.valueStamps)
                 capture_->clock()->observe(valueStamp.time);
         }
-        if (!database_->setApplied(file.device, file.sequence))
-            return abandon(storeFailure(db, QStringLiteral("The sync state could not be saved")));
+        if (compaction) {
+            const ChangeFileHeader& header = file.reading.header;
+            if (auto failure = resolver.forgetMissing(held, header.clocks))
+                return abandon(failure);
+            const QMap<QString, int64_t> applied = database_->applied();
+            for (auto it = header.covers.begin(); it != header.covers.end(); ++it)
+                if (applied.value(it.key(), 0) < it.value() && !database_->setApplied(it.key(), it.value()))
+                    return saveFailure();
+            for (auto it = header.clocks.begin(); it != header.clocks.end(); ++it) {
+                if (!database_->raiseCoverage(it.key(), it.value()))
+                    return saveFailure();
+                coverage[it.key()] = std::max(coverage.value(it.key()), it.value());
+            }
+        } else {
+            if (!database_->setApplied(file.device, file.sequence))
+                return saveFailure();
+            if (latest) {
+                if (!database_->raiseCoverage(file.device, *latest))
+                    return saveFailure();
+                coverage[file.device] = std::max(coverage.value(file.device), *latest);
+            }
+        }
         if (callbacks_.progress)
             callbacks_.progress(0.9 * double(++done) / double(plan.ready.size()));
     }
@@ -651,6 +966,12 @@ std::optional<Error> SyncWorker::merge() {
     }
     if (auto failure = saveState(); failure && !outcome)
         outcome = failure;
+    if (!outcome && !cancelled()) {
+        // What this computer holds now is published; then the files every computer holds may go.
+        outcome = publishProgress(shared);
+        if (!outcome && !planned.problem && !planned.incomplete)
+            outcome = compactIfDue(shared);
+    }
     if (outcome)
         return outcome;
     if (planned.problem)

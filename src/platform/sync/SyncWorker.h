@@ -36,10 +36,15 @@ public:
 
 private:
     struct PlannedFile {
+        // Apply: a file of a device's log. Compaction: a compaction's baseline, for a computer that
+        // lacks files it covers. Skip: the slot of a compaction's baseline in its writer's log, for a
+        // computer that follows the files (it holds everything the baseline does).
+        enum class Use { Apply, Compaction, Skip };
         QString device;
         int64_t sequence = 0;
         QString path;
         ChangeFileReading reading;
+        Use use = Use::Apply;
     };
     struct Plan {
         QList<PlannedFile> ready;
@@ -56,6 +61,12 @@ private:
     std::optional<Error> applyPlan(const Plan& plan, SyncChangedObjects* changed);
     std::optional<Error> detachByForce(const Error& reason);
     std::optional<Error> saveState();
+    std::optional<Error> publishProgress(const SyncFolder& folder);
+    std::optional<Error> compactIfDue(const SyncFolder& folder);
+    std::optional<Error> writeCompaction(const SyncFolder& folder, int64_t sequence,
+                                         const QMap<QString, HlcTime>& settled);
+    std::optional<Error> fillOwnGaps(const SyncFolder& folder);
+    ChangeFileHeader ownHeader(int64_t sequence, ChangeFileHeader::Kind kind);
     int64_t highestOwnSequence();
     ChangeFileExpectation expectation(const QString& device, int64_t sequence,
                                       ChangeFileHeader::Kind kind) const;
