@@ -130,6 +130,16 @@ bool SyncDatabase::forEachRegister(const std::function<void(const SyncRegister&)
     return rc == SQLITE_DONE;
 }
 
+std::optional<SyncStamp> SyncDatabase::latestRegisterStamp() {
+    SqliteStatement statement(
+        db_, "SELECT max(latest) FROM (SELECT max(base) AS latest FROM sync_registers UNION ALL SELECT "
+             "max(deleted) FROM sync_registers UNION ALL SELECT max(stamp.value) FROM sync_registers, "
+             "json_each(sync_registers.stamps) AS stamp)");
+    if (statement.step() != SQLITE_ROW || statement.isNull(0))
+        return std::nullopt;
+    return SyncStamp::fromKey(statement.text(0));
+}
+
 QString SyncDatabase::digestOf(const QJsonValue& value) {
     // 64 bits of SHA-256 over the value's compact JSON: a change is missed only by a collision, and a
     // missed change still keeps the value, only with its old stamp.

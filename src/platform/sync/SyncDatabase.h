@@ -52,6 +52,8 @@ public:
     std::optional<SyncRegister> loadRegister(const QString& entity, const QString& cloudId);
     bool saveRegister(const SyncRegister& reg);
     bool forEachRegister(const std::function<void(const SyncRegister&)>& visit);
+    // The latest stamp any register holds (one query: stamps are kept as text in stamp order).
+    std::optional<SyncStamp> latestRegisterStamp();
 
     static QString digestOf(const QJsonValue& value);
     static SyncValueDigests digestsOf(const QJsonObject& values);

@@ -48,6 +48,14 @@ public:
 
     // Drops whatever the connection holds in memory after the engine rolled its transaction back.
     virtual void discardCachedState() {}
+
+    // A read transaction: what is read until it ends is the store as it was when it began, while other
+    // connections write.
+    virtual bool beginReading() {
+        return sqlite3_exec(database(), "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
+                            nullptr) == SQLITE_OK;
+    }
+    virtual void endReading() { sqlite3_exec(database(), "COMMIT", nullptr, nullptr, nullptr); }
 };
 
 // The engine's caller (the store controller's sync driver).

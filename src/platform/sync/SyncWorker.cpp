@@ -211,113 +211,175 @@ std::optional<Error> SyncWorker::attachNow() {
     others.removeAll(state_.deviceId);
     const int joinRank = created ? 0 : std::max(1, int(others.size()));
 
-    Transaction transaction(*connection_);
-    if (!transaction.began())
-        return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
-    if (state_.incarnation != description.incarnation) {
-        // A cloud copy this computer never belonged to: nothing from an earlier copy applies to it.
-        if (!database_->forgetProgress())
-            return storeFailure(connection_->database(), QStringLiteral("The sync state could not be reset"));
-        state_.lastWritten = 0;
-        state_.incarnation = description.incarnation;
-        state_.incompleteRetries.clear();
-    }
-    // Saves from now on are captured; the baseline below includes everything saved before.
-    capture_->setDevice(state_.deviceId);
-    capture_->setActive(true);
-
-    QList<SyncChange> baseline;
-    if (!writeBaselineChanges(minimumStamp(state_.deviceId, joinRank), &baseline))
-        return storeFailure(connection_->database(), QStringLiteral("The store could not be read for sync"));
-    putTargetsFirst(baseline, connection_->schema());
-
+    // Under the write lock, for a moment: from now on every save is captured, and the reader's
+    // snapshot, taken inside the same moment, holds every save before. Everything else is read from
+    // that snapshot while the window's saves go on, and written back in short transactions.
+    std::unique_ptr<SyncStoreConnection> reader =
+        configuration_.openConnection ? configuration_.openConnection(nullptr) : nullptr;
+    if (!reader || !reader->database())
+        return syncError(SyncErrorCode::StoreFailure, QStringLiteral("The store cannot be opened for sync."));
     const int64_t sequence = highestOwnSequence() + 1;
-    if (sqliteExecute(connection_->database(), "DELETE FROM sync_journal") != SQLITE_OK ||
-        !database_->setApplied(state_.deviceId, sequence))
-        return storeFailure(connection_->database(), QStringLiteral("The sync journal could not be reset"));
-    const ChangeFileHeader header = ownHeader(sequence, ChangeFileHeader::Kind::Baseline);
+    SyncStamp now;
+    {
+        Transaction transaction(*connection_);
+        if (!transaction.began())
+            return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
+        if (state_.incarnation != description.incarnation) {
+            // A cloud copy this computer never belonged to: nothing from an earlier copy applies to it.
+            if (!database_->forgetProgress())
+                return storeFailure(connection_->database(),
+                                    QStringLiteral("The sync state could not be reset"));
+            state_.lastWritten = 0;
+            state_.incarnation = description.incarnation;
+            state_.incompleteRetries.clear();
+        }
+        // The baseline holds everything saved before; the journal from now on what comes after.
+        if (sqliteExecute(connection_->database(), "DELETE FROM sync_journal") != SQLITE_OK ||
+            !database_->setApplied(state_.deviceId, sequence))
+            return storeFailure(connection_->database(),
+                                QStringLiteral("The sync journal could not be reset"));
+        if (!reader->beginReading())
+            return storeFailure(reader->database(), QStringLiteral("The store could not be read for sync"));
+        capture_->setDevice(state_.deviceId);
+        capture_->setActive(true);
+        // Every stamp a save makes from here on is later than this one, and so is every stamp the
+        // registers hold.
+        if (const std::optional<SyncStamp> latest = database_->latestRegisterStamp())
+            capture_->clock()->observe(latest->time);
+        now = {capture_->clock()->tick(), state_.deviceId};
+        if (!transaction.commit()) {
+            reader->endReading();
+            return storeFailure(connection_->database(),
+                                QStringLiteral("The sync journal could not be reset"));
+        }
+    }
     // The sequence is taken before the file exists, so a crash can never reuse it.
     state_.lastWritten = sequence;
-    if (auto failure = saveState())
+    if (auto failure = saveState()) {
+        reader->endReading();
         return failure;
+    }
+    if (configuration_.stepForTesting)
+        configuration_.stepForTesting(QStringLiteral("attach: reading"));
+
+    QList<SyncChange> baseline;
+    QList<SyncRegister> stamped;
+    const bool read =
+        baselineFromSnapshot(*reader, minimumStamp(state_.deviceId, joinRank), now, &baseline, &stamped);
+    reader->endReading();
+    reader.reset();
+    if (!read)
+        return storeFailure(connection_->database(), QStringLiteral("The store could not be read for sync"));
+    if (auto failure = saveStamps(stamped, now))
+        return failure;
+
+    const ChangeFileHeader header = ownHeader(sequence, ChangeFileHeader::Kind::Baseline);
     if (auto failure = shared.registerDevice(state_.deviceId, configuration_.deviceName))
         return failure;
     if (auto failure = ChangeFile::write(shared.baselinePath(state_.deviceId, sequence), header, baseline))
         return failure;
-    if (!transaction.commit())
-        return storeFailure(connection_->database(),
-                            QStringLiteral("The sync baseline could not be committed"));
     state_.attached = true;
     if (auto failure = saveState())
         return failure;
     return publishProgress(shared);
 }
 
-bool SyncWorker::writeBaselineChanges(const SyncStamp& unstamped, QList<SyncChange>* baseline) {
+bool SyncWorker::baselineFromSnapshot(SyncStoreConnection& reader, const SyncStamp& unstamped,
+                                      const SyncStamp& now, QList<SyncChange>* baseline,
+                                      QList<SyncRegister>* stamped) {
+    SyncDatabase snapshot(reader.database());
     // What the registers knew before this attach. Without any, this is the store's first attach, and
     // its values were never stamped. With them, whatever differs was changed while sync was off, and is
     // stamped now, as an edit made at this moment would be.
     bool firstAttach = true;
-    HlcTime latest;
     QSet<SyncObjectKey> unseen; // records the registers know alive, not yet found in the store
     QList<SyncChange> tombstones;
-    bool ok = database_->forEachRegister([&](const SyncRegister& reg) {
+    bool ok = snapshot.forEachRegister([&](const SyncRegister& reg) {
         firstAttach = false;
-        latest = std::max({latest, reg.base.time, reg.deleted ? reg.deleted->time : HlcTime{}});
-        for (const SyncStamp& stamp : reg.valueStamps)
-            latest = std::max(latest, stamp.time);
         if (reg.deleted)
             tombstones.append({reg.entity, reg.cloudId, SyncChange::Operation::Delete, {}, *reg.deleted, {}});
         if (reg.isAlive())
             unseen.insert({reg.entity, reg.cloudId});
     });
-    capture_->clock()->observe(latest);
-    const SyncStamp now{capture_->clock()->tick(), state_.deviceId};
-
-    ok = ok && connection_->forEachObject([&](const QString& entity, const QString& cloudId,
-                                              const QJsonObject& values) {
-        std::optional<SyncRegister> reg = database_->loadRegister(entity, cloudId);
-        bool changed = true;
-        if (!reg) {
-            // Never stamped (the first attach), or added while off.
-            reg = SyncRegister{entity, cloudId, firstAttach ? unstamped : now, {}, {}};
-        } else if (!reg->isAlive()) {
-            reg = SyncRegister{entity, cloudId, now, {}, reg->deleted}; // added again while off
-        } else {
-            unseen.remove({entity, cloudId});
-            changed = false;
-            if (const auto before = database_->detachedDigests(entity, cloudId)) {
-                for (auto it = values.begin(); it != values.end(); ++it)
-                    if (before->value(it.key()) != SyncDatabase::digestOf(it.value())) {
-                        reg->valueStamps.insert(it.key(), now); // edited while off
-                        changed = true;
-                    }
-            }
-        }
-        if (changed && !database_->saveRegister(*reg))
-            ok = false;
-        SyncChange change{entity, cloudId, SyncChange::Operation::Insert, values, reg->base, {}};
-        for (auto it = reg->valueStamps.begin(); it != reg->valueStamps.end(); ++it)
-            if (values.contains(it.key()) && it.value() != reg->base)
-                change.valueStamps.insert(it.key(), it.value());
-        baseline->append(std::move(change));
-    });
+    ok = ok &&
+         reader.forEachObject([&](const QString& entity, const QString& cloudId, const QJsonObject& values) {
+             std::optional<SyncRegister> reg = snapshot.loadRegister(entity, cloudId);
+             bool changed = true;
+             if (!reg) {
+                 // Never stamped (the first attach), or added while off.
+                 reg = SyncRegister{entity, cloudId, firstAttach ? unstamped : now, {}, {}};
+             } else if (!reg->isAlive()) {
+                 reg = SyncRegister{entity, cloudId, now, {}, reg->deleted}; // added again while off
+             } else {
+                 unseen.remove({entity, cloudId});
+                 changed = false;
+                 if (const auto before = snapshot.detachedDigests(entity, cloudId)) {
+                     for (auto it = values.begin(); it != values.end(); ++it)
+                         if (before->value(it.key()) != SyncDatabase::digestOf(it.value())) {
+                             reg->valueStamps.insert(it.key(), now); // edited while off
+                             changed = true;
+                         }
+                 }
+             }
+             if (changed)
+                 stamped->append(*reg);
+             SyncChange change{entity, cloudId, SyncChange::Operation::Insert, values, reg->base, {}};
+             for (auto it = reg->valueStamps.begin(); it != reg->valueStamps.end(); ++it)
+                 if (values.contains(it.key()) && it.value() != reg->base)
+                     change.valueStamps.insert(it.key(), it.value());
+             baseline->append(std::move(change));
+         });
     for (const SyncObjectKey& key : std::as_const(unseen)) {
         // Deleted while off: a delete made now. (The delete rules already ran on this computer, and
         // what they removed or changed is found here too.)
-        std::optional<SyncRegister> reg = database_->loadRegister(key.entity, key.cloudId);
+        std::optional<SyncRegister> reg = snapshot.loadRegister(key.entity, key.cloudId);
         if (!reg)
             continue;
         reg->deleted = now;
-        ok = ok && database_->saveRegister(*reg);
+        stamped->append(*reg);
         tombstones.append({key.entity, key.cloudId, SyncChange::Operation::Delete, {}, now, {}});
     }
-    ok = ok && database_->clearDetachedDigests();
     // Tombstones before the inserts: a record whose life began after its delete keeps both, and the
     // delete must not meet the new life first on the other computers.
     *baseline = tombstones + *baseline;
     putTargetsFirst(*baseline, connection_->schema());
     return ok;
+}
+
+std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, const SyncStamp& now) {
+    // A save made since the snapshot may have stamped the same record: its stamps, all later than
+    // `now`, stay.
+    constexpr qsizetype batch = 2000;
+    for (qsizetype first = 0; first <= stamped.size(); first += batch) {
+        Transaction transaction(*connection_);
+        if (!transaction.began())
+            return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
+        for (qsizetype i = first; i < std::min(stamped.size(), first + batch); ++i) {
+            SyncRegister reg = stamped[i];
+            if (const std::optional<SyncRegister> current =
+                    database_->loadRegister(reg.entity, reg.cloudId)) {
+                if (current->base > now) {
+                    continue; // inserted again since: a life of its own
+                }
+                for (auto it = current->valueStamps.begin(); it != current->valueStamps.end(); ++it)
+                    if (it.value() > now)
+                        reg.valueStamps.insert(it.key(), it.value());
+                if (current->deleted && *current->deleted > now)
+                    reg.deleted = std::max(*current->deleted, reg.deleted.value_or(*current->deleted));
+            }
+            if (!database_->saveRegister(reg))
+                return storeFailure(connection_->database(),
+                                    QStringLiteral("The sync stamps could not be saved"));
+        }
+        // What the registers knew at detach is used up once every stamp is in place.
+        if (first + batch > stamped.size() && !database_->clearDetachedDigests())
+            return storeFailure(connection_->database(),
+                                QStringLiteral("The sync stamps could not be saved"));
+        if (!transaction.commit())
+            return storeFailure(connection_->database(),
+                                QStringLiteral("The sync stamps could not be saved"));
+    }
+    return std::nullopt;
 }
 
 std::optional<Error> SyncWorker::detach() {
@@ -511,12 +573,12 @@ std::optional<Error> SyncWorker::compactIfDue(const SyncFolder& shared) {
     state_.lastWritten = sequence;
     if (auto failure = saveState())
         return failure;
-    if (configuration_.compactionStepForTesting)
-        configuration_.compactionStepForTesting(QStringLiteral("claimed"));
+    if (configuration_.stepForTesting)
+        configuration_.stepForTesting(QStringLiteral("claimed"));
     if (auto failure = writeCompaction(shared, sequence, settled))
         return failure;
-    if (configuration_.compactionStepForTesting)
-        configuration_.compactionStepForTesting(QStringLiteral("written"));
+    if (configuration_.stepForTesting)
+        configuration_.stepForTesting(QStringLiteral("written"));
 
     // Only now that the baseline is in place: whatever it covers and every active device holds goes.
     const QMap<QString, int64_t> covers = database_->applied();
@@ -525,8 +587,8 @@ std::optional<Error> SyncWorker::compactIfDue(const SyncFolder& shared) {
         for (int64_t fileSequence : shared.changeSequences(device))
             if (fileSequence <= held.value(device, 0) && fileSequence <= covers.value(device, 0)) {
                 removed = shared.removeChangeFile(device, fileSequence) && removed;
-                if (configuration_.compactionStepForTesting)
-                    configuration_.compactionStepForTesting(QStringLiteral("removing"));
+                if (configuration_.stepForTesting)
+                    configuration_.stepForTesting(QStringLiteral("removing"));
             }
     for (const auto& [name, header] : std::as_const(baselines)) {
         // Every active device is past its slot; and an earlier compaction goes only when the new one

@@ -54,7 +54,11 @@ private:
     };
 
     std::optional<Error> attachNow();
-    bool writeBaselineChanges(const SyncStamp& unstamped, QList<SyncChange>* baseline);
+    // The attach's baseline, read from a snapshot of the store; `stamped`: the registers it gives new
+    // stamps (the first attach, and what changed while sync was off).
+    bool baselineFromSnapshot(SyncStoreConnection& reader, const SyncStamp& unstamped, const SyncStamp& now,
+                              QList<SyncChange>* baseline, QList<SyncRegister>* stamped);
+    std::optional<Error> saveStamps(const QList<SyncRegister>& stamped, const SyncStamp& now);
     std::optional<Error> openConnection();
     std::optional<Error> forcedDetachReason(const SyncFolder& folder);
     Plan plan(const SyncFolder& folder);

@@ -44,7 +44,7 @@ public:
         // Compaction whenever a file could go, so that every test runs through it.
         configuration.compactionMinimumFiles = compactionMinimumFiles;
         configuration.compactionSizeRatio = 0;
-        configuration.compactionStepForTesting = compactionStep;
+        configuration.stepForTesting = engineStep;
         const QString path = storePath();
         configuration.openConnection = [path](std::shared_ptr<SyncCapture> capture) {
             return std::make_unique<TestStore>(path, std::move(capture));
@@ -137,7 +137,7 @@ public:
     std::function<void()> duringRepair;                 // runs on the engine's thread, inside the merge
     int64_t maxChangesPerFile = 5000;                   // read at start()
     int compactionMinimumFiles = 1;                     // read at start()
-    std::function<void(const QString&)> compactionStep; // read at start(); runs on the engine's thread
+    std::function<void(const QString&)> engineStep; // read at start(); runs on the engine's thread
 
 private:
     QString home_;

@@ -534,7 +534,7 @@ int saveAndDie(const QString& home, const QString& shared) {
 // The child of compactionKilledMidway: A merges, and dies at the given step of its compaction.
 int compactAndDie(const QString& home, const QString& shared, const QString& step) {
     Computer computer(home, shared);
-    computer.compactionStep = [step](const QString& reached) {
+    computer.engineStep = [step](const QString& reached) {
         if (reached == step)
             ::raise(SIGKILL);
     };
