@@ -37,8 +37,8 @@ public:
 
     sqlite3* database() override;
     const SyncSchema& schema() const override { return schema_; }
-    bool
-    forEachObject(const std::function<void(const QString&, const QString&, const QJsonObject&)>&) override;
+    bool forEachObject(const ObjectVisitor& visit) override;
+    bool forEachObjectOf(const QString& entity, const UnitVisitor& visit) override;
     bool exists(const QString& entity, const QString& cloudId) override;
     std::optional<Error> applyValues(const QString& entity, const QString& cloudId, const QJsonObject& values,
                                      bool* inserted) override;

@@ -28,8 +28,9 @@ struct SyncEngineConfiguration {
     // Compaction: a device that has not written its record for this long no longer holds it back (it
     // joins again from the newest baseline when it comes back).
     qint64 deviceRetirementSeconds = 90ll * 24 * 3600;
-    // It runs when at least this many files could go, and they take at least this share of the newest
-    // compaction's size: the folder then stays within a small multiple of the data. Negative: never.
+    // It runs when at least this many files could go, and the change files among them take at least
+    // this share of the largest baseline's size: the folder then stays within a small multiple of the
+    // data. Negative: never.
     int compactionMinimumFiles = 100;
     double compactionSizeRatio = 0.5;
     // Called on the engine's thread after steps of its work, so that a test can act or stop the process

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -262,21 +263,22 @@ std::optional<Error> SyncWorker::attachNow() {
     if (configuration_.stepForTesting)
         configuration_.stepForTesting(QStringLiteral("attach: reading"));
 
-    QList<SyncChange> baseline;
     QList<SyncRegister> stamped;
-    const bool read =
-        baselineFromSnapshot(*reader, minimumStamp(state_.deviceId, joinRank), now, &baseline, &stamped);
+    const ChangeFileHeader header = ownHeader(sequence, ChangeFileHeader::Kind::Baseline);
+    std::optional<Error> written;
+    if (auto failure = shared.registerDevice(state_.deviceId, configuration_.deviceName)) {
+        reader->endReading();
+        return failure;
+    }
+    const bool read = writeAttachBaseline(*reader, shared.baselinePath(state_.deviceId, sequence), header,
+                                          minimumStamp(state_.deviceId, joinRank), now, &stamped, &written);
     reader->endReading();
     reader.reset();
     if (!read)
         return storeFailure(connection_->database(), QStringLiteral("The store could not be read for sync"));
+    if (written)
+        return written;
     if (auto failure = saveStamps(stamped, now))
-        return failure;
-
-    const ChangeFileHeader header = ownHeader(sequence, ChangeFileHeader::Kind::Baseline);
-    if (auto failure = shared.registerDevice(state_.deviceId, configuration_.deviceName))
-        return failure;
-    if (auto failure = ChangeFile::write(shared.baselinePath(state_.deviceId, sequence), header, baseline))
         return failure;
     state_.attached = true;
     if (auto failure = saveState())
@@ -284,15 +286,16 @@ std::optional<Error> SyncWorker::attachNow() {
     return publishProgress(shared);
 }
 
-bool SyncWorker::baselineFromSnapshot(SyncStoreConnection& reader, const SyncStamp& unstamped,
-                                      const SyncStamp& now, QList<SyncChange>* baseline,
-                                      QList<SyncRegister>* stamped) {
+bool SyncWorker::writeAttachBaseline(SyncStoreConnection& reader, const QString& path,
+                                     const ChangeFileHeader& header, const SyncStamp& unstamped,
+                                     const SyncStamp& now, QList<SyncRegister>* stamped,
+                                     std::optional<Error>* written) {
     SyncDatabase snapshot(reader.database());
     // What the registers knew before this attach. Without any, this is the store's first attach, and
     // its values were never stamped. With them, whatever differs was changed while sync was off, and is
     // stamped now, as an edit made at this moment would be.
     bool firstAttach = true;
-    QSet<SyncObjectKey> unseen; // records the registers know alive, not yet found in the store
+    QSet<SyncObjectKey> unseen; // records the registers know alive
     QList<SyncChange> tombstones;
     bool ok = snapshot.forEachRegister([&](const SyncRegister& reg) {
         firstAttach = false;
@@ -301,49 +304,84 @@ bool SyncWorker::baselineFromSnapshot(SyncStoreConnection& reader, const SyncSta
         if (reg.isAlive())
             unseen.insert({reg.entity, reg.cloudId});
     });
-    ok = ok &&
-         reader.forEachObject([&](const QString& entity, const QString& cloudId, const QJsonObject& values) {
-             std::optional<SyncRegister> reg = snapshot.loadRegister(entity, cloudId);
-             bool changed = true;
-             if (!reg) {
-                 // Never stamped (the first attach), or added while off.
-                 reg = SyncRegister{entity, cloudId, firstAttach ? unstamped : now, {}, {}};
-             } else if (!reg->isAlive()) {
-                 reg = SyncRegister{entity, cloudId, now, {}, reg->deleted}; // added again while off
-             } else {
-                 unseen.remove({entity, cloudId});
-                 changed = false;
-                 if (const auto before = snapshot.detachedDigests(entity, cloudId)) {
-                     for (auto it = values.begin(); it != values.end(); ++it)
-                         if (before->value(it.key()) != SyncDatabase::digestOf(it.value())) {
-                             reg->valueStamps.insert(it.key(), now); // edited while off
-                             changed = true;
-                         }
-                 }
-             }
-             if (changed)
-                 stamped->append(*reg);
-             SyncChange change{entity, cloudId, SyncChange::Operation::Insert, values, reg->base, {}};
-             for (auto it = reg->valueStamps.begin(); it != reg->valueStamps.end(); ++it)
-                 if (values.contains(it.key()) && it.value() != reg->base)
-                     change.valueStamps.insert(it.key(), it.value());
-             baseline->append(std::move(change));
-         });
+    // Records the registers know alive that the store lacks were deleted while off: a delete made now.
+    // (The delete rules already ran on this computer, and what they removed or changed is found too.)
+    // The store is read once for them, before the baseline, whose tombstones come first.
+    ok = ok && (firstAttach ||
+                reader.forEachObject([&](const QString& entity, const QString& cloudId, const QJsonObject&) {
+                    unseen.remove({entity, cloudId});
+                }));
     for (const SyncObjectKey& key : std::as_const(unseen)) {
-        // Deleted while off: a delete made now. (The delete rules already ran on this computer, and
-        // what they removed or changed is found here too.)
         std::optional<SyncRegister> reg = snapshot.loadRegister(key.entity, key.cloudId);
         if (!reg)
             continue;
         reg->deleted = now;
         stamped->append(*reg);
+        tombstones.erase(std::remove_if(tombstones.begin(), tombstones.end(),
+                                        [&](const SyncChange& t) {
+                                            return t.entity == key.entity && t.cloudId == key.cloudId;
+                                        }),
+                         tombstones.end());
         tombstones.append({key.entity, key.cloudId, SyncChange::Operation::Delete, {}, now, {}});
     }
-    // Tombstones before the inserts: a record whose life began after its delete keeps both, and the
-    // delete must not meet the new life first on the other computers.
-    *baseline = tombstones + *baseline;
-    putTargetsFirst(*baseline, connection_->schema());
+    if (!ok)
+        return false;
+    *written = writeBaseline(
+        reader, path, header, tombstones,
+        [&](const QString& entity, const QString& cloudId, const QJsonObject& values) {
+            std::optional<SyncRegister> reg = snapshot.loadRegister(entity, cloudId);
+            bool changed = true;
+            if (!reg) {
+                // Never stamped (the first attach), or added while off.
+                reg = SyncRegister{entity, cloudId, firstAttach ? unstamped : now, {}, {}};
+            } else if (!reg->isAlive()) {
+                reg = SyncRegister{entity, cloudId, now, {}, reg->deleted}; // added again
+            } else {
+                changed = false;
+                if (const auto before = snapshot.detachedDigests(entity, cloudId)) {
+                    for (auto it = values.begin(); it != values.end(); ++it)
+                        if (before->value(it.key()) != SyncDatabase::digestOf(it.value())) {
+                            reg->valueStamps.insert(it.key(), now); // edited while off
+                            changed = true;
+                        }
+                }
+            }
+            if (changed)
+                stamped->append(*reg);
+            return *reg;
+        },
+        &ok);
     return ok;
+}
+
+std::optional<Error> SyncWorker::writeBaseline(
+    SyncStoreConnection& source, const QString& path, const ChangeFileHeader& header,
+    const QList<SyncChange>& tombstones,
+    const std::function<SyncRegister(const QString&, const QString&, const QJsonObject&)>& registerOf,
+    bool* read) {
+    // Tombstones first (a record whose life began after its delete keeps both, and the delete must not
+    // meet the new life first on the other computers), then entity by entity, targets first.
+    ChangeFileWriter writer(path, header, configuration_.stateFolder);
+    bool appended = true;
+    for (const SyncChange& tombstone : tombstones)
+        appended = appended && writer.append(tombstone);
+    *read = true;
+    for (const QString& entity : connection_->schema().entitiesByRank()) {
+        *read = *read && source.forEachObjectOf(entity, [&](const QString& name, const QString& cloudId,
+                                                            const QJsonObject& values, bool continuesUnit) {
+            if (!appended)
+                return;
+            const SyncRegister reg = registerOf(name, cloudId, values);
+            SyncChange change{name, cloudId, SyncChange::Operation::Insert, values, reg.base, {}};
+            for (auto it = reg.valueStamps.begin(); it != reg.valueStamps.end(); ++it)
+                if (values.contains(it.key()) && it.value() != reg.base)
+                    change.valueStamps.insert(it.key(), it.value());
+            appended = writer.append(change, continuesUnit);
+        });
+    }
+    if (!*read)
+        return std::nullopt;
+    return writer.finish();
 }
 
 std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, const SyncStamp& now) {
@@ -547,7 +585,7 @@ std::optional<Error> SyncWorker::compactIfDue(const SyncFolder& shared) {
                 ++removableFiles;
                 removableBytes += shared.fileSize(shared.changeFilePath(device, sequence));
             }
-    qint64 newestCompaction = 0;
+    qint64 dataSize = 0; // the largest baseline stands for the size of the data
     QList<std::pair<SyncNames::BaselineName, ChangeFileHeader>> baselines;
     for (const auto& baseline : shared.baselines()) {
         const QString path = shared.baselinePath(baseline.device, baseline.sequence);
@@ -555,16 +593,14 @@ std::optional<Error> SyncWorker::compactIfDue(const SyncFolder& shared) {
             path, expectation(baseline.device, baseline.sequence, ChangeFileHeader::Kind::Baseline));
         if (reading.status != ChangeFileReading::Status::Ready)
             continue; // still arriving, or not ours to judge: left alone
-        if (reading.header.isCompaction()) {
-            newestCompaction = std::max(newestCompaction, shared.fileSize(path));
-        } else if (baseline.sequence <= held.value(baseline.device, 0)) {
+        dataSize = std::max(dataSize, shared.fileSize(path));
+        if (!reading.header.isCompaction() && baseline.sequence <= held.value(baseline.device, 0))
             ++removableFiles;
-            removableBytes += shared.fileSize(path);
-        }
         baselines.append({baseline, reading.header});
     }
+    // Worth it once the change files that could go take a good share of the data's size.
     if (removableFiles == 0 || removableFiles < configuration_.compactionMinimumFiles ||
-        double(removableBytes) < configuration_.compactionSizeRatio * double(newestCompaction))
+        double(removableBytes) < configuration_.compactionSizeRatio * double(dataSize))
         return std::nullopt;
 
     // The new baseline takes a slot in this computer's log, taken before the file exists so that a
@@ -625,28 +661,24 @@ std::optional<Error> SyncWorker::writeCompaction(const SyncFolder& shared, int64
         return clock != settled.cend() && stamp.time <= clock.value();
     };
     QList<SyncChange> tombstones;
-    QList<SyncChange> records;
-    bool ok = database_->forEachRegister([&](const SyncRegister& reg) {
+    bool read = database_->forEachRegister([&](const SyncRegister& reg) {
         if (reg.deleted && (reg.isAlive() || !settledDelete(*reg.deleted)))
             tombstones.append({reg.entity, reg.cloudId, SyncChange::Operation::Delete, {}, *reg.deleted, {}});
     });
-    ok = ok && connection_->forEachObject([&](const QString& entity, const QString& cloudId,
-                                              const QJsonObject& values) {
-        const SyncRegister reg = database_->loadRegister(entity, cloudId)
-                                     .value_or(SyncRegister{entity, cloudId, SyncStamp::lowest(), {}, {}});
-        SyncChange change{entity, cloudId, SyncChange::Operation::Insert, values, reg.base, {}};
-        for (auto it = reg.valueStamps.begin(); it != reg.valueStamps.end(); ++it)
-            if (values.contains(it.key()) && it.value() != reg.base)
-                change.valueStamps.insert(it.key(), it.value());
-        records.append(std::move(change));
-    });
+    std::optional<Error> written;
+    if (read)
+        written = writeBaseline(
+            *connection_, shared.baselinePath(state_.deviceId, sequence), header, tombstones,
+            [&](const QString& entity, const QString& cloudId, const QJsonObject&) {
+                return database_->loadRegister(entity, cloudId)
+                    .value_or(SyncRegister{entity, cloudId, SyncStamp::lowest(), {}, {}});
+            },
+            &read);
     sqliteExecute(db, "COMMIT");
-    if (!ok)
+    if (!read)
         return storeFailure(db, QStringLiteral("The store could not be read for compaction"));
-    QList<SyncChange> changes = tombstones + records;
-    putTargetsFirst(changes, connection_->schema());
-    if (auto failure = ChangeFile::write(shared.baselinePath(state_.deviceId, sequence), header, changes))
-        return failure;
+    if (written)
+        return written;
     Transaction transaction(*connection_);
     if (!transaction.began() || !database_->setApplied(state_.deviceId, sequence) || !transaction.commit())
         return storeFailure(db, QStringLiteral("The sync state could not be saved"));
@@ -654,6 +686,11 @@ std::optional<Error> SyncWorker::writeCompaction(const SyncFolder& shared, int64
 }
 
 // ---- merge ----
+
+QString SyncWorker::scratchPath(const QString& device, int64_t sequence) const {
+    return configuration_.stateFolder + QStringLiteral("/.incoming-") +
+           SyncNames::baselineFileName(device, sequence);
+}
 
 std::optional<Error> SyncWorker::forcedDetachReason(const SyncFolder& shared) {
     StoreDescription description;
@@ -775,18 +812,19 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
             if (!needed)
                 continue;
             const QString path = shared.baselinePath(compaction.device, compaction.sequence);
-            ChangeFileReading reading = ChangeFile::read(
-                path, expectation(compaction.device, compaction.sequence, ChangeFileHeader::Kind::Baseline));
+            const QString scratch = scratchPath(compaction.device, compaction.sequence);
+            ChangeFileReading reading = ChangeFile::check(
+                path, expectation(compaction.device, compaction.sequence, ChangeFileHeader::Kind::Baseline),
+                scratch);
             if (reading.status != ChangeFileReading::Status::Ready || !reading.header.isCompaction()) {
                 noteProblem(compaction.device, path, reading);
                 continue;
             }
-            putTargetsFirst(reading.changes, connection_->schema());
             state_.incompleteRetries.remove(QFileInfo(path).fileName());
             for (auto it = reading.header.covers.begin(); it != reading.header.covers.end(); ++it)
                 running[it.key()] = std::max(running.value(it.key(), 0), it.value());
             result.ready.append({compaction.device, compaction.sequence, path, std::move(reading),
-                                 PlannedFile::Use::Compaction});
+                                 PlannedFile::Use::Compaction, scratch});
             progress = true;
             break; // what it covers may make the others needless
         }
@@ -869,7 +907,12 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
             const ChangeFileExpectation expected = expectation(device, sequence, kind);
             waiting.remove(device);
             state_.incompleteRetries.remove(waitingKey(device, path));
-            ChangeFileReading reading = ChangeFile::read(path, expected);
+            // A baseline may be as large as the store: it is checked now and read again, record by
+            // record, as it is applied. (Its writer put targets first.)
+            const bool large = kind == ChangeFileHeader::Kind::Baseline;
+            const QString scratch = large ? scratchPath(device, sequence) : QString();
+            ChangeFileReading reading =
+                large ? ChangeFile::check(path, expected, scratch) : ChangeFile::read(path, expected);
             if (reading.status != ChangeFileReading::Status::Ready) {
                 noteProblem(device, path, reading);
                 continue;
@@ -877,7 +920,8 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
             putTargetsFirst(reading.changes, connection_->schema());
             state_.incompleteRetries.remove(QFileInfo(path).fileName());
             running[device] = sequence;
-            result.ready.append({device, sequence, path, std::move(reading)});
+            result.ready.append(
+                {device, sequence, path, std::move(reading), PlannedFile::Use::Apply, scratch});
             progress = true;
         }
     }
@@ -928,12 +972,15 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
         QSet<SyncObjectKey> held;
         std::optional<HlcTime> latest; // of the changes the file's device made
         qsizetype index = 0;
-        for (const SyncChange& change : file.reading.changes) {
+        std::optional<Error> failed;
+        const auto applyOne = [&](const SyncChange& change) {
             // A file may hold a great many changes: a cancel need not wait for all of them.
-            if (++index % 4096 == 0 && cancelled())
-                return abandon(cancelledError());
-            if (auto failure = resolver.apply(change))
-                return abandon(failure);
+            if (++index % 4096 == 0 && cancelled()) {
+                failed = cancelledError();
+                return false;
+            }
+            if ((failed = resolver.apply(change)))
+                return false;
             if (compaction)
                 held.insert({change.entity, change.cloudId});
             else if (change.stamp.device == file.device)
@@ -942,7 +989,21 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
             capture_->clock()->observe(change.stamp.time);
             for (const SyncStamp& valueStamp : change.valueStamps)
                 capture_->clock()->observe(valueStamp.time);
+            return true;
+        };
+        if (file.scratch.isEmpty()) {
+            for (const SyncChange& change : file.reading.changes)
+                if (!applyOne(change))
+                    break;
+        } else if (!ChangeFile::forEachChecked(
+                       file.scratch,
+                       expectation(file.device, file.sequence, ChangeFileHeader::Kind::Baseline),
+                       [&](SyncChange& change, bool) { return applyOne(change); })) {
+            failed = syncError(SyncErrorCode::MergeAgain,
+                               QStringLiteral("A checked file could not be read again."));
         }
+        if (failed)
+            return abandon(failed);
         if (compaction) {
             const ChangeFileHeader& header = file.reading.header;
             if (auto failure = resolver.forgetMissing(held, header.clocks))
@@ -1010,6 +1071,12 @@ std::optional<Error> SyncWorker::merge() {
         return cancelledError();
 
     Plan planned = plan(shared);
+    // The private copies of the files checked for this merge go with it.
+    const auto removeScratch = qScopeGuard([&planned] {
+        for (const PlannedFile& file : std::as_const(planned.ready))
+            if (!file.scratch.isEmpty())
+                QFile::remove(file.scratch);
+    });
     if (planned.forcedDetach)
         return detachByForce(*planned.forcedDetach);
     if (cancelled())

@@ -45,6 +45,7 @@ private:
         QString path;
         ChangeFileReading reading;
         Use use = Use::Apply;
+        QString scratch; // a large file's checked copy, read again as it is applied
     };
     struct Plan {
         QList<PlannedFile> ready;
@@ -54,10 +55,19 @@ private:
     };
 
     std::optional<Error> attachNow();
-    // The attach's baseline, read from a snapshot of the store; `stamped`: the registers it gives new
-    // stamps (the first attach, and what changed while sync was off).
-    bool baselineFromSnapshot(SyncStoreConnection& reader, const SyncStamp& unstamped, const SyncStamp& now,
-                              QList<SyncChange>* baseline, QList<SyncRegister>* stamped);
+    // The attach's baseline, read from a snapshot of the store and written to `path`; `stamped`: the
+    // registers it gives new stamps (the first attach, and what changed while sync was off). False when
+    // the store could not be read; `written`: the failure to write the file.
+    bool writeAttachBaseline(SyncStoreConnection& reader, const QString& path, const ChangeFileHeader& header,
+                             const SyncStamp& unstamped, const SyncStamp& now, QList<SyncRegister>* stamped,
+                             std::optional<Error>* written);
+    // Every record of `source` with the stamps `registerOf` gives it, after the tombstones, streamed to
+    // the file. `read` false: the store could not be read.
+    std::optional<Error> writeBaseline(
+        SyncStoreConnection& source, const QString& path, const ChangeFileHeader& header,
+        const QList<SyncChange>& tombstones,
+        const std::function<SyncRegister(const QString&, const QString&, const QJsonObject&)>& registerOf,
+        bool* read);
     std::optional<Error> saveStamps(const QList<SyncRegister>& stamped, const SyncStamp& now);
     std::optional<Error> openConnection();
     std::optional<Error> forcedDetachReason(const SyncFolder& folder);
@@ -71,6 +81,7 @@ private:
                                          const QMap<QString, HlcTime>& settled);
     std::optional<Error> fillOwnGaps(const SyncFolder& folder);
     ChangeFileHeader ownHeader(int64_t sequence, ChangeFileHeader::Kind kind);
+    QString scratchPath(const QString& device, int64_t sequence) const;
     int64_t highestOwnSequence();
     ChangeFileExpectation expectation(const QString& device, int64_t sequence,
                                       ChangeFileHeader::Kind kind) const;
