@@ -156,6 +156,15 @@ bool GraphSyncConnection::exists(const QString& entity, const QString& cloudId) 
     return find(entity, cloudId) != nullptr;
 }
 
+std::optional<QJsonValue> GraphSyncConnection::valueOf(const QString& entity, const QString& cloudId,
+                                                       const QString& key) {
+    ManagedObject* object = find(entity, cloudId);
+    if (object == nullptr)
+        return std::nullopt;
+    const QJsonObject values = valuesOf(object);
+    return values.contains(key) ? values.value(key) : QJsonValue(QJsonValue::Null);
+}
+
 std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName, const QString& cloudId,
                                                       const QJsonObject& values, bool* inserted) {
     const SyncEntity* entity = schema_.entity(entityName);

@@ -40,6 +40,8 @@ public:
     bool forEachObject(const ObjectVisitor& visit) override;
     bool forEachObjectOf(const QString& entity, const UnitVisitor& visit) override;
     bool exists(const QString& entity, const QString& cloudId) override;
+    std::optional<QJsonValue> valueOf(const QString& entity, const QString& cloudId,
+                                      const QString& key) override;
     std::optional<Error> applyValues(const QString& entity, const QString& cloudId, const QJsonObject& values,
                                      bool* inserted) override;
     std::optional<Error> applyDelete(const QString& entity, const QString& cloudId,

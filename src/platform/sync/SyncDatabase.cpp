@@ -11,9 +11,11 @@
 struct SyncDatabase::Statements {
     explicit Statements(sqlite3* db)
         : loadRegister(
-              db, "SELECT base, stamps, deleted FROM sync_registers WHERE entity = ?1 AND cloud_id = ?2"),
-          saveRegister(db, "INSERT OR REPLACE INTO sync_registers(entity, cloud_id, base, stamps, deleted) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5)"),
+              db,
+              "SELECT base, stamps, deleted, lives FROM sync_registers WHERE entity = ?1 AND cloud_id = ?2"),
+          saveRegister(
+              db, "INSERT OR REPLACE INTO sync_registers(entity, cloud_id, base, stamps, deleted, lives) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
           appendJournal(
               db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter, save_group, "
                   "life) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
@@ -56,7 +58,32 @@ SyncRegister registerFromRow(const SqliteStatement& row, int first, QString enti
     reg.valueStamps = decodeStamps(row.text(first + 1));
     if (!row.isNull(first + 2))
         reg.deleted = SyncStamp::fromKey(row.text(first + 2));
+    if (!row.isNull(first + 3)) {
+        const QJsonObject lives = QJsonDocument::fromJson(row.text(first + 3).toUtf8()).object();
+        for (auto it = lives.begin(); it != lives.end(); ++it) {
+            const QJsonObject entry = it.value().toObject();
+            if (const auto life = SyncStamp::fromKey(entry.value(QStringLiteral("l")).toString()))
+                reg.valueLives.insert(it.key(), *life);
+            if (const auto stamp = SyncStamp::fromKey(entry.value(QStringLiteral("s")).toString()))
+                reg.ownLifeValues.insert(it.key(), {entry.value(QStringLiteral("v")), *stamp});
+        }
+    }
     return reg;
+}
+
+QString encodeLives(const SyncRegister& reg) {
+    if (reg.valueLives.isEmpty() && reg.ownLifeValues.isEmpty())
+        return {};
+    QJsonObject lives;
+    for (auto it = reg.valueLives.begin(); it != reg.valueLives.end(); ++it) {
+        QJsonObject entry{{QStringLiteral("l"), it.value().toKey()}};
+        if (const auto own = reg.ownLifeValues.constFind(it.key()); own != reg.ownLifeValues.cend()) {
+            entry[QStringLiteral("v")] = own->value;
+            entry[QStringLiteral("s")] = own->stamp.toKey();
+        }
+        lives[it.key()] = entry;
+    }
+    return QString::fromUtf8(QJsonDocument(lives).toJson(QJsonDocument::Compact));
 }
 } // namespace
 
@@ -89,6 +116,12 @@ std::optional<Error> SyncDatabase::ensureTables(sqlite3* db) {
     sqlite3_finalize(probe);
     if (!hasLife && sqliteExecute(db, "ALTER TABLE sync_journal ADD COLUMN life TEXT") != SQLITE_OK)
         return failed();
+    // So do registers made before two lives of a record could meet.
+    const bool hasLives =
+        sqlite3_prepare_v2(db, "SELECT lives FROM sync_registers LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!hasLives && sqliteExecute(db, "ALTER TABLE sync_registers ADD COLUMN lives TEXT") != SQLITE_OK)
+        return failed();
     return std::nullopt;
 }
 
@@ -116,14 +149,19 @@ bool SyncDatabase::saveRegister(const SyncRegister& reg) {
         statement.bind(5, reg.deleted->toKey());
     else
         statement.bindNull(5);
+    if (const QString lives = encodeLives(reg); lives.isEmpty())
+        statement.bindNull(6);
+    else
+        statement.bind(6, lives);
     const bool ok = statement.step() == SQLITE_DONE;
     statement.reset();
     return ok;
 }
 
 bool SyncDatabase::forEachRegister(const std::function<void(const SyncRegister&)>& visit) {
-    SqliteStatement statement(db_, "SELECT entity, cloud_id, base, stamps, deleted FROM sync_registers "
-                                   "ORDER BY entity, cloud_id");
+    SqliteStatement statement(db_,
+                              "SELECT entity, cloud_id, base, stamps, deleted, lives FROM sync_registers "
+                              "ORDER BY entity, cloud_id");
     int rc = SQLITE_ROW;
     while ((rc = statement.step()) == SQLITE_ROW)
         visit(registerFromRow(statement, 2, statement.text(0), statement.text(1)));

@@ -4,6 +4,7 @@
 #include "platform/sync/SqliteStatement.h"
 #include "platform/sync/SyncChange.h"
 
+#include <QJsonValue>
 #include <QMap>
 #include <QString>
 
@@ -32,8 +33,24 @@ struct SyncRegister {
     // The latest delete seen. It stays when an insert stamped after it begins a new life, so that late
     // changes of the life it ended still lose.
     std::optional<SyncStamp> deleted;
+    // Two lives of one identity that met (a currency added on two computers, neither knowing the
+    // other's) merge value by value. A value written in the earlier life keeps its place while its stamp
+    // is the later one, but should a delete end that earlier life, the later life's own value takes it
+    // back: the life of each such value, and the best value the record's life has for it.
+    struct LifeValue {
+        QJsonValue value;
+        SyncStamp stamp;
+    };
+    QMap<QString, SyncStamp> valueLives;    // values written in a life earlier than `base`
+    QMap<QString, LifeValue> ownLifeValues; // for those, the best value of the life that began at `base`
 
     SyncStamp stampOf(const QString& property) const { return valueStamps.value(property, base); }
+    SyncStamp lifeOf(const QString& property) const { return valueLives.value(property, base); }
+    // A value written anew in the record's own life.
+    void forgetEarlierLife(const QString& property) {
+        valueLives.remove(property);
+        ownLifeValues.remove(property);
+    }
     // A delete ends every life that began before it (a delete cascaded to a record carries at least the
     // record's own life, so that it ends it too).
     bool isAlive() const { return !deleted || base > *deleted; }

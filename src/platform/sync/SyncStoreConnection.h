@@ -35,6 +35,9 @@ public:
         });
     }
     virtual bool exists(const QString& entity, const QString& cloudId) = 0;
+    // One value of a record as it stands, in the lossless form; nothing for a record that is not here.
+    virtual std::optional<QJsonValue> valueOf(const QString& entity, const QString& cloudId,
+                                              const QString& key) = 0;
 
     // Changes that come from other computers: applied without being captured again. applyValues makes
     // the record when it is absent (and says so); applyDelete follows the data model's delete rules and

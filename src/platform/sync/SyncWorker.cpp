@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -387,13 +389,21 @@ std::optional<Error> SyncWorker::writeBaseline(
 std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, const SyncStamp& now) {
     // A save made since the snapshot may have stamped the same record: its stamps, all later than
     // `now`, stay.
-    constexpr qsizetype batch = 2000;
-    for (qsizetype first = 0; first <= stamped.size(); first += batch) {
+    // Each transaction holds the write lock for a few tens of milliseconds, then lets it go for a while:
+    // a save that waits for it (its busy handler tries again within 25 ms, at first) gets in between.
+    constexpr qint64 holdMs = 50;
+    constexpr unsigned long pauseMs = 30;
+    qsizetype next = 0;
+    do {
+        if (next > 0)
+            QThread::msleep(pauseMs);
         Transaction transaction(*connection_);
         if (!transaction.began())
             return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
-        for (qsizetype i = first; i < std::min(stamped.size(), first + batch); ++i) {
-            SyncRegister reg = stamped[i];
+        QElapsedTimer held;
+        held.start();
+        for (; next < stamped.size() && held.elapsed() < holdMs; ++next) {
+            SyncRegister reg = stamped[next];
             if (const std::optional<SyncRegister> current =
                     database_->loadRegister(reg.entity, reg.cloudId)) {
                 if (current->base > now) {
@@ -410,13 +420,13 @@ std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, 
                                     QStringLiteral("The sync stamps could not be saved"));
         }
         // What the registers knew at detach is used up once every stamp is in place.
-        if (first + batch > stamped.size() && !database_->clearDetachedDigests())
+        if (next == stamped.size() && !database_->clearDetachedDigests())
             return storeFailure(connection_->database(),
                                 QStringLiteral("The sync stamps could not be saved"));
         if (!transaction.commit())
             return storeFailure(connection_->database(),
                                 QStringLiteral("The sync stamps could not be saved"));
-    }
+    } while (next < stamped.size());
     return std::nullopt;
 }
 

@@ -134,9 +134,9 @@ public:
     QList<SyncChangedObjects> saved;
     QList<Error> forced;
     std::atomic<int> repairCalls{0};
-    std::function<void()> duringRepair;                 // runs on the engine's thread, inside the merge
-    int64_t maxChangesPerFile = 5000;                   // read at start()
-    int compactionMinimumFiles = 1;                     // read at start()
+    std::function<void()> duringRepair;             // runs on the engine's thread, inside the merge
+    int64_t maxChangesPerFile = 5000;               // read at start()
+    int compactionMinimumFiles = 1;                 // read at start()
     std::function<void(const QString&)> engineStep; // read at start(); runs on the engine's thread
 
 private:

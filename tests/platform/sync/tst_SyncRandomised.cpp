@@ -193,12 +193,12 @@ private slots:
         a.start();
         b.start();
         QVERIFY(a.seed("DB-A", "A"));
-        QVERIFY(!a.attach());
-        QVERIFY(!a.merge());
+        QCOMPARE(describe(a.attach()), QString("no error"));
+        QCOMPARE(describe(a.merge()), QString("no error"));
         courier.deliver();
         QVERIFY(b.seed("DB-B", "B"));
         QVERIFY(b.deleteUnusedDefaultCategories());
-        QVERIFY(!b.attach());
+        QCOMPARE(describe(b.attach()), QString("no error"));
 
         int64_t now = 0;
         for (int round = 0; round < 30; ++round) {

@@ -487,6 +487,42 @@ void compactionKilledMidway(World& w, const QString& step) {
     QCOMPARE(baselineFiles(w.a), 1);
 }
 
+// Three computers. C adds a currency (CHF); B, having it from C, deletes it; A, knowing nothing of
+// either, adds CHF too, later by the clock than B's delete; C, not knowing of the delete, edits its CHF
+// later still. A's insert reaches C before B's delete does. A's CHF is a life the delete did not end,
+// and C's edit was of the life it ended: A's values stand everywhere.
+void threeComputersInsertDeleteAndLateEdit(World& w) {
+    CHECKED(w.bothJoin());
+    CHECKED(thirdJoins(w));
+    CHECKED(w.settle());
+    Computer& c = *w.c;
+    const auto holdB = [](const QString& path) { return path.contains(deviceB); };
+    SyncCourier::Policy withoutB;
+    withoutB.hold = holdB;
+    w.at(100);
+    QVERIFY(!c.store->insert("Currency", "CHF", {{"code", "CHF"}, {"rate", "0.9"}}));
+    QVERIFY(!c.processPending());
+    w.courierC->deliver(); // to B only
+    QCOMPARE(describe(w.b.merge()), QString("no error"));
+    w.at(105);
+    QVERIFY(!w.b.store->remove("Currency", "CHF"));
+    QVERIFY(!w.b.processPending());
+    w.at(110);
+    QVERIFY(!w.a.store->insert("Currency", "CHF", {{"code", "CHF"}, {"rate", "0.95"}}));
+    QVERIFY(!w.a.processPending());
+    w.at(120);
+    QVERIFY(!c.store->update("Currency", "CHF", {{"rate", "0.8"}}));
+    QVERIFY(!c.processPending());
+    // A's file reaches C; B's delete is held back on the way.
+    w.courier.deliver(withoutB);
+    w.courierC->deliver(withoutB);
+    QCOMPARE(describe(c.merge()), QString("no error"));
+    // On A, C's files (its CHF and its edit) come before B's delete.
+    CHECKED(w.settle());
+    for (Computer* computer : w.computers())
+        QCOMPARE(computer->store->object("Currency", "CHF")->value("rate").toString(), QString("0.95"));
+}
+
 const QMap<QString, std::function<void(World&)>>& scenarios() {
     static const QMap<QString, std::function<void(World&)>> all{
         {"1 disjoint edits converge", disjointEdits},
@@ -504,6 +540,8 @@ const QMap<QString, std::function<void(World&)>>& scenarios() {
          [](World& w) { deletedIdentityAddedAgain(w, false); }},
         {"8b a deleted identity added again, in one file",
          [](World& w) { deletedIdentityAddedAgain(w, true); }},
+        {"8c three computers: an insert, a delete and an edit of the life it ended",
+         threeComputersInsertDeleteAndLateEdit},
         {"9a compaction folds the folder; a newcomer joins from it", compactionFoldsTheFolder},
         {"9b a device away across a compaction, still active",
          [](World& w) { awayAcrossCompaction(w, false); }},
