@@ -391,7 +391,7 @@ std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, 
     // `now`, stay.
     // Each transaction holds the write lock for a few tens of milliseconds, then lets it go for a while:
     // a save that waits for it (its busy handler tries again within 25 ms, at first) gets in between.
-    constexpr qint64 holdMs = 50;
+    constexpr qint64 holdMs = 30;
     constexpr unsigned long pauseMs = 30;
     qsizetype next = 0;
     do {
@@ -654,13 +654,22 @@ std::optional<Error> SyncWorker::compactIfDue(const SyncFolder& shared) {
 std::optional<Error> SyncWorker::writeCompaction(const SyncFolder& shared, int64_t sequence,
                                                  const QMap<QString, HlcTime>& settled) {
     sqlite3* db = connection_->database();
-    // One read transaction: the records, their stamps and what they cover are of one moment.
-    if (sqliteExecute(db, "BEGIN") != SQLITE_OK)
+    // A connection of its own, in one read transaction: the records, their stamps and what they cover
+    // are of one moment, and what it reads is released with it.
+    std::unique_ptr<SyncStoreConnection> reader =
+        configuration_.openConnection ? configuration_.openConnection(nullptr) : nullptr;
+    if (!reader || !reader->database() || !reader->beginReading())
         return storeFailure(db, QStringLiteral("The store could not be read for compaction"));
+    SyncDatabase snapshot(reader->database());
     ChangeFileHeader header = ownHeader(sequence, ChangeFileHeader::Kind::Baseline);
+    header.dependencies.clear();
+    const QMap<QString, int64_t> applied = snapshot.applied();
+    for (auto it = applied.begin(); it != applied.end(); ++it)
+        if (it.key() != state_.deviceId)
+            header.dependencies.insert(it.key(), it.value());
     header.covers = header.dependencies;
     header.covers.insert(state_.deviceId, sequence);
-    header.clocks = database_->coverage();
+    header.clocks = snapshot.coverage();
     for (auto it = header.clocks.begin(); it != header.clocks.end();)
         it = header.covers.contains(it.key()) ? std::next(it) : header.clocks.erase(it);
     // Tombstones stay until every active device has applied the delete; one whose identity lives again
@@ -671,20 +680,20 @@ std::optional<Error> SyncWorker::writeCompaction(const SyncFolder& shared, int64
         return clock != settled.cend() && stamp.time <= clock.value();
     };
     QList<SyncChange> tombstones;
-    bool read = database_->forEachRegister([&](const SyncRegister& reg) {
+    bool read = snapshot.forEachRegister([&](const SyncRegister& reg) {
         if (reg.deleted && (reg.isAlive() || !settledDelete(*reg.deleted)))
             tombstones.append({reg.entity, reg.cloudId, SyncChange::Operation::Delete, {}, *reg.deleted, {}});
     });
     std::optional<Error> written;
     if (read)
         written = writeBaseline(
-            *connection_, shared.baselinePath(state_.deviceId, sequence), header, tombstones,
+            *reader, shared.baselinePath(state_.deviceId, sequence), header, tombstones,
             [&](const QString& entity, const QString& cloudId, const QJsonObject&) {
-                return database_->loadRegister(entity, cloudId)
+                return snapshot.loadRegister(entity, cloudId)
                     .value_or(SyncRegister{entity, cloudId, SyncStamp::lowest(), {}, {}});
             },
             &read);
-    sqliteExecute(db, "COMMIT");
+    reader->endReading();
     if (!read)
         return storeFailure(db, QStringLiteral("The store could not be read for compaction"));
     if (written)
