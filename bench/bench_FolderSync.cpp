@@ -1,11 +1,12 @@
-// The folder sync engine over the application's own object graph, at the size of a long-used store:
-// 100,000 transactions over 20 accounts and 40 categories, one in ten split in two. Computer A fills its
+// The folder sync engine over the application's own object graph, at the size of a long-used store: the
+// generated ten-year database (100,000 transactions over 20 accounts, one in ten split). Computer A fills its
 // store with one plain save (sync off: the bulk insert the rest is compared with), then attaches (its
 // baseline written) while another thread of the window's keeps saving, each save timed; computer B
 // joins (attach, then the merge that reads and applies A's baseline). Then A makes 1,000 saves of one
 // change each, every one exported by itself and merged on B, and at last A compacts the folder. Each
 // step is printed with its time over the bulk insert and the peak memory of the process during it.
 
+#include "bench/support/LargeDatabase.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/ModelSchema.h"
@@ -40,8 +41,6 @@
 #include <thread>
 
 namespace {
-constexpr int kAccounts = 20;
-constexpr int kCategories = 40;
 constexpr int kTransactions = 100000;
 constexpr int kSplitEvery = 10; // one transaction in ten is split in two
 constexpr int kSaves = 1000;
@@ -79,11 +78,6 @@ double currentMemoryMiB() {
 // Memory freed by the process goes back to the system, so that the next step's peak is its own.
 void releaseFreedMemory() {
     malloc_trim(0);
-}
-
-Decimal centsAmount(int i) {
-    const int cents = (i * 7919) % 200000 - 100000;
-    return Decimal(cents).dividedBy(Decimal(100)).value_or(Decimal());
 }
 
 // One computer: its store through the object graph, a main context, and the engine with the driver's
@@ -203,45 +197,18 @@ private:
     QString shared_;
 };
 
-// The rows of a long-used store, inserted and saved once.
+const bench::LargeDatabase& largeDatabase() {
+    static const bench::LargeDatabase plan;
+    return plan;
+}
+
+// The rows of a long-used store (the generated large database), inserted and saved once.
 QList<Transaction*> fill(ObjectContext& context) {
-    QList<Account*> accounts;
-    for (int i = 0; i < kAccounts; ++i) {
-        Account* account = Account::insertInContext(context);
-        account->setName(QStringLiteral("Account %1").arg(i));
-        account->setCurrencyCode(QStringLiteral("EUR"));
-        accounts.append(account);
-    }
-    QList<CategoryDL*> categories;
-    for (int i = 0; i < kCategories; ++i) {
-        CategoryDL* category = CategoryDL::insertInContext(context);
-        category->setName(QStringLiteral("Category %1").arg(i));
-        categories.append(category);
-    }
-    QList<Transaction*> transactions;
-    transactions.reserve(kTransactions);
-    const Date first = Date::dateWithYear_DL(2020, 1, 1);
-    for (int i = 0; i < kTransactions; ++i) {
-        Transaction* transaction = Transaction::insertInContext(context);
-        transaction->setAccount(accounts[i % kAccounts]);
-        transaction->setDate(first.advanceDays_DL(i % 2000));
-        transaction->setTitle(QStringLiteral("Payee %1").arg(i % 997));
-        const Decimal amount = centsAmount(i);
-        transaction->setAmount(amount);
-        if (i % kSplitEvery == 0) {
-            const Decimal part = centsAmount(i / 3);
-            transaction->setMultipleCategoriesAndAmounts(
-                {PlainSplit(categories[i % kCategories], part),
-                 PlainSplit(categories[(i + 1) % kCategories], amount - part)});
-        } else {
-            transaction->setCategory(categories[i % kCategories]);
-        }
-        transactions.append(transaction);
-    }
     Error error;
-    if (!context.save(&error))
+    const std::optional<bench::LargeDatabase::Records> records = largeDatabase().write(context, &error);
+    if (!records)
         qFatal("the bulk insert failed: %s", qPrintable(error.localizedDescription));
-    return transactions;
+    return records->transactions;
 }
 
 // Saves from a context of its own on another thread, one after another until told to stop: the
@@ -434,6 +401,7 @@ BENCHMARK(BM_FolderSyncOverObjectGraph)->Iterations(1)->Unit(benchmark::kSecond)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    largeDatabase(); // planned before any timing
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

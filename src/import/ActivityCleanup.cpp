@@ -2,7 +2,7 @@
 
 #include "import/ImportException.h"
 #include "import/OFXReader.h"
-#include "platform/text/IcuRegex.h"
+#include "import/ReaderPattern.h"
 
 namespace {
 
@@ -51,14 +51,14 @@ void applyBankRules(const BankContext& bank, ActivityLine& line) {
         return;
     }
     if (is(bank.fiOrg, "CMEFCU") && is(bank.fiFid, "20586")) {
-        static const IcuRegex withdrawal = *IcuRegex::compile(QStringLiteral("POS Withdrawal #\\d+"));
+        static const ReaderPattern withdrawal(QStringLiteral("POS Withdrawal #\\d+"));
         if (is(bank.accountType, "CHECKING") && line.name && withdrawal.contains(*line.name))
             nameFromMemo(line);
         return;
     }
     if (is(bank.bankID, "272484894") && is(bank.accountType, "CHECKING")) {
         if (line.memo && !line.memo->trimmed().isEmpty()) {
-            static const IcuRegex purchase = *IcuRegex::compile(QStringLiteral(
+            static const ReaderPattern purchase(QStringLiteral(
                 "DBT PURCHASE ON \\d\\d/\\d\\d @ \\d\\d:\\d\\d VISA DPS (.*) CARD NBR: -\\d\\d\\d\\d"));
             const std::optional<IcuRegex::Match> match = purchase.firstMatch(*line.memo);
             if (match && !match->group(1).trimmed().isEmpty())
@@ -88,7 +88,8 @@ void ActivityCleanup::preprocessActivityDictionary(ActivityDictionary& dictionar
                 dateStrings.append(line.dateString.value_or(QString()));
             settings.qifDateOrder = DateParser::guessDateOrder(dateStrings);
             if (!settings.qifDateOrder)
-                throw DLParseAmbiguousDateException({{QStringLiteral("sampleText"), dateStrings.first()}});
+                throw DLParseAmbiguousDateException(
+                    {{QStringLiteral("sampleText"), ImportException::excerpt(dateStrings.first())}});
         }
 
         const BankContext bank{dictionary.LANGUAGE, dictionary.FI_ORG, dictionary.FI_FID,
@@ -99,13 +100,15 @@ void ActivityCleanup::preprocessActivityDictionary(ActivityDictionary& dictionar
                 line.date = DateParser::parseDate(text, *settings.qifDateOrder);
                 if (!line.date)
                     throw DLParseAmbiguousDateException(
-                        {{QStringLiteral("sampleText"), text}, {QStringLiteral("parseFailed"), QString()}});
+                        {{QStringLiteral("sampleText"), ImportException::excerpt(text)},
+                         {QStringLiteral("parseFailed"), QString()}});
             } else {
                 line.date = OFXReader::parseDate(line.DTPOSTED.value_or(QString()));
                 // The OFX reader refuses such files; a dictionary built elsewhere is refused here.
                 if (!line.date)
-                    throw DLParseException(QStringLiteral("Could not read the date \"%1\" in DTPOSTED.")
-                                               .arg(line.DTPOSTED.value_or(QString())));
+                    throw DLParseException(
+                        QStringLiteral("Could not read the date \"%1\" in DTPOSTED.")
+                            .arg(ImportException::excerpt(line.DTPOSTED.value_or(QString()))));
             }
 
             if (!line.name)

@@ -1,15 +1,20 @@
 #include "import/AmountParser.h"
 
 #include "import/ImportException.h"
-#include "platform/text/IcuRegex.h"
 
 #include <QDebug>
 
 namespace {
 
-const IcuRegex& parenthesesPattern() {
-    static const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("\\(.*\\)"));
-    return pattern;
+constexpr qsizetype kMostDigits = 34; // what an exact decimal holds
+
+const QString& notParsed() {
+    static const QString reason = QStringLiteral("Amount could not be parsed.");
+    return reason;
+}
+
+QString notParsedBecause(const char* why) {
+    return QStringLiteral("Amount could not be parsed: %1").arg(QLatin1String(why));
 }
 
 bool isMinus(QChar c) {
@@ -25,20 +30,97 @@ bool isMinus(QChar c) {
     }
 }
 
+bool isSign(QChar c) {
+    return isMinus(c) || c == QLatin1Char('+');
+}
+
 bool isSeparator(QChar c) {
     return c == QLatin1Char('.') || c == QLatin1Char(',');
 }
 
-bool allDigits(QStringView text) {
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
+// Marks that only ever group thousands: spaces (also the no-break and narrow ones) and apostrophes.
+bool isGroupingOnly(QChar c) {
+    switch (c.unicode()) {
+    case u' ':
+    case 0x00A0: // no-break space
+    case 0x2009: // thin space
+    case 0x202F: // narrow no-break space
+    case u'\'':
+    case 0x2019: // right single quotation mark
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isHexDigit(QChar c) {
+    return isAsciiDigit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+// An exponent: "e" or "E" right after a digit or a separator, then an optional sign and a digit.
+bool hasExponent(const QString& text) {
+    for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('e') && text[i] != QLatin1Char('E'))
+            continue;
+        if (!text[i - 1].isDigit() && !isSeparator(text[i - 1]))
+            continue;
+        const qsizetype next = isSign(text[i + 1]) ? i + 2 : i + 1;
+        if (next < text.size() && text[next].isDigit())
+            return true;
+    }
+    return false;
+}
+
+bool isHexadecimal(const QString& text) {
+    for (qsizetype i = 0; i + 2 < text.size(); ++i)
+        if (text[i] == QLatin1Char('0') &&
+            (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')) && isHexDigit(text[i + 2]))
+            return true;
+    return false;
+}
+
+// An opening parenthesis followed, anywhere later, by a closing one.
+bool isInParentheses(const QString& text) {
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    return open >= 0 && text.lastIndexOf(QLatin1Char(')')) > open;
 }
 
 [[noreturn]] void refuse(const QString& original, const QString& built, const QString& reason) {
-    qInfo().noquote() << QStringLiteral("originalAmountString: %1, amountString: %2").arg(original, built);
+    qInfo().noquote() << QStringLiteral("originalAmountString: %1, amountString: %2")
+                             .arg(ImportException::excerpt(original), ImportException::excerpt(built));
     throw DLParseException(reason);
+}
+
+// Whole digits and decimals, as ASCII, with the leading zeros of the one and the trailing zeros of the
+// other dropped; nothing when there are more than two decimals or more digits than a decimal holds.
+std::optional<Decimal> exactAmount(bool negative, QString whole, QString fraction, const char*& why) {
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (fraction.size() > 2) {
+        why = "it has more than two decimals.";
+        return std::nullopt;
+    }
+    qsizetype leadingZeros = 0;
+    while (leadingZeros < whole.size() && whole[leadingZeros] == QLatin1Char('0'))
+        ++leadingZeros;
+    whole.remove(0, leadingZeros);
+    if (whole.size() + fraction.size() > kMostDigits) {
+        why = "it has more than 34 digits.";
+        return std::nullopt;
+    }
+    QString built =
+        (negative ? QStringLiteral("-") : QString()) + (whole.isEmpty() ? QStringLiteral("0") : whole);
+    if (!fraction.isEmpty())
+        built += QLatin1Char('.') + fraction;
+    std::optional<Decimal> amount = Decimal::fromString(built);
+    if (!amount)
+        why = "it is not a number.";
+    return amount;
 }
 
 } // namespace
@@ -47,76 +129,135 @@ Decimal AmountParser::readAmount(const std::optional<QString>& text) {
     if (!text)
         throw DLParseException(QStringLiteral("Missing amount in record."));
     const QString& original = *text;
-    const QString notParsed = QStringLiteral("Amount could not be parsed.");
 
-    // Keep digits (any script's, as ASCII), minus signs, points and commas; a text in parentheses is a
-    // negative amount.
-    QString kept;
-    if (parenthesesPattern().contains(original))
-        kept.append(QLatin1Char('-'));
-    for (QChar c : original) {
+    qsizetype firstDigit = -1;
+    qsizetype lastDigit = -1;
+    for (qsizetype i = 0; i < original.size(); ++i) {
+        if (original[i].isDigit()) {
+            if (firstDigit < 0)
+                firstDigit = i;
+            lastDigit = i;
+        }
+    }
+    if (firstDigit < 0)
+        return Decimal(); // no digits: nothing was spent or received
+    if (isHexadecimal(original))
+        refuse(original, original, notParsedBecause("it is written in hexadecimal."));
+    if (hasExponent(original))
+        refuse(original, original, notParsedBecause("it has an exponent."));
+
+    // The sign stands before the number, once: a minus sign, a plus sign, or parentheses around it.
+    bool negative = isInParentheses(original);
+    int signs = negative ? 1 : 0;
+    for (qsizetype i = 0; i < firstDigit; ++i) {
+        if (isSign(original[i])) {
+            ++signs;
+            negative = negative || isMinus(original[i]);
+        }
+    }
+    if (signs > 1)
+        refuse(original, original, notParsedBecause("it has more than one sign."));
+    for (qsizetype i = lastDigit + 1; i < original.size(); ++i)
+        if (isSign(original[i]))
+            refuse(original, original, notParsed());
+
+    // The number: from the first digit to the last, with the separators right before and after them
+    // (",75" and "12."). Text around it (currency, words) is passed over.
+    qsizetype start = firstDigit;
+    while (start > 0 && isSeparator(original[start - 1]))
+        --start;
+    qsizetype end = lastDigit + 1;
+    while (end < original.size() && isSeparator(original[end]))
+        ++end;
+    QString number; // digits as ASCII, separators and grouping marks as written
+    bool point = false;
+    bool comma = false;
+    for (qsizetype i = start; i < end; ++i) {
+        const QChar c = original[i];
         if (c.isDigit()) {
-            kept.append(QChar(u'0' + c.digitValue()));
-        } else if (isMinus(c)) {
-            kept.append(QLatin1Char('-'));
-        } else if (isSeparator(c)) {
-            kept.append(c);
+            number.append(QChar(u'0' + c.digitValue()));
+        } else if (isSeparator(c) || isGroupingOnly(c)) {
+            number.append(c);
+            point = point || c == QLatin1Char('.');
+            comma = comma || c == QLatin1Char(',');
+        } else {
+            refuse(original, number,
+                   notParsedBecause("its digits are split by something other than a "
+                                    "grouping separator."));
         }
     }
 
-    // Find the decimal separator.
-    QString whole = kept;
-    QString fraction;
-    const qsizetype last = [&] {
-        for (qsizetype i = kept.size() - 1; i >= 0; --i)
-            if (isSeparator(kept[i]))
-                return i;
-        return qsizetype(-1);
-    }();
-    if (last >= 0) {
-        const QStringView after = QStringView(kept).sliced(last + 1);
-        if (after.isEmpty() || (allDigits(after) && after.size() != 3)) {
-            whole = kept.left(last);
-            fraction = after.toString();
-        }
+    // Which separator is the decimal one.
+    qsizetype decimalAt = -1;
+    qsizetype lastSeparator = -1;
+    for (qsizetype i = number.size() - 1; i >= 0 && lastSeparator < 0; --i)
+        if (isSeparator(number[i]))
+            lastSeparator = i;
+    if (point && comma) {
+        decimalAt = lastSeparator;
+    } else if (lastSeparator >= 0) {
+        const qsizetype after = number.size() - lastSeparator - 1;
+        if (after != 3)
+            decimalAt = lastSeparator;
     }
+    const QString groupsNotThousands = notParsedBecause("its digit groups are not thousands.");
+    const QString whole = decimalAt < 0 ? number : number.left(decimalAt);
+    const QString fraction = decimalAt < 0 ? QString() : number.mid(decimalAt + 1);
+    for (QChar c : fraction)
+        if (!isAsciiDigit(c))
+            refuse(original, number, groupsNotThousands);
 
-    // Every separator left in the whole part groups thousands: exactly three digits follow it.
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (!isSeparator(whole[i]))
-            continue;
+    // The whole part: a run of digits, then groups of exactly three, each after one grouping mark of a
+    // kind other than the decimal separator. It may be empty (",75").
+    QString wholeDigits;
+    const QChar decimalMark = decimalAt < 0 ? QChar() : number[decimalAt];
+    qsizetype i = 0;
+    while (i < whole.size() && isAsciiDigit(whole[i]))
+        wholeDigits.append(whole[i++]);
+    if (i < whole.size() && wholeDigits.isEmpty())
+        refuse(original, number, groupsNotThousands);
+    while (i < whole.size()) {
+        const QChar mark = whole[i++];
+        if (point && comma && mark == decimalMark)
+            refuse(original, number, groupsNotThousands);
         qsizetype digits = 0;
-        qsizetype j = i + 1;
-        while (j < whole.size() && whole[j].isDigit())
-            ++j, ++digits;
-        if (digits != 3 || (j < whole.size() && !isSeparator(whole[j])))
-            refuse(original, kept, notParsed);
+        while (i < whole.size() && isAsciiDigit(whole[i])) {
+            wholeDigits.append(whole[i++]);
+            ++digits;
+        }
+        if (digits != 3)
+            refuse(original, number, groupsNotThousands);
     }
-    whole.remove(QLatin1Char('.'));
-    whole.remove(QLatin1Char(','));
 
-    while (fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-    if (fraction.size() > 2)
-        refuse(original, kept, QStringLiteral("Amount could not be parsed: it has more than two decimals."));
-
-    // At most one minus sign, and it stands first.
-    const bool negative = whole.startsWith(QLatin1Char('-'));
-    QString digits = negative ? whole.mid(1) : whole;
-    if (!allDigits(digits))
-        refuse(original, kept, notParsed);
-    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
-        digits.remove(0, 1);
-    // An exact decimal holds 34 digits; a longer number would be rounded, so it is not taken.
-    if (digits.size() + fraction.size() > 34)
-        refuse(original, kept, notParsed);
-    if (digits.isEmpty())
-        digits = QStringLiteral("0");
-    QString built = (negative ? QStringLiteral("-") : QString()) + digits;
-    if (!fraction.isEmpty())
-        built += QLatin1Char('.') + fraction;
-    std::optional<Decimal> amount = Decimal::fromString(built);
+    const char* why = nullptr;
+    std::optional<Decimal> amount = exactAmount(negative, wholeDigits, fraction, why);
     if (!amount)
-        refuse(original, built, notParsed);
+        refuse(original, number, notParsedBecause(why));
     return *amount;
+}
+
+std::optional<Decimal> AmountParser::readPlainAmount(const QString& text, QString& problem) {
+    qsizetype i = 0;
+    const bool negative = i < text.size() && text[i] == QLatin1Char('-');
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        ++i;
+    QString whole;
+    QString fraction;
+    while (i < text.size() && isAsciiDigit(text[i]))
+        whole.append(text[i++]);
+    if (i < text.size() && isSeparator(text[i])) {
+        ++i;
+        while (i < text.size() && isAsciiDigit(text[i]))
+            fraction.append(text[i++]);
+    }
+    if (i < text.size() || (whole.isEmpty() && fraction.isEmpty())) {
+        problem = hasExponent(text) ? QStringLiteral("it has an exponent.")
+                                    : QStringLiteral("it is not a plain decimal number.");
+        return std::nullopt;
+    }
+    const char* why = nullptr;
+    std::optional<Decimal> amount = exactAmount(negative, whole, fraction, why);
+    if (!amount)
+        problem = QString::fromLatin1(why);
+    return amount;
 }

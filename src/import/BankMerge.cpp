@@ -1,6 +1,7 @@
 #include "import/BankMerge.h"
 
 #include "import/ActivityCleanup.h"
+#include "import/AmountParser.h"
 #include "import/Analytics.h"
 #include "import/ImportException.h"
 #include "model/Account.h"
@@ -48,6 +49,16 @@ LineKey lineKey(const QString& title, const Decimal& amount, const Date& date) {
     return key;
 }
 
+// A text that is never none: a transaction with bank fields always has a bank title, empty when the bank
+// gives no name, so that it can be saved.
+QString presentText(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString bankName(const ActivityLine& line) {
+    return presentText(line.name.value_or(QString()));
+}
+
 // The bank fields of one stored transaction of the account.
 struct StoredBankLine {
     QString fitID;
@@ -88,16 +99,31 @@ QList<Transaction*> pendingTransactions(const Account& account) {
         FetchRequest::forEntity(Transaction::entityName(), pending));
 }
 
-// The bank-line identity of every stored transaction: its fitID, and its bank title, amount and day. A
-// stored transaction absorbs at most one line through the title, amount and day test; lines with the
-// same fitID are all the one transaction the bank names by it.
+// The identity of a line the bank names by its fitID: the fitID together with the amount. A bank that
+// gives two different amounts one fitID has made two transactions, and neither is lost.
+struct FitIDKey {
+    QString fitID;
+    QString amount;
+    bool operator==(const FitIDKey&) const = default;
+};
+size_t qHash(const FitIDKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.fitID, key.amount);
+}
+
+FitIDKey fitIDKey(const QString& fitID, const Decimal& amount) {
+    return FitIDKey{fitID, amountKey(amount)};
+}
+
+// The bank-line identity of every stored transaction: its fitID with its bank amount, and its bank title,
+// amount and day. A stored transaction absorbs at most one line through the title, amount and day test;
+// lines with the same fitID and amount are all the one transaction the bank names by them.
 class DuplicateIndex {
 public:
     explicit DuplicateIndex(const QList<StoredBankLine>& stored) : stored_(stored) {
         for (qsizetype i = 0; i < stored.size(); ++i) {
             const StoredBankLine& transaction = stored[i];
-            if (!transaction.fitID.isNull())
-                byFitID_.insert(transaction.fitID, i);
+            if (!transaction.fitID.isNull() && transaction.amount)
+                byFitID_.insert(fitIDKey(transaction.fitID, *transaction.amount), i);
             if (transaction.title.isNull() || !transaction.amount || !transaction.date)
                 continue;
             Slots& counts = byLine_[lineKey(transaction.title, *transaction.amount, *transaction.date)];
@@ -112,7 +138,7 @@ public:
     void absorbFitID(const ActivityLine& line) {
         if (!line.fitID)
             return;
-        const qsizetype index = byFitID_.value(*line.fitID, -1);
+        const qsizetype index = byFitID_.value(fitIDKey(*line.fitID, line.amount), -1);
         if (index < 0 || absorbedByFitID_.contains(index))
             return;
         absorbedByFitID_.insert(index);
@@ -126,11 +152,11 @@ public:
 
     // `consume`: the stored transaction that makes the line a duplicate stands for no further line.
     bool isDuplicate(const ActivityLine& line, bool consume) {
-        if (line.fitID && byFitID_.contains(*line.fitID))
+        if (line.fitID && byFitID_.contains(fitIDKey(*line.fitID, line.amount)))
             return true;
-        if (!line.name || !line.date)
+        if (!line.date)
             return false;
-        auto found = byLine_.find(lineKey(*line.name, line.amount, *line.date));
+        auto found = byLine_.find(lineKey(bankName(line), line.amount, *line.date));
         if (found == byLine_.end())
             return false;
         int* slot = nullptr;
@@ -156,7 +182,7 @@ private:
         int withFitID = 0;
     };
     const QList<StoredBankLine>& stored_;
-    QHash<QString, qsizetype> byFitID_; // the last stored transaction of each fitID
+    QHash<FitIDKey, qsizetype> byFitID_; // the last stored transaction of each fitID and amount
     QHash<LineKey, Slots> byLine_;
     QSet<qsizetype> absorbedByFitID_;
 };
@@ -297,7 +323,7 @@ void setBankFields(Transaction* transaction, const ActivityLine& line) {
     transaction->setOfxCheckNumber(line.checkNumber);
     transaction->setOfxDate(line.date);
     transaction->setOfxFitID(line.fitID.value_or(QString()));
-    transaction->setOfxTitle(line.name.value_or(QString()));
+    transaction->setOfxTitle(bankName(line));
 }
 
 bool hasMoreThanTwoDecimals(const Decimal& amount) {
@@ -333,7 +359,7 @@ ActivityAccount& preparedRecord(Account& account, ActivityDictionary& dictionary
 
     ActivityAccount& record = dictionary.accounts.first();
     for (const ActivityLine& line : record.lines()) {
-        const QString shown = line.name.value_or(QString());
+        const QString shown = ImportException::excerpt(line.name.value_or(QString()));
         if (!line.date)
             throw DLParseException(QStringLiteral("The transaction \"%1\" has no date.").arg(shown));
         if (hasMoreThanTwoDecimals(line.amount))
@@ -353,6 +379,15 @@ void setStartBalanceOfEmptyAccount(Account& account, bool accountIsEmpty,
     for (const ActivityLine* line : lines)
         balance -= line->amount;
     account.setStartBalance(balance);
+}
+
+// An amount of the bank-sync service: a plain decimal with a point and at most two decimals, never an
+// exponent that could make a number no balance can be added to.
+std::optional<Decimal> bankSyncAmount(const QString& text) {
+    if (text.contains(QLatin1Char(',')))
+        return std::nullopt;
+    QString problem;
+    return AmountParser::readPlainAmount(text, problem);
 }
 
 void saveContext(Account& account) {
@@ -427,15 +462,15 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
         DuplicateIndex duplicates(stored);
         for (const ActivityLine& line : lines)
             duplicates.absorbFitID(line);
-        QSet<QString> keptFitIDs;
+        QSet<FitIDKey> keptFitIDs;
         for (const ActivityLine& line : lines) {
             if (duplicates.isDuplicate(line, true)) {
                 ++result.duplicate;
-            } else if (line.fitID && keptFitIDs.contains(*line.fitID)) {
+            } else if (line.fitID && keptFitIDs.contains(fitIDKey(*line.fitID, line.amount))) {
                 ++result.duplicate;
             } else {
                 if (line.fitID)
-                    keptFitIDs.insert(*line.fitID);
+                    keptFitIDs.insert(fitIDKey(*line.fitID, line.amount));
                 kept.append(&line);
             }
         }
@@ -459,7 +494,7 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             ++result.matched;
             continue;
         }
-        const QString title = capitalized(line->name.value_or(QString()));
+        const QString title = capitalized(bankName(*line));
         CategoryDL* category = suggestions.mostUsedCategoryForName(title);
         Transaction* transaction = insertTransaction(account);
         setBankFields(transaction, *line);
@@ -559,7 +594,7 @@ void BankMerge::initialImportPlaidTransactions(Account& account, const QJsonArra
     if (!read)
         return;
     if (account.transactions().isEmpty()) {
-        if (const std::optional<Decimal> bankBalance = Decimal::fromString(balance)) {
+        if (const std::optional<Decimal> bankBalance = bankSyncAmount(balance)) {
             Decimal start = *bankBalance;
             for (const BankSyncLine& line : *read)
                 start -= line.amount;
@@ -605,11 +640,12 @@ std::optional<BankSyncLine> BankMerge::readBankSyncLine(const QJsonValue& value)
     const QJsonValue dateValue = object.value(QStringLiteral("date"));
     if (!amountValue.isString() || !dateValue.isString())
         return std::nullopt;
-    const std::optional<Decimal> amount = Decimal::fromString(amountValue.toString());
+    const std::optional<Decimal> amount = bankSyncAmount(amountValue.toString());
     const std::optional<Date> date = parseDate(dateValue.toString(), QStringLiteral("yyyy-MM-dd"));
-    if (!amount || !date || hasMoreThanTwoDecimals(*amount))
+    if (!amount || !date)
         return std::nullopt;
-    return BankSyncLine{amount->negate_dl(), *date, object.value(QStringLiteral("name")).toString()};
+    return BankSyncLine{amount->negate_dl(), *date,
+                        presentText(object.value(QStringLiteral("name")).toString())};
 }
 
 std::optional<Date> BankMerge::parseDate(const QString& text, const QString& format) {
@@ -619,7 +655,7 @@ std::optional<Date> BankMerge::parseDate(const QString& text, const QString& for
 }
 
 QString BankMerge::capitalized(const QString& text) {
-    QString result;
+    QString result = text.isNull() ? QString() : QStringLiteral("");
     result.reserve(text.size());
     bool wordStart = true;
     for (const QChar character : text) {

@@ -47,7 +47,9 @@ public:
     // changed then), and DLParseException, before anything is changed, when the dictionary holds no
     // account record or several, or a line that cannot be stored (no date, more than two decimals).
     // A stored transaction stands for at most one line of the file, so three equal lines against two
-    // equal stored transactions import the third.
+    // equal stored transactions import the third. A fitID makes a line a duplicate only together with
+    // its amount: lines that share a fitID but not the amount are different transactions. A line without
+    // a name gets an empty bank title and title.
     static ImportResult importTransactions(Account& account, ActivityDictionary& dictionary);
 
     // Sets the start balance of an empty account from an OFX file and logs the lines that find no
@@ -55,7 +57,7 @@ public:
     static bool reconcileTransactions(Account& account, ActivityDictionary& dictionary);
 
     // The duplicate test of a file line against the transactions stored in the account (exact values;
-    // titles compare case-sensitively). The format text is not consulted.
+    // titles compare case-sensitively; a fitID counts with its amount). The format text is not consulted.
     static bool isDuplicateTransaction(const Account& account, const ActivityLine& line, const QString& type);
     // The pending transaction of exactly the amount within 15 days of the date, nearest first.
     static Transaction* findTransactionToMerge(const Account& account, const ActivityLine& line);
@@ -76,12 +78,14 @@ public:
     static void importPlaidTransactions(Account& account, const QJsonArray& lines);
     static bool isDuplicateTransactionBankSync(const Account& account, const BankSyncLine& line);
     // The line with its amount negated ("12.34" out becomes -12.34) and its "yyyy-MM-dd" date; nothing
-    // when either does not read or the amount has more than two decimals.
+    // when either does not read or the amount is not a plain decimal of at most two decimals and 34
+    // digits (an exponent is refused).
     static std::optional<BankSyncLine> readBankSyncLine(const QJsonValue& value);
 
     // The day that the whole text spells in the pattern, on the UTC calendar; nothing when it does not.
     static std::optional<Date> parseDate(const QString& text, const QString& format);
 
     // First letter of every word upper case, the rest lower case; words are separated by white space.
+    // An empty text stays an empty text, not none.
     static QString capitalized(const QString& text);
 };

@@ -4,7 +4,7 @@
 #include "import/CSVImportSettings.h"
 #include "import/DateParser.h"
 #include "import/ImportException.h"
-#include "platform/text/IcuRegex.h"
+#include "import/ReaderPattern.h"
 
 using namespace CSVImportSettings;
 
@@ -45,19 +45,22 @@ std::optional<QString> CSVReader::mappedText(const QString& fieldKey, const QStr
     const QVariantMap columns = mapping(settings);
     if (!columns.contains(fieldKey))
         return std::nullopt;
-    return stringValueAtColumn(columns.value(fieldKey), row);
+    // An empty cell is an empty text, not none: a mapped column always gives its value.
+    const QString text = stringValueAtColumn(columns.value(fieldKey), row);
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 bool CSVReader::looksLikeAmountString(const QString& text) {
-    static const IcuRegex digits = *IcuRegex::compile(QStringLiteral("\\d+"));
-    static const IcuRegex lettersOrSlash = *IcuRegex::compile(QStringLiteral("[a-zA-Z/]"));
+    static const ReaderPattern digits(QStringLiteral("\\d+"));
+    static const ReaderPattern lettersOrSlash(QStringLiteral("[a-zA-Z/]"));
     return digits.contains(text) && !lettersOrSlash.contains(text);
 }
 
 QString CSVReader::dateStringFromRow(const QStringList& row, const QVariantMap& settings) {
     const QString text = stringValueAtColumn(mapping(settings).value(CSVDateKey), row);
     if (!DateParser::looksLikeDateString(text))
-        throw DLCSVParseException(DLCSVParseExceptionInvalidDateFormat, {{QStringLiteral("string"), text}});
+        throw DLCSVParseException(DLCSVParseExceptionInvalidDateFormat,
+                                  {{QStringLiteral("string"), ImportException::excerpt(text)}});
     return text;
 }
 
@@ -85,7 +88,7 @@ Decimal CSVReader::amountFromRow(const QStringList& row, const QVariantMap& sett
         if (option(settings, CSVSeparateAmountSignKey))
             amountText = stringValueAtColumn(columns.value(CSVAmountSignKey), row) + amountText;
     }
-    const QVariantMap offending{{QStringLiteral("string"), amountText}};
+    const QVariantMap offending{{QStringLiteral("string"), ImportException::excerpt(amountText)}};
     if (!looksLikeAmountString(amountText))
         throw DLCSVParseException(DLCSVParseExceptionInvalidAmountFormat, offending);
     try {

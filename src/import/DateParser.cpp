@@ -2,24 +2,13 @@
 
 #include "import/ImportException.h"
 #include "platform/foundation/Clock.h"
-#include "platform/text/IcuRegex.h"
 
 #include <QDate>
 
 namespace {
 
-const IcuRegex& separatedPattern() {
-    static const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("(\\d+)\\D+(\\d+)\\D+(\\d+)"));
-    return pattern;
-}
-
-const IcuRegex& compactPattern() {
-    static const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("(\\d{4})(\\d{2})(\\d{2})"));
-    return pattern;
-}
-
 // A run of digits (of any script) as a number; runs too long for a date saturate far out of range.
-int numberOf(const QString& digits) {
+int numberOf(QStringView digits) {
     int64_t value = 0;
     for (QChar c : digits) {
         value = value * 10 + std::max(0, c.digitValue());
@@ -66,13 +55,29 @@ std::optional<DateOrder> dateOrderFromText(const QString& text) {
 }
 
 std::optional<std::array<int, 3>> DateParser::components(const QString& text) {
-    std::optional<IcuRegex::Match> match = separatedPattern().firstMatch(text);
-    if (!match)
-        match = compactPattern().firstMatch(text);
-    if (!match)
-        return std::nullopt;
-    return std::array<int, 3>{numberOf(match->group(1)), numberOf(match->group(2)),
-                              numberOf(match->group(3))};
+    // The first three runs of digits ("(\d+)\D+(\d+)\D+(\d+)"), else the first run of at least eight
+    // digits read as four, two and two ("(\d{4})(\d{2})(\d{2})"), found in one pass.
+    std::array<QStringView, 3> runs;
+    int found = 0;
+    std::optional<QStringView> compact;
+    for (qsizetype i = 0; i < text.size() && found < 3;) {
+        if (!text[i].isDigit()) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && text[i].isDigit())
+            ++i;
+        runs[size_t(found++)] = QStringView(text).sliced(start, i - start);
+        if (!compact && i - start >= 8)
+            compact = QStringView(text).sliced(start, 8);
+    }
+    if (found == 3)
+        return std::array<int, 3>{numberOf(runs[0]), numberOf(runs[1]), numberOf(runs[2])};
+    if (compact)
+        return std::array<int, 3>{numberOf(compact->sliced(0, 4)), numberOf(compact->sliced(4, 2)),
+                                  numberOf(compact->sliced(6, 2))};
+    return std::nullopt;
 }
 
 std::array<int, 3> DateParser::dateComponentsFromString(const QString& text) {

@@ -7,3 +7,15 @@ ImportException::ImportException(QString name, std::optional<QString> reason, QV
         text += QStringLiteral(": ") + *reason_;
     what_ = text.toStdString();
 }
+
+QString ImportException::excerpt(const QString& text) {
+    constexpr qsizetype kLongest = 40;
+    qsizetype end = 0;
+    while (end < text.size() && end < kLongest && text[end] != QLatin1Char('\n') &&
+           text[end] != QLatin1Char('\r'))
+        ++end;
+    // A cut never splits a surrogate pair.
+    if (end > 0 && end < text.size() && text[end - 1].isHighSurrogate())
+        --end;
+    return end == text.size() ? text : text.left(end) + QChar(0x2026);
+}

@@ -10,7 +10,8 @@
 // What a reader raises when a file cannot be read. A reader either returns a complete record or raises
 // one of these; no partly built record is ever handed over. The name tells the kind of failure (the
 // sheets choose their alert by it), the reason is the text shown to the user, and the user info carries
-// the values an alert needs ("string", "sampleText", "parseFailed").
+// the values an alert needs ("string", "sampleText", "parseFailed"). Reasons and user info quote the file
+// through excerpt() only.
 class ImportException : public std::exception {
 public:
     ImportException(QString name, std::optional<QString> reason, QVariantMap userInfo = {});
@@ -19,6 +20,10 @@ public:
     const std::optional<QString>& reason() const { return reason_; }
     const QVariantMap& userInfo() const { return userInfo_; }
     const char* what() const noexcept override { return what_.c_str(); }
+
+    // A piece of a file fit to quote in a reason: its first line, cut to a few dozen characters ("…"
+    // marks a cut), so that a message never fills with the file's contents.
+    static QString excerpt(const QString& text);
 
 private:
     QString name_;

@@ -1,8 +1,9 @@
 #include "import/OFXReader.h"
 
+#include "import/AmountParser.h"
 #include "import/ImportException.h"
+#include "import/ReaderPattern.h"
 #include "platform/foundation/Assert.h"
-#include "platform/text/IcuRegex.h"
 #include "platform/text/TextDecoder.h"
 
 #include <QDate>
@@ -146,24 +147,43 @@ private:
     std::vector<Tag> tags_;
 };
 
+// The aggregates the reader looks into. Banks' files sometimes leave one open (a transaction list whose
+// closing tag never comes before the statement ends): such an aggregate runs to the next opening tag of
+// its name or to the end of the aggregate that holds it, never only to the next "<", which would lose
+// what it holds in silence.
+bool isAggregate(std::string_view upperName) {
+    static constexpr std::array<std::string_view, 12> names{
+        "OFX",      "FI",        "SONRS",        "STATUS",  "STMTTRNRS", "STMTRS",
+        "CCSTMTRS", "INVSTMTRS", "BANKTRANLIST", "STMTTRN", "LEDGERBAL", "AVAILBAL"};
+    return std::find(names.begin(), names.end(), upperName) != names.end();
+}
+
+// A leaf value written as character data: "<![CDATA[" right at its start.
+constexpr std::string_view kCDataStart = "<![CDATA[";
+constexpr std::string_view kCDataEnd = "]]>";
+
 // The opening and closing tags of a few names inside one aggregate, found in one pass. The element
-// search then follows the reading rule: content from the end of the opening tag to the closing tag, or
-// the next "<", or the end; the search goes on from the end of that content, so a tag of the same name
-// inside an aggregate's content is not an element of its own.
+// search then follows the reading rule: an aggregate's content runs from the end of its opening tag to
+// its closing tag (for one left open, see isAggregate), a leaf's value to the next "<" or the end, and a
+// leaf's value written as character data is taken from inside its wrapper. The search goes on from the
+// end of that content, so the tags inside an aggregate are no elements of the level.
 class TagLevel {
 public:
     template <size_t N>
     explicit TagLevel(const std::array<std::string_view, N>& names)
         : TagLevel(std::vector<std::string_view>(names.begin(), names.end())) {}
     explicit TagLevel(std::vector<std::string_view> names) : names_(std::move(names)) {
-        for (std::string_view name : names_)
+        for (std::string_view name : names_) {
             longest_ = std::max(longest_, name.size());
+            aggregate_.push_back(isAggregate(name));
+        }
         opens_.resize(names_.size());
         closes_.resize(names_.size());
     }
 
     void scan(std::string_view x) {
         x_ = x;
+        cdataSearchedFrom_ = std::string_view::npos;
         for (auto& list : opens_)
             list.clear();
         for (auto& list : closes_)
@@ -183,6 +203,7 @@ public:
     // that begin and end inside x.
     void scan(std::string_view x, const TagIndex& index) {
         x_ = x;
+        cdataSearchedFrom_ = std::string_view::npos;
         for (auto& list : opens_)
             list.clear();
         for (auto& list : closes_)
@@ -258,21 +279,57 @@ private:
     // The trimmed content of the element whose opening tag stands at p; answers where it ends.
     uint32_t contentAt(int id, uint32_t p, std::string_view& content) const {
         const uint32_t s = p + uint32_t(names_[size_t(id)].size()) + 2;
-        const auto& closes = closes_[size_t(id)];
-        const auto close = std::lower_bound(closes.begin(), closes.end(), s);
-        uint32_t e;
-        if (close != closes.end()) {
-            e = *close;
-        } else {
-            const void* next = s < x_.size() ? std::memchr(x_.data() + s, '<', x_.size() - s) : nullptr;
-            e = next ? uint32_t(static_cast<const char*>(next) - x_.data()) : uint32_t(x_.size());
+        if (aggregate_[size_t(id)]) {
+            const auto& closes = closes_[size_t(id)];
+            const auto close = std::lower_bound(closes.begin(), closes.end(), s);
+            const auto& opens = opens_[size_t(id)];
+            const auto nextOpen = std::upper_bound(opens.begin(), opens.end(), p);
+            const uint32_t limit = nextOpen != opens.end() ? *nextOpen : uint32_t(x_.size());
+            const uint32_t e = close != closes.end() && *close < limit ? *close : limit;
+            content = trimmed(x_.substr(s, e - s));
+            return e;
         }
+        // A leaf's value holds no mark-up: it ends at the next "<", its closing tag or another. Files
+        // that close every leaf, but not always right after its value, read the same as those that do.
+        if (const std::optional<uint32_t> end = characterDataAt(s, content))
+            return *end;
+        const void* next = s < x_.size() ? std::memchr(x_.data() + s, '<', x_.size() - s) : nullptr;
+        const uint32_t e = next ? uint32_t(static_cast<const char*>(next) - x_.data()) : uint32_t(x_.size());
         content = trimmed(x_.substr(s, e - s));
         return e;
     }
 
+    // A leaf value that is character data: what stands between "<![CDATA[" and "]]>", trimmed; answers
+    // where the wrapper ends. Nothing when the value at s is not wrapped (or the wrapper never closes).
+    std::optional<uint32_t> characterDataAt(uint32_t s, std::string_view& content) const {
+        uint32_t at = s;
+        while (at < x_.size() && isAsciiSpace(x_[at]))
+            ++at;
+        if (x_.substr(at, kCDataStart.size()) != kCDataStart)
+            return std::nullopt;
+        const size_t from = at + kCDataStart.size();
+        const size_t end = characterDataEndFrom(from);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        content = trimmed(x_.substr(from, end - from));
+        return uint32_t(end + kCDataEnd.size());
+    }
+
+    // The first "]]>" at or after `from`. The last search is remembered, so that many wrappers that open
+    // and never close, or close far away, are not each searched to the end.
+    size_t characterDataEndFrom(size_t from) const {
+        if (from >= cdataSearchedFrom_ && (cdataFoundAt_ == std::string_view::npos || from <= cdataFoundAt_))
+            return cdataFoundAt_;
+        cdataSearchedFrom_ = from;
+        cdataFoundAt_ = x_.find(kCDataEnd, from);
+        return cdataFoundAt_;
+    }
+
     std::string_view x_;
+    mutable size_t cdataSearchedFrom_ = std::string_view::npos;
+    mutable size_t cdataFoundAt_ = std::string_view::npos;
     std::vector<std::string_view> names_;
+    std::vector<bool> aggregate_;
     size_t longest_ = 0;
     const TagIndex* indexed_ = nullptr;
     std::vector<int> levelNames_; // by the index's name: this level's name, or -1
@@ -355,11 +412,14 @@ std::string_view exactlyOneAggregate(const TagLevel& level, int id) {
     return found.front();
 }
 
+// A plain decimal, with a point or a comma as decimal separator (some banks write "-200,00"); an exponent,
+// more than two decimals or more digits than an exact decimal holds are refused, with the reason.
 Decimal amountOf(const QString& text, std::string_view tag) {
-    std::optional<Decimal> amount = Decimal::fromString(text);
+    QString problem;
+    std::optional<Decimal> amount = AmountParser::readPlainAmount(text, problem);
     if (!amount)
-        throw DLParseException(
-            QStringLiteral("Could not read the amount \"%1\" in %2.").arg(text, tagText(tag)));
+        throw DLParseException(QStringLiteral("Could not read the amount \"%1\" in %2: %3")
+                                   .arg(ImportException::excerpt(text), tagText(tag), problem));
     return *amount;
 }
 
@@ -418,8 +478,10 @@ QString reasonForNoStatement(std::string_view text, const Source& source) {
         if (codes.isEmpty() || codes.first() == QLatin1String("0"))
             return std::nullopt;
         const QStringList messages = leafValues(status, 1, source);
-        return messages.isEmpty() ? QStringLiteral("code %1").arg(codes.first())
-                                  : QStringLiteral("code %1: %2").arg(codes.first(), messages.first());
+        const QString code = ImportException::excerpt(codes.first());
+        return messages.isEmpty()
+                   ? QStringLiteral("code %1").arg(code)
+                   : QStringLiteral("code %1: %2").arg(code, ImportException::excerpt(messages.first()));
     };
     for (std::string_view signOn : top.elements(SONRS)) {
         TagLevel inner(std::array<std::string_view, 1>{"STATUS"});
@@ -507,8 +569,8 @@ ActivityDictionary readOFX(std::string_view text, const Source& source) {
                 line.DTPOSTED = exactlyOne(lineLevel, DTPOSTED, source);
                 const QString amount = exactlyOne(lineLevel, TRNAMT, source);
                 if (!OFXReader::parseDate(*line.DTPOSTED))
-                    throw DLParseException(
-                        QStringLiteral("Could not read the date \"%1\" in DTPOSTED.").arg(*line.DTPOSTED));
+                    throw DLParseException(QStringLiteral("Could not read the date \"%1\" in DTPOSTED.")
+                                               .arg(ImportException::excerpt(*line.DTPOSTED)));
                 line.amount = amountOf(amount, "TRNAMT");
                 if (std::optional<QString> name = optionalOne(lineLevel, NAME, source))
                     line.name = OFXReader::processName(*name);
@@ -720,7 +782,7 @@ QString OFXReader::processName(const QString& text) {
     }
     if (plain)
         return text;
-    static const IcuRegex space = *IcuRegex::compile(QStringLiteral("\\s+"));
-    static const IcuRegex ampersand = *IcuRegex::compile(QStringLiteral("(?i)&(amp;)+"));
+    static const ReaderPattern space(QStringLiteral("\\s+"));
+    static const ReaderPattern ampersand(QStringLiteral("(?i)&(amp;)+"));
     return ampersand.replaceAll(space.replaceAll(text, QStringLiteral(" ")), QStringLiteral("&"));
 }

@@ -10,16 +10,22 @@
 
 #include <optional>
 
-// Reads a bank's OFX or QFX activity file (SGML OFX 1.x, XML OFX 2.x) into an activity dictionary.
-// It parses neither SGML nor XML: it searches for opening tags and cuts out what follows them, up to the
-// closing tag or, for SGML leaf elements without one, up to the next "<". Tag names are matched without
-// regard to letter case. Every search is scoped to the aggregate it belongs to: the file for sign-on
-// values and statements, a statement for its account and lists, a transaction for its fields, each
-// level read in one pass. An element whose content is empty after trimming white space is absent.
+// Reads a bank's OFX or QFX activity file (SGML OFX 1.x, XML OFX 2.x, with or without its header lines)
+// into an activity dictionary. It parses neither SGML nor XML: it searches for opening tags and cuts out
+// what follows them. An aggregate's content runs to its closing tag; one left open runs to the next
+// opening tag of its name or to the end of the aggregate that holds it, so that a transaction list whose
+// closing tag never comes gives its lines rather than none. A leaf's value runs to the next "<", closed
+// or not and wherever its closing tag stands; a value written as CDATA is taken from inside its wrapper.
+// Tag names are matched without regard to letter case. Every search is scoped to the aggregate it
+// belongs to: the file for sign-on values and statements, a statement for its account and lists, a
+// transaction for its fields, each level read in one pass. An element whose content is empty after
+// trimming white space is absent.
 //
-// Failures raise DLParseException with a reason that says what was expected and what was found; a file
-// with no bank or credit-card statement, an unreadable posting date or amount, or an unreadable balance
-// fails as a whole, so that every record handed over has a day and a decimal amount on each line.
+// Failures raise DLParseException with a reason that says what was expected and what was found, quoting
+// at most a short piece of one line of the file. A file with no bank or credit-card statement, an
+// unreadable posting date, or an amount or balance that is not a plain decimal (a point or a comma as
+// decimal separator, at most two decimals and 34 digits, no exponent) fails as a whole, so that every
+// record handed over has a day and a decimal amount on each line.
 class OFXReader {
 public:
     // Raises DLParseEncodingException when the file cannot be read, and what readData raises.

@@ -2,35 +2,20 @@
 
 #include "import/AmountParser.h"
 #include "import/ImportException.h"
-#include "platform/foundation/Assert.h"
-#include "platform/text/IcuRegex.h"
+#include "import/ReaderPattern.h"
 #include "platform/text/TextDecoder.h"
 
 #include <QHash>
 
 namespace {
 
-IcuRegex compiled(const QString& text) {
-    std::optional<IcuRegex> regex = IcuRegex::compile(text);
-    DL_ASSERT(regex.has_value(), "a QIF pattern does not compile");
-    return std::move(*regex);
-}
-
 // Compiled once and shared by every thread that reads QIF (the background import has one of its own).
+// Records, headers and account blocks are found by the line scanner below, in one pass over the text.
 struct Patterns {
-    IcuRegex record = compiled(QStringLiteral("(?ms)^.*?^\\^\\s*$"));
-    IcuRegex splitGroup = compiled(QStringLiteral("(?m)(^S.*$\\s{0,2}+)(^E.*$\\s{0,2}+)?(^\\$.*$\\s{0,2}+)"));
-    IcuRegex accountBlock =
-        compiled(QStringLiteral("(?m)(^!Account\\s*$\\s{0,2}+)(^[^!].*$\\s{0,2}+)+"
-                                "(^!(Type|TYPE):(Bank|Cash|CCard|Oth A|Oth L)\\s*$\\s{0,2}+)"));
-    IcuRegex nextHeader = compiled(QStringLiteral("(?m)(^!)"));
-    IcuRegex leadingHeader = compiled(
-        QStringLiteral("(?m)(^\\s*$\\s{0,2}+)*(^!Type:(Bank|Cash|CCard|Oth A|Oth L)\\s*$\\s{0,2}?)"));
-    IcuRegex headerKind = compiled(QStringLiteral("!Type:(Bank|Cash|CCard|Oth A|Oth L)"));
-    IcuRegex accountLine = compiled(QStringLiteral("(?m)^!Account\\s*$"));
-    IcuRegex digits = compiled(QStringLiteral("^\\d+$"));
-    IcuRegex cleared = compiled(QStringLiteral("^[\\*cXR]$"));
-    IcuRegex whiteSpace = compiled(QStringLiteral("\\s+"));
+    ReaderPattern splitGroup{QStringLiteral("(?m)(^S.*$\\s{0,2}+)(^E.*$\\s{0,2}+)?(^\\$.*$\\s{0,2}+)")};
+    ReaderPattern digits{QStringLiteral("^\\d+$")};
+    ReaderPattern cleared{QStringLiteral("^[\\*cXR]$")};
+    ReaderPattern whiteSpace{QStringLiteral("\\s+")};
 };
 
 const Patterns& patterns() {
@@ -39,22 +24,100 @@ const Patterns& patterns() {
 }
 
 // The pattern of the line that starts with a field's code; its first group is the field's value.
-IcuRegex fieldPatternFor(const QString& code) {
+ReaderPattern fieldPatternFor(const QString& code) {
     const QString escaped =
         (code == QLatin1String("$") || code == QLatin1String("/")) ? QLatin1Char('\\') + code : code;
-    return compiled(QStringLiteral("(?m)^%1(.*)$").arg(escaped));
+    return ReaderPattern(QStringLiteral("(?m)^%1(.*)$").arg(escaped));
 }
 
 // The codes the reader asks for are compiled once; any other code is compiled when asked for.
-const IcuRegex* knownFieldPattern(const QString& code) {
-    static const QHash<QString, IcuRegex> known = [] {
-        QHash<QString, IcuRegex> table;
+const ReaderPattern* knownFieldPattern(const QString& code) {
+    static const QHash<QString, ReaderPattern> known = [] {
+        QHash<QString, ReaderPattern> table;
         for (const char* code : {"D", "T", "P", "M", "N", "C", "L", "S", "E", "$", "B"})
             table.insert(QString::fromLatin1(code), fieldPatternFor(QString::fromLatin1(code)));
         return table;
     }();
     const auto found = known.constFind(code);
     return found == known.constEnd() ? nullptr : &*found;
+}
+
+// The characters that end a line, as the field patterns' "^" and "$" see them.
+bool isLineEnd(QChar c) {
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case 0x000B:
+    case 0x000C:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One line of a text: its characters from `start` to `end` (before its line end), and where the next
+// line starts (always past `start` when `start` is inside the text).
+struct Line {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+};
+
+Line lineAt(QStringView text, qsizetype start) {
+    Line line{start, start, start};
+    while (line.end < text.size() && !isLineEnd(text[line.end]))
+        ++line.end;
+    line.next = line.end;
+    if (line.next < text.size()) {
+        const bool crlf = text[line.next] == QLatin1Char('\r') && line.next + 1 < text.size() &&
+                          text[line.next + 1] == QLatin1Char('\n');
+        line.next += crlf ? 2 : 1;
+    }
+    return line;
+}
+
+bool isBlank(QStringView text) {
+    for (QChar c : text)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
+// A line that holds `word` and, after it, white space only.
+bool lineIs(QStringView text, const Line& line, QLatin1StringView word) {
+    const QStringView content = text.sliced(line.start, line.end - line.start);
+    return content.startsWith(word) && isBlank(content.sliced(word.size()));
+}
+
+// The kind a "!Type:" header line names ("!TYPE:" too when `upperCaseToo`), or nothing.
+std::optional<QString> headerKind(QStringView text, const Line& line, bool upperCaseToo) {
+    const QStringView content = text.sliced(line.start, line.end - line.start);
+    if (!content.startsWith(QLatin1StringView("!Type:")) &&
+        !(upperCaseToo && content.startsWith(QLatin1StringView("!TYPE:"))))
+        return std::nullopt;
+    for (const char* kind : {"Bank", "Cash", "CCard", "Oth A", "Oth L"}) {
+        const QLatin1StringView name(kind);
+        const QStringView rest = content.sliced(6);
+        if (rest.startsWith(name) && isBlank(rest.sliced(name.size())))
+            return name.toString();
+    }
+    return std::nullopt;
+}
+
+// A record that holds no field: only blank lines, header lines and its "^".
+bool isEmptyRecord(QStringView record) {
+    for (qsizetype at = 0; at < record.size();) {
+        const Line line = lineAt(record, at);
+        const QStringView content = record.sliced(line.start, line.end - line.start);
+        if (!isBlank(content) && !content.startsWith(QLatin1Char('!')) &&
+            !content.startsWith(QLatin1Char('^')))
+            return false;
+        at = line.next;
+    }
+    return true;
 }
 
 std::optional<int64_t> wholeNumber(const QString& digits) {
@@ -71,17 +134,30 @@ std::optional<int64_t> wholeNumber(const QString& digits) {
 } // namespace
 
 QStringList QIFReader::records(const QString& text, int count) {
+    // One pass over the lines: a record runs from where the last one ended to the end of its "^" line.
     QStringList found;
-    for (const IcuRegex::Match& match : patterns().record.allMatches(text))
-        found.append(match.group(0));
+    qsizetype recordStart = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const Line line = lineAt(text, at);
+        if (text[line.start] == QLatin1Char('^') &&
+            isBlank(QStringView(text).sliced(line.start + 1, line.end - line.start - 1))) {
+            const QStringView record = QStringView(text).sliced(recordStart, line.end - recordStart);
+            if (!isEmptyRecord(record))
+                found.append(record.toString());
+            recordStart = line.next;
+        }
+        at = line.next;
+    }
     if (count != -1 && found.size() != count)
-        throw QIFParseError(
-            QStringLiteral("Expected %1 records, but got %2:\n%3").arg(count).arg(found.size()).arg(text));
+        throw QIFParseError(QStringLiteral("Expected %1 records, but got %2:\n%3")
+                                .arg(count)
+                                .arg(found.size())
+                                .arg(ImportException::excerpt(text.trimmed())));
     return found;
 }
 
 std::optional<QString> QIFReader::field(const QString& code, const QString& record) {
-    const IcuRegex* known = knownFieldPattern(code);
+    const ReaderPattern* known = knownFieldPattern(code);
     const std::optional<IcuRegex::Match> match =
         known ? known->firstMatch(record) : fieldPatternFor(code).firstMatch(record);
     if (!match)
@@ -192,27 +268,50 @@ QList<AccountDictionary> QIFReader::parseAccountsFileFromApp(const QString& path
 }
 
 QList<AccountDictionary> QIFReader::parse(const QString& input) {
-    QString remaining = TextDecoder::normalizeLineEnds(input);
+    const QString text = TextDecoder::normalizeLineEnds(input);
     QList<AccountDictionary> result;
+    qsizetype at = 0;
     while (true) {
-        const std::optional<IcuRegex::Match> block = patterns().accountBlock.firstMatch(remaining);
-        if (!block)
+        // An account block: an "!Account" line, at least one line not starting with "!", and the "!Type:"
+        // header of its transactions. Anything before the block goes with it.
+        qsizetype blockStart = -1;
+        qsizetype blockEnd = -1;
+        while (at < text.size() && blockEnd < 0) {
+            const Line line = lineAt(text, at);
+            at = line.next;
+            if (!lineIs(text, line, QLatin1StringView("!Account")))
+                continue;
+            qsizetype blockLines = 0;
+            while (at < text.size() && text[at] != QLatin1Char('!')) {
+                ++blockLines;
+                const Line inner = lineAt(text, at);
+                at = inner.next;
+            }
+            if (at >= text.size() || blockLines == 0)
+                continue;
+            const Line header = lineAt(text, at);
+            if (headerKind(text, header, true)) {
+                blockStart = line.start;
+                blockEnd = header.next;
+            }
+        }
+        if (blockEnd < 0)
             return result;
-        const QString blockText = block->group(0);
-        remaining.remove(0, block->end);
 
-        const QString accountRecord = records(blockText, 1).first();
+        const QString accountRecord = records(text.sliced(blockStart, blockEnd - blockStart), 1).first();
         AccountDictionary account;
         account.name = field(QStringLiteral("N"), accountRecord);
         account.type = field(QStringLiteral("T"), accountRecord);
         if (std::optional<QString> balance = field(QStringLiteral("B"), accountRecord))
             account.balance = AmountParser::readAmount(balance);
 
-        const std::optional<IcuRegex::Match> next = patterns().nextHeader.firstMatch(remaining);
-        const qsizetype end = next ? next->start : remaining.size();
-        const QString transactionText = remaining.left(end);
-        remaining.remove(0, end);
-        for (const QString& record : records(transactionText))
+        // The account's transactions run to the next line that starts with "!".
+        at = blockEnd;
+        while (at < text.size() && text[at] != QLatin1Char('!')) {
+            const Line line = lineAt(text, at);
+            at = line.next;
+        }
+        for (const QString& record : records(text.sliced(blockEnd, at - blockEnd)))
             account.transactions.append(appLine(record));
         result.append(std::move(account));
     }
@@ -224,14 +323,16 @@ AccountDictionary QIFReader::parseTransactionsOnlyFileFromApp(const QString& pat
 
 AccountDictionary QIFReader::parseTransactionsOnlyStringFromApp(const QString& input) {
     const QString text = TextDecoder::normalizeLineEnds(input);
-    const std::optional<IcuRegex::Match> header = patterns().leadingHeader.firstMatch(text);
-    if (!header || header->start != 0)
+    // Blank lines, then the header line.
+    Line line = lineAt(text, 0);
+    while (line.next < text.size() && isBlank(QStringView(text).sliced(line.start, line.end - line.start)))
+        line = lineAt(text, line.next);
+    const std::optional<QString> kind = headerKind(text, line, false);
+    if (!kind)
         throw QIFParseError(QStringLiteral("Header line not found"));
-    const QString headerText = header->group(0);
     AccountDictionary account;
-    if (const std::optional<IcuRegex::Match> kind = patterns().headerKind.firstMatch(headerText))
-        account.type = kind->group(1);
-    for (const QString& record : records(text.mid(header->end)))
+    account.type = kind;
+    for (const QString& record : records(text.sliced(line.next)))
         account.transactions.append(appLine(record));
     return account;
 }
@@ -241,5 +342,12 @@ bool QIFReader::fileContainsOnlyTransactions(const QString& path) {
 }
 
 bool QIFReader::stringContainsOnlyTransactions(const QString& text) {
-    return !patterns().accountLine.contains(TextDecoder::normalizeLineEnds(text));
+    const QString lines = TextDecoder::normalizeLineEnds(text);
+    for (qsizetype at = 0; at < lines.size();) {
+        const Line line = lineAt(lines, at);
+        if (lineIs(lines, line, QLatin1StringView("!Account")))
+            return false;
+        at = line.next;
+    }
+    return true;
 }

@@ -12,8 +12,10 @@
 // Reads Quicken Interchange Format text: a bank's activity file (one "!Type:" list of transactions), an
 // accounts file of another finance application ("!Account" blocks, each followed by its transactions)
 // and a transactions-only file of another application. A record is a group of lines that each start
-// with a field code, ended by a line holding "^"; text after the last "^" line belongs to no record.
-// The reading is done by ICU regular expressions over the text; LF, CR LF and CR line ends read alike.
+// with a field code, ended by a line holding "^"; text after the last "^" line belongs to no record, and
+// a record without any field (a "^" alone, or header lines only) is passed over. Records, headers and
+// account blocks are found in one pass over the lines, fields by ICU regular expressions inside a
+// record, so reading takes time in proportion to the text. LF, CR LF and CR line ends read alike.
 class QIFReader {
 public:
     // A bank file. Its encoding is detected, else taken as Windows-1252, the code page of most banks'
@@ -35,7 +37,8 @@ public:
 
     static QStringList records(const QString& text) { return records(text, -1); }
     static QString record(const QString& text) { return records(text, 1).first(); }
-    // Raises QIFParseError when `count` is not -1 and differs from the number found.
+    // Raises QIFParseError when `count` is not -1 and differs from the number found; its reason quotes
+    // the text's first line only.
     static QStringList records(const QString& text, int count);
     // The rest of the first line of the record that starts with the code; nothing when there is none
     // or it is blank.

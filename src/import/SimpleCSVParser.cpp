@@ -15,11 +15,16 @@ bool isLineBreak(QChar c) {
 } // namespace
 
 QChar SimpleCSVParser::detectDelimiter(const QString& text) {
+    // The first line is the first that is not blank: some banks write empty lines before the header.
+    qsizetype first = 0;
+    for (qsizetype i = 0; i < text.size() && text[i].isSpace(); ++i)
+        if (isLineBreak(text[i]))
+            first = i + 1;
     // Until a delimiter is known the line holds one field, so only a quote at its very start opens a
     // quoted part, inside which nothing is a delimiter.
-    qsizetype i = 0;
-    if (text.startsWith(QLatin1Char('"'))) {
-        for (i = 1; i < text.size(); ++i) {
+    qsizetype i = first;
+    if (QStringView(text).sliced(first).startsWith(QLatin1Char('"'))) {
+        for (i = first + 1; i < text.size(); ++i) {
             if (text[i] == QLatin1Char('"')) {
                 if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
                     ++i;

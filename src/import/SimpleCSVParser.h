@@ -9,11 +9,11 @@
 using CSVRows = QList<QStringList>;
 
 // Turns a CSV file into rows of equal width.
-// The dialect: the delimiter is the first comma, semicolon or tab outside quotes on the first line (none
-// there: one field per row); a field may be enclosed in double quotes, inside which delimiters and line
-// breaks are text and a doubled quote stands for one; LF, CR LF and CR end a row. Rows of blank fields
-// only (an empty line at the end) are left out. A quote that is never closed is an error that names the
-// line it opens on, rather than a field swallowing the rest of the file. Rows have no length limit.
+// The dialect: the delimiter is the first comma, semicolon or tab outside quotes on the first line that
+// is not blank (none there: one field per row); a field may be enclosed in double quotes, inside which
+// delimiters and line breaks are text and a doubled quote stands for one; LF, CR LF and CR end a row. Rows of
+// blank fields only (an empty line at the end) are left out. A quote that is never closed is an error that
+// names the line it opens on, rather than a field swallowing the rest of the file. Rows have no length limit.
 class SimpleCSVParser {
 public:
     // The file's rows, decoded with the detected encoding or as ISO Latin-1. Nothing when the file cannot

@@ -4,6 +4,7 @@
 // callbacks, and the copy in the shared folder.
 
 #include "model/Global.h"
+#include "platform/data/ChangeFeed.h"
 #include "platform/data/ManagedObject.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sync/SyncError.h"
+#include "platform/sync/SyncFolder.h"
 #include "store/CoreDataControllerSyncDriver.h"
 #include "store/RecordRepair.h"
 
@@ -19,7 +21,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QSysInfo>
+#include <QThreadPool>
 
 namespace {
 
@@ -50,6 +54,17 @@ Error notConfiguredError() {
 
 void postStatusChanged() {
     NotificationCenter::defaultCenter().post(CoreDataController::kSyncStatusChangedNotification);
+}
+
+// "RefreshAllViews" with its "Sender", and under "ChangeSet" what changed when that is known (views that
+// find it update only those records).
+void postRefreshViews(const void* sender, const std::optional<ChangeSet>& changes) {
+    DL_ASSERT(sender != nullptr, "a refresh needs its sender");
+    QVariantMap userInfo{{QStringLiteral("Sender"), QVariant::fromValue(const_cast<void*>(sender))}};
+    if (changes)
+        userInfo.insert(QStringLiteral("ChangeSet"), QVariant::fromValue(*changes));
+    NotificationCenter::defaultCenter().post(CoreDataController::kRefreshAllViewsNotification,
+                                             CoreDataController::refreshViewsNotificationObject(), userInfo);
 }
 
 } // namespace
@@ -304,13 +319,14 @@ void CoreDataController::SyncDriver::mergedChangesSaved(const SyncChangedObjects
         notification = committed->notification;
         committed->notification = SaveNotification();
     }
+    // The main context tells the change feed what the merge changed; "RefreshAllViews" carries it too.
     if (ObjectContext* main = controller_.managedObjectContext())
         main->mergeChangesFromSave(notification);
     if (controller_.clearUndoStack_)
         controller_.clearUndoStack_();
     else if (ObjectContext* main = controller_.managedObjectContext())
         main->undoManager().removeAllActions();
-    postRefreshViewsNotification(&controller_);
+    postRefreshViews(&controller_, ChangeSet::fromSave(notification));
 }
 
 bool CoreDataController::SyncDriver::repairMergedChanges(SyncStoreConnection& reparation,
@@ -377,7 +393,6 @@ void CoreDataController::hasDataOniCloud(const std::function<void(bool, std::opt
     }
     if (!sync_ || !sync_->engine || (sync_->root != configuredRoot() && !sync_->engine->isAttached()))
         makeSyncEngine();
-    DL_ASSERT(sync_ && sync_->engine, "the sync engine's object should be made with the store");
     // Answered once: by the engine, or by the time limit when that comes first.
     auto answered = std::make_shared<bool>(false);
     auto answer = [completion, answered](bool found, std::optional<Error> error) {
@@ -393,12 +408,27 @@ void CoreDataController::hasDataOniCloud(const std::function<void(bool, std::opt
                                     QStringLiteral("The shared folder did not answer in time.")));
         });
     }
-    sync_->engine->listStoreIdentifiers([answer](QStringList identifiers, std::optional<Error> error) {
+    auto listed = [answer](QStringList identifiers, std::optional<Error> error) {
         if (error)
             answer(false, error);
         else
             answer(identifiers.contains(kMainStore), std::nullopt);
-    });
+    };
+    if (sync_->engine) {
+        sync_->engine->listStoreIdentifiers(listed);
+        return;
+    }
+    // Before the store is added (the first-run probe) there is no engine: the folder is read directly, off
+    // the main thread, since a shared folder may be slow to answer.
+    QThreadPool::globalInstance()->start(
+        [root = configuredRoot(), container = configuredContainer(), receiver = QPointer<QObject>(sync_.get()),
+         listed] {
+            Error error;
+            const QStringList identifiers = SyncFolder::listStores(root, container, &error);
+            const std::optional<Error> failure = error.domain.isEmpty() ? std::nullopt : std::optional(error);
+            if (receiver)
+                QMetaObject::invokeMethod(receiver, [listed, identifiers, failure] { listed(identifiers, failure); });
+        });
 }
 
 void CoreDataController::deleteiCloudData(const Completion& completion) {
@@ -429,10 +459,8 @@ bool CoreDataController::removeSyncEventDataFolder() {
 }
 
 void CoreDataController::postRefreshViewsNotification(const void* sender) {
-    DL_ASSERT(sender != nullptr, "a refresh needs its sender");
-    NotificationCenter::defaultCenter().post(
-        kRefreshAllViewsNotification, refreshViewsNotificationObject(),
-        {{QStringLiteral("Sender"), QVariant::fromValue(const_cast<void*>(sender))}});
+    postRefreshViews(sender, std::nullopt);
+    ChangeFeed::shared().postRefreshAll();
 }
 
 const void* CoreDataController::refreshViewsNotificationObject() {

@@ -1,3 +1,4 @@
+#include "import/BankFileImport.h"
 #include "import/CSVImportSettings.h"
 #include "import/CSVReader.h"
 #include "import/ImportException.h"
@@ -191,6 +192,27 @@ private slots:
         QCOMPARE(gls.size(), 2);
         QCOMPARE(gls[0][3], QStringLiteral("Auftraggeber/Empfänger"));
         QCOMPARE(gls[1][3], QStringLiteral("Drillisch Online AG"));
+
+        // Blank lines before the header.
+        const CSVRows mint = *SimpleCSVParser::parseFile(path("reubano-csv2ofx/data/test/mint_extra.csv"));
+        QCOMPARE(mint[0].size(), 9);
+        QCOMPARE(mint[0][0], QStringLiteral("Date"));
+        QCOMPARE(mint[1][3], QStringLiteral("1,000.00"));
+    }
+
+    // What the readers take from files nobody here wrote can be stored.
+    void everyReadFileImportsAndSaves() {
+        int imported = 0;
+        for (const QString& file :
+             files({"*.ofx", "*.qfx", "*.OFX", "*.QFX", "*.qif", "*.QIF", "*.csv", "*.CSV"})) {
+            std::optional<ActivityDictionary> read;
+            if (test::raised([&] { read = test::readBankFile(file); }) || !read)
+                continue;
+            imported += test::importEachAccountAndSave(*read, file);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(imported > 10);
     }
 };
 

@@ -91,6 +91,23 @@ private slots:
         QCOMPARE(direct.accounts[0].transactions->size(), 1);
     }
 
+    // Blank lines before the header neither hide the delimiter nor become rows.
+    void blankLinesBeforeTheHeader() {
+        const CSVRows rows = *SimpleCSVParser::parseFile(fixture("blank_lines_before_header.csv"));
+        QCOMPARE(rows, (CSVRows{{"Date", "Payee", "Amount"}, {"01/09/2023", "Corner Shop", "-2.40"}}));
+        QCOMPARE(SimpleCSVParser::detectDelimiter(" \n\n\"a;b\";c\n"), QLatin1Char(';'));
+    }
+
+    // An empty payee cell is an empty name, not a missing one: the bank line it gives can be stored.
+    void anEmptyPayeeIsAnEmptyName() {
+        const CSVRows rows = *SimpleCSVParser::parseFile(fixture("empty_payee.csv"));
+        const ActivityDictionary result =
+            CSVReader::readRows(rows, settings(bankColumns, {{CSVHasHeaderKey, true}}));
+        const std::optional<QString>& name = result.accounts[0].transactions->at(0).name;
+        QVERIFY(name && name->isEmpty() && !name->isNull());
+        QCOMPARE(result.accounts[0].transactions->at(0).amount, dec("-7.25"));
+    }
+
     void unclosedQuoteNamesItsLine() {
         const std::optional<ImportException> failure =
             test::raised([] { SimpleCSVParser::parseFile(fixture("unbalanced_quote.csv")); });
@@ -157,6 +174,15 @@ private slots:
                                            << "1005";
         QTest::newRow("float noise") << QStringList{"", "", "", "0.1000000001"} << "plain"
                                      << "fail:0.1000000001";
+        QTest::newRow("digits split by a space") << QStringList{"", "", "", "1 5"} << "plain"
+                                                 << "fail:1 5";
+        QTest::newRow("space groups") << QStringList{"", "", "", "-1 234,50"} << "plain"
+                                      << "-1234.5";
+        QTest::newRow("two signs") << QStringList{"", "", "+", "-5"} << "sign"
+                                   << "fail:+-5";
+        QTest::newRow("point and comma, three decimals")
+            << QStringList{"", "", "", "1,000,000.999"} << "plain"
+            << "fail:1,000,000.999";
     }
     void readsAmountColumns() {
         QFETCH(QStringList, row);

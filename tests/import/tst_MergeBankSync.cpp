@@ -56,6 +56,7 @@ private slots:
             << QJsonValue(QJsonObject{{"amount", 12.34}, {"date", "2023-01-05"}}) << false << Decimal();
         QTest::newRow("three decimals") << QJsonValue(line("1.005", "2023-01-05", "X")) << false << Decimal();
         QTest::newRow("not an amount") << QJsonValue(line("12,34", "2023-01-05", "X")) << false << Decimal();
+        QTest::newRow("an exponent") << QJsonValue(line("1e6144", "2023-01-05", "X")) << false << Decimal();
         QTest::newRow("another date form") << QJsonValue(line("1", "05/01/2023", "X")) << false << Decimal();
         QTest::newRow("no such day") << QJsonValue(line("1", "2023-02-30", "X")) << false << Decimal();
     }

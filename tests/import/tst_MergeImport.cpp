@@ -1,3 +1,4 @@
+#include "import/BankFileImport.h"
 #include "import/BankMerge.h"
 #include "import/ImportException.h"
 #include "import/ImportTestSupport.h"
@@ -91,8 +92,13 @@ private slots:
 
         const std::optional<qint64> rules;
         QTest::newRow("a fitID repeated in the file")
-            << QList<BankRow>{} << QList<BankRow>{{3, "-5", coffee, "F1"}, {4, "-6", coffee, "F1"}} << rules
-            << qint64(1) << qint64(1);
+            << QList<BankRow>{} << QList<BankRow>{{3, "-5", coffee, "F1"}, {4, "-5.00", coffee, "F1"}}
+            << rules << qint64(1) << qint64(1);
+        // A bank that gives one fitID to two amounts has made two transactions.
+        QTest::newRow("one fitID, two amounts in the file")
+            << QList<BankRow>{}
+            << QList<BankRow>{{3, "-5", coffee, "F1"}, {3, "400", QStringLiteral("DEPOSIT"), "F1"}} << rules
+            << qint64(0) << qint64(2);
         QTest::newRow("two equal lines without fitID into an empty account")
             << QList<BankRow>{} << QList<BankRow>{{3, "-5", coffee, noFitID}, {3, "-5", coffee, noFitID}}
             << rules << qint64(0) << qint64(2);
@@ -104,7 +110,10 @@ private slots:
             << rules << qint64(2) << qint64(1);
         QTest::newRow("a stored fitID")
             << QList<BankRow>{{3, "-5", coffee, "F1"}}
-            << QList<BankRow>{{9, "-7", QStringLiteral("OTHER"), "F1"}} << rules << qint64(1) << qint64(0);
+            << QList<BankRow>{{9, "-5", QStringLiteral("OTHER"), "F1"}} << rules << qint64(1) << qint64(0);
+        QTest::newRow("a stored fitID with another amount")
+            << QList<BankRow>{{3, "-5", coffee, "F1"}}
+            << QList<BankRow>{{3, "-7", QStringLiteral("OTHER"), "F1"}} << rules << qint64(0) << qint64(1);
         QTest::newRow("every line naming one stored fitID")
             << QList<BankRow>{{3, "-5", coffee, "F1"}}
             << QList<BankRow>{{3, "-5", coffee, "F1"}, {3, "-5", coffee, "F1"}} << rules << qint64(2)
@@ -181,6 +190,42 @@ private slots:
         ActivityDictionary second = OFXReader::readTransactions(text);
         QCOMPARE(BankMerge::importTransactions(*store.account, second), (ImportResult{5, 0, 0}));
         QVERIFY(!store.context->hasChanges());
+    }
+
+    // Lines of one file that share a fitID but not the amount are all imported, and the balance agrees
+    // with the bank's; a repeat with the same amount stays a duplicate.
+    void aSharedFitIDKeepsEveryAmount() {
+        test::MergeFixture store;
+        ActivityDictionary file = OFXReader::readFileForTransactions(test::fixture("fitid_shared.ofx"));
+        QCOMPARE(BankMerge::importTransactions(*store.account, file), (ImportResult{1, 2, 0}));
+        QCOMPARE(store.balance(), dec("885"));
+        QVERIFY(store.context->save());
+    }
+
+    // A transaction list that is never closed gives its lines, so a first import's start balance is the
+    // ledger's less those lines, not the whole ledger.
+    void anUnclosedListGivesItsLines() {
+        test::MergeFixture store;
+        ActivityDictionary file = OFXReader::readFileForTransactions(test::fixture("unclosed_tranlist.ofx"));
+        QCOMPARE(BankMerge::importTransactions(*store.account, file), (ImportResult{0, 2, 0}));
+        QCOMPARE(store.account->startBalance(), dec("300"));
+        QCOMPARE(store.balance(), dec("530"));
+    }
+
+    // Whatever a reader hands over can be stored: every fixture the readers take is imported into an
+    // empty account and saved.
+    void everyReadFixtureImportSaves() {
+        const QDir folder(test::fixture(QString()));
+        int imported = 0;
+        for (const QFileInfo& entry : folder.entryInfoList(QDir::Files, QDir::Name)) {
+            std::optional<ActivityDictionary> read;
+            if (test::raised([&] { read = test::readBankFile(entry.filePath()); }) || !read)
+                continue; // a named refusal; the readers' tests check its reason
+            imported += test::importEachAccountAndSave(*read, entry.fileName());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(imported >= 10);
     }
 
     void pendingMatch_data() {

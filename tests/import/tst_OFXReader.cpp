@@ -143,10 +143,18 @@ private slots:
                                                << "Expected 1 ACCTID(s), got 2 instead";
         QTest::newRow("date not of eight digits") << "bad_dtposted.ofx"
                                                   << "Could not read the date \"2023-01-05\" in DTPOSTED.";
-        QTest::newRow("amount with a currency sign") << "bad_trnamt.ofx"
-                                                     << "Could not read the amount \"$1,00\" in TRNAMT.";
-        QTest::newRow("balance in words") << "bad_balamt.ofx"
-                                          << "Could not read the amount \"N/A\" in BALAMT.";
+        QTest::newRow("amount with a currency sign")
+            << "bad_trnamt.ofx"
+            << "Could not read the amount \"$1,00\" in TRNAMT: it is not a plain decimal number.";
+        QTest::newRow("balance in words")
+            << "bad_balamt.ofx"
+            << "Could not read the amount \"N/A\" in BALAMT: it is not a plain decimal number.";
+        QTest::newRow("amount with an exponent")
+            << "exponent_trnamt.ofx"
+            << "Could not read the amount \"-1e6144\" in TRNAMT: it has an exponent.";
+        // The statement and the list are never closed, nor is there a balance: refused, not read as empty.
+        QTest::newRow("file ends inside the statement") << "truncated_statement.ofx"
+                                                        << "Expected 1 LEDGERBAL(s), got 0 instead";
         QTest::newRow("html page") << "not_ofx_html.ofx"
                                    << "The file is not an OFX file: it has no OFX element.";
         QTest::newRow("investment only")
@@ -210,8 +218,11 @@ private slots:
                  (QStringList{"a", "b"}));
         QCOMPARE(OFXReader::optionalElement("FITID", "<FITID>   <NAME>x"), std::nullopt);
         QCOMPARE(OFXReader::element("X", "<X>tail at the end"), QStringLiteral("tail at the end"));
-        // The search goes on after an aggregate's content: a same-named tag inside is no element of its own.
-        QCOMPARE(OFXReader::elements("A", "<A>1<A>2</A><A>3</A>").size(), 2);
+        // A leaf's value never holds mark-up, wherever its closing tag stands.
+        QCOMPARE(OFXReader::elements("A", "<A>1<B>2</A><A>3</A>"), (QStringList{"1", "3"}));
+        // An aggregate holds its tags; one left open ends where the next of its name opens.
+        QCOMPARE(OFXReader::elements("STMTTRN", "<STMTTRN>a<STMTTRN>b<NAME>x</STMTTRN>"),
+                 (QStringList{"a", "b<NAME>x"}));
         QCOMPARE(
             OFXReader::elementsByTags({"STMTRS", "CCSTMTRS"}, "<ccstmtrs>c</ccstmtrs><STMTRS>s</STMTRS>"),
             (QList<QPair<QString, QString>>{{"CCSTMTRS", "c"}, {"STMTRS", "s"}}));
@@ -219,6 +230,128 @@ private slots:
             test::raised([] { OFXReader::elements("X", "<X>1<X>2", 1); });
         QVERIFY(failure);
         QCOMPARE(failure->reason(), QStringLiteral("Expected 1 X(s), got 2 instead"));
+    }
+
+    // A list or a transaction left open keeps what it holds: it runs to the next of its kind or to the end
+    // of the aggregate around it.
+    void anAggregateLeftOpenKeepsItsLines() {
+        const ActivityDictionary result =
+            OFXReader::readFileForTransactions(fixture("unclosed_tranlist.ofx"));
+        const ActivityAccount& account = result.accounts.at(0);
+        QVERIFY(account.transactions);
+        QCOMPARE(account.transactions->size(), 2);
+        QCOMPARE(account.transactions->at(0).name, QStringLiteral("GROCER"));
+        QCOMPARE(account.transactions->at(1).amount, dec("250"));
+        QCOMPARE(account.transactions->at(1).name, QStringLiteral("REFUND"));
+        QCOMPARE(account.ledgerBalance, dec("530"));
+
+        const QString openFirst = QStringLiteral(
+            "<OFX><STMTRS><ACCTID>1<BANKTRANLIST><DTSTART>20230101<DTEND>20230131"
+            "<STMTTRN><DTPOSTED>20230102<TRNAMT>-1<STMTTRN><DTPOSTED>20230103<TRNAMT>-2</STMTTRN>"
+            "</BANKTRANLIST><LEDGERBAL><BALAMT>0<DTASOF>20230131</LEDGERBAL></STMTRS></OFX>");
+        const QList<ActivityLine> lines = *OFXReader::readTransactions(openFirst).accounts.at(0).transactions;
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].amount, dec("-1"));
+        QCOMPARE(lines[1].amount, dec("-2"));
+    }
+
+    // Files that other programs read: a decimal comma, no header and leaves closed out of place, CDATA.
+    void readsWhatBanksWrite() {
+        const ActivityAccount comma =
+            OFXReader::readFileForTransactions(fixture("decimal_comma.ofx")).accounts.at(0);
+        QCOMPARE(comma.transactions->at(0).amount, dec("-200"));
+        QCOMPARE(comma.transactions->at(1).amount, dec("12.5"));
+        QCOMPARE(comma.ledgerBalance, dec("200.29"));
+        QCOMPARE(comma.availableBalance, dec("150"));
+
+        const ActivityDictionary bare = OFXReader::readFileForTransactions(fixture("headerless_closed.ofx"));
+        QCOMPARE(bare.LANGUAGE, QStringLiteral("ENG"));
+        const ActivityAccount& savings = bare.accounts.at(0);
+        QCOMPARE(savings.ACCTID, QStringLiteral("NOHEAD-9"));
+        QCOMPARE(savings.ACCTTYPE, QStringLiteral("SAVINGS"));
+        QCOMPARE(savings.ledgerBalance, dec("3190.01"));
+        QCOMPARE(savings.transactions->size(), 2);
+        ActivityLine streaming;
+        streaming.DTPOSTED = QStringLiteral("20230106");
+        streaming.amount = dec("-9.99");
+        streaming.fitID = QStringLiteral("H1");
+        streaming.name = QStringLiteral("STREAMING");
+        streaming.transactionType = QStringLiteral("DEBIT");
+        QCOMPARE(savings.transactions->at(0).toVariantMap(), streaming.toVariantMap());
+        QCOMPARE(savings.transactions->at(1).memo, QStringLiteral("January salary"));
+        QCOMPARE(savings.transactions->at(1).amount, dec("1200"));
+
+        const QList<ActivityLine> wrapped =
+            *OFXReader::readFileForTransactions(fixture("cdata_payee.ofx")).accounts.at(0).transactions;
+        QCOMPARE(wrapped[0].name, QStringLiteral("Fish & Chips <Harbour>"));
+        QCOMPARE(wrapped[0].memo, QStringLiteral("table 4"));
+        QCOMPARE(wrapped[1].name, QStringLiteral("Kiosk")); // its closing tag left out
+        QCOMPARE(wrapped[1].memo, QStringLiteral("open leaf"));
+    }
+
+    // Amounts are plain decimals that an exact decimal holds as they are; nothing is rounded or scaled.
+    void amounts_data() {
+        QTest::addColumn<QString>("trnamt");
+        QTest::addColumn<QString>("amount"); // empty: refused
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("point") << "-12.50"
+                               << "-12.5"
+                               << "";
+        QTest::newRow("comma") << "200,29"
+                               << "200.29"
+                               << "";
+        QTest::newRow("plus, no whole digits") << "+.5"
+                                               << "0.5"
+                                               << "";
+        QTest::newRow("34 digits") << QStringLiteral("-%1.00").arg(QString(34, QLatin1Char('9')))
+                                   << QStringLiteral("-%1").arg(QString(34, QLatin1Char('9'))) << "";
+        QTest::newRow("35 digits") << QString(35, QLatin1Char('1')) << ""
+                                   << "it has more than 34 digits.";
+        QTest::newRow("a huge exponent") << "-1e300"
+                                         << ""
+                                         << "it has an exponent.";
+        QTest::newRow("three decimals") << "-1.005"
+                                        << ""
+                                        << "it has more than two decimals.";
+        QTest::newRow("grouping") << "1.234,56"
+                                  << ""
+                                  << "it is not a plain decimal number.";
+        QTest::newRow("two signs") << "+-5"
+                                   << ""
+                                   << "it is not a plain decimal number.";
+    }
+    void amounts() {
+        QFETCH(QString, trnamt);
+        QFETCH(QString, amount);
+        QFETCH(QString, problem);
+        const QString text = statementWith(QStringLiteral("<DTPOSTED>20230105<TRNAMT>") + trnamt);
+        const std::optional<ImportException> failure = test::raised([&] {
+            const ActivityDictionary result = OFXReader::readTransactions(text);
+            QCOMPARE(result.accounts.at(0).transactions->at(0).amount, dec(amount.toLatin1().constData()));
+        });
+        if (amount.isEmpty()) {
+            QVERIFY(failure);
+            QCOMPARE(failure->reason(), QStringLiteral("Could not read the amount \"%1\" in TRNAMT: %2")
+                                            .arg(ImportException::excerpt(trnamt), problem));
+        } else {
+            QVERIFY(!failure);
+        }
+    }
+
+    // A reason quotes at most a short piece of one line of the file, however much the element holds.
+    void reasonsQuoteOneShortLine_data() {
+        QTest::addColumn<QString>("transaction");
+        QTest::newRow("long amount") << "<DTPOSTED>20230105<TRNAMT>" + QString(5000, QLatin1Char('7')) + "x";
+        QTest::newRow("amount over lines") << "<DTPOSTED>20230105<TRNAMT>12\n34\n56\n78 FOO";
+        QTest::newRow("date over lines") << "<DTPOSTED>2023\n0105\n\n\nlater<TRNAMT>1";
+    }
+    void reasonsQuoteOneShortLine() {
+        QFETCH(QString, transaction);
+        const std::optional<ImportException> failure =
+            test::raised([&] { OFXReader::readTransactions(statementWith(transaction)); });
+        QVERIFY(failure);
+        QVERIFY2(!failure->reason()->contains(QLatin1Char('\n')), qPrintable(*failure->reason()));
+        QVERIFY2(failure->reason()->size() < 120, qPrintable(*failure->reason()));
     }
 
     void readsDatesByTheirFirstEightDigits_data() {

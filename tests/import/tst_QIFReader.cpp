@@ -91,6 +91,18 @@ private slots:
         // An account block read as a bank file has a record without a date.
         QTest::newRow("account block") << "!Account\nNChecking\nTBank\n^\n!Type:Bank\nD1/1/23\nT1\n^\n"
                                        << "Missing date in record.";
+        // Amounts that are not one of the amount forms are refused, never read as another number.
+        const QString because = QStringLiteral("Amount could not be parsed: %1");
+        const auto amount = [](const char* text) {
+            return QStringLiteral("!Type:Bank\nD1/1/23\nT%1\nPSHOP\n^\n").arg(QLatin1String(text));
+        };
+        QTest::newRow("exponent") << amount("1e5") << because.arg("it has an exponent.");
+        QTest::newRow("hexadecimal") << amount("0x10") << because.arg("it is written in hexadecimal.");
+        QTest::newRow("digits split by a space")
+            << amount("1 5") << because.arg("its digit groups are not thousands.");
+        QTest::newRow("two signs") << amount("+-5") << because.arg("it has more than one sign.");
+        QTest::newRow("point and comma, three decimals")
+            << amount("1,000,000.999") << because.arg("it has more than two decimals.");
     }
     void bankFileFailures() {
         QFETCH(QString, text);
@@ -100,6 +112,30 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(failure->name(), QStringLiteral("DLParseException"));
         QCOMPARE(failure->reason(), reason);
+    }
+
+    void refusesABankFileWithAnExponent() {
+        const std::optional<ImportException> failure =
+            test::raised([] { QIFReader::parseFileForTransactions(fixture("bank_exponent.qif")); });
+        QVERIFY(failure);
+        QCOMPARE(failure->reason(), QStringLiteral("Amount could not be parsed: it has an exponent."));
+    }
+
+    // A record without any field (a "^" alone, a header with its "^") is passed over, in every kind of file.
+    void skipsEmptyRecords() {
+        const QList<ActivityLine> lines =
+            *QIFReader::parseFileForTransactions(fixture("bank_empty_record.qif")).accounts[0].transactions;
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].name, QStringLiteral("NEWSAGENT"));
+        QCOMPARE(lines[1].amount, dec("-1.50"));
+
+        const AccountDictionary transactionsOnly = QIFReader::parseTransactionsOnlyStringFromApp(
+            QStringLiteral("!Type:Cash\n^\n  \n^\nD1/1/23\nT-2\n^\n"));
+        QCOMPARE(transactionsOnly.transactions.size(), 1);
+        const QList<AccountDictionary> accounts = QIFReader::parse(
+            QStringLiteral("!Account\nNCash box\nTCash\n^\n!Type:Cash\n^\nD1/1/23\nT-2\n^\n"));
+        QCOMPARE(accounts.size(), 1);
+        QCOMPARE(accounts[0].transactions.size(), 1);
     }
 
     void unreadableBankFileIsAnEncodingFailure() {
@@ -192,8 +228,8 @@ private slots:
             test::raised([] { QIFReader::parseAccountsFileFromApp(fixture("app_block_two_records.qif")); });
         QVERIFY(failure);
         QCOMPARE(failure->name(), QStringLiteral("ParseError"));
-        QVERIFY(failure->reason()->startsWith(
-            QStringLiteral("Expected 1 records, but got 2:\n!Account\nNChecking")));
+        // The reason quotes the block's first line only.
+        QCOMPARE(failure->reason(), QStringLiteral("Expected 1 records, but got 2:\n!Account\u2026"));
     }
 
     void leadingBlankLinesBeforeTheHeader() {

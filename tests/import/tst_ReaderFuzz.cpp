@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <functional>
+
 // Feeds mutated copies of the fixtures to every reader: each must return a record or raise one of the
 // named import exceptions; anything else (another exception, a crash, a sanitizer report) fails.
 // The seed is fixed, so a failure repeats.
@@ -121,6 +123,37 @@ class TestReaderFuzz : public QObject {
         qInfo("%d inputs refused with a named exception", refused);
     }
 
+    // Inputs of the shapes that once made a reader take time far beyond its input's size: runs of blank
+    // lines before a missing header (a pattern with nested repetition), records without their "^" (record
+    // splitting that searched to the end for each), open parentheses and long digit runs (patterns that
+    // backtracked), amounts far larger than an exact decimal holds, and many open or unclosed tags.
+    static QList<QPair<QString, QByteArray>> hangShapes() {
+        const auto times = [](const QByteArray& piece, int count) { return piece.repeated(count); };
+        const QByteArray digits(100000, '9');
+        const QByteArray ofxStart =
+            "<OFX><STMTRS><ACCTID>1<BANKTRANLIST><DTSTART>20230101<DTEND>20230131<STMTTRN><DTPOSTED>20230105";
+        const QByteArray ofxEnd = "</STMTTRN></BANKTRANLIST><LEDGERBAL><BALAMT>0<DTASOF>20230131</LEDGERBAL>";
+        return {
+            {"blank lines, no header", times("\n", 40)},
+            {"many blank lines, no header", times(" \n\t\n", 20000)},
+            {"blank lines, then a header", times("\n", 40000) + "!Type:Bank\nD1/1/23\nT1\n^\n"},
+            {"records without their ^", "!Type:Bank\n" + times("D1/5/23\nT-1.00\nPSHOP\n", 4000)},
+            {"records with their ^", "!Type:Bank\n" + times("D1/5/23\nT-1.00\nPSHOP\n^\n", 4000)},
+            {"an account block without its header", "!Account\n" + times("NChecking\n\n", 20000)},
+            {"account lines only", times("!Account\n", 20000)},
+            {"open parentheses", "!Type:Bank\nD1/1/23\nT" + times("(", 100000) + "\n^\n"},
+            {"a long digit run as a date", "!Type:Bank\nD" + digits + "\nT1\n^\n"},
+            {"a long amount", "!Type:Bank\nD1/1/23\nT-" + digits + ".00\n^\n"},
+            {"a long amount in a cell", "Date,Payee,Amount\n1/2/23,x," + digits + "\n"},
+            {"a long date in a cell", "Date,Payee,Amount\n" + digits + ",x,1\n"},
+            {"a long OFX amount", ofxStart + "<TRNAMT>-" + digits + ofxEnd},
+            {"a giant exponent", ofxStart + "<TRNAMT>-1e6144" + ofxEnd},
+            {"many open transactions", ofxStart + times("<STMTTRN><TRNAMT>1", 20000) + ofxEnd},
+            {"many unclosed wrappers", ofxStart + "<TRNAMT>1" + times("<NAME><![CDATA[x", 20000) + ofxEnd},
+            {"many angle brackets", times("<", 200000)},
+        };
+    }
+
 private slots:
     void initTestCase() {
         // The amount reader logs every refusal; thousands of lines say nothing here.
@@ -149,6 +182,54 @@ private slots:
             refusedOrRead([&] { QIFReader::parse(qif); });
             QIFReader::parseTransactionsOnlyStringFromApp(qif);
         });
+    }
+
+    // Each shape goes through every reader and the clean-up; each must answer (a record or a named
+    // refusal) within a bound far above what linear work on it takes, in any build.
+    void hangShapesAnswerPromptly_data() {
+        QTest::addColumn<QByteArray>("input");
+        for (const auto& [name, input] : hangShapes())
+            QTest::newRow(qPrintable(name)) << input;
+    }
+    void hangShapesAnswerPromptly() {
+        QFETCH(QByteArray, input);
+        using namespace CSVImportSettings;
+        const QVariantMap settings{
+            {CSVHasHeaderKey, true},
+            {CSVColumnMappingKey, QVariantMap{{CSVDateKey, 0}, {CSVPayeeKey, 1}, {CSVAmountKey, 2}}}};
+        const QString text = QString::fromLatin1(input);
+        const QList<std::function<void()>> readings{
+            [&] {
+                ActivityDictionary dictionary = OFXReader::readData(input);
+                ImportAccountSettings memory;
+                ActivityCleanup::preprocessActivityDictionary(dictionary, memory);
+            },
+            [&] {
+                ActivityDictionary dictionary = QIFReader::parseForTransactions(text);
+                ImportAccountSettings memory;
+                ActivityCleanup::preprocessActivityDictionary(dictionary, memory);
+            },
+            [&] { QIFReader::parse(text); },
+            [&] { QIFReader::parseTransactionsOnlyStringFromApp(text); },
+            [&] { QIFReader::stringContainsOnlyTransactions(text); },
+            [&] {
+                if (const std::optional<CSVRows> rows = SimpleCSVParser::parseText(text)) {
+                    CSVReader::accountDictionaryFromRows(*rows, settings);
+                    ActivityDictionary dictionary = CSVReader::readRows(*rows, settings);
+                    ImportAccountSettings memory;
+                    ActivityCleanup::preprocessActivityDictionary(dictionary, memory);
+                }
+            },
+        };
+        for (qsizetype reader = 0; reader < readings.size(); ++reader) {
+            QElapsedTimer clock;
+            clock.start();
+            int refused = 0;
+            QVERIFY2(survives(readings[reader], refused),
+                     qPrintable(QStringLiteral("reader %1").arg(reader)));
+            QVERIFY2(clock.elapsed() < 3000,
+                     qPrintable(QStringLiteral("reader %1 took %2 ms").arg(reader).arg(clock.elapsed())));
+        }
     }
 
     void csvReading() {

@@ -9,6 +9,20 @@ namespace {
 const UChar* chars(const QString& text) {
     return reinterpret_cast<const UChar*>(text.utf16());
 }
+
+thread_local bool lastTimedOut = false;
+
+// Notes a search's outcome for lastCallTimedOut(); answers whether it succeeded.
+bool succeeded(UErrorCode status) {
+    if (status == U_REGEX_TIME_OUT)
+        lastTimedOut = true;
+    return U_SUCCESS(status);
+}
+
+void limitTime(URegularExpression* regex) {
+    UErrorCode status = U_ZERO_ERROR;
+    uregex_setTimeLimit(regex, IcuRegex::kTimeLimitSteps, &status);
+}
 } // namespace
 
 // The pattern as compiled, never given a text itself, and the one matcher kept for reuse.
@@ -41,6 +55,8 @@ public:
                 if (regex_)
                     uregex_close(regex_);
                 regex_ = nullptr;
+            } else {
+                limitTime(regex_);
             }
         }
     }
@@ -56,6 +72,7 @@ public:
 
     // The matcher set to `text` (kept by pointer: the text must outlive the matcher's use), or null.
     URegularExpression* on(const QString& text) {
+        lastTimedOut = false;
         if (regex_ == nullptr)
             return nullptr;
         UErrorCode status = U_ZERO_ERROR;
@@ -89,7 +106,7 @@ std::optional<IcuRegex::Match> currentMatch(URegularExpression* regex, const QSt
 bool findFrom(URegularExpression* regex, qsizetype from) {
     UErrorCode status = U_ZERO_ERROR;
     const bool found = uregex_find(regex, int32_t(from), &status);
-    return found && U_SUCCESS(status);
+    return succeeded(status) && found;
 }
 } // namespace
 
@@ -106,7 +123,12 @@ std::optional<IcuRegex> IcuRegex::compile(const QString& pattern, bool caseInsen
             uregex_close(regex);
         return std::nullopt;
     }
+    limitTime(regex);
     return IcuRegex(std::make_shared<Compiled>(regex));
+}
+
+bool IcuRegex::lastCallTimedOut() {
+    return lastTimedOut;
 }
 
 std::optional<IcuRegex::Match> IcuRegex::firstMatch(const QString& text, qsizetype from) const {
@@ -143,7 +165,7 @@ bool IcuRegex::matchesWhole(const QString& text) const {
         return false;
     UErrorCode status = U_ZERO_ERROR;
     const bool whole = uregex_matches(regex, 0, &status);
-    return whole && U_SUCCESS(status);
+    return succeeded(status) && whole;
 }
 
 bool IcuRegex::contains(const QString& text) const {
@@ -169,5 +191,5 @@ QString IcuRegex::replaceAll(const QString& text, const QString& replacement) co
         uregex_replaceAll(regex, chars(replacement), int32_t(replacement.size()),
                           reinterpret_cast<UChar*>(result.data()), needed, &status);
     }
-    return U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING ? result : text;
+    return succeeded(status) || status == U_STRING_NOT_TERMINATED_WARNING ? result : text;
 }

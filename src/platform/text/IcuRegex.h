@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,11 @@ struct URegularExpression;
 // matcher holds the text it works on, so each call borrows the pattern's spare matcher, or clones a
 // matcher of its own while another call holds the spare. Held once (a static or a member) and used
 // call after call, a pattern is compiled once and cloned about once per thread that uses it.
+//
+// Every search has a time limit (kTimeLimitSteps steps of ICU's match engine, on the order of a second),
+// so that no pattern meeting an unlucky text, such as nested repetition over many blank lines, can hang
+// its caller. A search that gives up answers as one that found nothing (replaceAll: the text unchanged);
+// lastCallTimedOut() tells the two apart.
 class IcuRegex {
 public:
     struct Match {
@@ -32,6 +38,11 @@ public:
     bool contains(const QString& text) const;
     // Every match replaced; "$1" in the replacement stands for group 1.
     QString replaceAll(const QString& text, const QString& replacement) const;
+
+    // Whether the last search of the calling thread, by any pattern, gave up at the time limit.
+    static bool lastCallTimedOut();
+
+    static constexpr int32_t kTimeLimitSteps = 1000;
 
 private:
     struct Compiled;

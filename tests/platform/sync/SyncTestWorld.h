@@ -5,6 +5,7 @@
 #include "SyncCourier.h"
 #include "SyncTestComputer.h"
 #include "platform/foundation/Clock.h"
+#include "support/SeamGuard.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,7 @@ inline const QString deviceB = QStringLiteral("0B000000-0000-4000-8000-000000000
 inline const QString deviceC = QStringLiteral("0C000000-0000-4000-8000-000000000000");
 
 struct World {
+    test::SeamGuard seams; // the clock the scenario moves, back when the world ends
     QTemporaryDir dir;
     Computer a{dir.filePath("A"), dir.filePath("shareA")};
     Computer b{dir.filePath("B"), dir.filePath("shareB")};
@@ -38,7 +40,6 @@ struct World {
         a.start();
         b.start();
     }
-    ~World() { Clock::setFixedNow(std::nullopt); }
 
     static void at(qint64 seconds) { Clock::setFixedNow(epoch.addSecs(seconds)); }
 

@@ -152,6 +152,30 @@ private slots:
     }
 
     // One pattern (and its copies) used by several threads at once, each on texts of its own.
+    // Nested repetition over blank lines backtracks exponentially when the rest does not follow: every
+    // kind of search gives up at the time limit, answers as finding nothing, and says so.
+    void aSearchThatTakesTooLongGivesUp() {
+        const IcuRegex nested = compiled(QStringLiteral("(?m)(^\\s*$\\s{0,2}+)*(^!Type:Bank)"));
+        const QString blankLines(40, QLatin1Char('\n'));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(nested.firstMatch(blankLines), std::nullopt);
+        qInfo("gave up after %lld ms", qlonglong(clock.elapsed()));
+        QVERIFY(IcuRegex::lastCallTimedOut());
+        QVERIFY(nested.allMatches(blankLines).isEmpty());
+        QVERIFY(IcuRegex::lastCallTimedOut());
+        QVERIFY(!nested.contains(blankLines));
+        QVERIFY(IcuRegex::lastCallTimedOut());
+        QCOMPARE(nested.replaceAll(blankLines, QStringLiteral("x")), blankLines);
+        QVERIFY(IcuRegex::lastCallTimedOut());
+
+        // The next search that finishes clears it, whatever it finds.
+        QVERIFY(nested.contains(QStringLiteral("\n\n!Type:Bank")));
+        QVERIFY(!IcuRegex::lastCallTimedOut());
+        QVERIFY(!compiled(QStringLiteral("x")).contains(blankLines));
+        QVERIFY(!IcuRegex::lastCallTimedOut());
+    }
+
     void servesSeveralThreadsAtOnce() {
         const IcuRegex amount = compiled(QStringLiteral("(-?)(\\d+)\\.(\\d\\d)"));
         constexpr int kThreads = 8;
