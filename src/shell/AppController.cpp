@@ -2,7 +2,7 @@
 
 // Creation, start-up of the main window and the launch notices.
 
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 #include "model/Account.h"
 #include "model/Currency.h"
 #include "model/Global.h"
