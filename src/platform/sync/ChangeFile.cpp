@@ -581,7 +581,8 @@ bool ChangeFileWriter::append(const SyncChange& change, bool continuesUnit) {
 std::optional<Error> ChangeFileWriter::finish() {
     const auto failure = [&] {
         return syncError(SyncErrorCode::FileFailure,
-                         QStringLiteral("Could not write %1: the scratch file failed").arg(path_));
+                         QStringLiteral("Could not write %1: its scratch file %2 failed (%3)")
+                             .arg(path_, body_.fileName(), body_.errorString()));
     };
     if (failed_ || body_.write("]", 1) != 1 || !body_.flush())
         return failure();
