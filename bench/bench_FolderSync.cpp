@@ -1,10 +1,10 @@
-// The folder sync engine over the application's own object graph, at the size of a long-used store:
-// 100,000 transactions over 20 accounts and 40 categories, one in ten split in two. Computer A fills its
-// store with one plain save (sync off: the bulk insert the rest is compared with), then attaches (baseline
-// written); computer B joins (baseline read and applied in one merge). Then A makes 1,000 saves of one
-// change each; every one is exported by itself and merged on B. The figures are printed with the ratio of
-// the baseline apply to the bulk insert (the goal is within 3x): the apply holds the store's write lock
-// for its whole transaction, so the main window's saves wait behind it.
+// The folder sync engine over the application's own object graph, at the size of a long-used store: the
+// generated ten-year database (100,000 transactions over 20 accounts, one in ten split). Computer A fills its
+// store with one plain save (sync off: the bulk insert the rest is compared with), then attaches (its
+// baseline written) while another thread of the window's keeps saving, each save timed; computer B
+// joins (attach, then the merge that reads and applies A's baseline). Then A makes 1,000 saves of one
+// change each, every one exported by itself and merged on B, and at last A compacts the folder. Each
+// step is printed with its time over the bulk insert and the peak memory of the process during it.
 
 #include "bench/support/LargeDatabase.h"
 #include "model/Account.h"
@@ -12,6 +12,7 @@
 #include "model/ModelSchema.h"
 #include "model/PlainSplit.h"
 #include "model/Transaction.h"
+#include "platform/data/FetchRequest.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/Date.h"
@@ -19,33 +20,79 @@
 #include "store/GraphSyncCapture.h"
 #include "store/GraphSyncConnection.h"
 
+#include "platform/sync/SyncFolder.h"
+#include "platform/sync/SyncState.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 constexpr int kTransactions = 100000;
 constexpr int kSplitEvery = 10; // one transaction in ten is split in two
 constexpr int kSaves = 1000;
 
+// Fixed identities: A's is the lower, so A is the one that compacts.
+const QString kDeviceA = QStringLiteral("0A000000-0000-4000-8000-000000000000");
+const QString kDeviceB = QStringLiteral("0B000000-0000-4000-8000-000000000000");
+
 double seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The peak resident memory of the process since the last reset, in MiB (Linux: VmHWM, reset through
+// clear_refs).
+void resetPeakMemory() {
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+double statusMiB(const char* field) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+double peakMemoryMiB() {
+    return statusMiB("VmHWM:");
+}
+double currentMemoryMiB() {
+    return statusMiB("VmRSS:");
+}
+// Memory freed by the process goes back to the system, so that the next step's peak is its own.
+void releaseFreedMemory() {
+    malloc_trim(0);
 }
 
 // One computer: its store through the object graph, a main context, and the engine with the driver's
 // adapter between them.
 class GraphComputer : public SyncEngineDelegate {
 public:
-    GraphComputer(const QString& home, const QString& shared) : home_(home), shared_(shared) {
+    GraphComputer(const QString& home, const QString& shared, const QString& device)
+        : home_(home), shared_(shared) {
         QDir().mkpath(home_);
         QDir().mkpath(shared_);
+        SyncState state;
+        state.deviceId = device;
+        QDir().mkpath(home_ + QStringLiteral("/Sync"));
+        if (state.save(home_ + QStringLiteral("/Sync/MainStore.syncstate.json")))
+            qFatal("the sync state could not be written");
         Error error;
         store = PersistentStore::open(home_ + QStringLiteral("/Tovalinder.sqlite"), ModelSchema::dataModel(),
                                       &error);
@@ -53,13 +100,35 @@ public:
             qFatal("the store could not be opened: %s", qPrintable(error.localizedDescription));
         context = store->newContext();
         context->undoManager().disableUndoRegistration();
+        startEngine(-1);
+    }
+    ~GraphComputer() override {
+        if (store)
+            store->setChangeObserver(nullptr);
+        engine.reset();
+        context.reset();
+    }
 
+    // A new main context: what the old one held is released.
+    void renewContext() {
+        context.reset();
+        context = store->newContext();
+        context->undoManager().disableUndoRegistration();
+    }
+
+    // A new engine object, compacting when at least `compactionFiles` files could go (never: -1).
+    void startEngine(int compactionFiles) {
+        if (store)
+            store->setChangeObserver(nullptr);
+        engine.reset();
         SyncEngineConfiguration configuration;
         configuration.storePath = store->path();
         configuration.root = shared_;
         configuration.container = QStringLiteral("Tovalinder");
         configuration.stateFolder = home_ + QStringLiteral("/Sync");
         configuration.deviceName = QStringLiteral("bench");
+        configuration.compactionMinimumFiles = compactionFiles;
+        configuration.compactionSizeRatio = 0;
         QDir().mkpath(configuration.stateFolder);
         std::shared_ptr<PersistentStore> opened = store;
         std::shared_ptr<GraphSyncConnection::CommittedChanges> changes = committed;
@@ -68,12 +137,6 @@ public:
         };
         engine = std::make_unique<SyncEngine>(configuration, this);
         store->setChangeObserver(std::make_shared<GraphSyncCapture>(engine->capture(), store->model()));
-    }
-    ~GraphComputer() override {
-        if (store)
-            store->setChangeObserver(nullptr);
-        engine.reset();
-        context.reset();
     }
 
     template <typename Operation> std::optional<Error> run(Operation operation) {
@@ -148,37 +211,98 @@ QList<Transaction*> fill(ObjectContext& context) {
     return records->transactions;
 }
 
+// Saves from a context of its own on another thread, one after another until told to stop: the
+// longest one is the longest a save in the window would wait meanwhile.
+class SavesMeanwhile {
+public:
+    explicit SavesMeanwhile(std::shared_ptr<PersistentStore> store) : store_(std::move(store)) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SavesMeanwhile() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    double longestMs() const { return longestMs_; }
+    int saves() const { return saves_; }
+    bool failed() const { return failed_; }
+
+private:
+    void run() {
+        std::unique_ptr<ObjectContext> context = store_->newContext();
+        context->undoManager().disableUndoRegistration();
+        FetchRequest request = FetchRequest::forEntity(QString::fromLatin1(Transaction::kEntityName));
+        request.fetchLimit = 50;
+        const QList<ManagedObject*> some = context->executeFetchRequest(request);
+        for (int i = 0; !stop_ && !some.isEmpty(); ++i) {
+            static_cast<Transaction*>(some[i % some.size()])->setNotes(QStringLiteral("Meanwhile %1").arg(i));
+            QElapsedTimer timer;
+            timer.start();
+            Error error;
+            failed_ = !context->save(&error) || failed_;
+            longestMs_ = std::max(longestMs_, double(timer.nsecsElapsed()) / 1e6);
+            ++saves_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::shared_ptr<PersistentStore> store_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    double longestMs_ = 0;
+    int saves_ = 0;
+    bool failed_ = false;
+};
+
 void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir dir;
         const QString shared = dir.filePath(QStringLiteral("shared"));
-        GraphComputer a(dir.filePath(QStringLiteral("A")), shared);
+        GraphComputer a(dir.filePath(QStringLiteral("A")), shared, kDeviceA);
 
         QElapsedTimer timer;
+        resetPeakMemory();
         timer.start();
-        const QList<Transaction*> transactions = fill(*a.context);
+        QStringList edited; // the transactions the single-change saves edit, by identity
+        {
+            const QList<Transaction*> filled = fill(*a.context);
+            for (int i = 0; i < kSaves; ++i)
+                edited.append(filled[(i * 97 + 1) % kTransactions]->cloudID());
+        }
         const double bulkInsert = seconds(timer);
+        const double bulkInsertPeak = peakMemoryMiB();
+        // What the fill holds in memory goes before sync starts: the window would not hold every record.
+        a.renewContext();
+        releaseFreedMemory();
 
+        resetPeakMemory();
+        const double attachStart = currentMemoryMiB();
         timer.restart();
-        if (auto failure = a.attach()) {
-            state.SkipWithError(qPrintable(failure->localizedDescription));
+        SavesMeanwhile meanwhile(a.store);
+        const std::optional<Error> attached = a.attach();
+        meanwhile.stop();
+        const double attach = seconds(timer);
+        const double attachPeak = peakMemoryMiB();
+        if (attached || meanwhile.failed()) {
+            state.SkipWithError(attached ? qPrintable(attached->localizedDescription) : "a save failed");
             break;
         }
-        const double attach = seconds(timer);
 
-        GraphComputer b(dir.filePath(QStringLiteral("B")), shared);
+        GraphComputer b(dir.filePath(QStringLiteral("B")), shared, kDeviceB);
+        releaseFreedMemory();
+        resetPeakMemory();
+        const double joinStart = currentMemoryMiB();
         timer.restart();
         if (auto failure = b.attach()) {
             state.SkipWithError(qPrintable(failure->localizedDescription));
             break;
         }
-        const double join = seconds(timer);
-        timer.restart();
         if (auto failure = b.merge()) {
             state.SkipWithError(qPrintable(failure->localizedDescription));
             break;
         }
-        const double apply = seconds(timer);
+        const double join = seconds(timer);
+        const double joinPeak = peakMemoryMiB();
         if (Transaction::countInContext(*b.context) != kTransactions) {
             state.SkipWithError("the baseline was not applied whole");
             break;
@@ -188,7 +312,8 @@ void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
         double saveAndExport = 0, merge = 0;
         bool failed = false;
         for (int i = 0; i < kSaves && !failed; ++i) {
-            Transaction* transaction = transactions[(i * 97 + 1) % kTransactions];
+            auto* transaction = static_cast<Transaction*>(
+                a.context->objectWithCloudID(QString::fromLatin1(Transaction::kEntityName), edited[i]));
             timer.restart();
             switch (i % 3) {
             case 0:
@@ -215,6 +340,28 @@ void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
             state.SkipWithError("a save round failed");
             break;
         }
+
+        // A folds the folder: every file B holds goes into a new baseline.
+        const SyncFolder folder(shared, QStringLiteral("Tovalinder"), QStringLiteral("MainStore"));
+        const qsizetype filesBefore =
+            folder.changeSequences(kDeviceA).size() + folder.changeSequences(kDeviceB).size();
+        a.startEngine(1);
+        releaseFreedMemory();
+        resetPeakMemory();
+        const double compactionStart = currentMemoryMiB();
+        timer.restart();
+        if (auto failure = a.merge()) {
+            state.SkipWithError(qPrintable(failure->localizedDescription));
+            break;
+        }
+        const double compaction = seconds(timer);
+        const double compactionPeak = peakMemoryMiB();
+        const qsizetype filesAfter =
+            folder.changeSequences(kDeviceA).size() + folder.changeSequences(kDeviceB).size();
+        if (filesAfter >= filesBefore) {
+            state.SkipWithError("the compaction removed nothing");
+            break;
+        }
         if (a.repairs + b.repairs > 0 || a.canonicalDump() != b.canonicalDump()) {
             state.SkipWithError("the two stores differ");
             break;
@@ -223,20 +370,30 @@ void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
         state.counters["bulk_insert_s"] = bulkInsert;
         state.counters["attach_s"] = attach;
         state.counters["join_s"] = join;
-        state.counters["baseline_apply_s"] = apply;
-        state.counters["apply_over_insert"] = apply / bulkInsert;
+        state.counters["compaction_s"] = compaction;
+        state.counters["longest_save_during_attach_ms"] = meanwhile.longestMs();
+        state.counters["join_over_insert"] = join / bulkInsert;
         state.counters["save_export_ms"] = saveAndExport * 1000.0 / kSaves;
         state.counters["merge_ms"] = merge * 1000.0 / kSaves;
+        state.counters["sync_peak_MiB"] = std::max({attachPeak, joinPeak, compactionPeak});
+        // Both computers live in this one process: each step's peak is shown with what the process held
+        // when the step began (the other computer's memory among it).
         std::printf(
-            "\n%d transactions (%d split) over the object graph:\n"
-            "  bulk insert (insert + one save)        %7.2f s\n"
-            "  attach, baseline written               %7.2f s\n"
-            "  join on a second root                  %7.2f s\n"
-            "  baseline read and applied              %7.2f s = %.2fx the bulk insert (goal: within 3x)\n"
-            "  %d single-change saves: save + export %7.2f ms each, merge on the other side %.2f ms "
-            "each\n",
-            kTransactions, kTransactions / kSplitEvery, bulkInsert, attach, join, apply, apply / bulkInsert,
-            kSaves, saveAndExport * 1000.0 / kSaves, merge * 1000.0 / kSaves);
+            "\n%d transactions (%d split) over the object graph:    time  / bulk insert   peak memory (at "
+            "start)\n"
+            "  bulk insert (insert + one save; the floor)   %7.2f s                %6.0f MiB\n"
+            "  attach, baseline written                     %7.2f s  %5.2fx        %6.0f MiB (%4.0f MiB)\n"
+            "    %d saves meanwhile on another context: the longest took %.1f ms (goal: at most 100 ms)\n"
+            "  join on a second root: attach, first merge   %7.2f s  %5.2fx        %6.0f MiB (%4.0f MiB)\n"
+            "    (goal: within 3x the bulk insert)\n"
+            "  %d single-change saves: save + export %.2f ms each, merge on the other side %.2f ms each\n"
+            "  compaction of %lld change files              %7.2f s  %5.2fx        %6.0f MiB (%4.0f MiB)\n"
+            "  peak memory goal: under 300 MiB\n",
+            kTransactions, kTransactions / kSplitEvery, bulkInsert, bulkInsertPeak, attach,
+            attach / bulkInsert, attachPeak, attachStart, meanwhile.saves(), meanwhile.longestMs(), join,
+            join / bulkInsert, joinPeak, joinStart, kSaves, saveAndExport * 1000.0 / kSaves,
+            merge * 1000.0 / kSaves, qlonglong(filesBefore - filesAfter), compaction, compaction / bulkInsert,
+            compactionPeak, compactionStart);
     }
 }
 BENCHMARK(BM_FolderSyncOverObjectGraph)->Iterations(1)->Unit(benchmark::kSecond);

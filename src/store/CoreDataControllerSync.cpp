@@ -133,7 +133,12 @@ void CoreDataController::syncWithCompletion(const Completion& completion) {
             if (error) {
                 if (isNoteworthyError(*error)) {
                     qInfo().noquote() << QStringLiteral("Error merging: %1").arg(error->localizedDescription);
-                    defaults.setObject(syncFailureDescription(*error), kLastSyncFailureDescriptionKey);
+                    // A merge that switched sync off by force has already cleared the status, and the
+                    // status of a sync that is off stays clear.
+                    const bool switchedOff =
+                        error->domain == DLSyncErrorDomain && error->code == SyncErrorCode::ForcedDetach;
+                    if (!switchedOff)
+                        defaults.setObject(syncFailureDescription(*error), kLastSyncFailureDescriptionKey);
                 }
                 if (isRetryableError(*error)) {
                     // A store that keeps changing under the merge gets a few quick retries; after those the

@@ -109,19 +109,27 @@ QJsonObject GraphSyncConnection::valuesOf(ManagedObject* object) const {
     return values;
 }
 
-bool GraphSyncConnection::forEachObject(
-    const std::function<void(const QString&, const QString&, const QJsonObject&)>& visit) {
+bool GraphSyncConnection::forEachObject(const ObjectVisitor& visit) {
     if (!context_)
         return false;
+    bool ok = true;
+    for (const SyncEntity& entity : schema_.entities())
+        ok = forEachObjectOf(entity.name,
+                             [&](const QString& name, const QString& cloudId, const QJsonObject& values,
+                                 bool) { visit(name, cloudId, values); }) &&
+             ok;
+    return ok;
+}
+
+bool GraphSyncConnection::forEachObjectOf(const QString& entity, const UnitVisitor& visit) {
+    if (!context_ || schema_.entity(entity) == nullptr)
+        return false;
     takeInOtherSaves();
-    for (const SyncEntity& entity : schema_.entities()) {
-        const QList<ManagedObject*> objects =
-            context_->executeFetchRequest(FetchRequest::forEntity(entity.name));
-        for (ManagedObject* object : objects) {
-            const QString cloudId = object->cloudID();
-            if (!cloudId.isEmpty())
-                visit(entity.name, cloudId, valuesOf(object));
-        }
+    const QList<ManagedObject*> objects = context_->executeFetchRequest(FetchRequest::forEntity(entity));
+    for (ManagedObject* object : objects) {
+        const QString cloudId = object->cloudID();
+        if (!cloudId.isEmpty())
+            visit(entity, cloudId, valuesOf(object), false);
     }
     return true;
 }
@@ -146,6 +154,15 @@ ManagedObject* GraphSyncConnection::find(const QString& entity, const QString& c
 
 bool GraphSyncConnection::exists(const QString& entity, const QString& cloudId) {
     return find(entity, cloudId) != nullptr;
+}
+
+std::optional<QJsonValue> GraphSyncConnection::valueOf(const QString& entity, const QString& cloudId,
+                                                       const QString& key) {
+    ManagedObject* object = find(entity, cloudId);
+    if (object == nullptr)
+        return std::nullopt;
+    const QJsonObject values = valuesOf(object);
+    return values.contains(key) ? values.value(key) : QJsonValue(QJsonValue::Null);
 }
 
 std::optional<Error> GraphSyncConnection::applyValues(const QString& entityName, const QString& cloudId,

@@ -37,9 +37,11 @@ public:
 
     sqlite3* database() override;
     const SyncSchema& schema() const override { return schema_; }
-    bool
-    forEachObject(const std::function<void(const QString&, const QString&, const QJsonObject&)>&) override;
+    bool forEachObject(const ObjectVisitor& visit) override;
+    bool forEachObjectOf(const QString& entity, const UnitVisitor& visit) override;
     bool exists(const QString& entity, const QString& cloudId) override;
+    std::optional<QJsonValue> valueOf(const QString& entity, const QString& cloudId,
+                                      const QString& key) override;
     std::optional<Error> applyValues(const QString& entity, const QString& cloudId, const QJsonObject& values,
                                      bool* inserted) override;
     std::optional<Error> applyDelete(const QString& entity, const QString& cloudId,

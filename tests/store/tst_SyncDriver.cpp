@@ -228,6 +228,7 @@ private slots:
                            "going to Tovalinder Preferences."));
         QTRY_VERIFY(statusChanges > 0);
         QCOMPARE(b.lastSyncedUserMessage(), QStringLiteral("Never"));
+        QCOMPARE(b.lastSyncFailureDescription(), QString());
         QVERIFY(b_.categoryNames().contains(QStringLiteral("Books")));
 
         // Turning off keeps this computer's data.

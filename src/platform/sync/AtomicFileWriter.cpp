@@ -28,6 +28,13 @@ void flushFolder(const QString& folder) {
 
 std::optional<Error> AtomicFileWriter::write(const QString& path, const QByteArray& bytes,
                                              Existing existing) {
+    return write(
+        path, [&](const PieceWriter& piece) { return piece(bytes.constData(), bytes.size()); }, existing);
+}
+
+std::optional<Error> AtomicFileWriter::write(const QString& path,
+                                             const std::function<bool(const PieceWriter&)>& produce,
+                                             Existing existing) {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     if (!QDir().mkpath(folder))
@@ -38,18 +45,25 @@ std::optional<Error> AtomicFileWriter::write(const QString& path, const QByteArr
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return failure(path, QString::fromLocal8Bit(std::strerror(errno)));
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd);
-            ::unlink(temporaryName.constData());
-            return failure(path, reason);
+    QString reason;
+    const PieceWriter piece = [&](const char* data, qint64 size) {
+        qint64 written = 0;
+        while (written < size) {
+            const ssize_t n = ::write(fd, data + written, size_t(size - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                reason = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            written += n;
         }
-        written += n;
+        return true;
+    };
+    if (!produce(piece)) {
+        ::close(fd);
+        ::unlink(temporaryName.constData());
+        return failure(path, reason.isEmpty() ? QStringLiteral("its content could not be made") : reason);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         ::unlink(temporaryName.constData());
@@ -73,9 +87,9 @@ std::optional<Error> AtomicFileWriter::write(const QString& path, const QByteArr
         ::unlink(temporaryName.constData());
     }
     if (renamed != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
         ::unlink(temporaryName.constData());
-        return failure(path, reason);
+        return failure(path, why);
     }
     flushFolder(folder);
     return std::nullopt;

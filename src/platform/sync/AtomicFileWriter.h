@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Writes a whole file so that readers see either nothing or all of it: the bytes go to a hidden temporary
@@ -13,4 +14,9 @@
 namespace AtomicFileWriter {
 enum class Existing { Replace, Refuse };
 std::optional<Error> write(const QString& path, const QByteArray& bytes, Existing existing);
+// The same for content produced piece by piece: `produce` is handed a writer for the next piece and
+// answers false when it failed (nothing then appears at the path).
+using PieceWriter = std::function<bool(const char* data, qint64 size)>;
+std::optional<Error> write(const QString& path, const std::function<bool(const PieceWriter&)>& produce,
+                           Existing existing);
 } // namespace AtomicFileWriter

@@ -1,6 +1,7 @@
 #include "platform/sync/ChangeFile.h"
 
 #include "platform/sync/AtomicFileWriter.h"
+#include "platform/sync/SyncError.h"
 #include "platform/sync/SyncNames.h"
 
 #include <QCryptographicHash>
@@ -100,6 +101,41 @@ ChangeFileReading parseHeader(const QByteArray& line, const ChangeFileExpectatio
             return refused(ChangeFileReading::Status::Damaged, QStringLiteral("a dependency is malformed"));
         header.dependencies.insert(it.key(), value);
     }
+    if (json.contains(QStringLiteral("covers"))) {
+        const QJsonValue covers = json.value(QStringLiteral("covers"));
+        const QJsonValue clocks = json.value(QStringLiteral("clocks"));
+        if (header.kind != ChangeFileHeader::Kind::Baseline || !covers.isObject() || !clocks.isObject() ||
+            covers.toObject().size() > 10000 || clocks.toObject().size() > 10000)
+            return refused(ChangeFileReading::Status::Damaged, QStringLiteral("what it covers is malformed"));
+        const QJsonObject coverObject = covers.toObject();
+        for (auto it = coverObject.begin(); it != coverObject.end(); ++it) {
+            const qint64 value = it.value().isDouble() ? it.value().toInteger(-1) : -1;
+            if (!SyncNames::isDeviceId(it.key()) || value < 0 || value > SyncNames::maxSequence)
+                return refused(ChangeFileReading::Status::Damaged,
+                               QStringLiteral("what it covers is malformed"));
+            header.covers.insert(it.key(), value);
+        }
+        const QJsonObject clockObject = clocks.toObject();
+        for (auto it = clockObject.begin(); it != clockObject.end(); ++it) {
+            const auto time = HlcTime::fromString(it.value().toString());
+            if (!SyncNames::isDeviceId(it.key()) || !time || !time->isAcceptableFromAnotherComputer() ||
+                !header.covers.contains(it.key()))
+                return refused(ChangeFileReading::Status::Damaged,
+                               QStringLiteral("what it covers is malformed"));
+            header.clocks.insert(it.key(), *time);
+        }
+        // It holds its own slot, and everything it depends on.
+        if (header.covers.value(header.device, -1) != header.sequence)
+            return refused(ChangeFileReading::Status::Damaged, QStringLiteral("what it covers is malformed"));
+        for (auto it = header.dependencies.begin(); it != header.dependencies.end(); ++it)
+            if (header.covers.value(it.key(), -1) < it.value())
+                return refused(ChangeFileReading::Status::Damaged,
+                               QStringLiteral("what it covers is malformed"));
+    }
+    const QJsonValue units = json.value(QStringLiteral("units"));
+    if (!units.isUndefined() && (header.kind != ChangeFileHeader::Kind::Baseline || !units.isBool()))
+        return refused(ChangeFileReading::Status::Damaged, QStringLiteral("an unexpected unit mark"));
+    header.units = units.toBool();
     const QJsonValue bodySize = json.value(QStringLiteral("bodySize"));
     header.bodySize = bodySize.isDouble() ? bodySize.toInteger(-1) : -1;
     header.bodySha256 = json.value(QStringLiteral("bodySha256")).toString().toLatin1();
@@ -180,6 +216,72 @@ HeaderAndBody readFile(const QString& path, const ChangeFileExpectation& expecte
     return result;
 }
 
+// One record of a body; the description of its fault, or nothing. `continuesUnit`: a baseline's record
+// that belongs with the one before it (a transaction's splits with the transaction).
+std::optional<QString> decodeRecord(const QJsonObject& record, const ChangeFileExpectation& expected,
+                                    SyncChange& change, bool* continuesUnit) {
+    const bool baseline = expected.kind == ChangeFileHeader::Kind::Baseline;
+    change.entity = record.value(QStringLiteral("e")).toString();
+    change.cloudId = record.value(QStringLiteral("id")).toString();
+    const auto operation = SyncChange::operationFromName(record.value(QStringLiteral("op")).toString());
+    if (!operation)
+        return QStringLiteral("unknown operation");
+    change.operation = *operation;
+    if (!SyncNames::isCloudId(change.cloudId))
+        return QStringLiteral("no global identifier");
+    if (record.contains(QStringLiteral("c"))) {
+        const auto time = HlcTime::fromString(record.value(QStringLiteral("c")).toString());
+        if (!time)
+            return QStringLiteral("bad clock");
+        change.stamp = {*time, expected.device};
+    } else {
+        // Only a baseline carries values another device wrote, with that device's stamp.
+        const auto stamp = SyncStamp::fromKey(record.value(QStringLiteral("s")).toString());
+        if (!baseline || !stamp)
+            return QStringLiteral("bad stamp");
+        change.stamp = *stamp;
+    }
+    if (!baseline && change.stamp.time.isMinimum())
+        return QStringLiteral("a change file carries no minimum clock");
+    if (!change.stamp.time.isAcceptableFromAnotherComputer())
+        return QStringLiteral("a clock beyond any real one");
+    if (change.operation != SyncChange::Operation::Delete) {
+        const QJsonValue values = record.value(QStringLiteral("v"));
+        if (!values.isObject())
+            return QStringLiteral("no values");
+        change.values = values.toObject();
+        if (auto problem = expected.schema->checkValues(change.entity, change.values))
+            return problem;
+    } else if (!expected.schema->entity(change.entity)) {
+        return QStringLiteral("unknown entity");
+    }
+    if (record.contains(QStringLiteral("vs"))) {
+        const QJsonValue stamps = record.value(QStringLiteral("vs"));
+        if (!baseline || !stamps.isObject())
+            return QStringLiteral("unexpected value stamps");
+        const QJsonObject stampObject = stamps.toObject();
+        for (auto it = stampObject.begin(); it != stampObject.end(); ++it) {
+            const auto stamp = SyncStamp::fromKey(it.value().toString());
+            if (!stamp || !change.values.contains(it.key()) || !stamp->time.isAcceptableFromAnotherComputer())
+                return QStringLiteral("bad value stamp");
+            change.valueStamps.insert(it.key(), *stamp);
+        }
+    }
+    if (record.contains(QStringLiteral("l"))) {
+        const auto life = SyncStamp::fromKey(record.value(QStringLiteral("l")).toString());
+        if (change.operation != SyncChange::Operation::Update || !life ||
+            !life->time.isAcceptableFromAnotherComputer())
+            return QStringLiteral("bad life stamp");
+        change.life = *life;
+    }
+    const QJsonValue unit = record.value(QStringLiteral("u"));
+    if (!unit.isUndefined() && (!baseline || !unit.isBool()))
+        return QStringLiteral("unexpected unit mark");
+    if (continuesUnit)
+        *continuesUnit = unit.toBool();
+    return std::nullopt;
+}
+
 bool decodeChanges(const QByteArray& body, const ChangeFileExpectation& expected,
                    ChangeFileReading& reading) {
     QJsonParseError parseError;
@@ -190,74 +292,145 @@ bool decodeChanges(const QByteArray& body, const ChangeFileExpectation& expected
     }
     const QJsonArray records = document.array();
     reading.changes.reserve(records.size());
-    const bool baseline = expected.kind == ChangeFileHeader::Kind::Baseline;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        const auto fault = [&](const QString& what) {
-            reading.problem = QStringLiteral("change %1: %2").arg(i).arg(what);
+        SyncChange change;
+        std::optional<QString> fault = records[i].isObject()
+                                           ? decodeRecord(records[i].toObject(), expected, change, nullptr)
+                                           : std::optional(QStringLiteral("not a record"));
+        if (fault) {
+            reading.problem = QStringLiteral("change %1: %2").arg(i).arg(*fault);
             reading.changes.clear();
             return false;
-        };
-        if (!records[i].isObject())
-            return fault(QStringLiteral("not a record"));
-        const QJsonObject record = records[i].toObject();
-        SyncChange change;
-        change.entity = record.value(QStringLiteral("e")).toString();
-        change.cloudId = record.value(QStringLiteral("id")).toString();
-        const auto operation = SyncChange::operationFromName(record.value(QStringLiteral("op")).toString());
-        if (!operation)
-            return fault(QStringLiteral("unknown operation"));
-        change.operation = *operation;
-        if (!SyncNames::isCloudId(change.cloudId))
-            return fault(QStringLiteral("no global identifier"));
-        if (record.contains(QStringLiteral("c"))) {
-            const auto time = HlcTime::fromString(record.value(QStringLiteral("c")).toString());
-            if (!time)
-                return fault(QStringLiteral("bad clock"));
-            change.stamp = {*time, expected.device};
-        } else {
-            // Only a baseline carries values another device wrote, with that device's stamp.
-            const auto stamp = SyncStamp::fromKey(record.value(QStringLiteral("s")).toString());
-            if (!baseline || !stamp)
-                return fault(QStringLiteral("bad stamp"));
-            change.stamp = *stamp;
-        }
-        if (!baseline && change.stamp.time.isMinimum())
-            return fault(QStringLiteral("a change file carries no minimum clock"));
-        if (!change.stamp.time.isAcceptableFromAnotherComputer())
-            return fault(QStringLiteral("a clock beyond any real one"));
-        if (change.operation != SyncChange::Operation::Delete) {
-            const QJsonValue values = record.value(QStringLiteral("v"));
-            if (!values.isObject())
-                return fault(QStringLiteral("no values"));
-            change.values = values.toObject();
-            if (auto problem = expected.schema->checkValues(change.entity, change.values))
-                return fault(*problem);
-        } else if (!expected.schema->entity(change.entity)) {
-            return fault(QStringLiteral("unknown entity"));
-        }
-        if (record.contains(QStringLiteral("vs"))) {
-            const QJsonValue stamps = record.value(QStringLiteral("vs"));
-            if (!baseline || !stamps.isObject())
-                return fault(QStringLiteral("unexpected value stamps"));
-            const QJsonObject stampObject = stamps.toObject();
-            for (auto it = stampObject.begin(); it != stampObject.end(); ++it) {
-                const auto stamp = SyncStamp::fromKey(it.value().toString());
-                if (!stamp || !change.values.contains(it.key()) ||
-                    !stamp->time.isAcceptableFromAnotherComputer())
-                    return fault(QStringLiteral("bad value stamp"));
-                change.valueStamps.insert(it.key(), *stamp);
-            }
-        }
-        if (record.contains(QStringLiteral("l"))) {
-            const auto life = SyncStamp::fromKey(record.value(QStringLiteral("l")).toString());
-            if (change.operation != SyncChange::Operation::Update || !life ||
-                !life->time.isAcceptableFromAnotherComputer())
-                return fault(QStringLiteral("bad life stamp"));
-            change.life = *life;
         }
         reading.changes.append(std::move(change));
     }
     return true;
+}
+
+// The elements of a body's top-level array, one at a time, without reading the whole body: the
+// scanner follows strings and nesting only far enough to find where each element ends.
+class ElementScanner {
+public:
+    static constexpr qsizetype maxElementSize = 16 * 1024 * 1024;
+    explicit ElementScanner(QIODevice& device) : device_(device) {}
+
+    enum class Next { Element, End, Fault };
+    Next next(QByteArray* element) {
+        element->clear();
+        if (!started_) {
+            if (!skipSpace() || current() != '[')
+                return Next::Fault;
+            ++position_;
+            started_ = true;
+            if (!skipSpace())
+                return Next::Fault;
+            if (current() == ']') {
+                ++position_;
+                return finish();
+            }
+        } else {
+            if (!skipSpace())
+                return Next::Fault;
+            if (current() == ']') {
+                ++position_;
+                return finish();
+            }
+            if (current() != ',')
+                return Next::Fault;
+            ++position_;
+            if (!skipSpace())
+                return Next::Fault;
+        }
+        // One record: an object, followed through its strings and nesting to its closing brace.
+        if (current() != '{')
+            return Next::Fault;
+        int depth = 0;
+        bool inString = false;
+        bool escaped = false;
+        for (;;) {
+            if (!fill())
+                return Next::Fault;
+            const char c = current();
+            element->append(c);
+            ++position_;
+            if (element->size() > maxElementSize)
+                return Next::Fault;
+            if (inString) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return Next::Element;
+            }
+        }
+    }
+
+private:
+    bool fill() {
+        if (position_ < buffer_.size())
+            return true;
+        buffer_ = device_.read(1 << 20);
+        position_ = 0;
+        return !buffer_.isEmpty();
+    }
+    char current() const { return buffer_[position_]; }
+    bool skipSpace() {
+        while (fill()) {
+            const char c = current();
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                return true;
+            ++position_;
+        }
+        return false;
+    }
+    Next finish() {
+        // Nothing but white space after the array.
+        return skipSpace() ? Next::Fault : Next::End;
+    }
+
+    QIODevice& device_;
+    QByteArray buffer_;
+    qsizetype position_ = 0;
+    bool started_ = false;
+};
+
+QByteArray headerLine(const ChangeFileHeader& header, qint64 count) {
+    QJsonObject json;
+    json[QStringLiteral("format")] = formatName;
+    json[QStringLiteral("version")] = header.version;
+    json[QStringLiteral("kind")] = kindName(header.kind);
+    json[QStringLiteral("storeId")] = header.storeId;
+    json[QStringLiteral("schemaVersion")] = header.schemaVersion;
+    json[QStringLiteral("incarnation")] = header.incarnation;
+    json[QStringLiteral("device")] = header.device;
+    json[QStringLiteral("sequence")] = qint64(header.sequence);
+    QJsonObject dependencies;
+    for (auto it = header.dependencies.begin(); it != header.dependencies.end(); ++it)
+        dependencies[it.key()] = qint64(it.value());
+    json[QStringLiteral("dependencies")] = dependencies;
+    if (header.isCompaction()) {
+        QJsonObject covers;
+        for (auto it = header.covers.begin(); it != header.covers.end(); ++it)
+            covers[it.key()] = qint64(it.value());
+        json[QStringLiteral("covers")] = covers;
+        QJsonObject clocks;
+        for (auto it = header.clocks.begin(); it != header.clocks.end(); ++it)
+            clocks[it.key()] = it.value().toString();
+        json[QStringLiteral("clocks")] = clocks;
+    }
+    if (header.units)
+        json[QStringLiteral("units")] = true;
+    json[QStringLiteral("bodySize")] = qint64(header.bodySize);
+    json[QStringLiteral("bodySha256")] = QString::fromLatin1(header.bodySha256);
+    json[QStringLiteral("count")] = count;
+    return QJsonDocument(json).toJson(QJsonDocument::Compact) + '\n';
 }
 } // namespace
 
@@ -273,26 +446,8 @@ std::optional<Error> ChangeFile::write(const QString& path, ChangeFileHeader hea
     const QByteArray body = encodeBody(header, changes);
     header.bodySize = body.size();
     header.bodySha256 = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
-    QJsonObject json;
-    json[QStringLiteral("format")] = formatName;
-    json[QStringLiteral("version")] = header.version;
-    json[QStringLiteral("kind")] = kindName(header.kind);
-    json[QStringLiteral("storeId")] = header.storeId;
-    json[QStringLiteral("schemaVersion")] = header.schemaVersion;
-    json[QStringLiteral("incarnation")] = header.incarnation;
-    json[QStringLiteral("device")] = header.device;
-    json[QStringLiteral("sequence")] = qint64(header.sequence);
-    QJsonObject dependencies;
-    for (auto it = header.dependencies.begin(); it != header.dependencies.end(); ++it)
-        dependencies[it.key()] = qint64(it.value());
-    json[QStringLiteral("dependencies")] = dependencies;
-    json[QStringLiteral("bodySize")] = qint64(header.bodySize);
-    json[QStringLiteral("bodySha256")] = QString::fromLatin1(header.bodySha256);
-    json[QStringLiteral("count")] = qint64(changes.size());
-    QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
-    bytes += '\n';
-    bytes += body;
-    return AtomicFileWriter::write(path, bytes, AtomicFileWriter::Existing::Refuse);
+    return AtomicFileWriter::write(path, headerLine(header, changes.size()) + body,
+                                   AtomicFileWriter::Existing::Refuse);
 }
 
 ChangeFileReading ChangeFile::readHeader(const QString& path, const ChangeFileExpectation& expected) {
@@ -313,4 +468,143 @@ ChangeFileReading ChangeFile::read(const QString& path, const ChangeFileExpectat
     if (!decodeChanges(file.body, expected, reading))
         reading.status = ChangeFileReading::Status::Damaged;
     return reading;
+}
+
+namespace {
+// Decodes every record of a body already checked against its checksum; the first fault, or nothing.
+std::optional<QString> decodeEach(QIODevice& body, const ChangeFileExpectation& expected,
+                                  const std::function<bool(SyncChange&, bool)>& visit) {
+    ElementScanner scanner(body);
+    QByteArray element;
+    for (qint64 index = 0;; ++index) {
+        const ElementScanner::Next next = scanner.next(&element);
+        if (next == ElementScanner::Next::End)
+            return std::nullopt;
+        QJsonParseError parseError;
+        const QJsonDocument document = next == ElementScanner::Next::Element
+                                           ? QJsonDocument::fromJson(element, &parseError)
+                                           : QJsonDocument();
+        if (next == ElementScanner::Next::Fault || parseError.error != QJsonParseError::NoError)
+            return QStringLiteral("its body is not readable");
+        SyncChange change;
+        bool continuesUnit = false;
+        std::optional<QString> fault = document.isObject()
+                                           ? decodeRecord(document.object(), expected, change, &continuesUnit)
+                                           : std::optional(QStringLiteral("not a record"));
+        if (fault)
+            return QStringLiteral("change %1: %2").arg(index).arg(*fault);
+        if (visit && !visit(change, continuesUnit))
+            return std::nullopt;
+    }
+}
+} // namespace
+
+ChangeFileReading ChangeFile::check(const QString& path, const ChangeFileExpectation& expected,
+                                    const QString& scratchPath) {
+    HeaderAndBody start = readFile(path, expected, false);
+    ChangeFileReading& reading = start.reading;
+    if (reading.status != ChangeFileReading::Status::Ready)
+        return reading;
+    const auto refuse = [&](ChangeFileReading::Status status, const QString& problem) {
+        reading.status = status;
+        reading.problem = problem;
+        QFile::remove(scratchPath);
+        return reading;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(ChangeFileReading::Status::Incomplete, QStringLiteral("it cannot be opened"));
+    const QByteArray line = file.readLine(ChangeFile::maxHeaderSize + 1);
+    QFile::remove(scratchPath);
+    QFile copy(scratchPath);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return refuse(ChangeFileReading::Status::Incomplete, QStringLiteral("it cannot be copied"));
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    qint64 copied = 0;
+    while (copied < reading.header.bodySize) {
+        const QByteArray piece = file.read(std::min<qint64>(1 << 20, reading.header.bodySize - copied));
+        if (piece.isEmpty())
+            break;
+        sha.addData(piece);
+        if (copy.write(piece) != piece.size())
+            return refuse(ChangeFileReading::Status::Incomplete, QStringLiteral("it cannot be copied"));
+        copied += piece.size();
+    }
+    copy.close();
+    if (line.isEmpty() || copied != reading.header.bodySize || !file.atEnd())
+        return refuse(ChangeFileReading::Status::Incomplete, QStringLiteral("it is still incomplete"));
+    if (sha.result().toHex() != reading.header.bodySha256)
+        return refuse(ChangeFileReading::Status::Damaged, QStringLiteral("its checksum does not match"));
+    if (!copy.open(QIODevice::ReadOnly))
+        return refuse(ChangeFileReading::Status::Incomplete, QStringLiteral("it cannot be copied"));
+    if (std::optional<QString> fault = decodeEach(copy, expected, {}))
+        return refuse(ChangeFileReading::Status::Damaged, *fault);
+    return reading;
+}
+
+bool ChangeFile::forEachChecked(const QString& scratchPath, const ChangeFileExpectation& expected,
+                                const std::function<bool(SyncChange&, bool)>& visit) {
+    QFile copy(scratchPath);
+    return copy.open(QIODevice::ReadOnly) && !decodeEach(copy, expected, visit);
+}
+
+ChangeFileWriter::ChangeFileWriter(QString path, ChangeFileHeader header, const QString& scratchFolder)
+    : path_(std::move(path)), header_(std::move(header)),
+      body_(scratchFolder + QStringLiteral("/.body.") + SyncNames::newUuid() + QStringLiteral(".tmp")) {
+    failed_ = !body_.open(QIODevice::WriteOnly | QIODevice::NewOnly) || body_.write("[", 1) != 1;
+    size_ = 1;
+    sha_.addData(QByteArrayView("[", 1));
+}
+
+ChangeFileWriter::~ChangeFileWriter() {
+    if (body_.isOpen())
+        body_.close();
+    body_.remove();
+}
+
+bool ChangeFileWriter::append(const SyncChange& change, bool continuesUnit) {
+    if (failed_)
+        return false;
+    QJsonObject record = encodeChange(change, header_.device);
+    if (continuesUnit)
+        record[QStringLiteral("u")] = true;
+    QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    if (count_ > 0)
+        bytes.prepend(",\n", 2);
+    sha_.addData(bytes);
+    failed_ = body_.write(bytes) != bytes.size();
+    size_ += bytes.size();
+    ++count_;
+    return !failed_;
+}
+
+std::optional<Error> ChangeFileWriter::finish() {
+    const auto failure = [&] {
+        return syncError(SyncErrorCode::FileFailure,
+                         QStringLiteral("Could not write %1: its scratch file %2 failed (%3)")
+                             .arg(path_, body_.fileName(), body_.errorString()));
+    };
+    if (failed_ || body_.write("]", 1) != 1 || !body_.flush())
+        return failure();
+    sha_.addData(QByteArrayView("]", 1));
+    header_.bodySize = size_ + 1;
+    header_.bodySha256 = sha_.result().toHex();
+    body_.close();
+    if (!body_.open(QIODevice::ReadOnly))
+        return failure();
+    const QByteArray line = headerLine(header_, count_);
+    return AtomicFileWriter::write(
+        path_,
+        [&](const AtomicFileWriter::PieceWriter& piece) {
+            if (!piece(line.constData(), line.size()))
+                return false;
+            for (;;) {
+                const QByteArray bytes = body_.read(1 << 20);
+                if (bytes.isEmpty())
+                    return body_.atEnd();
+                if (!piece(bytes.constData(), bytes.size()))
+                    return false;
+            }
+        },
+        AtomicFileWriter::Existing::Refuse);
 }

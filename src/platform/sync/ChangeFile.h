@@ -5,8 +5,12 @@
 #include "platform/sync/SyncSchema.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QMap>
 #include <QString>
+
+#include <functional>
 
 // An immutable file of changes (or a baseline, a full snapshot) written by one device into the shared
 // folder. Layout: one line of header JSON, then the body, a JSON array of changes. The header names the
@@ -25,8 +29,18 @@ struct ChangeFileHeader {
     QString device;
     int64_t sequence = 0;
     QMap<QString, int64_t> dependencies;
+    // A compaction's baseline only: the last sequence of every device whose changes it holds (its own
+    // slot included) and the latest clock reading of each device's changes among them. A baseline
+    // without them is a device's own snapshot at attach, a file of its log like any other.
+    QMap<QString, int64_t> covers;
+    QMap<QString, HlcTime> clocks;
+    // A baseline whose records of one unit (a transaction with its splits) follow one another, marked
+    // as such: a reader may apply it in parts, one after a unit's last record.
+    bool units = false;
     qint64 bodySize = 0;
     QByteArray bodySha256; // hex
+
+    bool isCompaction() const { return kind == Kind::Baseline && !covers.isEmpty(); }
 };
 
 // What the reader expects of a file: it must belong to this store and incarnation, and at most this size.
@@ -70,5 +84,40 @@ public:
     // Reads and checks the whole file.
     static ChangeFileReading read(const QString& path, const ChangeFileExpectation& expected);
 
+    // Checks a whole file (size, checksum and every record) without holding its body in memory, while
+    // copying the body to `scratchPath`, a private place: what is then applied is exactly what was
+    // checked, whatever happens to the shared file meanwhile. Answers the reading without its changes;
+    // the copy is removed unless the file is Ready.
+    static ChangeFileReading check(const QString& path, const ChangeFileExpectation& expected,
+                                   const QString& scratchPath);
+    // The records of a body `check` copied, one at a time, in the file's order; `visit` answering false
+    // stops there. False when the copy cannot be read.
+    static bool forEachChecked(const QString& scratchPath, const ChangeFileExpectation& expected,
+                               const std::function<bool(SyncChange& change, bool continuesUnit)>& visit);
+
     static QByteArray encodeBody(const ChangeFileHeader& header, const QList<SyncChange>& changes);
+};
+
+// Writes a file record by record, so that a baseline of a large store is never held in memory whole:
+// the body goes to a scratch file in a private folder, then the header (its size and checksum known
+// now) and the body go to the file's name, as ChangeFile::write does.
+class ChangeFileWriter {
+public:
+    ChangeFileWriter(QString path, ChangeFileHeader header, const QString& scratchFolder);
+    ~ChangeFileWriter();
+    ChangeFileWriter(const ChangeFileWriter&) = delete;
+    ChangeFileWriter& operator=(const ChangeFileWriter&) = delete;
+
+    // `continuesUnit`: the record belongs with the one before it (see ChangeFileHeader::units).
+    bool append(const SyncChange& change, bool continuesUnit = false);
+    std::optional<Error> finish();
+
+private:
+    QString path_;
+    ChangeFileHeader header_;
+    QFile body_;
+    QCryptographicHash sha_{QCryptographicHash::Sha256};
+    qint64 count_ = 0;
+    qint64 size_ = 0;
+    bool failed_ = false;
 };

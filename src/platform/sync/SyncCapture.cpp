@@ -43,12 +43,16 @@ std::optional<Error> SyncCapture::record(sqlite3* db, QList<SyncChange> changes)
             // A new life: every value is the insert's. The tombstone of an earlier life stays.
             reg.base = change.stamp;
             reg.valueStamps.clear();
+            reg.valueLives.clear();
+            reg.ownLifeValues.clear();
             break;
         case SyncChange::Operation::Update:
             if (known)
                 change.life = reg.base;
-            for (auto it = change.values.begin(); it != change.values.end(); ++it)
+            for (auto it = change.values.begin(); it != change.values.end(); ++it) {
                 reg.valueStamps.insert(it.key(), change.stamp);
+                reg.forgetEarlierLife(it.key());
+            }
             break;
         case SyncChange::Operation::Delete:
             reg.deleted = std::max(change.stamp, reg.deleted.value_or(change.stamp));

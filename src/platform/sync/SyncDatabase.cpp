@@ -11,9 +11,11 @@
 struct SyncDatabase::Statements {
     explicit Statements(sqlite3* db)
         : loadRegister(
-              db, "SELECT base, stamps, deleted FROM sync_registers WHERE entity = ?1 AND cloud_id = ?2"),
-          saveRegister(db, "INSERT OR REPLACE INTO sync_registers(entity, cloud_id, base, stamps, deleted) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5)"),
+              db,
+              "SELECT base, stamps, deleted, lives FROM sync_registers WHERE entity = ?1 AND cloud_id = ?2"),
+          saveRegister(
+              db, "INSERT OR REPLACE INTO sync_registers(entity, cloud_id, base, stamps, deleted, lives) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
           appendJournal(
               db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter, save_group, "
                   "life) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
@@ -56,7 +58,32 @@ SyncRegister registerFromRow(const SqliteStatement& row, int first, QString enti
     reg.valueStamps = decodeStamps(row.text(first + 1));
     if (!row.isNull(first + 2))
         reg.deleted = SyncStamp::fromKey(row.text(first + 2));
+    if (!row.isNull(first + 3)) {
+        const QJsonObject lives = QJsonDocument::fromJson(row.text(first + 3).toUtf8()).object();
+        for (auto it = lives.begin(); it != lives.end(); ++it) {
+            const QJsonObject entry = it.value().toObject();
+            if (const auto life = SyncStamp::fromKey(entry.value(QStringLiteral("l")).toString()))
+                reg.valueLives.insert(it.key(), *life);
+            if (const auto stamp = SyncStamp::fromKey(entry.value(QStringLiteral("s")).toString()))
+                reg.ownLifeValues.insert(it.key(), {entry.value(QStringLiteral("v")), *stamp});
+        }
+    }
     return reg;
+}
+
+QString encodeLives(const SyncRegister& reg) {
+    if (reg.valueLives.isEmpty() && reg.ownLifeValues.isEmpty())
+        return {};
+    QJsonObject lives;
+    for (auto it = reg.valueLives.begin(); it != reg.valueLives.end(); ++it) {
+        QJsonObject entry{{QStringLiteral("l"), it.value().toKey()}};
+        if (const auto own = reg.ownLifeValues.constFind(it.key()); own != reg.ownLifeValues.cend()) {
+            entry[QStringLiteral("v")] = own->value;
+            entry[QStringLiteral("s")] = own->stamp.toKey();
+        }
+        lives[it.key()] = entry;
+    }
+    return QString::fromUtf8(QJsonDocument(lives).toJson(QJsonDocument::Compact));
 }
 } // namespace
 
@@ -72,6 +99,8 @@ std::optional<Error> SyncDatabase::ensureTables(sqlite3* db) {
         "counter INTEGER NOT NULL, save_group INTEGER NOT NULL, exported INTEGER);"
         "CREATE INDEX IF NOT EXISTS sync_journal_exported ON sync_journal(exported);"
         "CREATE TABLE IF NOT EXISTS sync_applied(device TEXT PRIMARY KEY, sequence INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS sync_coverage(device TEXT PRIMARY KEY, wall INTEGER NOT NULL, "
+        "counter INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS sync_detached(entity TEXT NOT NULL, cloud_id TEXT NOT NULL, "
         "digests TEXT NOT NULL, PRIMARY KEY(entity, cloud_id)) WITHOUT ROWID;";
     const auto failed = [db] {
@@ -86,6 +115,12 @@ std::optional<Error> SyncDatabase::ensureTables(sqlite3* db) {
         sqlite3_prepare_v2(db, "SELECT life FROM sync_journal LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
     sqlite3_finalize(probe);
     if (!hasLife && sqliteExecute(db, "ALTER TABLE sync_journal ADD COLUMN life TEXT") != SQLITE_OK)
+        return failed();
+    // So do registers made before two lives of a record could meet.
+    const bool hasLives =
+        sqlite3_prepare_v2(db, "SELECT lives FROM sync_registers LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!hasLives && sqliteExecute(db, "ALTER TABLE sync_registers ADD COLUMN lives TEXT") != SQLITE_OK)
         return failed();
     return std::nullopt;
 }
@@ -114,18 +149,33 @@ bool SyncDatabase::saveRegister(const SyncRegister& reg) {
         statement.bind(5, reg.deleted->toKey());
     else
         statement.bindNull(5);
+    if (const QString lives = encodeLives(reg); lives.isEmpty())
+        statement.bindNull(6);
+    else
+        statement.bind(6, lives);
     const bool ok = statement.step() == SQLITE_DONE;
     statement.reset();
     return ok;
 }
 
 bool SyncDatabase::forEachRegister(const std::function<void(const SyncRegister&)>& visit) {
-    SqliteStatement statement(db_, "SELECT entity, cloud_id, base, stamps, deleted FROM sync_registers "
-                                   "ORDER BY entity, cloud_id");
+    SqliteStatement statement(db_,
+                              "SELECT entity, cloud_id, base, stamps, deleted, lives FROM sync_registers "
+                              "ORDER BY entity, cloud_id");
     int rc = SQLITE_ROW;
     while ((rc = statement.step()) == SQLITE_ROW)
         visit(registerFromRow(statement, 2, statement.text(0), statement.text(1)));
     return rc == SQLITE_DONE;
+}
+
+std::optional<SyncStamp> SyncDatabase::latestRegisterStamp() {
+    SqliteStatement statement(
+        db_, "SELECT max(latest) FROM (SELECT max(base) AS latest FROM sync_registers UNION ALL SELECT "
+             "max(deleted) FROM sync_registers UNION ALL SELECT max(stamp.value) FROM sync_registers, "
+             "json_each(sync_registers.stamps) AS stamp)");
+    if (statement.step() != SQLITE_ROW || statement.isNull(0))
+        return std::nullopt;
+    return SyncStamp::fromKey(statement.text(0));
 }
 
 QString SyncDatabase::digestOf(const QJsonValue& value) {
@@ -189,6 +239,27 @@ bool SyncDatabase::setApplied(const QString& device, int64_t sequence) {
     SqliteStatement statement(db_, "INSERT OR REPLACE INTO sync_applied(device, sequence) VALUES (?1, ?2)");
     statement.bind(1, device).bind(2, sequence);
     return statement.step() == SQLITE_DONE;
+}
+
+QMap<QString, HlcTime> SyncDatabase::coverage() {
+    QMap<QString, HlcTime> result;
+    SqliteStatement statement(db_, "SELECT device, wall, counter FROM sync_coverage");
+    while (statement.step() == SQLITE_ROW)
+        result.insert(statement.text(0), {statement.integer(1), uint32_t(statement.integer(2))});
+    return result;
+}
+
+bool SyncDatabase::raiseCoverage(const QString& device, const HlcTime& time) {
+    SqliteStatement statement(
+        db_, "INSERT INTO sync_coverage(device, wall, counter) VALUES (?1, ?2, ?3) ON CONFLICT(device) DO "
+             "UPDATE SET wall = excluded.wall, counter = excluded.counter WHERE excluded.wall > wall OR "
+             "(excluded.wall = wall AND excluded.counter > counter)");
+    statement.bind(1, device).bind(2, time.wall).bind(3, int64_t(time.counter));
+    return statement.step() == SQLITE_DONE;
+}
+
+bool SyncDatabase::forgetProgress() {
+    return sqliteExecute(db_, "DELETE FROM sync_applied; DELETE FROM sync_coverage;") == SQLITE_OK;
 }
 
 bool SyncDatabase::appendJournal(const SyncChange& change, int64_t saveGroup) {

@@ -18,11 +18,26 @@ struct SyncEngineConfiguration {
     QString stateFolder; // in the application's folder, outside the data folder
     QString deviceName;  // shown in devices/<deviceId>.json
     // Opens the engine's own connection to the store; called on the engine's thread. Saves made through
-    // it (the repairs of merged data) hand their changes to `capture`, like any other save.
+    // it (the repairs of merged data) hand their changes to `capture`, like any other save. Without a
+    // capture it opens a connection that only reads (a snapshot for a baseline).
     std::function<std::unique_ptr<SyncStoreConnection>(std::shared_ptr<SyncCapture> capture)> openConnection;
 
     int maxIncompleteRetries = 5; // merges that may find a needed file incomplete before it is reported
     int64_t maxChangesPerFile = 5000;
+
+    // Compaction: a device that has not written its record for this long no longer holds it back (it
+    // joins again from the newest baseline when it comes back).
+    qint64 deviceRetirementSeconds = 90ll * 24 * 3600;
+    // It runs when at least this many files could go, and the change files among them take at least
+    // this share of the largest baseline's size: the folder then stays within a small multiple of the
+    // data. Negative: never.
+    int compactionMinimumFiles = 100;
+    double compactionSizeRatio = 0.5;
+    // Called on the engine's thread after steps of its work, so that a test can act or stop the process
+    // there: "attach: reading" (capture is on, the baseline is being read, no lock is held), and a
+    // compaction's "claimed" (its slot is taken), "written" (its baseline is in place) and "removing"
+    // (after each file removed).
+    std::function<void(const QString& step)> stepForTesting;
 
     QString statePath() const { return stateFolder + u'/' + storeId + QStringLiteral(".syncstate.json"); }
 };

@@ -1,5 +1,6 @@
 #include "platform/sync/SyncFolder.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/sync/AtomicFileWriter.h"
 #include "platform/sync/SyncError.h"
 
@@ -26,7 +27,34 @@ std::optional<QJsonObject> readSmallJson(const QString& path) {
 }
 
 QString isoNow() {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    return Clock::now().toString(Qt::ISODateWithMs);
+}
+
+QString isoText(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+// Sequences and clocks by device, as published; entries that are not well formed are left out.
+QMap<QString, int64_t> sequencesFrom(const QJsonValue& value) {
+    QMap<QString, int64_t> sequences;
+    const QJsonObject json = value.toObject();
+    for (auto it = json.begin(); it != json.end() && sequences.size() < 10000; ++it) {
+        const qint64 sequence = it.value().isDouble() ? it.value().toInteger(-1) : -1;
+        if (SyncNames::isDeviceId(it.key()) && sequence >= 0 && sequence <= SyncNames::maxSequence)
+            sequences.insert(it.key(), sequence);
+    }
+    return sequences;
+}
+
+QMap<QString, HlcTime> clocksFrom(const QJsonValue& value) {
+    QMap<QString, HlcTime> clocks;
+    const QJsonObject json = value.toObject();
+    for (auto it = json.begin(); it != json.end() && clocks.size() < 10000; ++it) {
+        const auto time = HlcTime::fromString(it.value().toString());
+        if (SyncNames::isDeviceId(it.key()) && time && time->isAcceptableFromAnotherComputer())
+            clocks.insert(it.key(), *time);
+    }
+    return clocks;
 }
 } // namespace
 
@@ -110,6 +138,59 @@ std::optional<Error> SyncFolder::registerDevice(const QString& device, const QSt
                                    AtomicFileWriter::Existing::Replace);
 }
 
+std::optional<Error> SyncFolder::publishDevice(const DeviceRecord& record) const {
+    QJsonObject json;
+    json[QStringLiteral("deviceId")] = record.deviceId;
+    json[QStringLiteral("name")] = record.name;
+    json[QStringLiteral("registered")] =
+        isoText(record.registered.isValid() ? record.registered : Clock::now());
+    json[QStringLiteral("updated")] = isoText(record.updated.isValid() ? record.updated : Clock::now());
+    QJsonObject applied;
+    for (auto it = record.applied.begin(); it != record.applied.end(); ++it)
+        applied[it.key()] = qint64(it.value());
+    json[QStringLiteral("applied")] = applied;
+    QJsonObject clocks;
+    for (auto it = record.clocks.begin(); it != record.clocks.end(); ++it)
+        clocks[it.key()] = it.value().toString();
+    json[QStringLiteral("clocks")] = clocks;
+    return AtomicFileWriter::write(devicePath(record.deviceId), QJsonDocument(json).toJson(),
+                                   AtomicFileWriter::Existing::Replace);
+}
+
+std::optional<DeviceRecord> SyncFolder::deviceRecord(const QString& device) const {
+    if (!SyncNames::isDeviceId(device))
+        return std::nullopt;
+    const QString path = devicePath(device);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    DeviceRecord record;
+    record.deviceId = device;
+    const auto json = readSmallJson(path);
+    if (!json || json->value(QStringLiteral("deviceId")).toString() != device) {
+        record.registered = info.lastModified().toUTC();
+        return record;
+    }
+    record.name = json->value(QStringLiteral("name")).toString();
+    record.registered =
+        QDateTime::fromString(json->value(QStringLiteral("registered")).toString(), Qt::ISODateWithMs);
+    record.updated =
+        QDateTime::fromString(json->value(QStringLiteral("updated")).toString(), Qt::ISODateWithMs);
+    if (!record.registered.isValid())
+        record.registered = info.lastModified().toUTC();
+    record.applied = sequencesFrom(json->value(QStringLiteral("applied")));
+    record.clocks = clocksFrom(json->value(QStringLiteral("clocks")));
+    return record;
+}
+
+QList<DeviceRecord> SyncFolder::deviceRecords() const {
+    QList<DeviceRecord> records;
+    for (const QString& device : registeredDevices())
+        if (auto record = deviceRecord(device))
+            records.append(std::move(*record));
+    return records;
+}
+
 QStringList SyncFolder::registeredDevices() const {
     QStringList devices;
     const QStringList names = QDir(storePath() + QStringLiteral("/devices")).entryList(QDir::Files);
@@ -152,6 +233,28 @@ QList<SyncNames::BaselineName> SyncFolder::baselines() const {
         if (auto baseline = SyncNames::parseBaselineFileName(name))
             found.append(*baseline);
     return found;
+}
+
+qint64 SyncFolder::fileSize(const QString& path) const {
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+namespace {
+bool removeOwnFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QFile::remove(path);
+}
+} // namespace
+
+bool SyncFolder::removeChangeFile(const QString& device, int64_t sequence) const {
+    return SyncNames::isDeviceId(device) && removeOwnFile(changeFilePath(device, sequence));
+}
+
+bool SyncFolder::removeBaseline(const QString& device, int64_t sequence) const {
+    return SyncNames::isDeviceId(device) && removeOwnFile(baselinePath(device, sequence));
 }
 
 QStringList SyncFolder::listStores(const QString& root, const QString& container, Error* error) {

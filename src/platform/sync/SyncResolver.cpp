@@ -10,8 +10,16 @@ QString keyText(const SyncObjectKey& key) {
 }
 } // namespace
 
-SyncResolver::SyncResolver(SyncStoreConnection& store, SyncDatabase& database)
-    : store_(store), database_(database) {}
+SyncResolver::SyncResolver(SyncStoreConnection& store, SyncDatabase& database,
+                           const QMap<QString, HlcTime>* applied)
+    : store_(store), database_(database), applied_(applied) {}
+
+bool SyncResolver::isForgotten(const SyncStamp& life) const {
+    if (!applied_)
+        return false;
+    const auto it = applied_->constFind(life.device);
+    return it != applied_->cend() && life.time <= it.value();
+}
 
 std::optional<Error> SyncResolver::saveRegister(const SyncRegister& reg) {
     if (!database_.saveRegister(reg))
@@ -68,6 +76,8 @@ std::optional<Error> SyncResolver::apply(const SyncChange& change) {
     const std::optional<SyncStamp> life = insert ? std::optional(stamp) : change.life;
     if (reg && reg->deleted && life && *life <= *reg->deleted)
         return std::nullopt; // made in a life a delete has ended: the delete wins
+    if (!reg && life && isForgotten(*life))
+        return std::nullopt; // of a life deleted and forgotten
     if (!reg || (!reg->isAlive() && insert)) {
         // A record new to this computer, or a new life after its deletion: every value is the insert's.
         // An update of a record never seen stamps only its own values, so the record's insert, when it
@@ -84,15 +94,38 @@ std::optional<Error> SyncResolver::apply(const SyncChange& change) {
     if (!reg->isAlive())
         return std::nullopt; // an update after the delete, of no life begun since: the delete wins
 
+    // An insert later than the record's life begins the record's life anew (below); a change of a
+    // life earlier than the record's competes value by value, but keeps what it displaces of the
+    // record's own life, and what of it loses is kept too: should a delete end that earlier life, the
+    // record's life takes its values back (see applyDelete).
+    const bool newLife = insert && stamp > reg->base;
+    const SyncStamp recordLife = newLife ? stamp : reg->base;
+    const bool earlierLife = life && *life < recordLife;
     QJsonObject winners;
     for (auto it = change.values.begin(); it != change.values.end(); ++it) {
         const SyncStamp valueStamp = change.valueStamps.value(it.key(), stamp);
-        if (valueStamp > reg->stampOf(it.key())) {
+        const SyncStamp currentStamp = reg->stampOf(it.key());
+        const SyncStamp currentLife = reg->lifeOf(it.key());
+        if (valueStamp > currentStamp) {
+            if (!earlierLife) {
+                reg->forgetEarlierLife(it.key());
+            } else {
+                if (currentLife >= recordLife)
+                    if (std::optional<QJsonValue> current =
+                            store_.valueOf(change.entity, change.cloudId, it.key()))
+                        reg->ownLifeValues.insert(it.key(), {*current, currentStamp});
+                reg->valueLives.insert(it.key(), *life);
+            }
             winners.insert(it.key(), it.value());
             reg->valueStamps.insert(it.key(), valueStamp);
+        } else if (!earlierLife && currentLife < recordLife) {
+            reg->valueLives.insert(it.key(), currentLife);
+            const auto own = reg->ownLifeValues.constFind(it.key());
+            if (own == reg->ownLifeValues.cend() || valueStamp > own->stamp)
+                reg->ownLifeValues.insert(it.key(), {it.value(), valueStamp});
         }
     }
-    if (insert && stamp > reg->base) {
+    if (newLife) {
         // Two inserts of one record meet (seeded records of two computers): the record's base stamp
         // moves up; values this insert did not carry keep their own older stamp.
         const SyncStamp oldBase = reg->base;
@@ -125,10 +158,31 @@ std::optional<Error> SyncResolver::applyDelete(const SyncChange& change, std::op
     // The latest delete is kept even when it is older than the record's life, so that late changes of
     // the life it ended still lose; the record itself goes only if its life began before the delete.
     tombstone.deleted = stamp;
+    if (tombstone.isAlive()) {
+        // A delete older than the record's current life leaves the record, but the values written in
+        // the lives it ended give way to the record's own life's.
+        QJsonObject restored;
+        for (auto it = tombstone.valueLives.begin(); it != tombstone.valueLives.end();) {
+            if (it.value() > stamp) {
+                ++it;
+                continue;
+            }
+            if (const auto own = tombstone.ownLifeValues.constFind(it.key());
+                own != tombstone.ownLifeValues.cend()) {
+                restored.insert(it.key(), own->value);
+                tombstone.valueStamps.insert(it.key(), own->stamp);
+            }
+            tombstone.ownLifeValues.remove(it.key());
+            it = tombstone.valueLives.erase(it);
+        }
+        if (auto failure = saveRegister(tombstone))
+            return failure;
+        return write(change, restored);
+    }
+    tombstone.valueLives.clear();
+    tombstone.ownLifeValues.clear();
     if (auto failure = saveRegister(tombstone))
         return failure;
-    if (tombstone.isAlive())
-        return std::nullopt; // a delete older than the record's current life does nothing to it
     if (!store_.exists(change.entity, change.cloudId))
         return std::nullopt;
     QList<SyncObjectKey> cascaded;
@@ -148,6 +202,27 @@ std::optional<Error> SyncResolver::applyDelete(const SyncChange& change, std::op
                 return failure;
         }
         noteDeleted(key);
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> SyncResolver::forgetMissing(const QSet<SyncObjectKey>& held,
+                                                 const QMap<QString, HlcTime>& covered) {
+    QList<SyncRegister> gone;
+    const bool read = database_.forEachRegister([&](const SyncRegister& reg) {
+        const auto clock = covered.constFind(reg.base.device);
+        if (reg.isAlive() && clock != covered.cend() && reg.base.time <= clock.value() &&
+            !held.contains({reg.entity, reg.cloudId}))
+            gone.append(reg);
+    });
+    if (!read)
+        return syncError(SyncErrorCode::StoreFailure,
+                         QStringLiteral("The sync stamps could not be read: %1").arg(database_.lastError()));
+    for (const SyncRegister& reg : std::as_const(gone)) {
+        // A delete at the life's own stamp ends that life and no later one.
+        const SyncChange ending{reg.entity, reg.cloudId, SyncChange::Operation::Delete, {}, reg.base, {}};
+        if (auto failure = applyDelete(ending, reg))
+            return failure;
     }
     return std::nullopt;
 }

@@ -41,6 +41,15 @@ SyncSchema::SyncSchema(QList<SyncEntity> entities) : entities_(std::move(entitie
     }
 }
 
+QStringList SyncSchema::entitiesByRank() const {
+    QStringList names;
+    for (const SyncEntity& entity : entities_)
+        names.append(entity.name);
+    std::stable_sort(names.begin(), names.end(),
+                     [this](const QString& a, const QString& b) { return rank(a) < rank(b); });
+    return names;
+}
+
 const SyncEntity* SyncSchema::entity(const QString& name) const {
     auto it = index_.constFind(name);
     return it == index_.cend() ? nullptr : &entities_[*it];

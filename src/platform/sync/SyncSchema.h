@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -49,6 +50,9 @@ public:
     // 0 for an entity without to-one relationships, else one more than its targets' rank: applying
     // records in rank order puts every relationship's target in place before the records that point to it.
     int rank(const QString& entity) const { return ranks_.value(entity, 0); }
+    // The entities in rank order: a baseline written in this order has every target before the
+    // records that point to it.
+    QStringList entitiesByRank() const;
 
     // Checks one change's values before they are used: every key names an attribute or a to-one
     // relationship of the entity, and every value has the form of its type. Returns a description of

@@ -19,10 +19,25 @@ public:
     virtual sqlite3* database() = 0;
     virtual const SyncSchema& schema() const = 0;
 
-    // Every record of the store with all its values in the lossless form, for a baseline.
-    virtual bool forEachObject(const std::function<void(const QString& entity, const QString& cloudId,
-                                                        const QJsonObject& values)>&) = 0;
+    using ObjectVisitor =
+        std::function<void(const QString& entity, const QString& cloudId, const QJsonObject& values)>;
+    // Every record of the store with all its values in the lossless form.
+    virtual bool forEachObject(const ObjectVisitor&) = 0;
+    // Every record of one entity, for a baseline, which is written entity by entity in rank order.
+    // `continuesUnit` on a visit: the record belongs with the one before it (a transaction's split set
+    // and splits follow the transaction), so that a reader may apply a baseline in parts between units.
+    using UnitVisitor = std::function<void(const QString& entity, const QString& cloudId,
+                                           const QJsonObject& values, bool continuesUnit)>;
+    virtual bool forEachObjectOf(const QString& entity, const UnitVisitor& visit) {
+        return forEachObject([&](const QString& found, const QString& cloudId, const QJsonObject& values) {
+            if (found == entity)
+                visit(found, cloudId, values, false);
+        });
+    }
     virtual bool exists(const QString& entity, const QString& cloudId) = 0;
+    // One value of a record as it stands, in the lossless form; nothing for a record that is not here.
+    virtual std::optional<QJsonValue> valueOf(const QString& entity, const QString& cloudId,
+                                              const QString& key) = 0;
 
     // Changes that come from other computers: applied without being captured again. applyValues makes
     // the record when it is absent (and says so); applyDelete follows the data model's delete rules and
@@ -48,6 +63,14 @@ public:
 
     // Drops whatever the connection holds in memory after the engine rolled its transaction back.
     virtual void discardCachedState() {}
+
+    // A read transaction: what is read until it ends is the store as it was when it began, while other
+    // connections write.
+    virtual bool beginReading() {
+        return sqlite3_exec(database(), "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
+                            nullptr) == SQLITE_OK;
+    }
+    virtual void endReading() { sqlite3_exec(database(), "COMMIT", nullptr, nullptr, nullptr); }
 };
 
 // The engine's caller (the store controller's sync driver).

@@ -3,9 +3,15 @@
 #include "platform/sync/SyncError.h"
 #include "platform/sync/SyncResolver.h"
 
+#include "platform/foundation/Clock.h"
+
 #include <QDateTime>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -184,7 +190,7 @@ std::optional<Error> SyncWorker::attachNow() {
             QStringLiteral("The shared folder holds a damaged store description: %1.").arg(problem));
     case SyncFolder::DescriptionState::Absent:
         description = {configuration_.storeId, configuration_.schemaVersion, SyncNames::newUuid(),
-                       QDateTime::currentDateTimeUtc()};
+                       Clock::now()};
         if (auto failure = shared.writeDescription(description)) {
             // Another computer may have made it a moment ago: use theirs.
             if (shared.readDescription(&description) != SyncFolder::DescriptionState::Present)
@@ -208,121 +214,220 @@ std::optional<Error> SyncWorker::attachNow() {
     others.removeAll(state_.deviceId);
     const int joinRank = created ? 0 : std::max(1, int(others.size()));
 
-    Transaction transaction(*connection_);
-    if (!transaction.began())
-        return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
-    if (state_.incarnation != description.incarnation) {
-        // A cloud copy this computer never belonged to: nothing from an earlier copy applies to it.
-        if (sqliteExecute(connection_->database(), "DELETE FROM sync_applied") != SQLITE_OK)
-            return storeFailure(connection_->database(), QStringLiteral("The sync state could not be reset"));
-        state_.lastWritten = 0;
-        state_.incarnation = description.incarnation;
-        state_.incompleteRetries.clear();
-    }
-    // Saves from now on are captured; the baseline below includes everything saved before.
-    capture_->setDevice(state_.deviceId);
-    capture_->setActive(true);
-
-    QList<SyncChange> baseline;
-    if (!writeBaselineChanges(minimumStamp(state_.deviceId, joinRank), &baseline))
-        return storeFailure(connection_->database(), QStringLiteral("The store could not be read for sync"));
-    putTargetsFirst(baseline, connection_->schema());
-
+    // Under the write lock, for a moment: from now on every save is captured, and the reader's
+    // snapshot, taken inside the same moment, holds every save before. Everything else is read from
+    // that snapshot while the window's saves go on, and written back in short transactions.
+    std::unique_ptr<SyncStoreConnection> reader =
+        configuration_.openConnection ? configuration_.openConnection(nullptr) : nullptr;
+    if (!reader || !reader->database())
+        return syncError(SyncErrorCode::StoreFailure, QStringLiteral("The store cannot be opened for sync."));
     const int64_t sequence = highestOwnSequence() + 1;
-    if (sqliteExecute(connection_->database(), "DELETE FROM sync_journal") != SQLITE_OK ||
-        !database_->setApplied(state_.deviceId, sequence))
-        return storeFailure(connection_->database(), QStringLiteral("The sync journal could not be reset"));
-    ChangeFileHeader header;
-    header.kind = ChangeFileHeader::Kind::Baseline;
-    header.storeId = configuration_.storeId;
-    header.schemaVersion = configuration_.schemaVersion;
-    header.incarnation = state_.incarnation;
-    header.device = state_.deviceId;
-    header.sequence = sequence;
-    const auto applied = database_->applied();
-    for (auto it = applied.begin(); it != applied.end(); ++it)
-        if (it.key() != state_.deviceId)
-            header.dependencies.insert(it.key(), it.value());
+    SyncStamp now;
+    {
+        Transaction transaction(*connection_);
+        if (!transaction.began())
+            return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
+        if (state_.incarnation != description.incarnation) {
+            // A cloud copy this computer never belonged to: nothing from an earlier copy applies to it.
+            if (!database_->forgetProgress())
+                return storeFailure(connection_->database(),
+                                    QStringLiteral("The sync state could not be reset"));
+            state_.lastWritten = 0;
+            state_.incarnation = description.incarnation;
+            state_.incompleteRetries.clear();
+        }
+        // The baseline holds everything saved before; the journal from now on what comes after.
+        if (sqliteExecute(connection_->database(), "DELETE FROM sync_journal") != SQLITE_OK ||
+            !database_->setApplied(state_.deviceId, sequence))
+            return storeFailure(connection_->database(),
+                                QStringLiteral("The sync journal could not be reset"));
+        if (!reader->beginReading())
+            return storeFailure(reader->database(), QStringLiteral("The store could not be read for sync"));
+        capture_->setDevice(state_.deviceId);
+        capture_->setActive(true);
+        // Every stamp a save makes from here on is later than this one, and so is every stamp the
+        // registers hold.
+        if (const std::optional<SyncStamp> latest = database_->latestRegisterStamp())
+            capture_->clock()->observe(latest->time);
+        now = {capture_->clock()->tick(), state_.deviceId};
+        if (!transaction.commit()) {
+            reader->endReading();
+            return storeFailure(connection_->database(),
+                                QStringLiteral("The sync journal could not be reset"));
+        }
+    }
     // The sequence is taken before the file exists, so a crash can never reuse it.
     state_.lastWritten = sequence;
+    if (auto failure = saveState()) {
+        reader->endReading();
+        return failure;
+    }
+    if (configuration_.stepForTesting)
+        configuration_.stepForTesting(QStringLiteral("attach: reading"));
+
+    QList<SyncRegister> stamped;
+    const ChangeFileHeader header = ownHeader(sequence, ChangeFileHeader::Kind::Baseline);
+    std::optional<Error> written;
+    if (auto failure = shared.registerDevice(state_.deviceId, configuration_.deviceName)) {
+        reader->endReading();
+        return failure;
+    }
+    const bool read = writeAttachBaseline(*reader, shared.baselinePath(state_.deviceId, sequence), header,
+                                          minimumStamp(state_.deviceId, joinRank), now, &stamped, &written);
+    reader->endReading();
+    reader.reset();
+    if (!read)
+        return storeFailure(connection_->database(), QStringLiteral("The store could not be read for sync"));
+    if (written)
+        return written;
+    if (auto failure = saveStamps(stamped, now))
+        return failure;
+    state_.attached = true;
     if (auto failure = saveState())
         return failure;
-    if (auto failure = shared.registerDevice(state_.deviceId, configuration_.deviceName))
-        return failure;
-    if (auto failure = ChangeFile::write(shared.baselinePath(state_.deviceId, sequence), header, baseline))
-        return failure;
-    if (!transaction.commit())
-        return storeFailure(connection_->database(),
-                            QStringLiteral("The sync baseline could not be committed"));
-    state_.attached = true;
-    return saveState();
+    return publishProgress(shared);
 }
 
-bool SyncWorker::writeBaselineChanges(const SyncStamp& unstamped, QList<SyncChange>* baseline) {
+bool SyncWorker::writeAttachBaseline(SyncStoreConnection& reader, const QString& path,
+                                     const ChangeFileHeader& header, const SyncStamp& unstamped,
+                                     const SyncStamp& now, QList<SyncRegister>* stamped,
+                                     std::optional<Error>* written) {
+    SyncDatabase snapshot(reader.database());
     // What the registers knew before this attach. Without any, this is the store's first attach, and
     // its values were never stamped. With them, whatever differs was changed while sync was off, and is
     // stamped now, as an edit made at this moment would be.
     bool firstAttach = true;
-    HlcTime latest;
-    QSet<SyncObjectKey> unseen; // records the registers know alive, not yet found in the store
+    QSet<SyncObjectKey> unseen; // records the registers know alive
     QList<SyncChange> tombstones;
-    bool ok = database_->forEachRegister([&](const SyncRegister& reg) {
+    bool ok = snapshot.forEachRegister([&](const SyncRegister& reg) {
         firstAttach = false;
-        latest = std::max({latest, reg.base.time, reg.deleted ? reg.deleted->time : HlcTime{}});
-        for (const SyncStamp& stamp : reg.valueStamps)
-            latest = std::max(latest, stamp.time);
         if (reg.deleted)
             tombstones.append({reg.entity, reg.cloudId, SyncChange::Operation::Delete, {}, *reg.deleted, {}});
         if (reg.isAlive())
             unseen.insert({reg.entity, reg.cloudId});
     });
-    capture_->clock()->observe(latest);
-    const SyncStamp now{capture_->clock()->tick(), state_.deviceId};
-
-    ok = ok && connection_->forEachObject([&](const QString& entity, const QString& cloudId,
-                                              const QJsonObject& values) {
-        std::optional<SyncRegister> reg = database_->loadRegister(entity, cloudId);
-        bool changed = true;
-        if (!reg) {
-            // Never stamped (the first attach), or added while off.
-            reg = SyncRegister{entity, cloudId, firstAttach ? unstamped : now, {}, {}};
-        } else if (!reg->isAlive()) {
-            reg = SyncRegister{entity, cloudId, now, {}, reg->deleted}; // added again while off
-        } else {
-            unseen.remove({entity, cloudId});
-            changed = false;
-            if (const auto before = database_->detachedDigests(entity, cloudId)) {
-                for (auto it = values.begin(); it != values.end(); ++it)
-                    if (before->value(it.key()) != SyncDatabase::digestOf(it.value())) {
-                        reg->valueStamps.insert(it.key(), now); // edited while off
-                        changed = true;
-                    }
-            }
-        }
-        if (changed && !database_->saveRegister(*reg))
-            ok = false;
-        SyncChange change{entity, cloudId, SyncChange::Operation::Insert, values, reg->base, {}};
-        for (auto it = reg->valueStamps.begin(); it != reg->valueStamps.end(); ++it)
-            if (values.contains(it.key()) && it.value() != reg->base)
-                change.valueStamps.insert(it.key(), it.value());
-        baseline->append(std::move(change));
-    });
+    // Records the registers know alive that the store lacks were deleted while off: a delete made now.
+    // (The delete rules already ran on this computer, and what they removed or changed is found too.)
+    // The store is read once for them, before the baseline, whose tombstones come first.
+    ok = ok && (firstAttach ||
+                reader.forEachObject([&](const QString& entity, const QString& cloudId, const QJsonObject&) {
+                    unseen.remove({entity, cloudId});
+                }));
     for (const SyncObjectKey& key : std::as_const(unseen)) {
-        // Deleted while off: a delete made now. (The delete rules already ran on this computer, and
-        // what they removed or changed is found here too.)
-        std::optional<SyncRegister> reg = database_->loadRegister(key.entity, key.cloudId);
+        std::optional<SyncRegister> reg = snapshot.loadRegister(key.entity, key.cloudId);
         if (!reg)
             continue;
         reg->deleted = now;
-        ok = ok && database_->saveRegister(*reg);
+        stamped->append(*reg);
+        tombstones.erase(std::remove_if(tombstones.begin(), tombstones.end(),
+                                        [&](const SyncChange& t) {
+                                            return t.entity == key.entity && t.cloudId == key.cloudId;
+                                        }),
+                         tombstones.end());
         tombstones.append({key.entity, key.cloudId, SyncChange::Operation::Delete, {}, now, {}});
     }
-    ok = ok && database_->clearDetachedDigests();
-    // Tombstones before the inserts: a record whose life began after its delete keeps both, and the
-    // delete must not meet the new life first on the other computers.
-    *baseline = tombstones + *baseline;
-    putTargetsFirst(*baseline, connection_->schema());
+    if (!ok)
+        return false;
+    *written = writeBaseline(
+        reader, path, header, tombstones,
+        [&](const QString& entity, const QString& cloudId, const QJsonObject& values) {
+            std::optional<SyncRegister> reg = snapshot.loadRegister(entity, cloudId);
+            bool changed = true;
+            if (!reg) {
+                // Never stamped (the first attach), or added while off.
+                reg = SyncRegister{entity, cloudId, firstAttach ? unstamped : now, {}, {}};
+            } else if (!reg->isAlive()) {
+                reg = SyncRegister{entity, cloudId, now, {}, reg->deleted}; // added again
+            } else {
+                changed = false;
+                if (const auto before = snapshot.detachedDigests(entity, cloudId)) {
+                    for (auto it = values.begin(); it != values.end(); ++it)
+                        if (before->value(it.key()) != SyncDatabase::digestOf(it.value())) {
+                            reg->valueStamps.insert(it.key(), now); // edited while off
+                            changed = true;
+                        }
+                }
+            }
+            if (changed)
+                stamped->append(*reg);
+            return *reg;
+        },
+        &ok);
     return ok;
+}
+
+std::optional<Error> SyncWorker::writeBaseline(
+    SyncStoreConnection& source, const QString& path, const ChangeFileHeader& header,
+    const QList<SyncChange>& tombstones,
+    const std::function<SyncRegister(const QString&, const QString&, const QJsonObject&)>& registerOf,
+    bool* read) {
+    // Tombstones first (a record whose life began after its delete keeps both, and the delete must not
+    // meet the new life first on the other computers), then entity by entity, targets first.
+    ChangeFileWriter writer(path, header, configuration_.stateFolder);
+    bool appended = true;
+    for (const SyncChange& tombstone : tombstones)
+        appended = appended && writer.append(tombstone);
+    *read = true;
+    for (const QString& entity : connection_->schema().entitiesByRank()) {
+        *read = *read && source.forEachObjectOf(entity, [&](const QString& name, const QString& cloudId,
+                                                            const QJsonObject& values, bool continuesUnit) {
+            if (!appended)
+                return;
+            const SyncRegister reg = registerOf(name, cloudId, values);
+            SyncChange change{name, cloudId, SyncChange::Operation::Insert, values, reg.base, {}};
+            for (auto it = reg.valueStamps.begin(); it != reg.valueStamps.end(); ++it)
+                if (values.contains(it.key()) && it.value() != reg.base)
+                    change.valueStamps.insert(it.key(), it.value());
+            appended = writer.append(change, continuesUnit);
+        });
+    }
+    if (!*read)
+        return std::nullopt;
+    return writer.finish();
+}
+
+std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, const SyncStamp& now) {
+    // A save made since the snapshot may have stamped the same record: its stamps, all later than
+    // `now`, stay.
+    // Each transaction holds the write lock for a few tens of milliseconds, then lets it go for a while:
+    // a save that waits for it (its busy handler tries again within 25 ms, at first) gets in between.
+    constexpr qint64 holdMs = 30;
+    constexpr unsigned long pauseMs = 30;
+    qsizetype next = 0;
+    do {
+        if (next > 0)
+            QThread::msleep(pauseMs);
+        Transaction transaction(*connection_);
+        if (!transaction.began())
+            return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
+        QElapsedTimer held;
+        held.start();
+        for (; next < stamped.size() && held.elapsed() < holdMs; ++next) {
+            SyncRegister reg = stamped[next];
+            if (const std::optional<SyncRegister> current =
+                    database_->loadRegister(reg.entity, reg.cloudId)) {
+                if (current->base > now) {
+                    continue; // inserted again since: a life of its own
+                }
+                for (auto it = current->valueStamps.begin(); it != current->valueStamps.end(); ++it)
+                    if (it.value() > now)
+                        reg.valueStamps.insert(it.key(), it.value());
+                if (current->deleted && *current->deleted > now)
+                    reg.deleted = std::max(*current->deleted, reg.deleted.value_or(*current->deleted));
+            }
+            if (!database_->saveRegister(reg))
+                return storeFailure(connection_->database(),
+                                    QStringLiteral("The sync stamps could not be saved"));
+        }
+        // What the registers knew at detach is used up once every stamp is in place.
+        if (next == stamped.size() && !database_->clearDetachedDigests())
+            return storeFailure(connection_->database(),
+                                QStringLiteral("The sync stamps could not be saved"));
+        if (!transaction.commit())
+            return storeFailure(connection_->database(),
+                                QStringLiteral("The sync stamps could not be saved"));
+    } while (next < stamped.size());
+    return std::nullopt;
 }
 
 std::optional<Error> SyncWorker::detach() {
@@ -365,6 +470,8 @@ std::optional<Error> SyncWorker::exportPending() {
         return syncError(SyncErrorCode::FolderNotReachable,
                          QStringLiteral("The shared folder %1 cannot be reached.").arg(configuration_.root));
     sqlite3* db = connection_->database();
+    if (auto failure = fillOwnGaps(shared))
+        return failure;
     if (!database_->deleteJournalThrough(state_.lastWritten))
         return storeFailure(db, QStringLiteral("The sync journal could not be updated"));
     for (;;) {
@@ -379,33 +486,230 @@ std::optional<Error> SyncWorker::exportPending() {
                 return storeFailure(db, QStringLiteral("The sync journal could not be read"));
         }
         const QString path = shared.changeFilePath(state_.deviceId, sequence);
+        const QList<SyncChange> claimed = database_->claimedJournal(sequence, state_.deviceId);
         if (!QFileInfo::exists(path)) {
-            ChangeFileHeader header;
-            header.storeId = configuration_.storeId;
-            header.schemaVersion = configuration_.schemaVersion;
-            header.incarnation = state_.incarnation;
-            header.device = state_.deviceId;
-            header.sequence = sequence;
-            const auto applied = database_->applied();
-            for (auto it = applied.begin(); it != applied.end(); ++it)
-                if (it.key() != state_.deviceId)
-                    header.dependencies.insert(it.key(), it.value());
             if (auto failure =
-                    ChangeFile::write(path, header, database_->claimedJournal(sequence, state_.deviceId)))
+                    ChangeFile::write(path, ownHeader(sequence, ChangeFileHeader::Kind::Changes), claimed))
                 return failure;
         }
+        std::optional<HlcTime> latest;
+        for (const SyncChange& change : claimed)
+            latest = std::max(latest.value_or(change.stamp.time), change.stamp.time);
         state_.lastWritten = std::max(state_.lastWritten, sequence);
         if (auto failure = saveState())
             return failure;
         Transaction transaction(*connection_);
         if (!transaction.began() || !database_->setApplied(state_.deviceId, sequence) ||
-            !database_->deleteJournalThrough(sequence) || !transaction.commit())
+            !database_->deleteJournalThrough(sequence) ||
+            (latest && !database_->raiseCoverage(state_.deviceId, *latest)) || !transaction.commit())
             return storeFailure(db, QStringLiteral("The sync journal could not be updated"));
     }
     return std::nullopt;
 }
 
+ChangeFileHeader SyncWorker::ownHeader(int64_t sequence, ChangeFileHeader::Kind kind) {
+    ChangeFileHeader header;
+    header.kind = kind;
+    header.storeId = configuration_.storeId;
+    header.schemaVersion = configuration_.schemaVersion;
+    header.incarnation = state_.incarnation;
+    header.device = state_.deviceId;
+    header.sequence = sequence;
+    const auto applied = database_->applied();
+    for (auto it = applied.begin(); it != applied.end(); ++it)
+        if (it.key() != state_.deviceId)
+            header.dependencies.insert(it.key(), it.value());
+    return header;
+}
+
+std::optional<Error> SyncWorker::fillOwnGaps(const SyncFolder& shared) {
+    // A slot taken for a file that was never written (the application stopped in between) would stop
+    // the other computers at it for ever: it gets a file without changes.
+    const int64_t applied = database_->applied().value(state_.deviceId, 0);
+    for (int64_t sequence = applied + 1; sequence <= state_.lastWritten; ++sequence) {
+        const QString path = shared.changeFilePath(state_.deviceId, sequence);
+        if (QFileInfo::exists(path) || QFileInfo::exists(shared.baselinePath(state_.deviceId, sequence)) ||
+            !database_->claimedJournal(sequence, state_.deviceId).isEmpty())
+            continue;
+        if (auto failure = ChangeFile::write(path, ownHeader(sequence, ChangeFileHeader::Kind::Changes), {}))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+// ---- what this computer holds, and compaction ----
+
+std::optional<Error> SyncWorker::publishProgress(const SyncFolder& shared) {
+    DeviceRecord mine;
+    mine.deviceId = state_.deviceId;
+    mine.name = configuration_.deviceName;
+    mine.applied = database_->applied();
+    mine.clocks = database_->coverage();
+    const QDateTime now = Clock::now();
+    const std::optional<DeviceRecord> published = shared.deviceRecord(state_.deviceId);
+    mine.registered = published ? published->registered : now;
+    // Rewritten when it changed, and now and then without a change, so that a computer that only
+    // reads still counts as active.
+    if (published && published->updated.isValid() && published->sameProgress(mine) &&
+        published->updated.secsTo(now) < 24 * 3600 && published->updated <= now)
+        return std::nullopt;
+    mine.updated = now;
+    return shared.publishDevice(mine);
+}
+
+std::optional<Error> SyncWorker::compactIfDue(const SyncFolder& shared) {
+    if (configuration_.compactionMinimumFiles < 0)
+        return std::nullopt;
+    // Only the active device with the lowest identifier compacts, so two never race; one that has not
+    // written its record for long is retired from the count.
+    const QDateTime horizon = Clock::now().addSecs(-configuration_.deviceRetirementSeconds);
+    QList<DeviceRecord> active;
+    for (DeviceRecord& record : shared.deviceRecords()) {
+        if (record.deviceId == state_.deviceId || record.lastSeen() < horizon)
+            continue;
+        if (record.deviceId < state_.deviceId)
+            return std::nullopt;
+        active.append(std::move(record));
+    }
+    // What every active device holds: files up to these sequences, and deletes up to these clocks.
+    QMap<QString, int64_t> held = database_->applied();
+    QMap<QString, HlcTime> settled = database_->coverage();
+    for (const DeviceRecord& record : std::as_const(active)) {
+        for (auto it = held.begin(); it != held.end(); ++it)
+            it.value() = std::min(it.value(), record.applied.value(it.key(), 0));
+        for (auto it = settled.begin(); it != settled.end();) {
+            const auto clock = record.clocks.constFind(it.key());
+            if (clock == record.clocks.cend()) {
+                it = settled.erase(it);
+            } else {
+                it.value() = std::min(it.value(), clock.value());
+                ++it;
+            }
+        }
+    }
+    qint64 removableBytes = 0;
+    int removableFiles = 0;
+    for (const QString& device : shared.deviceFolders())
+        for (int64_t sequence : shared.changeSequences(device))
+            if (sequence <= held.value(device, 0)) {
+                ++removableFiles;
+                removableBytes += shared.fileSize(shared.changeFilePath(device, sequence));
+            }
+    qint64 dataSize = 0; // the largest baseline stands for the size of the data
+    QList<std::pair<SyncNames::BaselineName, ChangeFileHeader>> baselines;
+    for (const auto& baseline : shared.baselines()) {
+        const QString path = shared.baselinePath(baseline.device, baseline.sequence);
+        const ChangeFileReading reading = ChangeFile::readHeader(
+            path, expectation(baseline.device, baseline.sequence, ChangeFileHeader::Kind::Baseline));
+        if (reading.status != ChangeFileReading::Status::Ready)
+            continue; // still arriving, or not ours to judge: left alone
+        dataSize = std::max(dataSize, shared.fileSize(path));
+        if (!reading.header.isCompaction() && baseline.sequence <= held.value(baseline.device, 0))
+            ++removableFiles;
+        baselines.append({baseline, reading.header});
+    }
+    // Worth it once the change files that could go take a good share of the data's size.
+    if (removableFiles == 0 || removableFiles < configuration_.compactionMinimumFiles ||
+        double(removableBytes) < configuration_.compactionSizeRatio * double(dataSize))
+        return std::nullopt;
+
+    // The new baseline takes a slot in this computer's log, taken before the file exists so that a
+    // crash never gives it to another file; a slot left without a file is filled at the next export.
+    const int64_t sequence = highestOwnSequence() + 1;
+    state_.lastWritten = sequence;
+    if (auto failure = saveState())
+        return failure;
+    if (configuration_.stepForTesting)
+        configuration_.stepForTesting(QStringLiteral("claimed"));
+    if (auto failure = writeCompaction(shared, sequence, settled))
+        return failure;
+    if (configuration_.stepForTesting)
+        configuration_.stepForTesting(QStringLiteral("written"));
+
+    // Only now that the baseline is in place: whatever it covers and every active device holds goes.
+    const QMap<QString, int64_t> covers = database_->applied();
+    bool removed = true;
+    for (const QString& device : shared.deviceFolders())
+        for (int64_t fileSequence : shared.changeSequences(device))
+            if (fileSequence <= held.value(device, 0) && fileSequence <= covers.value(device, 0)) {
+                removed = shared.removeChangeFile(device, fileSequence) && removed;
+                if (configuration_.stepForTesting)
+                    configuration_.stepForTesting(QStringLiteral("removing"));
+            }
+    for (const auto& [name, header] : std::as_const(baselines)) {
+        // Every active device is past its slot; and an earlier compaction goes only when the new one
+        // holds all it held.
+        bool goes =
+            name.sequence <= held.value(name.device, 0) && name.sequence <= covers.value(name.device, 0);
+        for (auto it = header.covers.begin(); it != header.covers.end() && goes; ++it)
+            goes = it.value() <= covers.value(it.key(), 0);
+        if (goes)
+            removed = shared.removeBaseline(name.device, name.sequence) && removed;
+    }
+    if (!removed)
+        qInfo().noquote() << "Some files covered by the compaction could not be removed; they go next time";
+    return std::nullopt;
+}
+
+std::optional<Error> SyncWorker::writeCompaction(const SyncFolder& shared, int64_t sequence,
+                                                 const QMap<QString, HlcTime>& settled) {
+    sqlite3* db = connection_->database();
+    // A connection of its own, in one read transaction: the records, their stamps and what they cover
+    // are of one moment, and what it reads is released with it.
+    std::unique_ptr<SyncStoreConnection> reader =
+        configuration_.openConnection ? configuration_.openConnection(nullptr) : nullptr;
+    if (!reader || !reader->database() || !reader->beginReading())
+        return storeFailure(db, QStringLiteral("The store could not be read for compaction"));
+    SyncDatabase snapshot(reader->database());
+    ChangeFileHeader header = ownHeader(sequence, ChangeFileHeader::Kind::Baseline);
+    header.dependencies.clear();
+    const QMap<QString, int64_t> applied = snapshot.applied();
+    for (auto it = applied.begin(); it != applied.end(); ++it)
+        if (it.key() != state_.deviceId)
+            header.dependencies.insert(it.key(), it.value());
+    header.covers = header.dependencies;
+    header.covers.insert(state_.deviceId, sequence);
+    header.clocks = snapshot.coverage();
+    for (auto it = header.clocks.begin(); it != header.clocks.end();)
+        it = header.covers.contains(it.key()) ? std::next(it) : header.clocks.erase(it);
+    // Tombstones stay until every active device has applied the delete; one whose identity lives again
+    // stays for good, so that a device away longer than that still learns that the life it knows ended
+    // (rather than meeting the new one as a second insert of the record).
+    const auto settledDelete = [&](const SyncStamp& stamp) {
+        const auto clock = settled.constFind(stamp.device);
+        return clock != settled.cend() && stamp.time <= clock.value();
+    };
+    QList<SyncChange> tombstones;
+    bool read = snapshot.forEachRegister([&](const SyncRegister& reg) {
+        if (reg.deleted && (reg.isAlive() || !settledDelete(*reg.deleted)))
+            tombstones.append({reg.entity, reg.cloudId, SyncChange::Operation::Delete, {}, *reg.deleted, {}});
+    });
+    std::optional<Error> written;
+    if (read)
+        written = writeBaseline(
+            *reader, shared.baselinePath(state_.deviceId, sequence), header, tombstones,
+            [&](const QString& entity, const QString& cloudId, const QJsonObject&) {
+                return snapshot.loadRegister(entity, cloudId)
+                    .value_or(SyncRegister{entity, cloudId, SyncStamp::lowest(), {}, {}});
+            },
+            &read);
+    reader->endReading();
+    if (!read)
+        return storeFailure(db, QStringLiteral("The store could not be read for compaction"));
+    if (written)
+        return written;
+    Transaction transaction(*connection_);
+    if (!transaction.began() || !database_->setApplied(state_.deviceId, sequence) || !transaction.commit())
+        return storeFailure(db, QStringLiteral("The sync state could not be saved"));
+    return publishProgress(shared);
+}
+
 // ---- merge ----
+
+QString SyncWorker::scratchPath(const QString& device, int64_t sequence) const {
+    return configuration_.stateFolder + QStringLiteral("/.incoming-") +
+           SyncNames::baselineFileName(device, sequence);
+}
 
 std::optional<Error> SyncWorker::forcedDetachReason(const SyncFolder& shared) {
     StoreDescription description;
@@ -438,11 +742,39 @@ std::optional<Error> SyncWorker::forcedDetachReason(const SyncFolder& shared) {
 SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
     Plan result;
     QMap<QString, int64_t> running = database_->applied();
+    // A device's own baselines (written at attach) stand in for its files before them; a compaction's
+    // baseline holds a slot in its writer's log and covers every device's files up to its vector.
     QMap<QString, QList<int64_t>> baselines;
-    for (const auto& baseline : shared.baselines())
-        baselines[baseline.device].append(baseline.sequence);
+    QMap<QString, QSet<int64_t>> compactionSlots;
+    struct Compaction {
+        QString device;
+        int64_t sequence = 0;
+        ChangeFileHeader header;
+        qint64 weight = 0;
+    };
+    QList<Compaction> compactions;
+    for (const auto& baseline : shared.baselines()) {
+        const ChangeFileReading header = ChangeFile::readHeader(
+            shared.baselinePath(baseline.device, baseline.sequence),
+            expectation(baseline.device, baseline.sequence, ChangeFileHeader::Kind::Baseline));
+        if (header.status != ChangeFileReading::Status::Ready || !header.header.isCompaction()) {
+            baselines[baseline.device].append(baseline.sequence);
+            continue;
+        }
+        compactionSlots[baseline.device].insert(baseline.sequence);
+        qint64 weight = 0;
+        for (int64_t covered : header.header.covers)
+            weight += covered;
+        compactions.append({baseline.device, baseline.sequence, header.header, weight});
+    }
+    // The one that holds the most first.
+    std::sort(compactions.begin(), compactions.end(),
+              [](const Compaction& x, const Compaction& y) { return x.weight > y.weight; });
     QStringList devices = shared.deviceFolders();
     for (auto it = baselines.begin(); it != baselines.end(); ++it)
+        if (!devices.contains(it.key()))
+            devices.append(it.key());
+    for (auto it = compactionSlots.begin(); it != compactionSlots.end(); ++it)
         if (!devices.contains(it.key()))
             devices.append(it.key());
     std::sort(devices.begin(), devices.end());
@@ -477,6 +809,45 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
             result.problem = unusableFile(path, reading);
         }
     };
+    // The next entry of a device's log is there: a change file, a baseline, or the slot of a
+    // compaction's baseline. (A later baseline of the device would stand in for it, but what that one
+    // depends on may be folded away too.)
+    const auto hasNext = [&](const QString& device, int64_t next) {
+        return sequences.value(device).contains(next) || compactionSlots.value(device).contains(next) ||
+               baselines.value(device).contains(next);
+    };
+
+    // Files this computer still needs were removed by a compaction (it was away longer than the
+    // folder keeps them, or it is new): the compaction's baseline comes first, and what it covers
+    // counts as applied.
+    for (bool progress = true; progress && !cancelled();) {
+        progress = false;
+        for (const Compaction& compaction : std::as_const(compactions)) {
+            bool needed = false;
+            for (auto it = compaction.header.covers.begin(); it != compaction.header.covers.end() && !needed;
+                 ++it)
+                needed = running.value(it.key(), 0) < it.value() &&
+                         !hasNext(it.key(), running.value(it.key(), 0) + 1);
+            if (!needed)
+                continue;
+            const QString path = shared.baselinePath(compaction.device, compaction.sequence);
+            const QString scratch = scratchPath(compaction.device, compaction.sequence);
+            ChangeFileReading reading = ChangeFile::check(
+                path, expectation(compaction.device, compaction.sequence, ChangeFileHeader::Kind::Baseline),
+                scratch);
+            if (reading.status != ChangeFileReading::Status::Ready || !reading.header.isCompaction()) {
+                noteProblem(compaction.device, path, reading);
+                continue;
+            }
+            state_.incompleteRetries.remove(QFileInfo(path).fileName());
+            for (auto it = reading.header.covers.begin(); it != reading.header.covers.end(); ++it)
+                running[it.key()] = std::max(running.value(it.key(), 0), it.value());
+            result.ready.append({compaction.device, compaction.sequence, path, std::move(reading),
+                                 PlannedFile::Use::Compaction, scratch});
+            progress = true;
+            break; // what it covers may make the others needless
+        }
+    }
 
     for (bool progress = true; progress && !cancelled();) {
         progress = false;
@@ -485,50 +856,82 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
                 continue;
             const int64_t next = running.value(device, 0) + 1;
             const bool own = device == state_.deviceId;
+            if (compactionSlots.value(device).contains(next) && !(own && next > ownHighest)) {
+                // Everything the compaction holds came here in the files before it.
+                running[device] = next;
+                result.ready.append(
+                    {device, next, shared.baselinePath(device, next), {}, PlannedFile::Use::Skip});
+                progress = true;
+                continue;
+            }
             // A baseline covers everything its device did before it, so the newest one not yet applied
-            // stands in for the files before it.
+            // stands in for the files before it, once what it depends on is here; until then an older
+            // one, or the next file, may go first (two computers' baselines can each depend on files
+            // the other's stands in for).
+            QList<std::pair<int64_t, ChangeFileHeader::Kind>> candidates;
+            QList<int64_t> later = baselines.value(device);
+            std::sort(later.begin(), later.end(), std::greater<>());
+            for (int64_t candidate : std::as_const(later))
+                if (candidate >= next && !(own && candidate > ownHighest))
+                    candidates.append({candidate, ChangeFileHeader::Kind::Baseline});
+            if (sequences.value(device).contains(next) && !(own && next > ownHighest))
+                candidates.append({next, ChangeFileHeader::Kind::Changes});
             int64_t sequence = -1;
             ChangeFileHeader::Kind kind = ChangeFileHeader::Kind::Changes;
-            for (int64_t candidate : baselines.value(device))
-                if (candidate >= next && candidate > sequence) {
-                    sequence = candidate;
-                    kind = ChangeFileHeader::Kind::Baseline;
+            QString path;
+            QString firstPath;
+            bool unusable = false;
+            for (const auto& [candidate, candidateKind] : std::as_const(candidates)) {
+                const QString candidatePath = candidateKind == ChangeFileHeader::Kind::Baseline
+                                                  ? shared.baselinePath(device, candidate)
+                                                  : shared.changeFilePath(device, candidate);
+                if (firstPath.isEmpty())
+                    firstPath = candidatePath;
+                ChangeFileReading header =
+                    ChangeFile::readHeader(candidatePath, expectation(device, candidate, candidateKind));
+                if (header.status != ChangeFileReading::Status::Ready) {
+                    noteProblem(device, candidatePath, header);
+                    unusable = true;
+                    break;
                 }
-            if (sequence < 0 && sequences.value(device).contains(next))
-                sequence = next;
-            if (sequence < 0 || (own && sequence > ownHighest))
-                continue;
-            const QString path = kind == ChangeFileHeader::Kind::Baseline
-                                     ? shared.baselinePath(device, sequence)
-                                     : shared.changeFilePath(device, sequence);
-            const ChangeFileExpectation expected = expectation(device, sequence, kind);
-            ChangeFileReading header = ChangeFile::readHeader(path, expected);
-            if (header.status != ChangeFileReading::Status::Ready) {
-                noteProblem(device, path, header);
-                continue;
-            }
-            bool ready = true;
-            for (auto it = header.header.dependencies.begin(); it != header.header.dependencies.end(); ++it) {
-                if (it.key() == state_.deviceId) {
-                    if (it.value() > ownHighest) {
-                        result.forcedDetach = syncError(
-                            SyncErrorCode::ForcedDetach,
-                            QStringLiteral(
-                                "Another computer writes to the shared folder under this computer's "
-                                "identity (was this computer's home folder copied?)."));
-                        return result;
+                bool ready = true;
+                for (auto it = header.header.dependencies.begin(); it != header.header.dependencies.end();
+                     ++it) {
+                    if (it.key() == state_.deviceId) {
+                        if (it.value() > ownHighest) {
+                            result.forcedDetach = syncError(
+                                SyncErrorCode::ForcedDetach,
+                                QStringLiteral(
+                                    "Another computer writes to the shared folder under this computer's "
+                                    "identity (was this computer's home folder copied?)."));
+                            return result;
+                        }
+                    } else if (running.value(it.key(), 0) < it.value()) {
+                        ready = false;
                     }
-                } else if (running.value(it.key(), 0) < it.value()) {
-                    ready = false;
+                }
+                if (ready) {
+                    sequence = candidate;
+                    kind = candidateKind;
+                    path = candidatePath;
+                    break;
                 }
             }
-            if (!ready) {
-                waiting.insert(device, path);
+            if (unusable || candidates.isEmpty())
+                continue;
+            if (sequence < 0) {
+                waiting.insert(device, firstPath);
                 continue; // what it depends on has not arrived yet
             }
+            const ChangeFileExpectation expected = expectation(device, sequence, kind);
             waiting.remove(device);
             state_.incompleteRetries.remove(waitingKey(device, path));
-            ChangeFileReading reading = ChangeFile::read(path, expected);
+            // A baseline may be as large as the store: it is checked now and read again, record by
+            // record, as it is applied. (Its writer put targets first.)
+            const bool large = kind == ChangeFileHeader::Kind::Baseline;
+            const QString scratch = large ? scratchPath(device, sequence) : QString();
+            ChangeFileReading reading =
+                large ? ChangeFile::check(path, expected, scratch) : ChangeFile::read(path, expected);
             if (reading.status != ChangeFileReading::Status::Ready) {
                 noteProblem(device, path, reading);
                 continue;
@@ -536,7 +939,8 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
             putTargetsFirst(reading.changes, connection_->schema());
             state_.incompleteRetries.remove(QFileInfo(path).fileName());
             running[device] = sequence;
-            result.ready.append({device, sequence, path, std::move(reading)});
+            result.ready.append(
+                {device, sequence, path, std::move(reading), PlannedFile::Use::Apply, scratch});
             progress = true;
         }
     }
@@ -569,25 +973,78 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
         connection_->discardCachedState();
         return error;
     };
-    SyncResolver resolver(*connection_, *database_);
+    QMap<QString, HlcTime> coverage = database_->coverage();
+    SyncResolver resolver(*connection_, *database_, &coverage);
+    const auto saveFailure = [&] {
+        return abandon(storeFailure(db, QStringLiteral("The sync state could not be saved")));
+    };
     int done = 0;
     for (const PlannedFile& file : plan.ready) {
         if (cancelled())
             return abandon(cancelledError());
+        if (file.use == PlannedFile::Use::Skip) {
+            if (!database_->setApplied(file.device, file.sequence))
+                return saveFailure();
+            continue;
+        }
+        const bool compaction = file.use == PlannedFile::Use::Compaction;
+        QSet<SyncObjectKey> held;
+        std::optional<HlcTime> latest; // of the changes the file's device made
         qsizetype index = 0;
-        for (const SyncChange& change : file.reading.changes) {
+        std::optional<Error> failed;
+        const auto applyOne = [&](const SyncChange& change) {
             // A file may hold a great many changes: a cancel need not wait for all of them.
-            if (++index % 4096 == 0 && cancelled())
-                return abandon(cancelledError());
-            if (auto failure = resolver.apply(change))
-                return abandon(failure);
+            if (++index % 4096 == 0 && cancelled()) {
+                failed = cancelledError();
+                return false;
+            }
+            if ((failed = resolver.apply(change)))
+                return false;
+            if (compaction)
+                held.insert({change.entity, change.cloudId});
+            else if (change.stamp.device == file.device)
+                latest = std::max(latest.value_or(change.stamp.time), change.stamp.time);
             // Every stamp a register may now hold: a later local edit must carry a later one.
             capture_->clock()->observe(change.stamp.time);
             for (const SyncStamp& valueStamp : change.valueStamps)
                 capture_->clock()->observe(valueStamp.time);
+            return true;
+        };
+        if (file.scratch.isEmpty()) {
+            for (const SyncChange& change : file.reading.changes)
+                if (!applyOne(change))
+                    break;
+        } else if (!ChangeFile::forEachChecked(
+                       file.scratch,
+                       expectation(file.device, file.sequence, ChangeFileHeader::Kind::Baseline),
+                       [&](SyncChange& change, bool) { return applyOne(change); })) {
+            failed = syncError(SyncErrorCode::MergeAgain,
+                               QStringLiteral("A checked file could not be read again."));
         }
-        if (!database_->setApplied(file.device, file.sequence))
-            return abandon(storeFailure(db, QStringLiteral("The sync state could not be saved")));
+        if (failed)
+            return abandon(failed);
+        if (compaction) {
+            const ChangeFileHeader& header = file.reading.header;
+            if (auto failure = resolver.forgetMissing(held, header.clocks))
+                return abandon(failure);
+            const QMap<QString, int64_t> applied = database_->applied();
+            for (auto it = header.covers.begin(); it != header.covers.end(); ++it)
+                if (applied.value(it.key(), 0) < it.value() && !database_->setApplied(it.key(), it.value()))
+                    return saveFailure();
+            for (auto it = header.clocks.begin(); it != header.clocks.end(); ++it) {
+                if (!database_->raiseCoverage(it.key(), it.value()))
+                    return saveFailure();
+                coverage[it.key()] = std::max(coverage.value(it.key()), it.value());
+            }
+        } else {
+            if (!database_->setApplied(file.device, file.sequence))
+                return saveFailure();
+            if (latest) {
+                if (!database_->raiseCoverage(file.device, *latest))
+                    return saveFailure();
+                coverage[file.device] = std::max(coverage.value(file.device), *latest);
+            }
+        }
         if (callbacks_.progress)
             callbacks_.progress(0.9 * double(++done) / double(plan.ready.size()));
     }
@@ -633,6 +1090,12 @@ std::optional<Error> SyncWorker::merge() {
         return cancelledError();
 
     Plan planned = plan(shared);
+    // The private copies of the files checked for this merge go with it.
+    const auto removeScratch = qScopeGuard([&planned] {
+        for (const PlannedFile& file : std::as_const(planned.ready))
+            if (!file.scratch.isEmpty())
+                QFile::remove(file.scratch);
+    });
     if (planned.forcedDetach)
         return detachByForce(*planned.forcedDetach);
     if (cancelled())
@@ -651,6 +1114,12 @@ std::optional<Error> SyncWorker::merge() {
     }
     if (auto failure = saveState(); failure && !outcome)
         outcome = failure;
+    if (!outcome && !cancelled()) {
+        // What this computer holds now is published; then the files every computer holds may go.
+        outcome = publishProgress(shared);
+        if (!outcome && !planned.problem && !planned.incomplete)
+            outcome = compactIfDue(shared);
+    }
     if (outcome)
         return outcome;
     if (planned.problem)

@@ -36,10 +36,16 @@ public:
 
 private:
     struct PlannedFile {
+        // Apply: a file of a device's log. Compaction: a compaction's baseline, for a computer that
+        // lacks files it covers. Skip: the slot of a compaction's baseline in its writer's log, for a
+        // computer that follows the files (it holds everything the baseline does).
+        enum class Use { Apply, Compaction, Skip };
         QString device;
         int64_t sequence = 0;
         QString path;
         ChangeFileReading reading;
+        Use use = Use::Apply;
+        QString scratch; // a large file's checked copy, read again as it is applied
     };
     struct Plan {
         QList<PlannedFile> ready;
@@ -49,13 +55,33 @@ private:
     };
 
     std::optional<Error> attachNow();
-    bool writeBaselineChanges(const SyncStamp& unstamped, QList<SyncChange>* baseline);
+    // The attach's baseline, read from a snapshot of the store and written to `path`; `stamped`: the
+    // registers it gives new stamps (the first attach, and what changed while sync was off). False when
+    // the store could not be read; `written`: the failure to write the file.
+    bool writeAttachBaseline(SyncStoreConnection& reader, const QString& path, const ChangeFileHeader& header,
+                             const SyncStamp& unstamped, const SyncStamp& now, QList<SyncRegister>* stamped,
+                             std::optional<Error>* written);
+    // Every record of `source` with the stamps `registerOf` gives it, after the tombstones, streamed to
+    // the file. `read` false: the store could not be read.
+    std::optional<Error> writeBaseline(
+        SyncStoreConnection& source, const QString& path, const ChangeFileHeader& header,
+        const QList<SyncChange>& tombstones,
+        const std::function<SyncRegister(const QString&, const QString&, const QJsonObject&)>& registerOf,
+        bool* read);
+    std::optional<Error> saveStamps(const QList<SyncRegister>& stamped, const SyncStamp& now);
     std::optional<Error> openConnection();
     std::optional<Error> forcedDetachReason(const SyncFolder& folder);
     Plan plan(const SyncFolder& folder);
     std::optional<Error> applyPlan(const Plan& plan, SyncChangedObjects* changed);
     std::optional<Error> detachByForce(const Error& reason);
     std::optional<Error> saveState();
+    std::optional<Error> publishProgress(const SyncFolder& folder);
+    std::optional<Error> compactIfDue(const SyncFolder& folder);
+    std::optional<Error> writeCompaction(const SyncFolder& folder, int64_t sequence,
+                                         const QMap<QString, HlcTime>& settled);
+    std::optional<Error> fillOwnGaps(const SyncFolder& folder);
+    ChangeFileHeader ownHeader(int64_t sequence, ChangeFileHeader::Kind kind);
+    QString scratchPath(const QString& device, int64_t sequence) const;
     int64_t highestOwnSequence();
     ChangeFileExpectation expectation(const QString& device, int64_t sequence,
                                       ChangeFileHeader::Kind kind) const;

@@ -5,10 +5,12 @@
 
 #include "SyncTestStore.h"
 #include "platform/sync/SyncEngine.h"
+#include "platform/sync/SyncState.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QTest>
 
 namespace synctest {
 
@@ -23,6 +25,14 @@ public:
     }
     ~Computer() override { stop(); }
 
+    // The device identifier this computer will register under (the lowest active one compacts).
+    void presetDeviceId(const QString& device) {
+        QDir().mkpath(home_ + QStringLiteral("/SyncState"));
+        SyncState state;
+        state.deviceId = device;
+        QVERIFY(!state.save(home_ + QStringLiteral("/SyncState/MainStore.syncstate.json")));
+    }
+
     void start() {
         SyncEngineConfiguration configuration;
         configuration.storePath = storePath();
@@ -31,6 +41,10 @@ public:
         configuration.stateFolder = home_ + QStringLiteral("/SyncState");
         configuration.deviceName = QStringLiteral("test");
         configuration.maxChangesPerFile = maxChangesPerFile;
+        // Compaction whenever a file could go, so that every test runs through it.
+        configuration.compactionMinimumFiles = compactionMinimumFiles;
+        configuration.compactionSizeRatio = 0;
+        configuration.stepForTesting = engineStep;
         const QString path = storePath();
         configuration.openConnection = [path](std::shared_ptr<SyncCapture> capture) {
             return std::make_unique<TestStore>(path, std::move(capture));
@@ -48,14 +62,18 @@ public:
     QString shared() const { return shared_; }
 
     // What a new database holds before sync is on: the settings record, the currencies, a default category.
-    [[nodiscard]] bool seed(const QString& databaseId) {
+    // The default categories' identifiers are new ones, or made from `idPrefix` when given.
+    [[nodiscard]] bool seed(const QString& databaseId, const QString& idPrefix = {}) {
+        const auto id = [&](const char* name) {
+            return idPrefix.isEmpty() ? SyncNames::newUuid() : idPrefix + u'-' + QLatin1String(name);
+        };
         QDir().mkpath(home_ + QStringLiteral("/Ducatel"));
         return !store->save(
             {insertEdit("Global", "Global", {{"databaseID", databaseId}, {"settings", QJsonObject{}}}),
              insertEdit("Currency", "EUR", {{"code", "EUR"}, {"rate", "1"}}),
              insertEdit("Currency", "USD", {{"code", "USD"}, {"rate", "1.1"}}),
-             insertEdit("Category", SyncNames::newUuid(), {{"name", "Food"}, {"isDefault", true}}),
-             insertEdit("Category", SyncNames::newUuid(), {{"name", "Rent"}, {"isDefault", true}})});
+             insertEdit("Category", id("FOOD"), {{"name", "Food"}, {"isDefault", true}}),
+             insertEdit("Category", id("RENT"), {{"name", "Rent"}, {"isDefault", true}})});
     }
 
     // Before joining a cloud copy that holds data, default categories never used go.
@@ -116,8 +134,10 @@ public:
     QList<SyncChangedObjects> saved;
     QList<Error> forced;
     std::atomic<int> repairCalls{0};
-    std::function<void()> duringRepair; // runs on the engine's thread, inside the merge
-    int64_t maxChangesPerFile = 5000;   // read at start()
+    std::function<void()> duringRepair;             // runs on the engine's thread, inside the merge
+    int64_t maxChangesPerFile = 5000;               // read at start()
+    int compactionMinimumFiles = 1;                 // read at start()
+    std::function<void(const QString&)> engineStep; // read at start(); runs on the engine's thread
 
 private:
     QString home_;

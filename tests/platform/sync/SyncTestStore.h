@@ -173,6 +173,13 @@ public:
     bool exists(const QString& entity, const QString& cloudId) override {
         return object(entity, cloudId).has_value();
     }
+    std::optional<QJsonValue> valueOf(const QString& entity, const QString& cloudId,
+                                      const QString& key) override {
+        const std::optional<QJsonObject> values = object(entity, cloudId);
+        if (!values)
+            return std::nullopt;
+        return values->value(key).isUndefined() ? QJsonValue(QJsonValue::Null) : values->value(key);
+    }
 
     std::optional<Error> applyValues(const QString& entity, const QString& cloudId,
                                      const QJsonObject& incoming, bool* inserted) override {

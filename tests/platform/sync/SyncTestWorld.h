@@ -18,6 +18,10 @@ namespace synctest {
     return
 
 inline const QDateTime epoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+// Fixed identities, so that runs repeat: A's is the lowest, so A is the one that compacts.
+inline const QString deviceA = QStringLiteral("0A000000-0000-4000-8000-000000000000");
+inline const QString deviceB = QStringLiteral("0B000000-0000-4000-8000-000000000000");
+inline const QString deviceC = QStringLiteral("0C000000-0000-4000-8000-000000000000");
 
 struct World {
     test::SeamGuard seams; // the clock the scenario moves, back when the world ends
@@ -25,14 +29,43 @@ struct World {
     Computer a{dir.filePath("A"), dir.filePath("shareA")};
     Computer b{dir.filePath("B"), dir.filePath("shareB")};
     SyncCourier courier{dir.filePath("shareA"), dir.filePath("shareB")};
+    // A third computer when a scenario asks for one; its replica is kept in step with B's.
+    std::unique_ptr<Computer> c;
+    std::unique_ptr<SyncCourier> courierC;
 
     World() {
         at(0);
+        a.presetDeviceId(deviceA);
+        b.presetDeviceId(deviceB);
         a.start();
         b.start();
     }
 
-    static void at(int seconds) { Clock::setFixedNow(epoch.addSecs(seconds)); }
+    static void at(qint64 seconds) { Clock::setFixedNow(epoch.addSecs(seconds)); }
+
+    Computer& third() {
+        if (!c) {
+            c = std::make_unique<Computer>(dir.filePath("C"), dir.filePath("shareC"));
+            courierC = std::make_unique<SyncCourier>(dir.filePath("shareB"), dir.filePath("shareC"));
+            c->presetDeviceId(deviceC);
+            c->start();
+        }
+        return *c;
+    }
+    // Every replica gets everything (B's replica is in the middle).
+    void deliver() {
+        courier.deliver();
+        if (courierC) {
+            courierC->deliver();
+            courier.deliver();
+        }
+    }
+    QList<Computer*> computers() {
+        QList<Computer*> all{&a, &b};
+        if (c)
+            all.append(c.get());
+        return all;
+    }
 
     // A makes the cloud copy; B joins it (its unused default categories go first).
     void bothJoin(const std::function<void()>& beforeBJoins = {}) {
@@ -56,12 +89,23 @@ struct World {
 
     void settle() {
         for (int round = 0; round < 2; ++round) {
-            courier.deliver();
-            QCOMPARE(describe(a.merge()), QString("no error"));
-            courier.deliver();
-            QCOMPARE(describe(b.merge()), QString("no error"));
+            for (Computer* computer : computers()) {
+                deliver();
+                if (computer->engine->isAttached())
+                    QCOMPARE(describe(computer->merge()), QString("no error"));
+            }
         }
-        QCOMPARE(a.store->dump(), b.store->dump());
+        for (Computer* computer : computers())
+            QCOMPARE(computer->store->dump(), a.store->dump());
+    }
+
+    // The files in one replica of the store's folder, by kind.
+    static int countFiles(const QString& share, const QString& folder, const QString& suffix) {
+        int count = 0;
+        for (const QString& relative :
+             SyncCourier::files(share + QStringLiteral("/Tovalinder/stores/MainStore/") + folder))
+            count += relative.endsWith(suffix) && !relative.contains(u' ') && !relative.startsWith(u'~');
+        return count;
     }
 
     QString categoryNamed(Computer& computer, const QString& name) {

@@ -82,6 +82,16 @@ QJsonArray withValue(const QString& key, const QJsonValue& value) {
     });
 }
 
+// Writes the bytes at the path and reads them back as a change file.
+ChangeFileReading readWritten(const QString& path, const QByteArray& bytes,
+                              const ChangeFileExpectation& expected) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("the file could not be written");
+    file.close();
+    return ChangeFile::read(path, expected);
+}
+
 QJsonObject headerWith(const QString& key, const QJsonValue& value) {
     QJsonObject header = validHeader();
     header[key] = value;
@@ -176,6 +186,12 @@ private slots:
             << craft(headerWith("dependencies", QJsonObject{{other, -1}}), "[]") << Status::Damaged;
         QTest::newRow("huge declared body")
             << craft(headerWith("bodySize", qint64(1) << 40), "[]") << Status::Damaged;
+        QTest::newRow("covers on a file of changes") << [] {
+            QJsonObject header = validHeader();
+            header["covers"] = QJsonObject{{device, 7}, {other, 3}};
+            header["clocks"] = QJsonObject{{device, "1700000000000:0"}};
+            return craft(header, "[]");
+        }() << Status::Damaged;
         QTest::newRow("body not JSON") << craft(validHeader(), "[{]") << Status::Damaged;
         QTest::newRow("body not an array") << craft(validHeader(), "{}") << Status::Damaged;
         const auto bad = [&](const char* name, const QJsonArray& body) {
@@ -209,17 +225,59 @@ private slots:
         QFETCH(Status, expected);
         QTemporaryDir dir;
         const QString path = dir.filePath("000000000007.chg");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        const ChangeFileReading reading = ChangeFile::read(path, expectation());
+        const ChangeFileReading reading = readWritten(path, bytes, expectation());
         QCOMPARE(reading.status, expected);
         if (expected != Status::Ready) {
             QVERIFY(reading.changes.isEmpty());
             QVERIFY(!reading.problem.isEmpty());
         }
         QVERIFY(QFileInfo::exists(path)); // left in place
+    }
+
+    // A compaction's baseline names what it covers: its own slot, at least what it depends on, and
+    // clocks only of devices it covers.
+    void compactionHeaders_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Status>("expected");
+        const auto compaction = [](QJsonObject covers, QJsonObject clocks) {
+            QJsonObject header = validHeader();
+            header["kind"] = "baseline";
+            header["covers"] = covers;
+            header["clocks"] = clocks;
+            return craft(header, "[]");
+        };
+        const QJsonObject clocks{{device, "1700000000000:0"}, {other, "1600000000000:4"}};
+        QTest::newRow("valid") << compaction({{device, 7}, {other, 3}}, clocks) << Status::Ready;
+        QTest::newRow("own slot not covered")
+            << compaction({{device, 6}, {other, 3}}, clocks) << Status::Damaged;
+        QTest::newRow("less than it depends on")
+            << compaction({{device, 7}, {other, 2}}, clocks) << Status::Damaged;
+        QTest::newRow("clock of a device not covered")
+            << compaction({{device, 7}, {other, 3}},
+                          {{device, "1700000000000:0"}, {"BBBBBBBB-2222-3333-4444-555555555555", "1:0"}})
+            << Status::Damaged;
+        QTest::newRow("clock beyond any real one")
+            << compaction({{device, 7}, {other, 3}}, {{device, "140000000000000:0"}}) << Status::Damaged;
+        QTest::newRow("covers without clocks") << [] {
+            QJsonObject header = validHeader();
+            header["kind"] = "baseline";
+            header["covers"] = QJsonObject{{device, 7}, {other, 3}};
+            return craft(header, "[]");
+        }() << Status::Damaged;
+    }
+    void compactionHeaders() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Status, expected);
+        QTemporaryDir dir;
+        ChangeFileExpectation baseline = expectation();
+        baseline.kind = ChangeFileHeader::Kind::Baseline;
+        const ChangeFileReading reading = readWritten(dir.filePath("baseline"), bytes, baseline);
+        QCOMPARE(reading.status, expected);
+        if (expected == Status::Ready) {
+            QVERIFY(reading.header.isCompaction());
+            QCOMPARE(reading.header.covers.value(other), 3);
+            QCOMPARE(reading.header.clocks.value(other), (HlcTime{1600000000000, 4}));
+        }
     }
 
     void oversizedFileIsRefusedUnread() {

@@ -3,12 +3,17 @@
 // be used stays in place and the merge ends with a clear error.
 
 #include "SyncTestWorld.h"
+#include "platform/sync/ChangeFile.h"
+#include "platform/sync/SyncDatabase.h"
 #include "platform/sync/SyncFolder.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
+
+#include <thread>
 
 using namespace synctest;
 
@@ -23,6 +28,13 @@ QString lastChangeFile(Computer& writer, Computer& reader) {
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject change(const ChangeFileReading& reading, const QString& cloudId) {
+    for (const SyncChange& change : reading.changes)
+        if (change.cloudId == cloudId)
+            return change.values;
+    return {};
 }
 
 void overwrite(const QString& path, const QByteArray& bytes) {
@@ -193,6 +205,89 @@ private slots:
         QVERIFY(QFile::remove(blocker.fileName()));
         QCOMPARE(describe(w.a.attach()), QString("no error"));
         QVERIFY(w.a.engine->capture()->isActive());
+    }
+
+    // While the attach reads its baseline, a save on another connection goes through at once (it does
+    // not wait for the attach to end), is captured, and reaches the other computer after the baseline.
+    // At a re-attach the save edits a value edited while sync was off: the stamp the save gave it stays.
+    void saveDuringAttachDoesNotWaitForIt_data() {
+        QTest::addColumn<bool>("reattach");
+        QTest::newRow("first attach") << false;
+        QTest::newRow("re-attach after edits while off") << true;
+    }
+    void saveDuringAttachDoesNotWaitForIt() {
+        QFETCH(bool, reattach);
+        World w;
+        QVERIFY(w.a.seed("DB-A"));
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(!w.a.store->insert("Transaction", QString("T%1").arg(i), transaction("-1", "Before")));
+        if (reattach) {
+            QCOMPARE(describe(w.a.attach()), QString("no error"));
+            QVERIFY(!w.a.detach());
+            w.at(100);
+            QVERIFY(!w.a.store->update("Transaction", "T0", {{"payee", "Edited while off"}}));
+            w.at(200);
+        }
+        w.a.stop();
+        std::atomic<bool> saved = false;
+        std::atomic<qint64> waitedMs = -1;
+        std::shared_ptr<SyncCapture> capture;
+        const QString path = w.a.storePath();
+        w.a.engineStep = [&](const QString& step) {
+            if (step != "attach: reading" || waitedMs >= 0)
+                return;
+            // The engine waits here for the save: were it holding the write lock, the save would wait
+            // out its whole busy timeout (20 s) and fail.
+            std::thread saver([&] {
+                QElapsedTimer timer;
+                timer.start();
+                TestStore other(path, capture);
+                saved = !other.save({insertEdit("Transaction", "DURING", transaction("-2", "During")),
+                                     updateEdit("Transaction", "T0", {{"payee", "During the attach"}})});
+                waitedMs = timer.elapsed();
+            });
+            saver.join();
+        };
+        w.a.start();
+        capture = w.a.engine->capture();
+        QCOMPARE(describe(w.a.attach()), QString("no error"));
+        QVERIFY(saved);
+        // Generous: the save itself takes milliseconds; only a save that waited for the lock comes near.
+        QVERIFY2(waitedMs < 5000, qPrintable(QString::number(waitedMs)));
+        if (reattach) {
+            // The baseline stamped the edit made while off; the register keeps the save's later stamp.
+            const SyncFolder folder(w.a.shared(), container, "MainStore");
+            const auto baselines = folder.baselines();
+            const auto newest = std::max_element(baselines.begin(), baselines.end(),
+                                                 [](auto& x, auto& y) { return x.sequence < y.sequence; });
+            ChangeFileExpectation expected{
+                "MainStore",  {}, 2, deviceA, newest->sequence, ChangeFileHeader::Kind::Baseline,
+                &testSchema()};
+            StoreDescription description;
+            QCOMPARE(folder.readDescription(&description), SyncFolder::DescriptionState::Present);
+            expected.incarnation = description.incarnation;
+            const ChangeFileReading baseline =
+                ChangeFile::read(folder.baselinePath(deviceA, newest->sequence), expected);
+            QCOMPARE(baseline.status, ChangeFileReading::Status::Ready);
+            SyncStamp offEdit;
+            for (const SyncChange& change : baseline.changes)
+                if (change.cloudId == "T0")
+                    offEdit = change.valueStamps.value("payee", change.stamp);
+            QCOMPARE(change(baseline, "T0").value("payee").toString(), QString("Edited while off"));
+            SyncDatabase registers(w.a.store->database());
+            QVERIFY(registers.loadRegister("Transaction", "T0")->stampOf("payee") > offEdit);
+        }
+        QCOMPARE(describe(w.a.merge()), QString("no error"));
+        w.courier.deliver();
+        QVERIFY(w.b.seed("DB-B"));
+        QVERIFY(w.b.deleteUnusedDefaultCategories());
+        QCOMPARE(describe(w.b.attach()), QString("no error"));
+        QCOMPARE(describe(w.b.merge()), QString("no error"));
+        QVERIFY(w.b.store->object("Transaction", "DURING"));
+        QCOMPARE(w.b.store->object("Transaction", "T0")->value("payee").toString(),
+                 QString("During the attach"));
+        QCOMPARE(w.b.store->count("Transaction"), 51);
+        CHECKED(w.settle());
     }
 
     void noSharedFolder() {

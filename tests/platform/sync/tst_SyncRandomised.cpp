@@ -22,6 +22,21 @@ QString amount(QRandomGenerator& random) {
     return (Decimal(cents).dividedBy(Decimal(100))).value_or(Decimal()).toString();
 }
 
+// Identifiers drawn from the run's generator, so that a seed repeats the run exactly.
+QString newId(QRandomGenerator& random) {
+    return QStringLiteral("%1-%2")
+        .arg(random.generate64(), 16, 16, QLatin1Char('0'))
+        .arg(random.generate(), 8, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QString deviceIdFrom(QRandomGenerator& random) {
+    QString id = QStringLiteral("%1").arg(random.generate64(), 16, 16, QLatin1Char('0')).toUpper() +
+                 QStringLiteral("%1").arg(random.generate64(), 16, 16, QLatin1Char('0')).toUpper();
+    return id.left(8) + u'-' + id.mid(8, 4) + u'-' + id.mid(12, 4) + u'-' + id.mid(16, 4) + u'-' +
+           id.mid(20, 12);
+}
+
 template <typename T> T pick(QRandomGenerator& random, const QList<T>& from) {
     return from[random.bounded(int(from.size()))];
 }
@@ -55,8 +70,7 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
     switch (random.bounded(11)) {
     case 0:
         if (const QString name = freeName(); !name.isEmpty())
-            edits.append(
-                insertEdit("Category", SyncNames::newUuid(), {{"name", name}, {"isDefault", false}}));
+            edits.append(insertEdit("Category", newId(random), {{"name", name}, {"isDefault", false}}));
         break;
     case 1:
         if (const QString name = freeName(); !name.isEmpty() && !categories.isEmpty())
@@ -70,7 +84,7 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
     case 4: {
         const QJsonValue category =
             categories.isEmpty() || random.bounded(2) ? QJsonValue() : QJsonValue(pick(random, categories));
-        edits.append(insertEdit("Transaction", SyncNames::newUuid(),
+        edits.append(insertEdit("Transaction", newId(random),
                                 {{"amount", amount(random)},
                                  {"payee", QString("P%1").arg(random.bounded(100))},
                                  {"date", "2026-03-01"},
@@ -100,7 +114,7 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
             Decimal sum;
             if (splits.isEmpty() || random.bounded(2)) {
                 const Decimal part = decimalValue(amount(random));
-                const QString id = SyncNames::newUuid();
+                const QString id = newId(random);
                 edits.append(insertEdit("Split", id, {{"amount", part.toString()}, {"transaction", t}}));
                 splits.append({id, part});
             } else {
@@ -115,7 +129,7 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
         break;
     case 9:
         if (!categories.isEmpty())
-            edits.append(insertEdit("CategoryLimit", SyncNames::newUuid(),
+            edits.append(insertEdit("CategoryLimit", newId(random),
                                     {{"amount", amount(random)}, {"category", pick(random, categories)}}));
         if (const QString code = random.bounded(2) ? "EUR" : "USD"; store.object("Currency", code))
             edits.append(updateEdit("Currency", code, {{"rate", amount(random)}}));
@@ -132,6 +146,19 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
     }
     }
     QVERIFY(!store.save(edits));
+}
+
+// The records two stores hold differently, for the failure message.
+QString differences(TestStore& one, TestStore& other) {
+    const QStringList left = one.dump().split(u'\n'), right = other.dump().split(u'\n');
+    QStringList lines;
+    for (const QString& line : left)
+        if (!right.contains(line))
+            lines.append(QStringLiteral("only in the first:  ") + line);
+    for (const QString& line : right)
+        if (!left.contains(line))
+            lines.append(QStringLiteral("only in the second: ") + line);
+    return lines.join(u'\n');
 }
 
 bool acceptable(const std::optional<Error>& error) {
@@ -167,21 +194,27 @@ private slots:
         Computer b(dir.filePath("B"), dir.filePath("shareB"));
         SyncCourier courier(dir.filePath("shareA"), dir.filePath("shareB"));
         Clock::setFixedNow(epoch);
+        a.presetDeviceId(deviceIdFrom(random));
+        b.presetDeviceId(deviceIdFrom(random));
         a.start();
         b.start();
-        QVERIFY(a.seed("DB-A"));
-        QVERIFY(!a.attach());
-        QVERIFY(!a.merge());
+        QVERIFY(a.seed("DB-A", "A"));
+        QCOMPARE(describe(a.attach()), QString("no error"));
+        QCOMPARE(describe(a.merge()), QString("no error"));
         courier.deliver();
-        QVERIFY(b.seed("DB-B"));
+        QVERIFY(b.seed("DB-B", "B"));
         QVERIFY(b.deleteUnusedDefaultCategories());
-        QVERIFY(!b.attach());
+        QCOMPARE(describe(b.attach()), QString("no error"));
 
         int64_t now = 0;
         for (int round = 0; round < 30; ++round) {
             for (Computer* computer : {&a, &b}) {
-                // The two clocks disagree by up to a minute, either way.
+                // The two clocks disagree by up to a minute, either way. Now and then months pass
+                // between two rounds: the computer that merges first no longer counts the other as
+                // active, compacts without it, and the other joins again from the baseline.
                 now += random.bounded(5000);
+                if (random.bounded(40) == 0)
+                    now += 91ll * 24 * 3600 * 1000;
                 Clock::setFixedNow(
                     epoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60000) : 0)));
                 // Now and then sync is switched off for a while; edits go on meanwhile.
@@ -217,9 +250,19 @@ private slots:
             courier.deliver();
             QCOMPARE(describe(b.merge()), QString("no error"));
         }
-        QCOMPARE(a.store->dump(), b.store->dump());
+        QVERIFY2(a.store->dump() == b.store->dump(), qPrintable(differences(*a.store, *b.store)));
         QVERIFY(!a.store->validate({}));
         QVERIFY(a.store->count("Transaction") > 0);
+
+        // A computer that joins now finds the folder compacted and comes to the same data.
+        Computer c(dir.filePath("C"), dir.filePath("shareC"));
+        SyncCourier courierC(dir.filePath("shareB"), dir.filePath("shareC"));
+        c.presetDeviceId(deviceIdFrom(random));
+        c.start();
+        courierC.deliver();
+        QCOMPARE(describe(c.attach()), QString("no error"));
+        QCOMPARE(describe(c.merge()), QString("no error"));
+        QVERIFY2(c.store->dump() == a.store->dump(), qPrintable(differences(*c.store, *a.store)));
         Clock::setFixedNow(std::nullopt);
     }
 };

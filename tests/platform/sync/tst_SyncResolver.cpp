@@ -163,6 +163,14 @@ private slots:
                        change(Op::Insert, "Transaction", "T", txn("Seed Y"), 0, y, 65534),
                        updateIn("T", {{"payee", "Edited Y"}}, 150, y, 0, y, 65534), deleted, again}
             << Before{{1, 2}, {0, 3}, {3, 4}} << "Again";
+        // x adds T; y, having it, deletes it; z, knowing neither, adds T too, later than the delete; x
+        // edits its T later still. Whatever reaches a computer first, z's values stand.
+        QTest::newRow("an insert unaware of a life that another deletes and a third edits later")
+            << Changes{change(Op::Insert, "Transaction", "T", txn("From x", "-1"), 100, x),
+                       change(Op::Delete, "Transaction", "T", {}, 105, y),
+                       change(Op::Insert, "Transaction", "T", txn("From z", "-2"), 110, z),
+                       updateIn("T", {{"payee", "Edited by x"}, {"amount", "-9"}}, 120, x, 100, x)}
+            << Before{{0, 1}, {0, 3}} << "From z";
     }
     void reusedIdentityInEveryCausalOrder() {
         QFETCH(Changes, changes);

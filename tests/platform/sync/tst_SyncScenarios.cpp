@@ -5,6 +5,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/sync/SyncFolder.h"
 
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -326,6 +327,202 @@ void seededIdentities(World& w) {
     QCOMPARE(w.b.store->object("Currency", "USD")->value("rate").toString(), QString("1.1"));
 }
 
+// ---- compaction ----
+
+int changeFiles(const Computer& computer) {
+    return World::countFiles(computer.shared(), "changes", ".chg");
+}
+int baselineFiles(const Computer& computer) {
+    return World::countFiles(computer.shared(), "baselines", ".base");
+}
+
+// A new computer joins what the folder holds now (its unused default categories go first).
+void thirdJoins(World& w) {
+    Computer& c = w.third();
+    w.deliver();
+    QVERIFY(c.seed("DB-C"));
+    QVERIFY(c.deleteUnusedDefaultCategories());
+    QCOMPARE(describe(c.attach()), QString("no error"));
+    QCOMPARE(describe(c.merge()), QString("no error"));
+}
+
+// Many saves on both sides, a few deletes among them: the folder keeps little more than the data, and
+// a computer that joins afterwards, without the files folded away, gets everything, the deletes too.
+void compactionFoldsTheFolder(World& w) {
+    CHECKED(w.bothJoin());
+    const QString food = w.categoryNamed(w.a, "Food");
+    const int saves = 16;
+    for (int i = 0; i < saves; ++i) {
+        w.at(10 + i);
+        Computer& editor = i % 2 ? w.b : w.a;
+        QVERIFY(!editor.store->insert("Transaction", QString("T%1").arg(i),
+                                      transaction(QString("-%1").arg(i + 1), "Shop", food)));
+        if (i % 4 == 3)
+            QVERIFY(!editor.store->remove("Transaction", QString("T%1").arg(i - 2)));
+        CHECKED(w.settle());
+    }
+    QVERIFY2(changeFiles(w.a) < saves / 2, qPrintable(QString::number(changeFiles(w.a))));
+    QCOMPARE(baselineFiles(w.a), 1); // the attach baselines are folded in too
+    CHECKED(thirdJoins(w));
+    CHECKED(w.settle());
+    QVERIFY(!w.c->store->object("Transaction", "T1"));
+    QCOMPARE(w.c->store->count("Transaction"), saves - saves / 4);
+}
+
+// B stops merging for a while; meanwhile A deletes a record that B, still away, edits later by the
+// clock, and adds one. Within the time a device counts as active, A's compaction keeps every file B
+// lacks; past it, B no longer holds compaction back, and when it comes back it joins from the baseline:
+// the record deleted and forgotten meanwhile goes there too, and B's own edits made away still travel.
+void awayAcrossCompaction(World& w, bool retired) {
+    CHECKED(w.bothJoin());
+    w.at(10);
+    QVERIFY(!w.a.store->insert("Transaction", "KEEP", transaction("-1", "Kept")));
+    QVERIFY(!w.a.store->insert("Transaction", "GONE", transaction("-2", "Gone")));
+    CHECKED(w.settle());
+    const qint64 away = retired ? 91ll * 24 * 3600 : 30ll * 24 * 3600;
+    w.at(100);
+    QVERIFY(!w.a.store->remove("Transaction", "GONE"));
+    QCOMPARE(describe(w.a.merge()), QString("no error"));
+    w.at(200);
+    QVERIFY(!w.b.store->update("Transaction", "GONE", {{"payee", "Edited away"}}));
+    QVERIFY(!w.b.store->update("Transaction", "KEEP", {{"payee", "Edited away"}}));
+    for (int i = 0; i < 3; ++i) {
+        w.at(away + i);
+        QVERIFY(!w.a.store->insert("Transaction", QString("NEW%1").arg(i), transaction("-3", "While away")));
+        QCOMPARE(describe(w.a.merge()), QString("no error"));
+    }
+    const SyncFolder folder(w.a.shared(), container, "MainStore");
+    // A's files since B left: the delete's among them.
+    const QList<int64_t> kept = folder.changeSequences(deviceA);
+    if (retired)
+        QVERIFY2(kept.size() <= 1, qPrintable(QString::number(kept.size())));
+    else
+        QVERIFY2(kept.size() >= 4, qPrintable(QString::number(kept.size())));
+    w.deliver();
+    QCOMPARE(describe(w.b.merge()), QString("no error"));
+    // A newcomer joins before A compacts again: B's edit of the forgotten record reaches it, and
+    // changes nothing.
+    CHECKED(thirdJoins(w));
+    CHECKED(w.settle());
+    for (Computer* computer : w.computers()) {
+        QVERIFY(!computer->store->object("Transaction", "GONE"));
+        QCOMPARE(computer->store->object("Transaction", "KEEP")->value("payee").toString(),
+                 QString("Edited away"));
+        QVERIFY(computer->store->object("Transaction", "NEW2"));
+    }
+}
+
+// The file-sync service leaves conflict copies of a compaction's baseline (damaged here) and of B's
+// device record (claiming B holds everything) while B is away: compaction still keeps what B lacks, and
+// a computer joining later reads neither copy.
+void conflictCopiesOfCompaction(World& w) {
+    CHECKED(w.bothJoin());
+    w.at(10);
+    QVERIFY(!w.a.store->insert("Transaction", "T1", transaction("-1", "One")));
+    CHECKED(w.settle());
+    const SyncFolder folder(w.a.shared(), container, "MainStore");
+    QList<SyncNames::BaselineName> baselines = folder.baselines();
+    QCOMPARE(baselines.size(), 1);
+    const QString baseline = folder.baselinePath(baselines.first().device, baselines.first().sequence);
+    QFile original(baseline);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QByteArray bytes = original.readAll();
+    bytes[bytes.size() - 3] = 'X';
+    QFile copy(baseline.chopped(5) + " (conflicted copy).base");
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(bytes);
+    copy.close();
+    QFile record(QFileInfo(folder.devicePath(deviceB)).absolutePath() + "/" + deviceB +
+                 " (conflicted copy).json");
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.write(QJsonDocument(QJsonObject{{"deviceId", deviceB},
+                                           {"updated", Clock::now().toString(Qt::ISODateWithMs)},
+                                           {"applied", QJsonObject{{deviceA, 999}, {deviceB, 999}}}})
+                     .toJson());
+    record.close();
+    for (int i = 0; i < 3; ++i) {
+        w.at(20 + i);
+        QVERIFY(!w.a.store->insert("Transaction", QString("A%1").arg(i), transaction("-2", "B away")));
+        QCOMPARE(describe(w.a.merge()), QString("no error"));
+    }
+    QVERIFY(folder.changeSequences(deviceA).size() >= 3);
+    SyncCourier::Policy junk;
+    junk.junk = true;
+    w.courier.deliver(junk);
+    QCOMPARE(describe(w.b.merge()), QString("no error"));
+    CHECKED(thirdJoins(w));
+    CHECKED(w.settle());
+    QCOMPARE(w.c->store->count("Transaction"), 4);
+}
+
+// A's compaction dies at a step (its slot taken; its baseline in place; some files removed): the
+// others go on reading A's log, a later compaction finishes the work, and a computer joins from it.
+void compactionKilledMidway(World& w, const QString& step) {
+    CHECKED(w.bothJoin());
+    for (int i = 0; i < 3; ++i) {
+        w.at(10 + i);
+        QVERIFY(!w.a.store->insert("Transaction", QString("T%1").arg(i), transaction("-1", "Before")));
+        CHECKED(w.settle());
+    }
+    QVERIFY(!w.a.store->insert("Transaction", "LAST", transaction("-4", "Before the crash")));
+    QVERIFY(!w.a.processPending());
+    w.deliver();
+    QCOMPARE(describe(w.b.merge()), QString("no error")); // B holds A's files, so A's next merge compacts
+    w.deliver();
+    w.a.stop();
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--compact-and-die", w.a.home(), w.a.shared(), step});
+    child.start();
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    w.a.start();
+    w.at(30);
+    QVERIFY(!w.a.store->insert("Transaction", "AFTER", transaction("-5", "After the crash")));
+    CHECKED(w.settle());
+    QVERIFY(w.b.store->object("Transaction", "AFTER"));
+    CHECKED(thirdJoins(w));
+    CHECKED(w.settle());
+    QVERIFY(w.c->store->object("Transaction", "LAST"));
+    QCOMPARE(baselineFiles(w.a), 1);
+}
+
+// Three computers. C adds a currency (CHF); B, having it from C, deletes it; A, knowing nothing of
+// either, adds CHF too, later by the clock than B's delete; C, not knowing of the delete, edits its CHF
+// later still. A's insert reaches C before B's delete does. A's CHF is a life the delete did not end,
+// and C's edit was of the life it ended: A's values stand everywhere.
+void threeComputersInsertDeleteAndLateEdit(World& w) {
+    CHECKED(w.bothJoin());
+    CHECKED(thirdJoins(w));
+    CHECKED(w.settle());
+    Computer& c = *w.c;
+    const auto holdB = [](const QString& path) { return path.contains(deviceB); };
+    SyncCourier::Policy withoutB;
+    withoutB.hold = holdB;
+    w.at(100);
+    QVERIFY(!c.store->insert("Currency", "CHF", {{"code", "CHF"}, {"rate", "0.9"}}));
+    QVERIFY(!c.processPending());
+    w.courierC->deliver(); // to B only
+    QCOMPARE(describe(w.b.merge()), QString("no error"));
+    w.at(105);
+    QVERIFY(!w.b.store->remove("Currency", "CHF"));
+    QVERIFY(!w.b.processPending());
+    w.at(110);
+    QVERIFY(!w.a.store->insert("Currency", "CHF", {{"code", "CHF"}, {"rate", "0.95"}}));
+    QVERIFY(!w.a.processPending());
+    w.at(120);
+    QVERIFY(!c.store->update("Currency", "CHF", {{"rate", "0.8"}}));
+    QVERIFY(!c.processPending());
+    // A's file reaches C; B's delete is held back on the way.
+    w.courier.deliver(withoutB);
+    w.courierC->deliver(withoutB);
+    QCOMPARE(describe(c.merge()), QString("no error"));
+    // On A, C's files (its CHF and its edit) come before B's delete.
+    CHECKED(w.settle());
+    for (Computer* computer : w.computers())
+        QCOMPARE(computer->store->object("Currency", "CHF")->value("rate").toString(), QString("0.95"));
+}
+
 const QMap<QString, std::function<void(World&)>>& scenarios() {
     static const QMap<QString, std::function<void(World&)>> all{
         {"1 disjoint edits converge", disjointEdits},
@@ -343,6 +540,19 @@ const QMap<QString, std::function<void(World&)>>& scenarios() {
          [](World& w) { deletedIdentityAddedAgain(w, false); }},
         {"8b a deleted identity added again, in one file",
          [](World& w) { deletedIdentityAddedAgain(w, true); }},
+        {"8c three computers: an insert, a delete and an edit of the life it ended",
+         threeComputersInsertDeleteAndLateEdit},
+        {"9a compaction folds the folder; a newcomer joins from it", compactionFoldsTheFolder},
+        {"9b a device away across a compaction, still active",
+         [](World& w) { awayAcrossCompaction(w, false); }},
+        {"9c a device away longer than the folder keeps files",
+         [](World& w) { awayAcrossCompaction(w, true); }},
+        {"9d conflict copies of a baseline and a device record", conflictCopiesOfCompaction},
+        {"9e compaction killed with its slot taken", [](World& w) { compactionKilledMidway(w, "claimed"); }},
+        {"9f compaction killed with its baseline written",
+         [](World& w) { compactionKilledMidway(w, "written"); }},
+        {"9g compaction killed while removing files",
+         [](World& w) { compactionKilledMidway(w, "removing"); }},
     };
     return all;
 }
@@ -357,6 +567,20 @@ int saveAndDie(const QString& home, const QString& shared) {
         return 3;
     ::raise(SIGKILL);
     return 4;
+}
+
+// The child of compactionKilledMidway: A merges, and dies at the given step of its compaction.
+int compactAndDie(const QString& home, const QString& shared, const QString& step) {
+    Computer computer(home, shared);
+    computer.engineStep = [step](const QString& reached) {
+        if (reached == step)
+            ::raise(SIGKILL);
+    };
+    computer.start();
+    if (!computer.engine->isAttached())
+        return 2;
+    computer.merge();
+    return 5;
 }
 
 } // namespace
@@ -381,6 +605,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--save-and-die")
         return saveAndDie(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && QByteArray(argv[1]) == "--compact-and-die")
+        return compactAndDie(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             QString::fromLocal8Bit(argv[4]));
     tst_SyncScenarios test;
     return QTest::qExec(&test, argc, argv);
 }
