@@ -1,0 +1,155 @@
+#include "shell/sidebar/SourceList.h"
+
+#include "shell/sidebar/SidebarDelegate.h"
+#include "shell/sidebar/SidebarModel.h"
+
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+
+namespace {
+using Kind = SidebarNode::Kind;
+}
+
+SourceList::SourceList(QWidget* parent) : QTreeView(parent), delegate_(new SidebarDelegate(this)) {
+    setObjectName(QStringLiteral("sourceList"));
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setItemDelegate(delegate_);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void SourceList::setSidebarModel(SidebarModel* model) {
+    model_ = model;
+    setModel(model);
+    expandAll();
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (!parent.isValid())
+            expandAll();
+    });
+    connect(model, &SidebarModel::reloaded, this, [this] { afterReload(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionDidChange(); });
+    connect(delegate_, &SidebarDelegate::toggleInactiveAccountsClicked, model,
+            [model] { model->setShowsInactiveAccounts(!model->showsInactiveAccounts()); });
+}
+
+const SidebarNode* SourceList::selectedNode() const {
+    if (!model_ || !selectionModel())
+        return nullptr;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : model_->nodeAt(rows.first());
+}
+
+bool SourceList::selectItem(SidebarNode::Kind kind, const ObjectID& id) {
+    if (!model_)
+        return false;
+    const QModelIndex index = model_->indexOf(kind, id);
+    if (!index.isValid() || !(model_->flags(index) & Qt::ItemIsSelectable))
+        return false;
+    const SidebarNode* current = selectedNode();
+    if (current && current->kind == kind && current->objectID == id) {
+        triggerSelectionDidChange();
+        return true;
+    }
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
+void SourceList::triggerSelectionDidChange() {
+    if (const SidebarNode* node = selectedNode())
+        emit selectionChangedTo(*node);
+}
+
+void SourceList::selectionDidChange() {
+    const SidebarNode* node = selectedNode();
+    if (node == nullptr)
+        return; // a row that went away; afterReload falls back
+    const bool same = hadSelection_ && node->sameItem(lastSelected_);
+    lastSelected_ = *node;
+    hadSelection_ = true;
+    if (!same && !suppressSelectionDidChange_)
+        emit selectionChangedTo(*node);
+}
+
+void SourceList::afterReload() {
+    // The selected row went away (its account deleted or hidden, its budget deleted): All Accounts is
+    // selected instead, with its screen.
+    if (hadSelection_ && selectedNode() == nullptr) {
+        hadSelection_ = false;
+        selectItem(Kind::AllAccounts);
+    }
+}
+
+void SourceList::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index = indexAt(event->pos());
+    const SidebarNode* node = model_ ? model_->nodeAt(index) : nullptr;
+    if (node == nullptr || (node->kind != Kind::Account && node->kind != Kind::Budget) || !contextActions_)
+        return;
+    const SidebarNode clicked = *node;
+    selectItem(clicked.kind, clicked.objectID);
+    const QList<QAction*> actions = contextActions_(clicked);
+    if (actions.isEmpty())
+        return;
+    QMenu menu(this);
+    menu.addActions(actions);
+    menu.exec(event->globalPos());
+}
+
+void SourceList::dragEnterEvent(QDragEnterEvent* event) {
+    // Only this application's own views start drags the sidebar takes.
+    if (event->source() == nullptr) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragEnterEvent(event);
+}
+
+void SourceList::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() == nullptr) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragMoveEvent(event);
+}
+
+void SourceList::dropEvent(QDropEvent* event) {
+    if (event->source() == nullptr) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dropEvent(event);
+}
+
+void SourceList::startDrag(Qt::DropActions supportedActions) {
+    Q_UNUSED(supportedActions)
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    QMimeData* data = model_ ? model_->mimeData(rows) : nullptr;
+    if (data == nullptr)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QRect rect = visualRect(rows.first());
+    drag->setPixmap(viewport()->grab(rect));
+    drag->setHotSpot(QPoint(rect.width() / 2, rect.height() / 2));
+    // The model moves the row itself when it is dropped; nothing is removed here afterwards.
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    model_->endAccountDrag();
+}
