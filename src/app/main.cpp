@@ -1,18 +1,20 @@
-#include "shell/MainWindow.h"
+#include "shell/Launcher.h"
+#include "shell/controls/NamedImages.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovalinder"));
     QApplication::setOrganizationName(QStringLiteral("Tovalinder"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tovalinder"));
+    QApplication::setApplicationVersion(QStringLiteral(TOVALINDER_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("tovalinder"));
+    QApplication::setWindowIcon(NamedImages::applicationIcon());
 
-    MainWindow window;
-    window.show();
-
-    // A smoke check for tests and packaging: start, show the window, quit cleanly.
-    if (qEnvironmentVariableIsSet("TOVALINDER_QUIT_AFTER_START"))
-        QTimer::singleShot(0, &application, &QApplication::quit);
-    return application.exec();
+    Launcher launcher(QApplication::arguments());
+    if (launcher.handOverToRunningCopy())
+        return 0;
+    launcher.start();
+    return QApplication::exec();
 }

@@ -65,12 +65,16 @@ ExchangeResult CurrencyRates::exchange(const Decimal& amount, const std::optiona
 
     const std::optional<Decimal> ratio = destinationRate->dividedBy(*sourceRate);
     const std::optional<Decimal> largestAmount = ratio ? largestProduct().dividedBy(*ratio) : std::nullopt;
-    if (!ratio || !largestAmount || amount.absolute_dl() > *largestAmount)
+    // A product whose cents 34 digits cannot hold is refused rather than rounded at a higher digit.
+    const std::optional<Decimal> converted = ratio && largestAmount && amount.absolute_dl() <= *largestAmount
+                                                 ? amount.multipliedAndRounded(*ratio, 2)
+                                                 : std::nullopt;
+    if (!converted)
         return ExchangeResult::failure(
             Error::make(errorDomain, OutOfRange,
                         QStringLiteral("The amount %1 in %2 is too large to convert into %3.")
                             .arg(amount.toString(), shown(sourceCode), shown(destinationCode))));
-    return ExchangeResult::success((amount * *ratio).rounded(2, Decimal::RoundingMode::Plain));
+    return ExchangeResult::success(*converted);
 }
 
 std::optional<Decimal> CurrencyRates::rateBasedOn(const Decimal& rate, const Decimal& otherRate) {

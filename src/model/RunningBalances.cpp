@@ -14,18 +14,37 @@ struct SortEntry {
 };
 } // namespace
 
-QList<Decimal> RunningBalances::compute(const Decimal& startBalance, const QList<Row>& rows) {
+namespace {
+std::vector<SortEntry> entriesOf(const QList<RunningBalances::Row>& rows) {
     std::vector<SortEntry> order;
     order.reserve(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i)
         order.push_back({rows[i].date.toMSecsSinceEpoch(), TransactionOrder::prefixOf(rows[i].sortKey),
                          &rows[i].sortKey, i});
+    return order;
+}
+
+QList<Decimal> balancesInOrder(const Decimal& startBalance, const QList<RunningBalances::Row>& rows,
+                               const std::vector<SortEntry>& order);
+} // namespace
+
+QList<Decimal> RunningBalances::compute(const Decimal& startBalance, const QList<Row>& rows) {
+    std::vector<SortEntry> order = entriesOf(rows);
     std::sort(order.begin(), order.end(), [](const SortEntry& a, const SortEntry& b) {
         if (a.day != b.day)
             return a.day < b.day;
         return TransactionOrder::compareSortKeys(a.prefix, *a.sortKey, b.prefix, *b.sortKey) < 0;
     });
+    return balancesInOrder(startBalance, rows, order);
+}
 
+QList<Decimal> RunningBalances::computeInOrder(const Decimal& startBalance, const QList<Row>& rows) {
+    return balancesInOrder(startBalance, rows, entriesOf(rows));
+}
+
+namespace {
+QList<Decimal> balancesInOrder(const Decimal& startBalance, const QList<RunningBalances::Row>& rows,
+                               const std::vector<SortEntry>& order) {
     QList<Decimal> balances(rows.size());
     // `running` is the start balance plus every row before the current group of equal day and sortKey, except
     // the day's rows without a sortKey: those come first in the day, count for no other row of it, and join
@@ -63,3 +82,4 @@ QList<Decimal> RunningBalances::compute(const Decimal& startBalance, const QList
     }
     return balances;
 }
+} // namespace

@@ -23,4 +23,7 @@ public:
 
     // The balance after each row, in the order of `rows` (which may be in any order).
     static QList<Decimal> compute(const Decimal& startBalance, const QList<Row>& rows);
+    // The same for rows already in ascending order (day, then sortKey, absent sortKeys first), as a list
+    // kept sorted has them: no sort.
+    static QList<Decimal> computeInOrder(const Decimal& startBalance, const QList<Row>& rows);
 };

@@ -1,6 +1,246 @@
 #include "shell/MainWindow.h"
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+#include "ui_Application.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "shell/EmptyView.h"
+#include "shell/MainToolbar.h"
+#include "shell/SourceListPlaceholder.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::Application>()) {
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tovalinder"));
+    setUnifiedTitleAndToolBarOnMac(true);
+    auto* content = new QWidget(this);
+    ui_->setupUi(content);
+    setCentralWidget(content);
+
+    stash_ = new QWidget(this);
+    stash_->hide();
+
+    sourceList_ = new SourceListPlaceholder(ui_->sidebarView);
+    ui_->sidebarLayout->addWidget(sourceList_);
+
+    ui_->splitView->setStretchFactor(0, 0);
+    ui_->splitView->setStretchFactor(1, 1);
+    ui_->splitView->setSizes({kDefaultSidebarWidth, 1100 - kDefaultSidebarWidth});
+
+    toolbar_ = new MainToolbar(this);
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+    // The toolbar's first item follows the sidebar's width, however it changes.
+    ui_->sidebarView->installEventFilter(this);
+
+    buildMenus();
     resize(1100, 700);
+    restoreWindowState();
+    updateLeftSpace();
+}
+
+MainWindow::~MainWindow() = default;
+
+namespace {
+// The desktop's keys for a standard command; where a platform names none, the usual Linux keys.
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence& linuxKeys) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (!linuxKeys.isEmpty() && !keys.contains(linuxKeys))
+        keys.append(linuxKeys);
+    return keys;
+}
+} // namespace
+
+QAction* MainWindow::addMenuAction(QMenu* menu, const QString& name, const QString& title,
+                                   const QList<QKeySequence>& keys) {
+    QAction* action = menu->addAction(title);
+    action->setObjectName(name);
+    action->setShortcuts(keys);
+    actions_.insert(name, action);
+    return action;
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    connect(addMenuAction(file, "close", "&Close Window",
+                          standardKeys(QKeySequence::Close, Qt::CTRL | Qt::Key_W)),
+            &QAction::triggered, this, &QWidget::close);
+    file->addSeparator();
+    QAction* quit = addMenuAction(file, "quit", "&Quit Tovalinder",
+                                  standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    connect(edit, &QMenu::aboutToShow, this, &MainWindow::editMenuWillOpen);
+    connect(addMenuAction(edit, "undo", "&Undo", standardKeys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z)),
+            &QAction::triggered, this, &MainWindow::undoRequested);
+    connect(addMenuAction(edit, "redo", "&Redo",
+                          standardKeys(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
+            &QAction::triggered, this, &MainWindow::redoRequested);
+    edit->addSeparator();
+    // Text commands go to the focused field; the fields also answer their keys themselves.
+    connect(addMenuAction(edit, "cut", "Cu&t", standardKeys(QKeySequence::Cut, Qt::CTRL | Qt::Key_X)),
+            &QAction::triggered, this, [this] { sendToFocusWidget("cut"); });
+    connect(addMenuAction(edit, "copy", "&Copy", standardKeys(QKeySequence::Copy, Qt::CTRL | Qt::Key_C)),
+            &QAction::triggered, this, [this] { sendToFocusWidget("copy"); });
+    connect(addMenuAction(edit, "paste", "&Paste", standardKeys(QKeySequence::Paste, Qt::CTRL | Qt::Key_V)),
+            &QAction::triggered, this, [this] { sendToFocusWidget("paste"); });
+    connect(addMenuAction(edit, "selectAll", "Select &All",
+                          standardKeys(QKeySequence::SelectAll, Qt::CTRL | Qt::Key_A)),
+            &QAction::triggered, this, [this] { sendToFocusWidget("selectAll"); });
+    edit->addSeparator();
+    connect(addMenuAction(edit, "find", "&Find", standardKeys(QKeySequence::Find, Qt::CTRL | Qt::Key_F)),
+            &QAction::triggered, this, [this] {
+                if (toolbar_->item(MainToolbar::kSearch)) {
+                    toolbar_->searchField()->setFocus(Qt::ShortcutFocusReason);
+                    toolbar_->searchField()->selectAll();
+                }
+            });
+    edit->addSeparator();
+    QAction* preferences =
+        addMenuAction(edit, "preferences", "Pr&eferences…", standardKeys(QKeySequence::Preferences, {}));
+    preferences->setMenuRole(QAction::PreferencesRole);
+    preferences->setEnabled(false); // the preferences window comes with its own work
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* showToolbar = toolbar_->toggleViewAction();
+    showToolbar->setObjectName(QStringLiteral("showToolbar"));
+    showToolbar->setText(QStringLiteral("Show &Toolbar"));
+    view->addAction(showToolbar);
+    actions_.insert(QStringLiteral("showToolbar"), showToolbar);
+    QAction* fullScreen = addMenuAction(view, "fullScreen", "&Full Screen",
+                                        standardKeys(QKeySequence::FullScreen, Qt::Key_F11));
+    fullScreen->setCheckable(true);
+    connect(fullScreen, &QAction::toggled, this, [this](bool on) {
+        if (on)
+            showFullScreen();
+        else
+            showNormal();
+    });
+
+    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    connect(addMenuAction(window, "minimize", "&Minimize", {QKeySequence(Qt::CTRL | Qt::Key_M)}),
+            &QAction::triggered, this, &QWidget::showMinimized);
+    connect(addMenuAction(window, "zoom", "&Zoom"), &QAction::triggered, this, [this] {
+        bool allowed = true;
+        emit zoomRequested(&allowed);
+        if (!allowed)
+            return;
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+    });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* about = addMenuAction(help, "about", "&About Tovalinder");
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, &MainWindow::aboutRequested);
+}
+
+void MainWindow::sendToFocusWidget(const char* slot) {
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, slot);
+}
+
+QAction* MainWindow::menuAction(const QString& name) const {
+    return actions_.value(name);
+}
+
+void MainWindow::switchView(QWidget* view) {
+    if (!view || view == current_)
+        return;
+    QLayout* pane = ui_->placeholderLayout;
+    if (current_) {
+        pane->removeWidget(current_);
+        current_->hide();
+        current_->setParent(stash_);
+    }
+    view->setParent(ui_->placeholderView);
+    pane->addWidget(view);
+    view->show();
+    current_ = view;
+}
+
+QWidget* MainWindow::currentView() const {
+    return current_;
+}
+
+QWidget* MainWindow::placeholderView() const {
+    return ui_->placeholderView;
+}
+
+EmptyView* MainWindow::emptyView() {
+    if (!emptyView_) {
+        emptyView_ = new EmptyView(stash_);
+        emptyView_->hide();
+    }
+    return emptyView_;
+}
+
+bool MainWindow::isShowingEmptyView() const {
+    return emptyView_ && current_ == emptyView_;
+}
+
+void MainWindow::switchToToolbarItems(const QStringList& identifiers) {
+    toolbar_->switchToToolbarItems(identifiers);
+}
+
+QSplitter* MainWindow::splitView() const {
+    return ui_->splitView;
+}
+
+QWidget* MainWindow::sidebarView() const {
+    return ui_->sidebarView;
+}
+
+int MainWindow::sidebarWidth() const {
+    return ui_->sidebarView->width();
+}
+
+void MainWindow::updateLeftSpace() {
+    toolbar_->setSidebarWidth(sidebarWidth() + ui_->splitView->handleWidth());
+}
+
+void MainWindow::restoreWindowState() {
+    const UserDefaults& defaults = UserDefaults::standard();
+    const QByteArray geometry = defaults.objectForKey(kGeometryKey).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray splitter = defaults.objectForKey(kSplitterKey).toByteArray();
+    if (!splitter.isEmpty())
+        ui_->splitView->restoreState(splitter);
+    updateLeftSpace();
+}
+
+void MainWindow::saveWindowState() const {
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject(saveGeometry(), kGeometryKey);
+    defaults.setObject(ui_->splitView->saveState(), kSplitterKey);
+    defaults.synchronize();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->sidebarView && event->type() == QEvent::Resize)
+        updateLeftSpace();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    saveWindowState();
+    event->accept(); // the window hides; the application goes on
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        if (QAction* fullScreen = menuAction(QStringLiteral("fullScreen"))) {
+            const QSignalBlocker blocker(fullScreen);
+            fullScreen->setChecked(isFullScreen());
+        }
+    }
 }

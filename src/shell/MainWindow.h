@@ -1,10 +1,86 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
-// The application's one main window. Its screens, sidebar and toolbar come with the shell.
+#include <memory>
+
+namespace Ui {
+class Application;
+}
+class EmptyView;
+class MainToolbar;
+class QSplitter;
+class SourceListPlaceholder;
+
+// The one main window: a split view with the sidebar on the left and, on the right, a pane that shows
+// exactly one screen at a time; the toolbar whose items change with the screen; the menu bar with the
+// standard commands. It is the view only: the application delegate decides what it shows.
+//
+// A view given to switchView becomes the window's child for the rest of the run; a screen taken out of the
+// pane is kept hidden until it is shown again. Closing the window keeps the application running; the window
+// remembers its size and the sidebar's width.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // The sidebar and the right pane each keep at least this width.
+    static constexpr int kMinimumPaneWidth = 120;
+    static constexpr int kDefaultSidebarWidth = 220;
+    static inline const QString kGeometryKey = QStringLiteral("DLMainWindowGeometry");
+    static inline const QString kSplitterKey = QStringLiteral("DLMainWindowSplitterState");
+
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The right pane.
+    void switchView(QWidget* view);
+    QWidget* currentView() const;
+    QWidget* placeholderView() const;
+    EmptyView* emptyView(); // made on first use
+    bool isShowingEmptyView() const;
+
+    MainToolbar* toolbar() const { return toolbar_; }
+    void switchToToolbarItems(const QStringList& identifiers);
+
+    QSplitter* splitView() const;
+    QWidget* sidebarView() const;
+    SourceListPlaceholder* sourceList() const { return sourceList_; }
+    int sidebarWidth() const;
+
+    // The menu commands by name: "close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll",
+    // "find", "preferences", "showToolbar", "fullScreen", "minimize", "zoom", "about".
+    QAction* menuAction(const QString& name) const;
+
+    void restoreWindowState();
+    void saveWindowState() const;
+
+signals:
+    void quitRequested();
+    void undoRequested();
+    void redoRequested();
+    void aboutRequested();
+    void editMenuWillOpen();
+    // Asked before the window zooms; an answer of false leaves it as it is.
+    void zoomRequested(bool* allowed);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildMenus();
+    QAction* addMenuAction(QMenu* menu, const QString& name, const QString& title,
+                           const QList<QKeySequence>& keys = {});
+    void sendToFocusWidget(const char* slot);
+    void updateLeftSpace();
+
+    std::unique_ptr<Ui::Application> ui_;
+    MainToolbar* toolbar_ = nullptr;
+    SourceListPlaceholder* sourceList_ = nullptr;
+    QWidget* stash_ = nullptr; // keeps the screens that are not shown
+    QPointer<QWidget> current_;
+    QPointer<EmptyView> emptyView_;
+    QHash<QString, QAction*> actions_;
 };

@@ -103,7 +103,10 @@ QString CoreDataController::storeURL() {
 }
 
 bool CoreDataController::hasLocalContent() {
-    return QFileInfo::exists(storeURL());
+    const QFileInfo store(storeURL());
+    if (store.isSymLink())
+        return true; // refused when the store is opened, never followed
+    return store.exists() && !(store.isFile() && store.size() == 0);
 }
 
 QString CoreDataController::documentsDirectoryPath() {
@@ -221,4 +224,3 @@ void CoreDataController::destroyLocalData() {
         qInfo().noquote()
             << QStringLiteral("error during destory: %1").arg(QStringLiteral("cannot delete %1").arg(target));
 }
-

@@ -28,6 +28,9 @@ public:
 
     // What the store asks of the person and of the process. The application shows real alerts and
     // ends the process; tests record the requests and see the loader answer instead.
+    // Every refusal of a loader is one showAlert (a single "Quit Tovalinder" button unless told
+    // otherwise) followed by exitProcess(1), or terminateApplication for a second copy; should the hook
+    // return, the loader answers the refusal's outcome and leaves no store attached.
     struct Alert {
         QString message;
         QString informativeText;
@@ -44,13 +47,22 @@ public:
         Loaded,
         RefusedNewerVersion, // the metadata names a version newer than this program's
         RefusedSecondCopy,   // another copy runs on the same data
+        // The store cannot be opened: not a database, damaged, another application's database, written
+        // by a newer schema, not a plain file (a folder, a link), or not holding exactly one settings
+        // record; or the metadata file cannot be written. The alert's informative text is the store's
+        // own error text (loadError()); the files are left as they were and no metadata is written.
+        RefusedStore,
     };
+    static inline const QString kCannotOpenStoreMessage =
+        QStringLiteral("Tovalinder cannot open its database.");
 
     // Places. The application's own folder is QStandardPaths' AppDataLocation unless a test set one.
     static QString applicationSupportFolderPath();
     static QString databaseFolderPath();
     static void createDatabaseFolderIfNeeded();
     static QString storeURL(); // creates the data folder first
+    // Whether a store was ever made here: a store file (or anything else at its path) exists. A file of
+    // zero bytes is a store that was never created and counts as none, so that it is set up as new.
     static bool hasLocalContent();
     static QString documentsDirectoryPath();
     static QString singleCopyLockPath();
@@ -67,6 +79,8 @@ public:
     ObjectContext* managedObjectContext() const { return mainContext_.get(); }
     std::shared_ptr<PersistentStore> persistentStore() const { return store_; }
     int afterLoadStatus() const { return afterLoadStatus_; }
+    // Why the last load was refused with RefusedStore.
+    const std::optional<Error>& loadError() const { return loadError_; }
     bool shouldTurnOnSyncForDucatel3AfterLaunch() const { return shouldTurnOnSyncAfterLaunch_; }
     bool isExistingUser() const { return isExistingUser_; }
     void setIsExistingUser(bool value) { isExistingUser_ = value; }
@@ -147,8 +161,17 @@ private:
     static void showAlert(const Alert& alert);
     static void exitProcess(int status);
     static void terminateApplication();
-    // The version gate; false when the store must not be opened.
+    // The version gate in two halves: the check before the store is opened (false when it must not be),
+    // and what the gate changes (the event-data folder, the metadata file) once the store has opened;
+    // false, with the refusal made, when the metadata file cannot be written.
     bool passVersionGate();
+    bool completeVersionGate();
+    // Alerts, takes the store down again and ends the process (see Hooks).
+    LoadOutcome refuseStore(const Error& error);
+    void closeStore();
+    bool storeHoldsNoRecords() const;
+    // What imports and backups of a killed process left (see AbandonedFiles); once per start.
+    void removeAbandonedFiles();
     // Saves the main context before its store is archived; the error when that failed.
     std::optional<Error> saveMainContextForArchive();
 
@@ -160,6 +183,9 @@ private:
     std::unique_ptr<SyncDriver> sync_;
     void makeSyncEngine();
     void dismantleSyncEngine();
+    std::optional<qint64> versionToUpgrade_; // the stored version the gate found, while it must be raised
+    bool versionNeedsWriting_ = false;
+    std::optional<Error> loadError_;
     int afterLoadStatus_ = 2;
     bool shouldTurnOnSyncAfterLaunch_ = false;
     bool isExistingUser_ = false;

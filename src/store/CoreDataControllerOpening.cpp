@@ -7,9 +7,11 @@
 #include "model/Global.h"
 #include "model/ModelSchema.h"
 #include "platform/data/DataModel.h"
+#include "platform/data/FetchRequest.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "store/AbandonedFiles.h"
 #include "store/CoreDataControllerSyncDriver.h"
 #include "store/DatabaseMetadata.h"
 #include "store/DatabaseSnapshot.h"
@@ -20,6 +22,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -43,26 +46,44 @@ CoreDataController::~CoreDataController() {
 
 CoreDataController::LoadOutcome CoreDataController::loadPersistentStores() {
     DL_ASSERT(afterLoadStatus_ == 2 && !store_, "there should only be one persistent store");
-    LoadOutcome outcome = LoadOutcome::Loaded;
-    if (hasLocalContent()) {
+    const bool existing = hasLocalContent();
+    if (existing)
         performCloudDatabaseMigrationIfNecessary();
-        outcome = addStoreToCoordinator();
-        if (outcome != LoadOutcome::Loaded)
-            return outcome;
-    } else {
+    else
         qInfo().noquote() << "No local content, initializing new db.";
-        outcome = addStoreToCoordinator();
-        if (outcome != LoadOutcome::Loaded)
-            return outcome;
+    const LoadOutcome outcome = addStoreToCoordinator();
+    if (outcome != LoadOutcome::Loaded)
+        return outcome;
+    // A store whose seeding never reached the disk (the process ended first) holds nothing: it is
+    // seeded now, so that no start is left with a store it cannot use.
+    if (storeHoldsNoRecords()) {
+        if (existing)
+            qInfo().noquote() << "The store holds no records; it is seeded as a new one.";
         seedBlankDatabase();
     }
+    const qint64 settingsRecords = Global::countInContext(*mainContext_);
+    if (settingsRecords != 1)
+        return refuseStore(Error::make(
+            DLDataErrorDomain, PersistentStore::kErrorNotAStore,
+            QStringLiteral("The store at %1 holds %2 settings records; it should hold exactly one.")
+                .arg(storeURL())
+                .arg(settingsRecords),
+            {{QStringLiteral("NSFilePath"), storeURL()}}));
+    if (!completeVersionGate())
+        return LoadOutcome::RefusedStore;
     afterLoadStatus_ = 0;
-    DL_ASSERT(Global::countInContext(*mainContext_) == 1, "there should be exactly one Global record");
+    removeAbandonedFiles();
     return outcome;
+}
+
+void CoreDataController::removeAbandonedFiles() {
+    AbandonedFiles::removeAbandoned(applicationSupportFolderPath(),
+                                    QDir(documentsDirectoryPath()).filePath(QStringLiteral("Backups")));
 }
 
 CoreDataController::LoadOutcome CoreDataController::addStoreToCoordinator() {
     DL_ASSERT(!store_, "there should only be one persistent store");
+    loadError_.reset();
     // The guard comes before the gate, so that a copy that is refused changes nothing on disk.
     if (!guard_)
         guard_ = std::make_unique<SingleCopyGuard>(singleCopyLockPath());
@@ -79,24 +100,63 @@ CoreDataController::LoadOutcome CoreDataController::addStoreToCoordinator() {
         guard_->release();
         return LoadOutcome::RefusedNewerVersion;
     }
+    const QString path = storeURL();
+    // A link is never followed: SQLite would write the store and its companions wherever it points.
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (QFileInfo(file).isSymLink())
+            return refuseStore(Error::make(
+                DLDataErrorDomain, PersistentStore::kErrorCannotOpen,
+                QStringLiteral("The store file %1 is a link; only a plain file is opened.").arg(file),
+                {{QStringLiteral("NSFilePath"), file}}));
+    }
     Error error;
-    store_ = PersistentStore::open(storeURL(), ModelSchema::dataModel(), &error);
+    store_ = PersistentStore::open(path, ModelSchema::dataModel(), &error);
     if (!store_)
-        fatal(QStringLiteral("Error occurred while adding persistent store: %1")
-                  .arg(error.localizedDescription));
+        return refuseStore(error);
     std::unique_ptr<ObjectContext> context = store_->newContext(&error);
     if (!context)
-        fatal(QStringLiteral("Error occurred while adding persistent store: %1")
-                  .arg(error.localizedDescription));
+        return refuseStore(error);
     mainContext_ = std::move(context);
     ObjectContext::setMainContext(mainContext_.get());
     makeSyncEngine();
     return LoadOutcome::Loaded;
 }
 
+CoreDataController::LoadOutcome CoreDataController::refuseStore(const Error& error) {
+    qCritical().noquote()
+        << QStringLiteral("Error occurred while adding persistent store: %1").arg(error.localizedDescription);
+    closeStore();
+    loadError_ = error;
+    showAlert({kCannotOpenStoreMessage, error.localizedDescription, {QStringLiteral("Quit Tovalinder")}});
+    exitProcess(1);
+    return LoadOutcome::RefusedStore;
+}
+
+void CoreDataController::closeStore() {
+    dismantleSyncEngine();
+    if (ObjectContext::mainContext() == mainContext_.get())
+        ObjectContext::setMainContext(nullptr);
+    mainContext_.reset();
+    store_.reset();
+    versionToUpgrade_.reset();
+    versionNeedsWriting_ = false;
+    if (guard_)
+        guard_->release();
+}
+
+bool CoreDataController::storeHoldsNoRecords() const {
+    for (const EntityDescription& entity : mainContext_->model().entities())
+        if (mainContext_->countForFetchRequest(FetchRequest::forEntity(entity.name)) != 0)
+            return false;
+    return true;
+}
+
+// Only reads: what the gate writes waits until the store has opened (completeVersionGate), so that a
+// store refused afterwards finds its metadata file as it was.
 bool CoreDataController::passVersionGate() {
-    DatabaseMetadata metadata = DatabaseMetadata::defaultMetadata();
-    const std::optional<qint64> stored = metadata.dataCompatibilityVersion();
+    const std::optional<qint64> stored = DatabaseMetadata::defaultMetadata().dataCompatibilityVersion();
+    versionToUpgrade_.reset();
+    versionNeedsWriting_ = false;
     if (stored && *stored == kCurrentDataCompatibilityVersion)
         return true;
     if (stored && *stored > kCurrentDataCompatibilityVersion) {
@@ -108,17 +168,33 @@ bool CoreDataController::passVersionGate() {
         exitProcess(1);
         return false;
     }
-    if (stored) {
+    versionToUpgrade_ = stored;
+    versionNeedsWriting_ = true;
+    return true;
+}
+
+bool CoreDataController::completeVersionGate() {
+    if (!versionNeedsWriting_)
+        return true;
+    if (versionToUpgrade_) {
         qInfo().noquote() << "less than current version, perform data upgrade and update version";
-        const qint64 version = *stored;
+        const qint64 version = *versionToUpgrade_;
         if (version == 1)
             shouldTurnOnSyncAfterLaunch_ = removeSyncEventDataFolder();
         else if (version <= 3)
             shouldTurnOnSyncAfterLaunch_ = true;
     }
+    DatabaseMetadata metadata = DatabaseMetadata::defaultMetadata();
     metadata.setDataCompatibilityVersion(kCurrentDataCompatibilityVersion);
-    if (!metadata.persist())
-        fatal(QStringLiteral("failed to persist metadata file"));
+    QString problem;
+    if (!metadata.persistToPath(DatabaseMetadata::defaultPath(), &problem)) {
+        refuseStore(Error::make(DLFileErrorDomain, 256,
+                                QStringLiteral("failed to persist metadata file: %1").arg(problem),
+                                {{QStringLiteral("NSFilePath"), DatabaseMetadata::defaultPath()}}));
+        return false;
+    }
+    versionToUpgrade_.reset();
+    versionNeedsWriting_ = false;
     return true;
 }
 
@@ -152,8 +228,9 @@ void CoreDataController::lowLevelSave() {
 void CoreDataController::loadPersistentStoreWithiCloudData(
     const std::function<void(std::optional<Error>)>& completion) {
     DL_ASSERT(!hasLocalContent(), "there should be no local content");
-    if (addStoreToCoordinator() != LoadOutcome::Loaded)
+    if (addStoreToCoordinator() != LoadOutcome::Loaded || !completeVersionGate())
         return;
+    removeAbandonedFiles();
     seedBlankDatabase();
     qInfo().noquote() << "Loading data from iCloud";
     turnOniCloudWithCompletion([this, completion](std::optional<Error> error) {

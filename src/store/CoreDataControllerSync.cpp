@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sync/SyncError.h"
+#include "platform/sync/SyncFolder.h"
 #include "store/CoreDataControllerSyncDriver.h"
 #include "store/RecordRepair.h"
 
@@ -19,7 +20,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QSysInfo>
+#include <QThreadPool>
 
 namespace {
 
@@ -372,7 +375,6 @@ void CoreDataController::hasDataOniCloud(const std::function<void(bool, std::opt
     }
     if (!sync_ || !sync_->engine || (sync_->root != configuredRoot() && !sync_->engine->isAttached()))
         makeSyncEngine();
-    DL_ASSERT(sync_ && sync_->engine, "the sync engine's object should be made with the store");
     // Answered once: by the engine, or by the time limit when that comes first.
     auto answered = std::make_shared<bool>(false);
     auto answer = [completion, answered](bool found, std::optional<Error> error) {
@@ -388,12 +390,27 @@ void CoreDataController::hasDataOniCloud(const std::function<void(bool, std::opt
                                     QStringLiteral("The shared folder did not answer in time.")));
         });
     }
-    sync_->engine->listStoreIdentifiers([answer](QStringList identifiers, std::optional<Error> error) {
+    auto listed = [answer](QStringList identifiers, std::optional<Error> error) {
         if (error)
             answer(false, error);
         else
             answer(identifiers.contains(kMainStore), std::nullopt);
-    });
+    };
+    if (sync_->engine) {
+        sync_->engine->listStoreIdentifiers(listed);
+        return;
+    }
+    // Before the store is added (the first-run probe) there is no engine: the folder is read directly, off
+    // the main thread, since a shared folder may be slow to answer.
+    QThreadPool::globalInstance()->start(
+        [root = configuredRoot(), container = configuredContainer(), receiver = QPointer<QObject>(sync_.get()),
+         listed] {
+            Error error;
+            const QStringList identifiers = SyncFolder::listStores(root, container, &error);
+            const std::optional<Error> failure = error.domain.isEmpty() ? std::nullopt : std::optional(error);
+            if (receiver)
+                QMetaObject::invokeMethod(receiver, [listed, identifiers, failure] { listed(identifiers, failure); });
+        });
 }
 
 void CoreDataController::deleteiCloudData(const Completion& completion) {

@@ -1,6 +1,7 @@
 #include "store/DatabaseArchive.h"
 
 #include "platform/zip/ZipArchive.h"
+#include "store/AbandonedFiles.h"
 #include "store/CoreDataController.h"
 #include "store/DatabaseSnapshot.h"
 
@@ -22,13 +23,7 @@ const QString metadataName = QStringLiteral("DatabaseMetadata.plist");
 std::unique_ptr<QTemporaryDir> newStagingFolder() {
     const QString parent = CoreDataController::applicationSupportFolderPath();
     CoreDataController::createPrivateFolder(parent);
-    auto staging = std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral(".import-XXXXXX")));
-    if (!staging->isValid()) {
-        qWarning().noquote() << QStringLiteral("Cannot create a staging folder for the import: %1")
-                                    .arg(staging->errorString());
-        return nullptr;
-    }
-    return staging;
+    return AbandonedFiles::newWorkFolder(parent, QStringLiteral("import"));
 }
 
 // Never replaces a file that appeared at the target meanwhile.

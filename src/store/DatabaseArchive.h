@@ -7,10 +7,11 @@
 // database files. Both run before the store is opened.
 //
 // An import fills an empty data folder only. It works in a private staging folder beside the data
-// folder: only the top-level database files are extracted (an archive that reaches outside its folder
-// or holds links is refused), the staged store must open and pass SQLite's quick check, its journal is
-// folded into the store file, and only then are the files moved into place. A refused or failed import
-// leaves the data folder as it was.
+// folder: only the top-level database files are extracted, within ZipArchive's usual bounds (1 GiB for
+// the files together, and room left on the disk; an archive that reaches outside its folder, holds
+// links or declares more is refused before anything is written), the staged store must open and pass SQLite's
+// quick check, its journal is folded into the store file, and only then are the files moved into place. A
+// refused or failed import leaves the data folder as it was.
 class DatabaseArchive {
 public:
     // "Database.ducatelsql", "Database.ducatelsql-shm", "Database.ducatelsql-wal", "DatabaseMetadata.plist".

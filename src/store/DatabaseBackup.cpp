@@ -3,12 +3,14 @@
 #include "platform/foundation/Clock.h"
 #include "platform/text/IcuRegex.h"
 #include "platform/zip/ZipArchive.h"
+#include "store/AbandonedFiles.h"
 #include "store/DatabaseSnapshot.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -30,13 +32,16 @@ QString DatabaseBackup::archiveName(const QDateTime& now) {
 bool DatabaseBackup::archiveDataFolder(const QString& dataFolder, const QString& storeFileName,
                                        const QString& archivePath, QString* errorMessage) {
     const QDir data(dataFolder);
-    QTemporaryDir scratch; // created 0700
-    if (!scratch.isValid()) {
+    // Beside the data folder, not in the system's temporary folder: a backup killed part-way leaves its
+    // copy of the store where the next start finds and removes it.
+    const std::unique_ptr<QTemporaryDir> scratch =
+        AbandonedFiles::newWorkFolder(QFileInfo(dataFolder).absolutePath(), QStringLiteral("backup"));
+    if (!scratch) {
         if (errorMessage)
-            *errorMessage = QStringLiteral("cannot create a temporary folder: %1").arg(scratch.errorString());
+            *errorMessage = QStringLiteral("cannot create a work folder beside %1").arg(dataFolder);
         return false;
     }
-    const QString snapshot = scratch.filePath(storeFileName);
+    const QString snapshot = scratch->filePath(storeFileName);
     if (!DatabaseSnapshot::copy(data.filePath(storeFileName), snapshot, errorMessage))
         return false;
 

@@ -24,7 +24,7 @@ public:
     // Writes an archive of the data folder: a consistent snapshot of the store under the store's name,
     // and every other file below the folder under its relative path, except the store's "-wal" and
     // "-shm" companions, whose content the snapshot already holds. The snapshot is made in a private
-    // temporary folder and removed again.
+    // work folder beside the data folder (AbandonedFiles) and removed again.
     static bool archiveDataFolder(const QString& dataFolder, const QString& storeFileName,
                                   const QString& archivePath, QString* errorMessage = nullptr);
 

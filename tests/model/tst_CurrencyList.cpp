@@ -114,6 +114,8 @@ private slots:
         QTest::newRow("no name") << listXml(good + "<dict><key>code</key><string>EUR</string><key>rate</key>"
                                                    "<real>0.9</real></dict>");
         QTest::newRow("blank name") << listXml(good + entry("EUR", " ", "<real>0.9</real>"));
+        QTest::newRow("name holding a NUL")
+            << listXml(good + entry("EUR", QByteArray("Eu\0ro", 5), "<real>0.9</real>"));
         QTest::newRow("rate as text") << listXml(good + entry("EUR", "Euro", "<string>0.9</string>"));
         QTest::newRow("rate missing")
             << listXml(good + "<dict><key>code</key><string>EUR</string><key>name</key>"

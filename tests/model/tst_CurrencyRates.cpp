@@ -51,6 +51,15 @@ private slots:
                                                       << "0.9052"
                                                       << "0.9052"
                                                       << "1.23456";
+        // 33 digits with their cents: the product of a rounded ratio still reaches the cent.
+        QTest::newRow("cents at 33 digits") << "9999999999999999999999999999999.99"
+                                            << "3"
+                                            << "1"
+                                            << "3333333333333333333333333333333.33";
+        QTest::newRow("exact, past the cents that 34 digits hold") << "1e40"
+                                                                   << "1"
+                                                                   << "2"
+                                                                   << "2" + QString(40, u'0');
         QTest::newRow("numerically equal rates") << "-7.005"
                                                  << "1.50"
                                                  << "1.5"
@@ -80,6 +89,10 @@ private slots:
             << std::optional(dec("1")) << std::optional(dec("0")) << "1" << int(CurrencyRates::UnusableRate);
         QTest::newRow("negative rate")
             << std::optional(dec("-2")) << std::optional(dec("1")) << "1" << int(CurrencyRates::UnusableRate);
+        // The product's cents lie beyond 34 digits: rounding would drop one.
+        QTest::newRow("cents out of reach")
+            << std::optional(dec("3")) << std::optional(dec("7")) << "12345678901234567890123456789012.34"
+            << int(CurrencyRates::OutOfRange);
         QTest::newRow("beyond the decimal range") << std::optional(dec("1e-10")) << std::optional(dec("1e20"))
                                                   << "1e6000" << int(CurrencyRates::OutOfRange);
     }

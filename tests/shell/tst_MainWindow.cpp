@@ -1,28 +1,310 @@
-#include "shell/MainWindow.h"
+// The main window with an account screen of the test's own: screens and their toolbar sets, the search field
+// across switches, the empty view, the split view's limits and what the window remembers.
 
-#include <QProcess>
+#include "ShellFixture.h"
+
+#include "model/Account.h"
+#include "model/Budget.h"
+#include "platform/data/ObjectContext.h"
+#include "shell/EmptyView.h"
+#include "shell/MainToolbar.h"
+#include "shell/SourceListPlaceholder.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
 #include <QtTest>
+
+using namespace shelltest;
+
+namespace {
+
+// The account screen as the main window sees it: it remembers what it was asked to show.
+class TestAccountScreen : public AccountScreen {
+public:
+    TestAccountScreen() : view_(new QLabel(QStringLiteral("Transactions"))) {
+        view_->setObjectName("transactionsView");
+        view_->setAlignment(Qt::AlignCenter);
+    }
+    QWidget* transactionsView() override { return view_; }
+    void showAllAccounts() override { shown = nullptr; }
+    void showAccount(Account* account) override { shown = account; }
+    void search(const QString& text) override {
+        if (text.isEmpty()) {
+            cancelSearch();
+            return;
+        }
+        searchedFor = text;
+        searching = true;
+        AppController::shared()->showSearchToolbar();
+    }
+    void cancelSearch() override {
+        searching = false;
+        AppController::shared()->showAccountToolbar();
+    }
+    bool isShowingSearchView() const override { return searching; }
+    bool isAccountSpecific() const override { return shown != nullptr; }
+    bool editPanelIsOpen() const override { return false; }
+
+    Account* shown = nullptr;
+    bool searching = false;
+    QString searchedFor;
+
+private:
+    QLabel* view_;
+};
+
+void registerAccountScreen() {
+    AppController::setAccountScreenFactory(
+        [](AppController&) { return std::make_unique<TestAccountScreen>(); });
+}
+
+TestAccountScreen& screenOf(Profile& profile) {
+    return static_cast<TestAccountScreen&>(*profile.app().accountViewController());
+}
+
+Account* addAccount(Profile& profile, const QString& name) {
+    Account* account = Account::insertInContext(*profile.app().managedObjectContext());
+    account->setName(name);
+    account->setType("checking");
+    account->setCurrencyCode("USD");
+    profile.app().save();
+    CoreDataController::postRefreshViewsNotification(&profile);
+    return account;
+}
+
+bool selectRow(Profile& profile, const QString& title) {
+    const QList<QListWidgetItem*> rows = profile.window()->sourceList()->findItems(title, Qt::MatchExactly);
+    if (rows.isEmpty())
+        return false;
+    // From no row, so that choosing the row already chosen chooses it again.
+    profile.window()->sourceList()->setCurrentRow(-1);
+    profile.window()->sourceList()->setCurrentItem(rows.first());
+    return true;
+}
+
+QStringList shownItems(Profile& profile) {
+    QStringList items = profile.window()->toolbar()->itemIdentifiers();
+    if (!items.isEmpty() && items.first() == MainToolbar::kTransactionSpace)
+        items.removeFirst();
+    return items;
+}
+
+const QString flexible = MainToolbar::kFlexibleSpace;
+
+} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
+
 private slots:
-    void showsTheTitledFrame() {
-        MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window) || QGuiApplication::platformName() == "offscreen");
-        QCOMPARE(window.windowTitle(), QStringLiteral("Tovalinder"));
+    void init() { registerAccountScreen(); }
+
+    void theRowsOfTheSidebarOpenTheirScreens_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("accountScreen"); // otherwise the empty view, in place of a screen to come
+        QTest::addColumn<bool>("accountSpecific");
+        QTest::newRow("All Accounts") << "All Accounts" << true << false;
+        QTest::newRow("an account") << "Checking" << true << true;
+        QTest::newRow("Scheduled") << "Scheduled" << false << false;
+        QTest::newRow("Trends") << "Trends" << false << false;
+        QTest::newRow("Breakdown") << "Breakdown" << false << false;
+    }
+    void theRowsOfTheSidebarOpenTheirScreens() {
+        QFETCH(QString, row);
+        QFETCH(bool, accountScreen);
+        QFETCH(bool, accountSpecific);
+        Profile profile;
+        profile.launchAndGetStarted();
+        addAccount(profile, "Checking");
+        QVERIFY(selectRow(profile, "Trends")); // from another screen
+        QVERIFY(selectRow(profile, row));
+        AppController& app = profile.app();
+        QCOMPARE(app.isShowingAccountView(), accountScreen);
+        QCOMPARE(app.isShowingEmptyView(), !accountScreen);
+        QCOMPARE(app.isShowingAccountViewForAccount(), accountSpecific);
+        QCOMPARE(app.isShowningAllAccountsView(), accountScreen && !accountSpecific);
+        QCOMPARE(shownItems(profile), accountScreen ? AppController::itemsForAccountView() : QStringList());
+        QCOMPARE(
+            profile.window()->placeholderView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
+            1);
+        if (accountSpecific)
+            QCOMPARE(screenOf(profile).shown->name(), QStringLiteral("Checking"));
+        if (row == "All Accounts")
+            screenshot(profile.window(), "main-window-all-accounts");
     }
 
-    void executableStartsAndQuitsCleanly() {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("TOVALINDER_QUIT_AFTER_START", "1");
-        process.setProcessEnvironment(environment);
-        process.start(TOVALINDER_APP_BINARY, {});
-        QVERIFY2(process.waitForFinished(60000), "the application did not quit");
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
+    void everyToolbarSetIsBuiltInItsOrder_data() {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("account") << "account" << AppController::itemsForAccountView();
+        QTest::newRow("scheduled") << "scheduled"
+                                   << QStringList{"ToolbarItemScheduledAdd", "ToolbarItemScheduledSkip"};
+        QTest::newRow("breakdown") << "breakdown" << QStringList{"ToolbarItemBreakdownDatePicker",
+                                                                 flexible,
+                                                                 "ToolbarItemBreakdownSegmentedControl",
+                                                                 flexible,
+                                                                 "ToolbarItemBreakdownStepperLeft",
+                                                                 "ToolbarItemBreakdownStepperRight"};
+        QTest::newRow("trends") << "trends" << QStringList{flexible, "ToolbarItemTrendsChooser"};
+        QTest::newRow("a running budget")
+            << "running budget"
+            << QStringList{"ToolbarItemBudgetAddCategory", flexible, "ToolbarItemBudgetSegmentedControl",
+                           flexible, "ToolbarItemBudgetSetting"};
+        QTest::newRow("an ended budget")
+            << "ended budget"
+            << QStringList{"ToolbarItemBudgetAddCategory",      flexible,
+                           "ToolbarItemBudgetSegmentedControl", flexible,
+                           "ToolbarItemBudgetSetting",          "ToolbarItemBudgetNextBudget"};
+        QTest::newRow("empty view") << "empty" << QStringList{};
+    }
+    void everyToolbarSetIsBuiltInItsOrder() {
+        QFETCH(QString, set);
+        QFETCH(QStringList, items);
+        Profile profile;
+        profile.launchAndGetStarted();
+        addAccount(profile, "Checking");
+        AppController& app = profile.app();
+        app.showTrendsToolbar(); // another set first: every item after the first goes
+        if (set == "account")
+            app.showAccountToolbar();
+        else if (set == "scheduled")
+            app.showScheduledToolbar();
+        else if (set == "breakdown")
+            app.showBreakdownToolbar();
+        else if (set == "trends")
+            app.showTrendsToolbar();
+        else if (set == "empty")
+            app.showEmptyView();
+        else {
+            Budget* budget = Budget::insertInContext(*app.managedObjectContext());
+            const Date today = Date::today_DL();
+            budget->setStartDate(set == "ended budget" ? today.monthsAgo_DL(3) : today);
+            budget->setMonths(1);
+            app.showBudgetToolbar(budget);
+            app.managedObjectContext()->rollback();
+        }
+        QCOMPARE(shownItems(profile), items);
+        QCOMPARE(profile.window()->toolbar()->itemIdentifiers().value(0), MainToolbar::kTransactionSpace);
+        // The factory's references point at the items shown.
+        MainToolbar* toolbar = profile.window()->toolbar();
+        QCOMPARE(toolbar->bankSyncButton() != nullptr, items.contains("ToolbarItemTransactionBankSync"));
+        QCOMPARE(toolbar->skipButton() != nullptr, items.contains("ToolbarItemScheduledSkip"));
+        QCOMPARE(toolbar->breakdownDatePicker() != nullptr, items.contains("ToolbarItemBreakdownDatePicker"));
+    }
+
+    void theSearchFieldStaysWhileTheSearchResultsGiveWayToTheList() {
+        Profile profile;
+        profile.launchAndGetStarted();
+        addAccount(profile, "Checking");
+        QVERIFY(selectRow(profile, "All Accounts"));
+        MainToolbar* toolbar = profile.window()->toolbar();
+        QAction* field = toolbar->item(MainToolbar::kSearch);
+        QVERIFY(field);
+        QTest::keyClicks(toolbar->searchField(), "rent");
+        QTRY_VERIFY(screenOf(profile).searching);
+        QCOMPARE(screenOf(profile).searchedFor, QStringLiteral("rent"));
+        QCOMPARE(shownItems(profile),
+                 (QStringList{flexible, MainToolbar::kSearchTitle, flexible, MainToolbar::kSearch}));
+        QCOMPARE(toolbar->item(MainToolbar::kSearch), field);
+        screenshot(profile.window(), "main-window-search");
+
+        // Back to the list: the field was never taken out, so it keeps what was typed.
+        profile.app().cancelSearch();
+        QCOMPARE(shownItems(profile), AppController::itemsForAccountView());
+        QCOMPARE(toolbar->item(MainToolbar::kSearch), field);
+        QCOMPARE(toolbar->searchField()->text(), QStringLiteral("rent"));
+
+        // Another screen's set has no search field; the account set brings an empty one back.
+        profile.app().search("rent");
+        QVERIFY(selectRow(profile, "Scheduled"));
+        QCOMPARE(toolbar->item(MainToolbar::kSearch), nullptr);
+        screenOf(profile).searching = false;
+        QVERIFY(selectRow(profile, "All Accounts"));
+        QVERIFY(toolbar->item(MainToolbar::kSearch) != nullptr);
+        QCOMPARE(toolbar->searchField()->text(), QString());
+
+        // The Find command goes to the field.
+        QTRY_VERIFY(toolbar->searchField()->isVisible());
+        profile.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(profile.window()));
+        QTest::keySequence(profile.window(), profile.window()->menuAction("find")->shortcut());
+        QVERIFY(toolbar->searchField()->hasFocus());
+    }
+
+    void theEmptyViewStaysUntilTheFirstAccount() {
+        Profile profile;
+        profile.launchAndGetStarted();
+        AppController& app = profile.app();
+        QVERIFY(app.isShowingEmptyView());
+        QCOMPARE(app.selectedSourceListItem().kind, SidebarItem::Kind::AllAccounts);
+        QVERIFY(selectRow(profile, "Trends"));
+        QVERIFY(selectRow(profile, "All Accounts"));
+        QVERIFY(app.isShowingEmptyView()); // All Accounts without an account
+
+        Account* account = addAccount(profile, "Savings");
+        app.hideEmptyView(); // what creating the first account does
+        QVERIFY(app.isShowingAccountView());
+        QCOMPARE(shownItems(profile), AppController::itemsForAccountView());
+        app.showEmptyView();
+        app.showAccount(account); // an account's screen hides the empty view first
+        QVERIFY(app.isShowingAccountViewForAccount());
+        QCOMPARE(screenOf(profile).shown, account);
+    }
+
+    void theSplitViewKeepsItsLimitsAndTheWindowRemembersItsLayout() {
+        Profile profile;
+        profile.launchAndGetStarted();
+        MainWindow* window = profile.window();
+        QSplitter* split = window->splitView();
+        window->resize(900, 600);
+        split->setSizes({300, 600});
+        QTRY_COMPARE(window->sidebarWidth(), 300);
+        const int space = window->toolbar()->leftSpaceWidth();
+
+        // Resizing the window changes the right pane only.
+        window->resize(1000, 600);
+        QTRY_COMPARE(window->width(), 1000);
+        QCOMPARE(window->sidebarWidth(), 300);
+
+        // The divider stops short of either edge.
+        QSplitterHandle* handle = split->handle(1);
+        const int middle = handle->height() / 2;
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, middle));
+        QTest::mouseMove(handle, handle->mapFrom(split, QPoint(10, middle)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(split, QPoint(10, middle)));
+        QCOMPARE(window->sidebarWidth(), MainWindow::kMinimumPaneWidth);
+        QCOMPARE(space - window->toolbar()->leftSpaceWidth(), 300 - MainWindow::kMinimumPaneWidth);
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, middle));
+        QTest::mouseMove(handle, handle->mapFrom(split, QPoint(split->width() - 10, middle)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {},
+                            handle->mapFrom(split, QPoint(split->width() - 10, middle)));
+        QCOMPARE(split->sizes().value(1), MainWindow::kMinimumPaneWidth);
+
+        split->setSizes({260, 740});
+        window->close(); // the window keeps its layout when it closes
+        profile.end();
+        profile.launch();
+        QTRY_VERIFY(profile.mainWindowShown());
+        QCOMPARE(profile.window()->size(), QSize(1000, 600));
+        QTRY_COMPARE(profile.window()->sidebarWidth(), 260);
+    }
+
+    void theMenuBarOffersTheStandardCommands() {
+        Profile profile;
+        profile.launchAndGetStarted();
+        QStringList menus;
+        for (QAction* menu : profile.window()->menuBar()->actions())
+            menus.append(menu->text().remove('&'));
+        QCOMPARE(menus, (QStringList{"File", "Edit", "View", "Window", "Help"}));
+        for (const char* name :
+             {"close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll", "find"})
+            QVERIFY2(!profile.window()->menuAction(name)->shortcut().isEmpty(), name);
+        QVERIFY(!profile.window()->menuAction("preferences")->isEnabled());
+        profile.window()->menuAction("about")->trigger();
+        QCOMPARE(profile.alerts.size(), 1);
+        QCOMPARE(profile.alerts[0].messageText, QStringLiteral("Tovalinder"));
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -71,6 +73,24 @@ inline QStringList filesBelow(const QString& folder) {
         found.append(QDir(folder).relativeFilePath(it.next()));
     found.sort();
     return found;
+}
+
+// The archive at `path` with the uncompressed size it declares for entry `index` changed:
+// what a writer that lies, or an honest one of a huge file, would make.
+inline void declareSize(const QString& path, int index, quint32 size) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // In the entry's local header and in the central directory alike.
+    for (const auto& [signature, offset] : {std::pair("PK\x03\x04", 22), std::pair("PK\x01\x02", 24)}) {
+        qsizetype at = -1;
+        for (int i = 0; i <= index; ++i)
+            at = bytes.indexOf(signature, at + 1);
+        QVERIFY(at >= 0);
+        qToLittleEndian(size, bytes.data() + at + offset);
+    }
+    file.seek(0);
+    file.write(bytes);
 }
 
 } // namespace storefixtures

@@ -1,26 +1,32 @@
 // Built once the object graph is part of the tree; until then the executable runs no test of its own.
 #include <QtTest>
 
-
 #include "store/StoreFixtures.h"
 
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
 #include "model/CurrencyList.h"
 #include "model/Global.h"
+#include "model/ModelSchema.h"
 #include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/zip/ZipArchive.h"
 #include "store/CoreDataController.h"
+#include "store/DatabaseArchive.h"
+#include "store/DatabaseBackup.h"
 #include "store/DatabaseMetadata.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <plist/plist.h>
 
+#include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +44,39 @@ QString homeCurrency(CoreDataController& controller) {
 void writeVersion(const QString& path, qint64 version) {
     QVERIFY(PropertyList::writeXmlFile(QVariantMap{{DatabaseMetadata::kVersionKey, version}}, path));
 }
+
+// What a start may find at the store's place.
+enum class Damage {
+    EmptyFile,       // zero bytes
+    NoRecords,       // the schema, but the process ended before the seeding was saved
+    NotADatabase,    // text
+    Truncated,       // a working store cut in half
+    ForeignDatabase, // another application's SQLite file
+    NewerSchema,     // written by a later version of the program
+    TwoSettings,     // a second Global record
+    Folder,          // a folder where the file should be
+    Link,            // a link to a working store elsewhere
+    DanglingLink,    // a link to nothing
+    MetadataWithNul, // a working store beside a metadata file holding a NUL
+};
+
+// Every file, folder and link below a folder with its content or target, to see that nothing changed.
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString relative = QDir(folder).relativeFilePath(info.filePath());
+        found[relative] = info.isSymLink() ? "link to " + info.symLinkTarget().toUtf8()
+                          : info.isDir()   ? QByteArray("folder")
+                                           : readFile(info.filePath());
+    }
+    return found;
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Damage)
 
 class TestCoreDataController : public QObject {
     Q_OBJECT
@@ -241,6 +279,166 @@ private slots:
         QCOMPARE(readFile(CoreDataController::storeURL()), store);
     }
 
+    // Each start ends with a working store or with the refusal: the alert with the store's own reason,
+    // the process ended with status 1, the files as they were and no metadata file written.
+    void aDamagedStoreIsSetUpAgainOrRefused_data() {
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("empty file") << Damage::EmptyFile << true;
+        QTest::newRow("schema without records") << Damage::NoRecords << true;
+        QTest::newRow("not a database") << Damage::NotADatabase << false;
+        QTest::newRow("truncated") << Damage::Truncated << false;
+        QTest::newRow("foreign database") << Damage::ForeignDatabase << false;
+        QTest::newRow("newer schema") << Damage::NewerSchema << false;
+        QTest::newRow("two settings records") << Damage::TwoSettings << false;
+        QTest::newRow("folder") << Damage::Folder << false;
+        QTest::newRow("link") << Damage::Link << false;
+        QTest::newRow("dangling link") << Damage::DanglingLink << false;
+        QTest::newRow("metadata file with a NUL") << Damage::MetadataWithNul << true;
+    }
+    void aDamagedStoreIsSetUpAgainOrRefused() {
+        QFETCH(Damage, damage);
+        QFETCH(bool, opens);
+        const QString store = CoreDataController::storeURL();
+        const QString elsewhere = root_->filePath("elsewhere/Database.ducatelsql");
+        const auto makeWorkingStore = [&] {
+            CoreDataController first;
+            QCOMPARE(first.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
+        };
+        switch (damage) {
+        case Damage::EmptyFile:
+            writeFile(store, QByteArray());
+            break;
+        case Damage::NoRecords: {
+            Error error;
+            QVERIFY(PersistentStore::open(store, ModelSchema::dataModel(), &error));
+            break;
+        }
+        case Damage::NotADatabase:
+            writeFile(store, "Dear diary, today I moved my money.\n");
+            break;
+        case Damage::Truncated: {
+            makeWorkingStore();
+            QFile file(store);
+            QVERIFY(file.resize(file.size() / 2));
+            break;
+        }
+        case Damage::ForeignDatabase:
+            QVERIFY(Db(store).exec("CREATE TABLE recipes (name TEXT); INSERT INTO recipes VALUES ('soup')"));
+            break;
+        case Damage::NewerSchema:
+            makeWorkingStore();
+            QVERIFY(Db(store).exec("PRAGMA user_version = 999"));
+            break;
+        case Damage::TwoSettings:
+            makeWorkingStore();
+            QVERIFY(Db(store).exec("INSERT INTO \"Global\" (\"homeCurrencyCode\") VALUES ('EUR')"));
+            break;
+        case Damage::Folder:
+            QVERIFY(QDir().mkpath(store));
+            writeFile(store + "/inside", "kept");
+            break;
+        case Damage::Link:
+            makeWorkingStore();
+            QVERIFY(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+            QVERIFY(QFile::rename(store, elsewhere));
+            QVERIFY(QFile::link(elsewhere, store));
+            break;
+        case Damage::DanglingLink:
+            QVERIFY(QFile::link(elsewhere, store));
+            break;
+        case Damage::MetadataWithNul:
+            makeWorkingStore();
+            writeFile(metadataPath(),
+                      "<plist><dict><key>DLMetadataDataCompatibilityVersionKey</key><integer>6"
+                      "</integer><key>x</key><string>" +
+                          QByteArray(1, '\0') + "</string></dict></plist>");
+            break;
+        }
+        const QMap<QString, QByteArray> before = snapshot(root_->path());
+
+        CoreDataController controller;
+        const CoreDataController::LoadOutcome outcome = controller.loadPersistentStores();
+        if (opens) {
+            QCOMPARE(outcome, CoreDataController::LoadOutcome::Loaded);
+            QVERIFY(alerts_.isEmpty());
+            QVERIFY(exits_.isEmpty());
+            ObjectContext& context = *controller.managedObjectContext();
+            QCOMPARE(Global::countInContext(context), 1);
+            QCOMPARE(CategoryDL::countInContext(context), 8);
+            QCOMPARE(DatabaseMetadata::metadataWithPath(metadataPath()).dataCompatibilityVersion(),
+                     std::optional<qint64>(6));
+            return;
+        }
+        QCOMPARE(outcome, CoreDataController::LoadOutcome::RefusedStore);
+        QVERIFY(controller.loadError().has_value());
+        QCOMPARE(alerts_.size(), 1);
+        QCOMPARE(alerts_.first().message, CoreDataController::kCannotOpenStoreMessage);
+        QCOMPARE(alerts_.first().informativeText, controller.loadError()->localizedDescription);
+        QVERIFY(!alerts_.first().informativeText.isEmpty());
+        QCOMPARE(alerts_.first().buttons, QStringList{"Quit Tovalinder"});
+        QCOMPARE(exits_, QList<int>{1});
+        QCOMPARE(controller.managedObjectContext(), nullptr);
+        QCOMPARE(snapshot(root_->path()), before);
+    }
+
+    // A backup and an import that hang on a named pipe are killed part-way, as a crash would end them;
+    // the next start removes what they left and nothing else.
+    void whatAKilledImportOrBackupLeftIsRemovedAtTheNextStart() {
+        {
+            CoreDataController first;
+            QCOMPARE(first.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
+        }
+        const QString app = CoreDataController::applicationSupportFolderPath();
+        const QString stuck = data() + "/stuck";
+        const QString incoming = root_->filePath("incoming.zip");
+        QVERIFY(QDir().mkpath(backups()));
+        QCOMPARE(mkfifo(QFile::encodeName(stuck).constData(), 0600), 0);
+        QCOMPARE(mkfifo(QFile::encodeName(incoming).constData(), 0600), 0);
+        const pid_t backup = fork();
+        if (backup == 0) {
+            DatabaseBackup::archiveDataFolder(data(), CoreDataController::kStoreFileName,
+                                              backups() + "/Ducatel_2024-03-05_12-00-00.zip");
+            _exit(0);
+        }
+        const pid_t import = fork();
+        if (import == 0) {
+            DatabaseArchive::importDucatelArchiveFromZip(incoming);
+            _exit(0);
+        }
+        const auto startingWith = [](const QString& folder, const QString& prefix) {
+            return QDir(folder).entryList({prefix + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                              QDir::NoDotAndDotDot);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(startingWith(backups(), ".partial-").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(startingWith(app, ".import-").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(startingWith(app, ".backup-").size(), 1, 20000);
+        for (pid_t child : {backup, import}) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        QFile::remove(stuck);
+        QVERIFY(QFileInfo(app + "/" + startingWith(app, ".backup-").first() + "/Database.ducatelsql").size() >
+                0);
+
+        // Names of the same shape that are not leftovers of a process that ended.
+        const QString running = QStringLiteral(".import-%1-AbCdEf").arg(getppid());
+        const QString deadLink = QStringLiteral(".backup-%1-LinkAA").arg(backup);
+        QVERIFY(QDir().mkpath(app + "/" + running));
+        QVERIFY(QDir().mkpath(app + "/.import-notes"));
+        QVERIFY(QDir().mkpath(root_->filePath("outside")));
+        writeFile(root_->filePath("outside/kept"), "another folder's");
+        QVERIFY(QFile::link(root_->filePath("outside"), app + "/" + deadLink));
+        writeFile(backups() + "/.partial-notes", "mine");
+
+        CoreDataController controller;
+        QCOMPARE(controller.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
+        QCOMPARE(startingWith(app, "."), (QStringList{deadLink, running, ".import-notes"}));
+        QCOMPARE(startingWith(backups(), "."), QStringList{".partial-notes"});
+        QVERIFY(QFile::exists(root_->filePath("outside/kept")));
+        QVERIFY(QFile::exists(incoming));
+    }
+
     void backupsFollowTheDailyRuleAndHoldTheSavedData() {
         CoreDataController controller;
         QCOMPARE(controller.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
@@ -335,4 +533,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestCoreDataController)
 #include "tst_CoreDataController.moc"
-

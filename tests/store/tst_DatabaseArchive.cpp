@@ -130,6 +130,15 @@ private slots:
         QCOMPARE(filesBelow(root_->path()), QStringList{"incoming.zip"});
     }
 
+    // A small archive that honestly declares a huge store would fill the disk: it is refused unwritten.
+    void anArchiveDeclaringAHugeStoreChangesNothing() {
+        const QString archive = root_->filePath("incoming.zip");
+        writeRawArchive(archive, {{"Database.ducatelsql", goodStore_}});
+        declareSize(archive, 0, 3500000000u);
+        QVERIFY(!DatabaseArchive::importDucatelArchiveFromZip(archive));
+        QCOMPARE(filesBelow(root_->path()), QStringList{"incoming.zip"});
+    }
+
     void aStoreAloneIsEnough() {
         const QString archive = root_->filePath("store-only.zip");
         writeRawArchive(archive, {{"Database.ducatelsql", goodStore_}, {"notes.txt", "ignored"}});

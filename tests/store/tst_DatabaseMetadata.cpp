@@ -55,6 +55,11 @@ private slots:
             << qint64(-1);
         QTest::newRow("not a dictionary") << xmlPlist("<array><integer>6</integer></array>") << qint64(-1);
         QTest::newRow("garbage") << QByteArray("\x00\x01garbage", 9) << qint64(-1);
+        QTest::newRow("a string holding a NUL")
+            << xmlPlist("<dict><key>DLMetadataDataCompatibilityVersionKey</key><integer>6</integer>"
+                        "<key>note</key><string>a%b</string></dict>")
+                   .replace('%', '\0')
+            << qint64(-1);
         QTest::newRow("empty file") << QByteArray() << qint64(-1);
     }
     void readsTheVersionInEitherForm() {

@@ -185,7 +185,7 @@ QString ManagedObject::textAt(int slot) const {
     return primitiveValue(slot).toString();
 }
 void ManagedObject::setTextAt(int slot, const QString& value) {
-    setPrimitiveValue(slot, value.isNull() ? QVariant() : QVariant(value));
+    setPrimitiveValue(slot, value.isNull() ? QVariant() : QVariant(ValueCodec::storableText(value)));
 }
 
 Decimal ManagedObject::decimalAt(int slot) const {
@@ -245,7 +245,7 @@ void ManagedObject::setArchivedAt(int slot, const QVariant& value) {
     DL_ASSERT(!value.isValid() || value.typeId() == QMetaType::QVariantMap ||
                   value.typeId() == QMetaType::QVariantList,
               "an archived value that is neither a dictionary nor an array");
-    setPrimitiveValue(slot, value);
+    setPrimitiveValue(slot, ValueCodec::normalized(AttributeType::Archived, value).value_or(QVariant()));
 }
 
 ManagedObject* ManagedObject::toOneAt(int slot) const {

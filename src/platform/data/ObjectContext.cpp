@@ -628,12 +628,17 @@ QList<ObjectContext::ValueRow> ObjectContext::fetchValues(const FetchRequest& re
     impl_->flushOrAssert();
     QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
     QStringList columns{compiler.rootAlias() + u'.' + SqlNames::primaryKey()};
-    QList<AttributeType> types;
+    QList<std::optional<AttributeType>> types; // none: a to-one relationship's target row
     for (const QString& key : attributeKeys) {
-        const AttributeDescription* attribute = entity->attribute(key);
-        DL_ASSERT(attribute != nullptr, "fetchValues: the entity has no such attribute");
-        columns.append(compiler.rootAlias() + u'.' + SqlNames::quoted(attribute->name));
-        types.append(attribute->type);
+        if (const AttributeDescription* attribute = entity->attribute(key)) {
+            types.append(attribute->type);
+        } else {
+            const RelationshipDescription* relationship = entity->relationship(key);
+            DL_ASSERT(relationship != nullptr && !relationship->toMany,
+                      "fetchValues: the entity has no such attribute or to-one relationship");
+            types.append(std::nullopt);
+        }
+        columns.append(compiler.rootAlias() + u'.' + SqlNames::quoted(key));
     }
     SqlStatement* statement =
         impl_->db->cached(selectText(compiler, columns.join(QStringLiteral(", ")), request));
@@ -644,8 +649,14 @@ QList<ObjectContext::ValueRow> ObjectContext::fetchValues(const FetchRequest& re
         ValueRow row;
         row.rowID = statement->intValue(0);
         row.values.reserve(types.size());
-        for (qsizetype i = 0; i < types.size(); ++i)
-            row.values.append(ValueCodec::fromColumn(types[i], *statement, int(i) + 1));
+        for (qsizetype i = 0; i < types.size(); ++i) {
+            const int column = int(i) + 1;
+            if (types[i])
+                row.values.append(ValueCodec::fromColumn(*types[i], *statement, column));
+            else
+                row.values.append(statement->isNull(column) ? QVariant()
+                                                            : QVariant(qint64(statement->intValue(column))));
+        }
         result.append(std::move(row));
     }
     DL_ASSERT(!statement->failed(), kStoreFailure);

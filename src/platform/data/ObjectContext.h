@@ -83,7 +83,8 @@ public:
 
     // The values of a few attributes of every record the request finds, read without making records
     // of them, for code that reads many records and changes few. Unsaved changes are seen, as by every
-    // fetch. Values are those valueForKey answers; an unknown or non-attribute key asserts.
+    // fetch. Attribute values are those valueForKey answers; a to-one relationship answers its target's row
+    // (qint64), or an invalid value when empty; an unknown or to-many key asserts.
     struct ValueRow {
         qint64 rowID = 0;    // the record's row, as its ObjectID names it
         QVariantList values; // in the order of the keys

@@ -67,6 +67,13 @@ Predicate Predicate::selfIn(const QList<const ManagedObject*>& objects) {
         values.append(predicateValue(object));
     return make(nodeOf(Kind::Self, {}, values));
 }
+Predicate Predicate::selfIn(const QList<ObjectID>& ids) {
+    QVariantList values;
+    values.reserve(ids.size());
+    for (const ObjectID& id : ids)
+        values.append(QVariant::fromValue(id));
+    return make(nodeOf(Kind::Self, {}, values));
+}
 Predicate Predicate::any(const QString& toManyKey, const Predicate& condition) {
     Node node = nodeOf(Kind::Any, toManyKey);
     node.children = {condition};

@@ -49,6 +49,7 @@ public:
     static Predicate self(const ManagedObject* object);
     static Predicate self(const ObjectID& id);
     static Predicate selfIn(const QList<const ManagedObject*>& objects);
+    static Predicate selfIn(const QList<ObjectID>& ids);
     // Some record of a to-many relationship matches `condition` (on the destination entity).
     static Predicate any(const QString& toManyKey, const Predicate& condition);
 

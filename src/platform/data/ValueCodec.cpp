@@ -41,7 +41,55 @@ std::optional<Date> dayFromStoredText(std::string_view text) {
         return std::nullopt;
     return Date::fromQDate(day);
 }
+
+// The value with every text in it, keys included, as the store keeps it.
+QVariant withStorableTexts(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return ValueCodec::storableText(value.toString());
+    case QMetaType::QVariantMap: {
+        QVariantMap map;
+        const QVariantMap original = value.toMap();
+        for (auto entry = original.cbegin(); entry != original.cend(); ++entry)
+            map.insert(ValueCodec::storableText(entry.key()), withStorableTexts(entry.value()));
+        return map;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list;
+        for (const QVariant& item : value.toList())
+            list.append(withStorableTexts(item));
+        return list;
+    }
+    case QMetaType::QStringList: {
+        QStringList list;
+        for (const QString& item : value.toStringList())
+            list.append(ValueCodec::storableText(item));
+        return list;
+    }
+    default:
+        return value;
+    }
+}
 } // namespace
+
+QString ValueCodec::storableText(const QString& text) {
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    // Most text holds no surrogate at all and is answered as it is, without a copy.
+    while (i < size && !text[i].isSurrogate())
+        ++i;
+    if (i == size)
+        return text;
+    QString result = text;
+    for (; i < size; ++i) {
+        const QChar c = result[i];
+        if (c.isHighSurrogate() && i + 1 < size && result[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            result[i] = QChar::ReplacementCharacter;
+    }
+    return result;
+}
 
 std::optional<QVariant> ValueCodec::normalized(AttributeType type, const QVariant& value) {
     if (!value.isValid() || value.isNull())
@@ -49,7 +97,7 @@ std::optional<QVariant> ValueCodec::normalized(AttributeType type, const QVarian
     switch (type) {
     case AttributeType::Text:
         if (value.typeId() == QMetaType::QString)
-            return value;
+            return QVariant(storableText(value.toString()));
         return std::nullopt;
     case AttributeType::Decimal:
         if (value.metaType() == QMetaType::fromType<Decimal>())
@@ -89,7 +137,7 @@ std::optional<QVariant> ValueCodec::normalized(AttributeType type, const QVarian
         return std::nullopt;
     case AttributeType::Archived:
         if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList)
-            return value;
+            return withStorableTexts(value);
         return std::nullopt;
     }
     return std::nullopt;

@@ -26,5 +26,9 @@ QVariant fromColumn(AttributeType type, const SqlStatement& statement, int colum
 void bind(SqlStatement& statement, int index, const Stored& value);
 // The in-memory form of a value given by generic code (an int for an integer attribute becomes
 // qint64, a QString for a decimal attribute is parsed); nothing when it does not fit the type.
+// Text, also inside archived values, is taken as storableText makes it.
 std::optional<QVariant> normalized(AttributeType type, const QVariant& value);
+// The text as the store keeps it: a UTF-16 surrogate without its partner (which UTF-8 cannot carry)
+// becomes U+FFFD, so that a record holds in memory what the store gives back.
+QString storableText(const QString& text);
 } // namespace ValueCodec

@@ -72,6 +72,12 @@ bool isPlainNumberText(std::string_view text) {
     return i == text.size();
 }
 
+// Zero written at an exponent beyond the range is still exactly zero.
+bool spellsZero(std::string_view text) {
+    const std::string_view mantissa = text.substr(0, text.find_first_of("eE"));
+    return mantissa.find_first_of("123456789") == std::string_view::npos;
+}
+
 } // namespace
 
 Decimal::Decimal() : bits_(fromBid(__bid128_from_int32(0))) {}
@@ -86,12 +92,12 @@ Decimal Decimal::fromBitsChecked(Bits bits) {
 }
 
 std::optional<Decimal> Decimal::fromString(std::string_view text) {
-    if (text.size() > 200 || !isPlainNumberText(text))
+    if (text.size() > kLongestText || !isPlainNumberText(text))
         return std::nullopt;
     std::string copy(text);
     _IDEC_flags flags = 0;
     BID_UINT128 value = __bid128_from_string(copy.data(), BID_ROUNDING_TIES_AWAY, &flags);
-    if (!isFinite(value))
+    if (!isFinite(value) || ((flags & BID_INEXACT_EXCEPTION) != 0 && !spellsZero(text)))
         return std::nullopt;
     return Decimal(fromBid(value));
 }
@@ -182,6 +188,20 @@ std::optional<Decimal> Decimal::dividedBy(const Decimal& divisor) const {
     if (!isFinite(result))
         return std::nullopt;
     return Decimal(fromBid(result));
+}
+
+std::optional<Decimal> Decimal::multipliedAndRounded(const Decimal& factor, int scale) const {
+    // Truncated toward zero, an inexact product still tells on which side of a half it lies: when the
+    // truncation dropped only digits below the one after the last kept digit, every half lies on the
+    // product's own grid, so one plain rounding of the truncated product is the exact product's.
+    _IDEC_flags flags = 0;
+    const BID_UINT128 product = __bid128_mul(toBid(bits_), toBid(factor.bits_), BID_ROUNDING_TO_ZERO, &flags);
+    if (!isFinite(product) || (flags & (BID_OVERFLOW_EXCEPTION | BID_UNDERFLOW_EXCEPTION)) != 0)
+        return std::nullopt;
+    if ((flags & BID_INEXACT_EXCEPTION) != 0 && __bid128_quantexp(product, &flags) > -scale - 1)
+        return std::nullopt;
+    // An exact product too long to be written with `scale` fraction digits has fewer of them already.
+    return Decimal(fromBid(product)).rounded(scale, RoundingMode::Plain);
 }
 
 bool Decimal::operator==(const Decimal& other) const {

@@ -28,7 +28,11 @@ public:
     Decimal(int64_t value); // NOLINT
 
     // Text with "." as the decimal separator: an optional sign, digits with at most one ".", an optional
-    // exponent ("e" or "E", an optional sign, digits). Nothing else, no spaces.
+    // exponent ("e" or "E", an optional sign, at most 6 digits). Nothing else, no spaces, at most
+    // kLongestText characters. Only a number the type holds exactly reads: more than 34 significant
+    // digits, or a magnitude beyond the range (too large, or too small to be anything but rounded to
+    // zero), gives none rather than a rounded value. The canonical text of every Decimal reads back.
+    static constexpr size_t kLongestText = 8192;
     static std::optional<Decimal> fromString(std::string_view text);
     static std::optional<Decimal> fromString(const QString& text);
     static std::optional<Decimal> withString_dl(const QString& text) { return fromString(text); }
@@ -49,6 +53,10 @@ public:
     Decimal& operator*=(const Decimal& other) { return *this = *this * other; }
     // Quotient rounded to 34 significant digits; nullopt on division by zero.
     std::optional<Decimal> dividedBy(const Decimal& divisor) const;
+    // The exact product rounded plain to `scale` fraction digits, as if no digit had ever been dropped;
+    // nullopt when 34 digits cannot hold the product down to that digit (its rounding would be a guess)
+    // or when it overflows or underflows the range.
+    std::optional<Decimal> multipliedAndRounded(const Decimal& factor, int scale) const;
 
     // Numeric comparison: 1.5 and 1.50 are equal.
     bool operator==(const Decimal& other) const;

@@ -46,13 +46,15 @@ QVariant toVariant(plist_t node) {
         plist_get_real_val(node, &value);
         return QVariant(value);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // Read by its length: the library's copying reader asserts on a string holding a NUL.
+        uint64_t length = 0;
+        const char* raw = plist_get_string_ptr(node, &length);
+        return QVariant(QString::fromUtf8(raw ? raw : "", raw ? qsizetype(length) : 0));
+    }
     case PLIST_KEY: {
         char* raw = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &raw);
-        else
-            plist_get_key_val(node, &raw);
+        plist_get_key_val(node, &raw);
         CString text(raw);
         return QVariant(QString::fromUtf8(raw ? raw : ""));
     }
@@ -142,6 +144,10 @@ plist_t toNode(const QVariant& value, QString* problem) {
     case QMetaType::Float:
         return plist_new_real(value.toDouble());
     case QMetaType::QString:
+        if (value.toString().contains(QChar(0))) {
+            *problem = QStringLiteral("a string holding a NUL character has no property-list form");
+            return nullptr;
+        }
         return plist_new_string(value.toString().toUtf8().constData());
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
@@ -173,6 +179,10 @@ plist_t toNode(const QVariant& value, QString* problem) {
         NodePtr dict(plist_new_dict());
         const QVariantMap map = value.toMap();
         for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+            if (entry.key().contains(QChar(0))) {
+                *problem = QStringLiteral("a key holding a NUL character has no property-list form");
+                return nullptr;
+            }
             plist_t child = toNode(entry.value(), problem);
             if (!child)
                 return nullptr;
@@ -194,6 +204,63 @@ void report(QString* errorMessage, const QString& text) {
         *errorMessage = text;
 }
 
+quint64 bigEndian(const char* bytes, int size) {
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(bytes[i]);
+    return value;
+}
+
+// Whether some string object of a binary property list holds a NUL character, found from the object
+// table as the library reads it; none when the table itself is damaged. A string with a NUL would be
+// cut short (a key) or end the process (a value) in the library.
+std::optional<bool> binaryHoldsNul(const QByteArray& data) {
+    constexpr qsizetype headerSize = 8;
+    constexpr qsizetype trailerSize = 32;
+    const qsizetype size = data.size();
+    if (size < headerSize + trailerSize)
+        return false; // too short to be one: the library refuses it
+    const char* bytes = data.constData();
+    const char* trailer = bytes + size - trailerSize;
+    const int offsetSize = quint8(trailer[6]);
+    const quint64 objectCount = bigEndian(trailer + 8, 8);
+    const quint64 tableOffset = bigEndian(trailer + 24, 8);
+    const quint64 objectsEnd = quint64(size - trailerSize);
+    if (offsetSize < 1 || offsetSize > 8 || tableOffset < quint64(headerSize) || tableOffset > objectsEnd ||
+        objectCount > (objectsEnd - tableOffset) / quint64(offsetSize))
+        return std::nullopt;
+    for (quint64 index = 0; index < objectCount; ++index) {
+        const quint64 offset = bigEndian(bytes + tableOffset + index * quint64(offsetSize), offsetSize);
+        if (offset < quint64(headerSize) || offset >= tableOffset)
+            return std::nullopt;
+        const quint8 marker = quint8(bytes[offset]);
+        const int type = marker & 0xF0;
+        if (type != 0x50 && type != 0x60) // ASCII and UTF-16 strings
+            continue;
+        quint64 length = marker & 0x0F;
+        quint64 start = offset + 1;
+        if (length == 0x0F) {
+            // The length follows as an integer object of 1, 2, 4 or 8 bytes.
+            if (start >= tableOffset || (quint8(bytes[start]) & 0xF0) != 0x10)
+                return std::nullopt;
+            const int lengthSize = 1 << (quint8(bytes[start]) & 0x0F);
+            if (lengthSize > 8 || start + 1 + quint64(lengthSize) > tableOffset)
+                return std::nullopt;
+            length = bigEndian(bytes + start + 1, lengthSize);
+            start += 1 + quint64(lengthSize);
+        }
+        const quint64 unitSize = type == 0x60 ? 2 : 1;
+        if (length > (tableOffset - start) / unitSize)
+            return std::nullopt;
+        for (quint64 unit = 0; unit < length; ++unit) {
+            const char* at = bytes + start + unit * unitSize;
+            if (at[0] == 0 && (unitSize == 1 || at[1] == 0))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<QVariant> PropertyList::fromData(const QByteArray& data, QString* errorMessage) {
@@ -203,6 +270,17 @@ std::optional<QVariant> PropertyList::fromData(const QByteArray& data, QString* 
     }
     if (data.size() > qsizetype(std::numeric_limits<uint32_t>::max())) {
         report(errorMessage, QStringLiteral("the property list is too large"));
+        return std::nullopt;
+    }
+    // Text of the XML form never holds a NUL; binary strings are looked at one by one.
+    const bool binary = data.startsWith("bplist00");
+    const std::optional<bool> holdsNul = binary ? binaryHoldsNul(data) : std::optional(data.contains('\0'));
+    if (!holdsNul) {
+        report(errorMessage, QStringLiteral("the binary property list is damaged"));
+        return std::nullopt;
+    }
+    if (*holdsNul) {
+        report(errorMessage, QStringLiteral("the property list holds a NUL character"));
         return std::nullopt;
     }
     plist_t root = nullptr;

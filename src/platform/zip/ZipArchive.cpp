@@ -5,12 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +24,7 @@
 namespace {
 
 constexpr qsizetype chunkSize = 256 * 1024;
+const QString partialPrefix = QStringLiteral(".partial-");
 constexpr unsigned long hostUnix = 3;
 constexpr unsigned long hostMacOS = 19;
 constexpr unsigned long fileTypeMask = 0170000;
@@ -169,7 +174,8 @@ private:
     unzFile handle_;
 };
 
-// Writes the entry the archive stands on into a new file; the file is removed again on failure.
+// Writes the entry the archive stands on into a new file; the file is removed again on failure. Writing
+// stops once the entry yields more than it declared.
 bool extractCurrent(unzFile archive, const Entry& entry, const QString& target, QString* errorMessage) {
     if (unzOpenCurrentFile(archive) != UNZ_OK) {
         report(errorMessage, QStringLiteral("cannot read %1 in the archive").arg(entry.info.name));
@@ -193,8 +199,11 @@ bool extractCurrent(unzFile archive, const Entry& entry, const QString& target, 
             ok = false;
         } else if (read == 0) {
             break;
+        } else if ((total += quint64(read)) > entry.info.size) {
+            report(errorMessage,
+                   QStringLiteral("%1 in the archive is larger than it declares").arg(entry.info.name));
+            ok = false;
         } else {
-            total += quint64(read);
             for (qsizetype written = 0; ok && written < read;) {
                 const ssize_t step =
                     ::write(descriptor, buffer.constData() + written, size_t(read - written));
@@ -226,6 +235,32 @@ bool extractCurrent(unzFile archive, const Entry& entry, const QString& target, 
 
 } // namespace
 
+void ZipArchive::removeAbandonedPartials(const QString& folder) {
+    const QDir dir(folder);
+    for (const QFileInfo& entry : dir.entryInfoList({partialPrefix + u'*'}, QDir::Files | QDir::Hidden)) {
+        // ".partial-<pid>-<uuid>", the identifier as 32 hexadecimal digits.
+        const QStringList parts = entry.fileName().mid(partialPrefix.size()).split(u'-');
+        bool isNumber = false;
+        const qint64 owner = parts.size() == 2 ? parts[0].toLongLong(&isNumber) : 0;
+        const bool isIdentifier =
+            parts.size() == 2 && parts[1].size() == 32 &&
+            std::all_of(parts[1].cbegin(), parts[1].cend(), [](QChar c) { return isxdigit(c.toLatin1()); });
+        if (entry.isSymLink() || !isNumber || owner <= 0 || !isIdentifier || processIsRunning(owner))
+            continue;
+        if (!QFile::remove(entry.filePath()))
+            qWarning().noquote() << QStringLiteral("Cannot remove %1").arg(entry.filePath());
+    }
+}
+
+bool ZipArchive::processIsRunning(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    if (pid == qint64(::getpid()))
+        return true;
+    // A signal of 0 only asks whether the process exists; one of another user answers "not permitted".
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
 bool ZipArchive::create(const QString& archivePath, const QList<SourceFile>& files, QString* errorMessage) {
     for (const SourceFile& file : files) {
         if (file.nameInArchive.isEmpty() || escapesItsFolder(file.nameInArchive)) {
@@ -236,8 +271,8 @@ bool ZipArchive::create(const QString& archivePath, const QList<SourceFile>& fil
     }
     const QFileInfo target(archivePath);
     // The partial file's name never looks like a finished archive's.
-    const QString partialPath = target.absoluteDir().filePath(
-        QStringLiteral(".partial-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    const QString partialPath = target.absoluteDir().filePath(QStringLiteral("%1%2-%3").arg(
+        partialPrefix, QString::number(::getpid()), QUuid::createUuid().toString(QUuid::Id128)));
     const QByteArray partialName = QFile::encodeName(partialPath);
     const int descriptor = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) {
@@ -291,6 +326,14 @@ std::optional<QStringList> ZipArchive::extractKnownFiles(const QString& archiveP
                                                          const QString& destinationFolder,
                                                          const QStringList& knownNames,
                                                          QString* errorMessage) {
+    return extractKnownFiles(archivePath, destinationFolder, knownNames, ExtractionLimits(), errorMessage);
+}
+
+std::optional<QStringList> ZipArchive::extractKnownFiles(const QString& archivePath,
+                                                         const QString& destinationFolder,
+                                                         const QStringList& knownNames,
+                                                         const ExtractionLimits& limits,
+                                                         QString* errorMessage) {
     OpenArchive archive(archivePath);
     if (!archive.handle()) {
         report(errorMessage, QStringLiteral("%1 is not a readable zip archive").arg(archivePath));
@@ -324,6 +367,32 @@ std::optional<QStringList> ZipArchive::extractKnownFiles(const QString& archiveP
             return std::nullopt;
         }
         wanted.insert(entry.info.name);
+    }
+
+    quint64 total = 0;
+    for (const Entry& entry : *entries) {
+        if (!wanted.contains(entry.info.name) || !entry.isRegularFile)
+            continue;
+        if (entry.info.size > limits.largestEntry) {
+            report(errorMessage, QStringLiteral("the archive's entry \"%1\" is too large (%2 bytes)")
+                                     .arg(entry.info.name)
+                                     .arg(entry.info.size));
+            return std::nullopt;
+        }
+        total += entry.info.size;
+    }
+    if (total > limits.largestTotal) {
+        report(errorMessage,
+               QStringLiteral("the archive's files are too large together (%1 bytes)").arg(total));
+        return std::nullopt;
+    }
+    const QStorageInfo volume(destinationFolder);
+    const quint64 available = volume.isValid() ? quint64(std::max<qint64>(volume.bytesAvailable(), 0)) : 0;
+    if (available < limits.keptFree || available - limits.keptFree < total) {
+        report(
+            errorMessage,
+            QStringLiteral("there is not enough free space for the archive's files (%1 bytes)").arg(total));
+        return std::nullopt;
     }
 
     const QDir destination(destinationFolder);

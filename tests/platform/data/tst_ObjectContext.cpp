@@ -331,6 +331,15 @@ void tst_ObjectContext::valuesFetchedWithoutRecordsAreTheRecordsValues() {
     QVERIFY(!rows[1].values[2].isValid()); // no bank day
     QVERIFY(rows[1].values[3].toString().isNull());
 
+    // A to-one relationship answers its target's row, or nothing when empty.
+    unsaved->setAccount(nullptr);
+    const QList<ObjectContext::ValueRow> links =
+        context.fetchValues(FetchRequest::forEntity("Transaction", Predicate::self(saved) || Predicate::self(unsaved)),
+                            {"account"});
+    QCOMPARE(links.size(), 2);
+    QCOMPARE(links[0].values[0], QVariant(account->rowID()));
+    QVERIFY(!links[1].values[0].isValid());
+
     FetchRequest sorted = FetchRequest::forEntity("Transaction");
     sorted.sortDescriptors = {SortDescriptor::by("amount", false)};
     sorted.fetchLimit = 1;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtTest>
@@ -41,6 +42,45 @@ QByteArray binaryForm(const QByteArray& xml) {
     QByteArray bytes(raw, length);
     std::free(raw);
     plist_free(root);
+    return bytes;
+}
+
+// The binary form of `value` with every `marker` byte sequence in it replaced by `replacement`: a way to
+// put into a string what the writer would not write.
+QByteArray binaryWith(const QVariantMap& value, const QByteArray& marker, const QByteArray& replacement) {
+    QByteArray bytes = binaryForm(*PropertyList::toXml(value));
+    bytes.replace(marker, replacement);
+    return bytes;
+}
+
+const QByteArray nul(1, '\0');
+
+// Random damage to a property list: a byte changed, a piece inserted, removed or repeated. The pieces
+// are the shapes that reach the library's corners: markup, entities, NULs, binary markers and lengths.
+QByteArray mutate(QByteArray bytes, QRandomGenerator& random) {
+    static const QList<QByteArray> pieces{"<",         ">",      "</",      "<key>",   "</key>", "<string>",
+                                          "</string>", "<dict>", "</dict>", "<array>", "&#0;",   "&amp;",
+                                          "<![CDATA[", "]]>",    nul,       "\x5f",    "\x6f",   "\x0f\x13",
+                                          "\xff\xff",  "\xd0",   "<data>",  "<date>",  "<real>", "bplist00"};
+    const int steps = 1 + int(random.bounded(4));
+    for (int step = 0; step < steps; ++step) {
+        const qsizetype at = bytes.isEmpty() ? 0 : qsizetype(random.bounded(quint64(bytes.size())));
+        switch (random.bounded(4)) {
+        case 0:
+            if (!bytes.isEmpty())
+                bytes[at] = char(random.bounded(256));
+            break;
+        case 1:
+            bytes.insert(at, pieces[qsizetype(random.bounded(quint64(pieces.size())))]);
+            break;
+        case 2:
+            bytes.remove(at, qsizetype(random.bounded(quint64(16))));
+            break;
+        default:
+            bytes.insert(at, bytes.mid(at, qsizetype(random.bounded(quint64(32)))));
+            break;
+        }
+    }
     return bytes;
 }
 
@@ -84,6 +124,17 @@ private slots:
         QTest::newRow("cut XML") << everyKindXml().left(200);
         QTest::newRow("binary magic only") << QByteArray("bplist00");
         QTest::newRow("cut binary") << binaryForm(everyKindXml()).chopped(20);
+        // A NUL would end the process in the library (a string) or cut a key short.
+        QTest::newRow("NUL in an XML string") << QByteArray("<string>a") + nul + "</string>";
+        QTest::newRow("NUL in an XML key") << "<dict><key>a" + nul + "b</key><true/></dict>";
+        QTest::newRow("NUL before the XML") << nul + "<true/>";
+        QTest::newRow("NUL in a binary string")
+            << binaryWith({{"name", QStringLiteral("xQy")}}, "xQy", "x" + nul + "y");
+        QTest::newRow("NUL in a binary key") << binaryWith({{"kQy", true}}, "kQy", "k" + nul + "y");
+        QTest::newRow("NUL in a binary UTF-16 string")
+            << binaryWith({{"name", QStringLiteral("\u00e9Q")}}, QByteArray("\0Q", 2), QByteArray(2, '\0'));
+        QTest::newRow("binary offsets beyond the table")
+            << binaryWith({{"a", true}}, QByteArray("\x08\x0b", 2), QByteArray("\xf0\xf1", 2));
     }
     void refusesDataThatIsNoPropertyList() {
         QFETCH(QByteArray, data);
@@ -99,12 +150,32 @@ private slots:
         QTest::newRow("nested in a list") << QVariant(QVariantList{1, QVariant(QSize(1, 1))});
         QTest::newRow("nested in a map") << QVariant(QVariantMap{{"a", QVariantMap{{"b", QVariant()}}}});
         QTest::newRow("invalid date") << QVariant(QDateTime());
+        QTest::newRow("NUL in a string") << QVariant(QVariantList{QStringLiteral("a") + QChar(0)});
+        QTest::newRow("NUL in a key") << QVariant(QVariantMap{{QStringLiteral("a") + QChar(0), 1}});
     }
     void refusesValuesWithoutPropertyListForm() {
         QFETCH(QVariant, value);
         QString message;
         QVERIFY(!PropertyList::toXml(value, &message).has_value());
         QVERIFY(!message.isEmpty());
+    }
+
+    // Damaged copies of both forms: each reads as a value or is refused with a reason, and what reads
+    // writes out again. The seed is fixed, so a failure repeats.
+    void damagedListsAreReadOrRefused() {
+        const QList<QByteArray> originals{everyKindXml(), binaryForm(everyKindXml())};
+        QRandomGenerator random(0x9115);
+        for (int round = 0; round < 20000; ++round) {
+            const QByteArray damaged = mutate(originals[round % 2], random);
+            QString message;
+            const std::optional<QVariant> value = PropertyList::fromData(damaged, &message);
+            if (!value) {
+                QVERIFY2(!message.isEmpty(), damaged.toHex().constData());
+                continue;
+            }
+            if (const std::optional<QByteArray> xml = PropertyList::toXml(*value))
+                QVERIFY2(PropertyList::fromData(*xml).has_value(), damaged.toHex().constData());
+        }
     }
 
     void writesFilesWholeAndReadsThemBack() {

@@ -1,4 +1,5 @@
 #include "platform/zip/ZipArchive.h"
+#include "store/StoreFixtures.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -201,6 +202,57 @@ private slots:
         QString message;
         QVERIFY(!ZipArchive::extractKnownFiles(archive, root.filePath("out"), knownNames, &message));
         QVERIFY(!message.isEmpty());
+        QCOMPARE(filesBelow(root.filePath("out")), QStringList());
+    }
+
+    // Refused before anything is written, by the declared sizes and the free space, or as damaged once
+    // an entry yields more than it declares; nothing stays behind either way.
+    void refusesArchivesPastTheirBounds_data() {
+        QTest::addColumn<QList<QByteArray>>("contents"); // of the store, its journal and its metadata
+        QTest::addColumn<quint32>("declaredStoreSize");  // 0: as written
+        QTest::addColumn<quint64>("largestEntry");
+        QTest::addColumn<quint64>("largestTotal");
+        QTest::addColumn<quint64>("keptFree");
+        QTest::addColumn<QString>("reason");
+        const ZipArchive::ExtractionLimits usual;
+        const QByteArray kilobyte(1000, 'x');
+        QTest::newRow("an entry declared past the bound")
+            << QList<QByteArray>{"tiny"} << quint32(3500000000u) << usual.largestEntry << usual.largestTotal
+            << usual.keptFree << "too large";
+        QTest::newRow("an entry past the bound")
+            << QList<QByteArray>{kilobyte + "y"} << quint32(0) << quint64(1000) << quint64(5000) << quint64(0)
+            << "too large";
+        QTest::newRow("the entries together past the bound")
+            << QList<QByteArray>{kilobyte, kilobyte, "meta"} << quint32(0) << quint64(1000) << quint64(1500)
+            << quint64(0) << "together";
+        QTest::newRow("more than the free space")
+            << QList<QByteArray>{kilobyte} << quint32(0) << usual.largestEntry << usual.largestTotal
+            << (quint64(1) << 62) << "free space";
+        QTest::newRow("more than it declares")
+            << QList<QByteArray>{QByteArray(100000, '\0')} << quint32(1000) << usual.largestEntry
+            << usual.largestTotal << usual.keptFree << "damaged";
+    }
+    void refusesArchivesPastTheirBounds() {
+        QFETCH(QList<QByteArray>, contents);
+        QFETCH(quint32, declaredStoreSize);
+        QFETCH(quint64, largestEntry);
+        QFETCH(quint64, largestTotal);
+        QFETCH(quint64, keptFree);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        root.mkdir("out");
+        const QString archive = root.filePath("large.zip");
+        QList<RawEntry> entries;
+        for (qsizetype i = 0; i < contents.size(); ++i)
+            entries.append({knownNames[i].toUtf8(), contents[i]});
+        writeRawArchive(archive, entries);
+        if (declaredStoreSize != 0)
+            storefixtures::declareSize(archive, 0, declaredStoreSize);
+        QString message;
+        QVERIFY(!ZipArchive::extractKnownFiles(archive, root.filePath("out"), knownNames,
+                                               {largestEntry, largestTotal, keptFree}, &message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
         QCOMPARE(filesBelow(root.filePath("out")), QStringList());
     }
 

@@ -1,0 +1,200 @@
+#include "shell/AppController.h"
+
+// Creation, start-up of the main window and the launch notices.
+
+#include "import/Analytics.h"
+#include "model/Account.h"
+#include "model/Currency.h"
+#include "model/Global.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/foundation/Assert.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Alerts.h"
+#include "shell/MainToolbar.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellServices.h"
+#include "shell/SourceListPlaceholder.h"
+#include "store/CoreDataController.h"
+#include "store/CoreDataControllerSyncDriver.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QThread>
+
+namespace {
+AppController* sharedController = nullptr;
+AppController::AccountScreenFactory accountScreenFactory;
+std::function<void(int)> processExitForTesting;
+
+const QString kQualifyForReviewKey = QStringLiteral("TLQualifyForReview");
+const QString kHaveShownReviewPleadKey = QStringLiteral("TLHaveShownReviewPlead");
+const QString kShouldShowSidebarReviewLinkKey = QStringLiteral("TLShouldShowSidebarReviewLink");
+} // namespace
+
+AppController::AppController(WelcomeController* welcomeController)
+    : welcomeController_(welcomeController), accountSort_(Account::accountSort()) {
+    DL_ASSERT(sharedController == nullptr, "one application delegate per process");
+    sharedController = this;
+    // What the store asks of the person and of the process goes through the application's own seams.
+    CoreDataController::setHooks({[](const CoreDataController::Alert& alert) {
+                                      AlertRequest request;
+                                      request.messageText = alert.message;
+                                      request.informativeText = alert.informativeText;
+                                      request.buttons = alert.buttons;
+                                      request.critical = true;
+                                      Alerts::run(request,
+                                                  sharedController ? sharedController->window() : nullptr);
+                                  },
+                                  [](int status) { exitProcess(status); }, [] { exitProcess(0); }});
+    coreDataController_ = std::make_unique<CoreDataController>();
+    coreDataController_->setCentralSave([this] {
+        save();
+        return !managedObjectContext()->hasChanges();
+    });
+    coreDataController_->setClearUndoStack([this] { clearUndoStack(); });
+    ensemble_ = SyncEnsemble::forStore(*coreDataController_);
+    Global::connectHomeCurrencyToFormatters();
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        applicationDidBecomeActive();
+                });
+}
+
+AppController::~AppController() {
+    if (window_)
+        window_->saveWindowState();
+    accountViewController_.reset();
+    window_.reset();
+    ensemble_.reset();
+    coreDataController_.reset();
+    CoreDataController::setHooks({});
+    if (sharedController == this)
+        sharedController = nullptr;
+}
+
+AppController* AppController::shared() {
+    return sharedController;
+}
+
+ObjectContext* AppController::managedObjectContext() const {
+    return coreDataController_->managedObjectContext();
+}
+
+MainToolbar* AppController::toolbar() const {
+    return window_ ? window_->toolbar() : nullptr;
+}
+
+void AppController::setAccountScreenFactory(AccountScreenFactory factory) {
+    accountScreenFactory = std::move(factory);
+}
+
+void AppController::setProcessExitForTesting(std::function<void(int)> exit) {
+    processExitForTesting = std::move(exit);
+}
+
+void AppController::exitProcess(int status) {
+    if (processExitForTesting) {
+        processExitForTesting(status);
+        return;
+    }
+    UserDefaults::standard().synchronize();
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(status);
+    else
+        std::exit(status);
+}
+
+void AppController::mixpanelTrack(const QString& event, const QVariantMap& properties) {
+    Analytics::trackEvent(event, properties);
+}
+
+// ---- Start-up
+
+void AppController::startDucatel() {
+    DL_ASSERT(shared() == this, "the application delegate should be this controller");
+    DL_ASSERT(coreDataController_->afterLoadStatus() == 0, "the store should be loaded");
+    DL_ASSERT(coreDataController_->syncDriver() && coreDataController_->syncDriver()->engine,
+              "the store controller should have its sync ensemble");
+    ObjectContext* context = managedObjectContext();
+    DL_ASSERT(context != nullptr, "ManagedObjectContext missing on start.");
+
+    buildMainWindow();
+    Currency::updateCurrenciesInContext(
+        *context, [this] { save(); }, this);
+
+    if (accountScreenFactory)
+        accountViewController_ = accountScreenFactory(*this);
+    window_->sourceList()->setContext(context);
+    {
+        const QSignalBlocker quiet(window_->sourceList());
+        window_->sourceList()->selectItem({SidebarItem::Kind::AllAccounts, {}});
+    }
+    showAccountToolbar();
+    showAllAccounts();
+
+    const qint64 accounts = Account::countInContext(*context);
+    qInfo().noquote() << QStringLiteral("Account count: %1").arg(accounts);
+    if (accounts == 0)
+        showEmptyView();
+
+    save();
+    // What the store held at launch (a new store's seeding among it) is the start of the undo history.
+    clearUndoStack();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    UserDefaults::standard().registerDefaults({{QStringLiteral("NSApplicationCrashOnExceptions"), true}});
+    coreDataController_->startSyncTimer();
+    ShellServices::shared().sendUsageReport();
+    displayOnLaunchNotifications();
+    appIsRunning_ = true;
+    updateUndoActions();
+}
+
+void AppController::buildMainWindow() {
+    window_ = std::make_unique<MainWindow>();
+    MainWindow* window = window_.get();
+    connect(window, &MainWindow::quitRequested, this, &AppController::terminate);
+    connect(window, &MainWindow::undoRequested, this, &AppController::undo);
+    connect(window, &MainWindow::redoRequested, this, &AppController::redo);
+    connect(window, &MainWindow::zoomRequested, this,
+            [this](bool* allowed) { *allowed = windowShouldZoom(); });
+    connect(window, &MainWindow::aboutRequested, this, [window] {
+        Alerts::run({QStringLiteral("Tovalinder"),
+                     QStringLiteral("Version %1\nPersonal finance for one person, kept on your own computer.")
+                         .arg(QCoreApplication::applicationVersion()),
+                     {},
+                     0,
+                     false},
+                    window);
+    });
+    connect(window->sourceList(), &SourceListPlaceholder::selectionChangedTo, this,
+            &AppController::sourceListSelectionChanged);
+    MainToolbar* toolbar = window->toolbar();
+    connect(toolbar, &MainToolbar::commandRequested, this, &AppController::commandRequested);
+    connect(toolbar, &MainToolbar::searchRequested, this, &AppController::search);
+    // The Edit menu shows whether there is something to undo whenever it opens.
+    connect(window, &MainWindow::editMenuWillOpen, this, &AppController::updateUndoActions);
+}
+
+void AppController::displayOnLaunchNotifications() {
+    UserDefaults& defaults = UserDefaults::standard();
+    if (!defaults.boolForKey(kQualifyForReviewKey) || defaults.boolForKey(kHaveShownReviewPleadKey))
+        return;
+    showReviewPlead();
+    defaults.setObject(true, kShouldShowSidebarReviewLinkKey);
+    // The real sidebar refreshes its support group here; the placeholder list has none.
+    defaults.setObject(true, kHaveShownReviewPleadKey);
+    defaults.synchronize();
+}
+
+void AppController::showReviewPlead() {
+    ShellServices::shared().showReviewPlead();
+    mixpanelTrack(QStringLiteral("Rate: Plead: Shown"));
+}
+
+QString AppController::applicationSupportFolder() {
+    return CoreDataController::databaseFolderPath();
+}

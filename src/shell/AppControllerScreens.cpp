@@ -1,0 +1,254 @@
+#include "shell/AppController.h"
+
+// What fills the main window: the screens of the right pane, the sidebar's selection and the toolbar sets.
+
+#include "model/Account.h"
+#include "model/Budget.h"
+#include "platform/data/ObjectContext.h"
+#include "shell/EmptyView.h"
+#include "shell/MainToolbar.h"
+#include "shell/MainWindow.h"
+#include "shell/SourceListPlaceholder.h"
+
+#include <QLabel>
+
+// ---- The right pane
+
+void AppController::switchView(QWidget* view) {
+    if (window_)
+        window_->switchView(view);
+}
+
+void AppController::showEmptyView() {
+    EmptyView* empty = window_->emptyView();
+    empty->connectBanksTitle()->setText(QStringLiteral("Import from Quicken or other apps"));
+    empty->connectBanksSubtitle()->setText(QStringLiteral("Select File > Import > From App from the menu."));
+    switchView(empty);
+    switchToToolbarItems({});
+}
+
+bool AppController::isShowingEmptyView() const {
+    return window_ && window_->isShowingEmptyView();
+}
+
+void AppController::hideEmptyView() {
+    showAllAccounts();
+    showAccountToolbar();
+}
+
+void AppController::showAllAccounts() {
+    if (!accountViewController_) {
+        showMissingScreen();
+        return;
+    }
+    accountViewController_->showAllAccounts();
+    switchView(accountViewController_->transactionsView());
+    if (Account::countInContext(*managedObjectContext()) == 0)
+        showEmptyView();
+}
+
+void AppController::showAccount(Account* account) {
+    if (!accountViewController_) {
+        showMissingScreen();
+        return;
+    }
+    hideEmptyView();
+    accountViewController_->showAccount(account);
+    switchView(accountViewController_->transactionsView());
+}
+
+void AppController::cancelSearch() {
+    if (accountViewController_)
+        accountViewController_->cancelSearch();
+}
+
+void AppController::search(const QString& text) {
+    if (accountViewController_)
+        accountViewController_->search(text);
+}
+
+// The screens of later work are not part of this build: their place shows the empty view.
+void AppController::showMissingScreen() {
+    showEmptyView();
+}
+
+void AppController::showScheduled() {
+    showMissingScreen();
+}
+
+void AppController::showBudget(Budget* budget) {
+    showMissingScreen();
+    if (!budget)
+        return;
+    const qint64 months = budget->months();
+    mixpanelTrack(months == 1    ? QStringLiteral("Viewed Budget: One Month")
+                  : months == 12 ? QStringLiteral("Viewed Budget: Annual")
+                                 : QStringLiteral("Viewed Budget: Other Duration"));
+}
+
+void AppController::showBreakdown() {
+    showBreakdownToolbar();
+    showMissingScreen();
+}
+
+void AppController::showBreakdownPeriod(const Date&) {
+    showBreakdown();
+}
+
+void AppController::showTrends() {
+    showMissingScreen();
+}
+
+void AppController::switchToScheduled() {
+    if (window_)
+        window_->sourceList()->selectItem({SidebarItem::Kind::Scheduled, {}});
+}
+
+// ---- The sidebar's selection
+
+void AppController::sourceListSelectionChanged(const SidebarItem& item) {
+    ObjectContext* context = managedObjectContext();
+    switch (item.kind) {
+    case SidebarItem::Kind::Account: {
+        if (!isShowingSearchView())
+            showAccountToolbar();
+        // A row of an account deleted meanwhile (by a merge) stands for all accounts.
+        auto* account = static_cast<Account*>(context->existingObject(item.objectID));
+        if (account)
+            showAccount(account);
+        else
+            showAllAccounts();
+        break;
+    }
+    case SidebarItem::Kind::AllAccounts:
+        if (!isShowingSearchView())
+            showAccountToolbar();
+        showAllAccounts();
+        break;
+    case SidebarItem::Kind::Scheduled:
+        showScheduledToolbar();
+        showScheduled();
+        break;
+    case SidebarItem::Kind::Budget: {
+        auto* budget = static_cast<Budget*>(context->existingObject(item.objectID));
+        showBudgetToolbar(budget);
+        showBudget(budget);
+        break;
+    }
+    case SidebarItem::Kind::Trends:
+        showTrendsToolbar();
+        showTrends();
+        break;
+    case SidebarItem::Kind::Breakdown:
+        showBreakdown();
+        break;
+    case SidebarItem::Kind::None:
+        break;
+    }
+}
+
+SidebarItem AppController::selectedSourceListItem() const {
+    return window_ ? window_->sourceList()->selectedSourceListItem() : SidebarItem();
+}
+
+bool AppController::isShowingAccountView() const {
+    return window_ && accountViewController_ &&
+           window_->currentView() == accountViewController_->transactionsView();
+}
+
+bool AppController::isShowingAccountViewForAccount() const {
+    return isShowingAccountView() && accountViewController_->isAccountSpecific();
+}
+
+bool AppController::isShowningAllAccountsView() const {
+    return isShowingAccountView() && !accountViewController_->isAccountSpecific();
+}
+
+bool AppController::isShowingSearchView() const {
+    return isShowingAccountView() && accountViewController_->isShowingSearchView();
+}
+
+bool AppController::editPanelIsOpen() const {
+    return accountViewController_ && accountViewController_->editPanelIsOpen();
+}
+
+bool AppController::windowShouldZoom() {
+    if (disableWindowZoomOnce_) {
+        disableWindowZoomOnce_ = false;
+        return false;
+    }
+    return true;
+}
+
+// ---- Toolbar sets
+
+QStringList AppController::toolbarDefaultItemIdentifiers() {
+    return {MainToolbar::kTransactionSpace};
+}
+
+QStringList AppController::itemsForSearchView() {
+    return {MainToolbar::kFlexibleSpace, MainToolbar::kSearchTitle, MainToolbar::kFlexibleSpace};
+}
+
+QStringList AppController::itemsForAccountView() {
+    return {MainToolbar::kTransactionAdd,
+            MainToolbar::kTransactionTransfer,
+            MainToolbar::kFlexibleSpace,
+            MainToolbar::kTransactionBankSync,
+            MainToolbar::kTransactionImport,
+            MainToolbar::kTransactionSetting,
+            MainToolbar::kSearch};
+}
+
+QStringList AppController::itemsForScheduledView() {
+    return {MainToolbar::kScheduledAdd, MainToolbar::kScheduledSkip};
+}
+
+QStringList AppController::itemsForBreakdown() {
+    return {MainToolbar::kBreakdownDatePicker,       MainToolbar::kFlexibleSpace,
+            MainToolbar::kBreakdownSegmentedControl, MainToolbar::kFlexibleSpace,
+            MainToolbar::kBreakdownStepperLeft,      MainToolbar::kBreakdownStepperRight};
+}
+
+QStringList AppController::itemsForTrendsView() {
+    return {MainToolbar::kFlexibleSpace, MainToolbar::kTrendsChooser};
+}
+
+QStringList AppController::itemsForBudget(const Budget* budget) {
+    QStringList items{MainToolbar::kBudgetAddCategory, MainToolbar::kFlexibleSpace,
+                      MainToolbar::kBudgetSegmentedControl, MainToolbar::kFlexibleSpace,
+                      MainToolbar::kBudgetSetting};
+    if (budget && budget->hasEnded())
+        items.append(MainToolbar::kBudgetNextBudget);
+    return items;
+}
+
+void AppController::switchToToolbarItems(const QStringList& identifiers) {
+    if (window_)
+        window_->switchToToolbarItems(identifiers);
+}
+
+void AppController::showSearchToolbar() {
+    if (window_)
+        window_->toolbar()->showSearchToolbar(itemsForSearchView());
+}
+
+void AppController::showAccountToolbar() {
+    switchToToolbarItems(itemsForAccountView());
+}
+
+void AppController::showScheduledToolbar() {
+    switchToToolbarItems(itemsForScheduledView());
+}
+
+void AppController::showBreakdownToolbar() {
+    switchToToolbarItems(itemsForBreakdown());
+}
+
+void AppController::showTrendsToolbar() {
+    switchToToolbarItems(itemsForTrendsView());
+}
+
+void AppController::showBudgetToolbar(const Budget* budget) {
+    switchToToolbarItems(itemsForBudget(budget));
+}

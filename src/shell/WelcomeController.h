@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class AppController;
+class QAbstractButton;
+class QTimer;
+class QWidget;
+class WelcomeWindow;
+
+// Start-up, once per process: makes the application delegate, registers the default settings, installs
+// the sink of analytics events and chooses where the data comes from. A local database opens at once
+// (behind the unlock window when a password is set). On a first run the first-run window looks for a copy
+// in the shared folder for at most a minute and then offers a new database, that copy, or the earlier
+// version's data. The earlier version answers with its database archive in a "ducatel3" address, which is
+// imported only after the person confirms it, through the store's checked archive import.
+class WelcomeController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kCloudProbeTimeLimitMs = 60000;
+    static inline const QString kUpgradeURL = QStringLiteral("ducatel2://upgrade-to-ducatel3");
+    static inline const QString kFinishUpgradePrefix =
+        QStringLiteral("ducatel3://finish-upgrade-to-ducatel3/");
+    // The first-run buttons' tags.
+    enum Tag { kNewDatabase = 101, kSyncWithICloud = 102, kUpgradeFromEarlierVersion = 103 };
+
+    explicit WelcomeController(QObject* parent = nullptr);
+    ~WelcomeController() override;
+
+    // The start-up sequence; runs once.
+    void awakeFromNib();
+    static void registerUserDefaults();
+    void detectICloudData();
+    void showSetupOptions();
+    void buttonAction(QAbstractButton* sender);
+    void setShouldTurnOniCloudOnStartup();
+    void startWithLocalData();
+    void startWithICloudData();
+    void syncProgressMade(double fraction);
+    void show(QWidget* view);
+    // An address handed to the application (by a later launch, or on this launch's command line).
+    void handleGetURLEvent(const QString& urlText);
+    // A later launch asked this copy to come forward.
+    void bringToFront();
+
+    bool isInitialized() const { return isInitialized_; }
+    bool isCheckingiCloud() const { return isCheckingiCloud_; }
+    bool shouldTurnOniCloudOnStartup() const { return shouldTurnOniCloudOnStartup_; }
+    bool welcomeStarted() const { return welcomeStarted_; }
+    bool iCloudDetected() const { return iCloudDetected_; }
+    bool upgradeDetected() const { return upgradeDetected_; }
+    const std::optional<Error>& iCloudError() const { return iCloudError_; }
+    AppController* appController() const { return appController_.get(); }
+    WelcomeWindow* window() const { return window_.get(); }
+
+    // Tests: a shorter limit for the first-run probe (0: the real one).
+    static void setCloudProbeTimeLimitForTesting(int milliseconds);
+    static Error timeoutError();
+
+private:
+    void layOutSetupOptions();
+    void showWindow();
+    void quitBeforeStart();
+
+    bool isInitialized_ = false;
+    bool isCheckingiCloud_ = true;
+    bool shouldTurnOniCloudOnStartup_ = false;
+    bool welcomeStarted_ = false;
+    bool iCloudDetected_ = false;
+    bool upgradeDetected_ = false;
+    bool started_ = false;
+    std::optional<Error> iCloudError_;
+    std::unique_ptr<AppController> appController_;
+    std::unique_ptr<WelcomeWindow> window_;
+    QPointer<QTimer> probeLimit_;
+    QMetaObject::Connection progressConnection_;
+};

@@ -1,0 +1,719 @@
+#include "transactions/TransactionListModel.h"
+
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/General.h"
+#include "model/RunningBalances.h"
+#include "model/Transaction.h"
+#include "model/helpers/ArrayExtensions.h"
+#include "model/helpers/StringExtensions.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+
+#include <algorithm>
+
+namespace {
+const QString kTransaction = QStringLiteral("Transaction");
+
+// What every row needs up front: its place in the order (and, in an account list, its amount for the
+// running balances). The rest of a row is read with its page when it is first shown.
+enum OrderValue { kDate, kSortKey, kAmount };
+const QStringList& orderKeys(bool withAmounts) {
+    static const QStringList keys{QStringLiteral("date"), QStringLiteral("sortKey")};
+    static const QStringList withAmount{QStringLiteral("date"), QStringLiteral("sortKey"), QStringLiteral("amount")};
+    return withAmounts ? withAmount : keys;
+}
+enum DetailValue { kTitle, kNotes, kCheckNumber, kIsFlagged, kIsImported, kOfxAmount, kAccount, kCategory,
+                   kSplitSet, kDetailAmount };
+const QStringList& detailKeys() {
+    static const QStringList keys{
+        QStringLiteral("title"),      QStringLiteral("notes"),     QStringLiteral("checkNumber"),
+        QStringLiteral("isFlagged"),  QStringLiteral("isImported"), QStringLiteral("ofxAmount"),
+        QStringLiteral("account"),    QStringLiteral("category"),  QStringLiteral("splitSet"),
+        QStringLiteral("amount")};
+    return keys;
+}
+// Rows whose details are read together, when the first of them is shown.
+constexpr int kPageSize = 128;
+
+// A change set this large is read as a reload: one pass over the source instead of one IN list per row.
+constexpr qsizetype kLargestIncrementalChange = 500;
+// A given set larger than this is read by reading every transaction and keeping the set's.
+constexpr qsizetype kLargestSelfList = 10000;
+
+// The default order with the packed sortKey prefixes: day descending, sortKey descending, row ascending.
+bool precedes(const TransactionListRow& a, const TransactionListRow& b) {
+    if (a.date != b.date)
+        return a.date > b.date;
+    if (const int bySortKey =
+            TransactionOrder::compareSortKeys(a.sortKeyPrefix, a.sortKey, b.sortKeyPrefix, b.sortKey))
+        return bySortKey > 0;
+    return a.rowID < b.rowID;
+}
+
+qint64 linkOf(const QVariant& value) {
+    return value.isValid() ? value.toLongLong() : 0;
+}
+
+// Keys whose change moves a row or changes the balances below it.
+bool changesOrderOrBalance(const QSet<QString>& keys) {
+    return keys.isEmpty() || keys.contains(QStringLiteral("date")) || keys.contains(QStringLiteral("sortKey")) ||
+           keys.contains(QStringLiteral("amount")) || keys.contains(QStringLiteral("account"));
+}
+} // namespace
+
+TransactionListModel::TransactionListModel(ObjectContext& context, QObject* parent)
+    : QAbstractTableModel(parent), context_(context) {}
+
+TransactionListModel::~TransactionListModel() = default;
+
+// ---- Sources ----
+
+void TransactionListModel::showAccount(const Account* account) {
+    resetTo(account ? Source::Account : Source::None, account ? account->rowID() : 0, {});
+}
+
+void TransactionListModel::showAll() {
+    resetTo(Source::All, 0, {});
+}
+
+void TransactionListModel::showSet(const QList<Transaction*>& transactions) {
+    QSet<qint64> given;
+    given.reserve(transactions.size());
+    for (const Transaction* transaction : transactions)
+        if (transaction && !transaction->isDeleted())
+            given.insert(transaction->rowID());
+    resetTo(Source::Given, 0, std::move(given));
+}
+
+void TransactionListModel::clear() {
+    resetTo(Source::None, 0, {});
+}
+
+void TransactionListModel::resetTo(Source source, qint64 account, QSet<qint64> given) {
+    source_ = source;
+    account_ = account;
+    given_ = std::move(given);
+    reload();
+}
+
+void TransactionListModel::setRunningBalancesWanted(bool wanted) {
+    if (wanted == runningBalancesWanted_)
+        return;
+    runningBalancesWanted_ = wanted;
+    if (wanted && source_ == Source::Account)
+        reload();
+}
+
+void TransactionListModel::reload() {
+    beginResetModel();
+    rows_.clear();
+    if (source_ != Source::None) {
+        loadLookups();
+        QList<TransactionListRow> fetched = fetchRows(std::nullopt);
+        rows_.reserve(size_t(fetched.size()));
+        for (TransactionListRow& row : fetched)
+            rows_.push_back(std::move(row));
+        sortRows(rows_);
+        computeRunningBalances();
+    }
+    rebuildIndex();
+    endResetModel();
+}
+
+// ---- Reading ----
+
+ObjectID TransactionListModel::transactionID(qint64 row) const {
+    return ObjectID(context_.store().identifier(), kTransaction, row);
+}
+
+void TransactionListModel::loadLookups() {
+    loadCategories();
+    loadAccounts();
+}
+
+void TransactionListModel::loadCategories() {
+    categories_.clear();
+    const QList<ObjectContext::ValueRow> rows = context_.fetchValues(
+        FetchRequest::forEntity(QStringLiteral("Category")), {QStringLiteral("name"), QStringLiteral("emoji")});
+    for (const ObjectContext::ValueRow& row : rows) {
+        const QString name = row.values[0].toString();
+        const QString emoji = row.values[1].toString();
+        categories_.insert(row.rowID, {name, emoji.isEmpty() ? name : name + QLatin1Char(' ') + emoji});
+    }
+}
+
+void TransactionListModel::loadAccounts() {
+    accounts_.clear();
+    const QList<ObjectContext::ValueRow> rows =
+        context_.fetchValues(FetchRequest::forEntity(QStringLiteral("Account")),
+                             {QStringLiteral("currencyCode"), QStringLiteral("startBalance")});
+    for (const ObjectContext::ValueRow& row : rows)
+        accounts_.insert(row.rowID, {row.values[0].toString(), row.values[1].value<Decimal>()});
+}
+
+QList<TransactionListRow> TransactionListModel::fetchRows(const std::optional<QList<ObjectID>>& only) const {
+    std::optional<Predicate> predicate;
+    bool filterGiven = false;
+    // Named rows are read whatever their source, so that a row that left it is seen leaving.
+    switch (only ? Source::All : source_) {
+    case Source::None:
+        return {};
+    case Source::Account:
+        predicate = Key(QStringLiteral("account")) == ObjectID(context_.store().identifier(),
+                                                               QStringLiteral("Account"), account_);
+        break;
+    case Source::All:
+        break;
+    case Source::Given:
+        if (given_.size() <= kLargestSelfList) {
+            QList<ObjectID> ids;
+            ids.reserve(given_.size());
+            for (const qint64 row : given_)
+                ids.append(transactionID(row));
+            predicate = Predicate::selfIn(ids);
+        } else {
+            filterGiven = true;
+        }
+        break;
+    }
+    if (only)
+        predicate = Predicate::selfIn(*only);
+
+    const bool withAmounts = computesRunningBalances() && !only;
+    const QList<ObjectContext::ValueRow> values =
+        context_.fetchValues(FetchRequest::forEntity(kTransaction, predicate), orderKeys(withAmounts));
+    QList<TransactionListRow> rows;
+    rows.reserve(values.size());
+    for (const ObjectContext::ValueRow& value : values) {
+        if (filterGiven && !given_.contains(value.rowID))
+            continue;
+        const QVariantList& v = value.values;
+        TransactionListRow row;
+        row.rowID = value.rowID;
+        row.date = v[kDate].value<Date>();
+        row.sortKey = v[kSortKey].toString();
+        row.sortKeyPrefix = TransactionOrder::prefixOf(row.sortKey);
+        if (withAmounts && v[kAmount].isValid())
+            row.amount = v[kAmount].value<Decimal>();
+        if (source_ == Source::Account)
+            row.account = account_;
+        rows.append(std::move(row));
+    }
+    if (only)
+        readDetails(rows);
+    return rows;
+}
+
+void TransactionListModel::readDetails(QList<TransactionListRow>& rows) const {
+    if (rows.isEmpty())
+        return;
+    QHash<qint64, qsizetype> position;
+    QList<ObjectID> ids;
+    ids.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        position.insert(rows[i].rowID, i);
+        ids.append(transactionID(rows[i].rowID));
+    }
+    const QList<ObjectContext::ValueRow> values =
+        context_.fetchValues(FetchRequest::forEntity(kTransaction, Predicate::selfIn(ids)), detailKeys());
+    for (const ObjectContext::ValueRow& value : values) {
+        const auto found = position.constFind(value.rowID);
+        if (found == position.cend())
+            continue;
+        TransactionListRow& row = rows[*found];
+        const QVariantList& v = value.values;
+        row.title = v[kTitle].toString();
+        row.notes = v[kNotes].toString();
+        row.checkNumber = v[kCheckNumber].isValid() ? std::optional<qint64>(v[kCheckNumber].toLongLong()) : std::nullopt;
+        row.isFlagged = v[kIsFlagged].toBool();
+        row.isImported = v[kIsImported].toBool();
+        row.hasBankAmount = v[kOfxAmount].isValid();
+        row.account = linkOf(v[kAccount]);
+        row.category = linkOf(v[kCategory]);
+        row.splitSet = linkOf(v[kSplitSet]);
+        row.amount = v[kDetailAmount].isValid() ? v[kDetailAmount].value<Decimal>() : Decimal();
+        row.detailsLoaded = true;
+    }
+    attachSplitParts(rows);
+}
+
+void TransactionListModel::ensureDetails(int row) const {
+    if (rows_[size_t(row)].detailsLoaded)
+        return;
+    const int first = row / kPageSize * kPageSize;
+    const int last = std::min(int(rows_.size()), first + kPageSize);
+    QList<TransactionListRow> page;
+    QList<int> at;
+    for (int i = first; i < last; ++i) {
+        if (rows_[size_t(i)].detailsLoaded)
+            continue;
+        page.append(rows_[size_t(i)]);
+        at.append(i);
+    }
+    readDetails(page);
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        TransactionListRow& target = rows_[size_t(at[i])];
+        const Decimal balance = target.runningBalance;
+        target = std::move(page[i]);
+        target.runningBalance = balance;
+    }
+    emit rowDetailsRead(first, last - 1);
+}
+
+void TransactionListModel::attachSplitParts(QList<TransactionListRow>& rows) const {
+    QHash<qint64, qsizetype> rowOfSet;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows[i].splitParts.clear();
+        if (rows[i].splitSet != 0)
+            rowOfSet.insert(rows[i].splitSet, i);
+    }
+    if (rowOfSet.isEmpty())
+        return;
+    std::optional<Predicate> predicate;
+    if (rowOfSet.size() <= kLargestIncrementalChange) {
+        QVariantList sets;
+        for (auto it = rowOfSet.cbegin(); it != rowOfSet.cend(); ++it)
+            sets.append(QVariant::fromValue(
+                ObjectID(context_.store().identifier(), QStringLiteral("SplitSet"), it.key())));
+        predicate = Predicate::in(QStringLiteral("splitSet"), sets);
+    } else if (source_ == Source::Account) {
+        predicate = Key(QStringLiteral("splitSet.transaction.account")) ==
+                    ObjectID(context_.store().identifier(), QStringLiteral("Account"), account_);
+    }
+    // In the order the splits were made (their rows), as Transaction::splits reads them.
+    const QList<ObjectContext::ValueRow> splits = context_.fetchValues(
+        FetchRequest::forEntity(QStringLiteral("Split"), predicate),
+        {QStringLiteral("splitSet"), QStringLiteral("category"), QStringLiteral("amount")});
+    for (const ObjectContext::ValueRow& split : splits) {
+        const auto found = rowOfSet.constFind(linkOf(split.values[0]));
+        if (found == rowOfSet.cend())
+            continue;
+        rows[*found].splitParts.append({linkOf(split.values[1]), split.values[2].value<Decimal>()});
+    }
+}
+
+void TransactionListModel::sortRows(std::vector<TransactionListRow>& rows) const {
+    std::sort(rows.begin(), rows.end(), precedes);
+}
+
+void TransactionListModel::computeRunningBalances() {
+    if (!computesRunningBalances())
+        return;
+    // The list is kept newest first: read bottom up, it is in the ascending order the balances run in.
+    QList<RunningBalances::Row> input;
+    input.reserve(qsizetype(rows_.size()));
+    for (auto row = rows_.crbegin(); row != rows_.crend(); ++row)
+        input.append({row->date, row->sortKey, row->amount});
+    const QList<Decimal> balances =
+        RunningBalances::computeInOrder(accounts_.value(account_).startBalance, input);
+    const qsizetype last = balances.size() - 1;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        rows_[i].runningBalance = balances[last - qsizetype(i)];
+}
+
+void TransactionListModel::rebuildIndex() {
+    indexOfRow_.clear();
+    indexOfRow_.reserve(qsizetype(rows_.size()));
+    reindex(0, int(rows_.size()) - 1);
+}
+
+void TransactionListModel::reindex(int first, int last) {
+    for (int i = std::max(first, 0); i <= last && size_t(i) < rows_.size(); ++i)
+        indexOfRow_.insert(rows_[size_t(i)].rowID, i);
+}
+
+// ---- Changes ----
+
+bool TransactionListModel::belongs(const TransactionListRow& row) const {
+    switch (source_) {
+    case Source::None:
+        return false;
+    case Source::Account:
+        return row.account == account_;
+    case Source::All:
+        return true;
+    case Source::Given:
+        return given_.contains(row.rowID);
+    }
+    return false;
+}
+
+int TransactionListModel::insertionPoint(const TransactionListRow& row) const {
+    return int(std::lower_bound(rows_.begin(), rows_.end(), row, precedes) - rows_.begin());
+}
+
+int TransactionListModel::placeAfterChange(int at) const {
+    const TransactionListRow& row = rows_[size_t(at)];
+    const auto begin = rows_.begin();
+    if (at > 0 && !precedes(rows_[size_t(at) - 1], row))
+        return int(std::lower_bound(begin, begin + at, row, precedes) - begin);
+    if (size_t(at) + 1 < rows_.size() && !precedes(row, rows_[size_t(at) + 1]))
+        return int(std::lower_bound(begin + at + 1, rows_.end(), row, precedes) - begin) - 1;
+    return at;
+}
+
+void TransactionListModel::applyChanges(const QSet<ObjectID>& inserted,
+                                        const QHash<ObjectID, QSet<QString>>& updated,
+                                        const QSet<ObjectID>& deleted) {
+    if (source_ == Source::None)
+        return;
+    const QString store = context_.store().identifier();
+    bool categoriesChanged = false;
+    bool accountsChanged = false;
+    bool splitsChanged = false;
+    bool balancesChanged = false;
+    QSet<qint64> touched;
+    QSet<qint64> removed;
+    const auto note = [&](const ObjectID& id, const QSet<QString>* keys, bool isDeletion) {
+        if (id.storeIdentifier() != store)
+            return;
+        const QString& entity = id.entityName();
+        if (entity == kTransaction) {
+            (isDeletion ? removed : touched).insert(id.rowID());
+            if (!keys || changesOrderOrBalance(*keys))
+                balancesChanged = true;
+        } else if (entity == QLatin1String("Category")) {
+            categoriesChanged = true;
+        } else if (entity == QLatin1String("Account")) {
+            accountsChanged = true;
+        } else if (entity == QLatin1String("Split") || entity == QLatin1String("SplitSet")) {
+            splitsChanged = true;
+        }
+    };
+    for (const ObjectID& id : inserted)
+        note(id, nullptr, false);
+    for (auto it = updated.cbegin(); it != updated.cend(); ++it)
+        note(it.key(), &it.value(), false);
+    for (const ObjectID& id : deleted)
+        note(id, nullptr, true);
+
+    if (touched.size() + removed.size() > kLargestIncrementalChange) {
+        reload();
+        return;
+    }
+    if (categoriesChanged)
+        loadCategories();
+    if (accountsChanged) {
+        loadAccounts();
+        balancesChanged = true;
+    }
+    if (source_ == Source::Given)
+        given_.subtract(removed);
+
+    // Rows that left the store, or left the source.
+    QList<TransactionListRow> fresh;
+    if (!touched.isEmpty()) {
+        QList<ObjectID> ids;
+        for (const qint64 row : touched)
+            ids.append(transactionID(row));
+        fresh = fetchRows(ids);
+        QSet<qint64> seen;
+        for (const TransactionListRow& row : fresh)
+            seen.insert(row.rowID);
+        for (const qint64 row : touched)
+            if (!seen.contains(row))
+                removed.insert(row); // deleted meanwhile
+    }
+    for (const TransactionListRow& row : fresh)
+        if (!belongs(row))
+            removed.insert(row.rowID);
+
+    QList<int> leaving;
+    for (const qint64 row : removed)
+        if (const int at = rowOfTransaction(row); at >= 0)
+            leaving.append(at);
+    std::sort(leaving.begin(), leaving.end(), std::greater<int>());
+    for (const int at : leaving) {
+        beginRemoveRows({}, at, at);
+        indexOfRow_.remove(rows_[size_t(at)].rowID);
+        rows_.erase(rows_.begin() + at);
+        reindex(at, int(rows_.size()) - 1);
+        endRemoveRows();
+        balancesChanged = true;
+    }
+
+    for (TransactionListRow& row : fresh) {
+        if (!belongs(row))
+            continue;
+        const int at = rowOfTransaction(row.rowID);
+        if (at < 0) {
+            const int to = insertionPoint(row);
+            beginInsertRows({}, to, to);
+            rows_.insert(rows_.begin() + to, std::move(row));
+            reindex(to, int(rows_.size()) - 1);
+            endInsertRows();
+            balancesChanged = true;
+            continue;
+        }
+        const Decimal balance = rows_[size_t(at)].runningBalance;
+        rows_[size_t(at)] = std::move(row);
+        rows_[size_t(at)].runningBalance = balance;
+        const int to = placeAfterChange(at);
+        if (to != at && beginMoveRows({}, at, at, {}, to > at ? to + 1 : to)) {
+            TransactionListRow moving = std::move(rows_[size_t(at)]);
+            rows_.erase(rows_.begin() + at);
+            rows_.insert(rows_.begin() + to, std::move(moving));
+            reindex(std::min(at, to), std::max(at, to));
+            endMoveRows();
+        }
+        emit dataChanged(index(to, 0), index(to, ColumnCount - 1));
+    }
+
+    if (splitsChanged)
+        refreshSplitParts();
+    if (balancesChanged && computesRunningBalances()) {
+        computeRunningBalances();
+        if (!rows_.empty())
+            emit dataChanged(index(0, BalanceColumn), index(rowCount() - 1, BalanceColumn));
+    }
+    if (categoriesChanged || accountsChanged || splitsChanged)
+        emitAllChanged();
+}
+
+void TransactionListModel::refreshSplitParts() {
+    // Read again with their pages when next shown.
+    for (TransactionListRow& row : rows_)
+        if (row.splitSet != 0)
+            row.detailsLoaded = false;
+}
+
+void TransactionListModel::emitAllChanged() {
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+// ---- Look-up ----
+
+int TransactionListModel::rowOfTransaction(qint64 transactionRow) const {
+    return indexOfRow_.value(transactionRow, -1);
+}
+
+int TransactionListModel::rowOf(const Transaction* transaction) const {
+    return transaction ? rowOfTransaction(transaction->rowID()) : -1;
+}
+
+ObjectID TransactionListModel::objectIDAt(int row) const {
+    return transactionID(rows_[size_t(row)].rowID);
+}
+
+Transaction* TransactionListModel::transactionAt(int row) const {
+    if (row < 0 || size_t(row) >= rows_.size())
+        return nullptr;
+    return Transaction::findByID(objectIDAt(row), context_);
+}
+
+QList<Transaction*> TransactionListModel::transactionsAt(const QList<int>& rows) const {
+    QList<Transaction*> result;
+    for (const int row : rows)
+        if (Transaction* transaction = transactionAt(row))
+            result.append(transaction);
+    return result;
+}
+
+// ---- Texts ----
+
+QString TransactionListModel::friendlyDate(const Date& day) const {
+    switch (day.numberOfDaysAfter_DL(Date::today_DL())) {
+    case -1:
+        return tr("Yesterday");
+    case 0:
+        return tr("Today");
+    case 1:
+        return tr("Tomorrow");
+    default:
+        return dateFormatter_.stringFromDate(day);
+    }
+}
+
+QString TransactionListModel::categoryBasedTitle(const TransactionListRow& row) const {
+    QList<TransactionListRow::Part> parts = row.parts();
+    const auto nameOf = [this](qint64 category) {
+        const auto found = categories_.constFind(category);
+        return category != 0 && found != categories_.cend() ? found->name : QStringLiteral("Uncategorized");
+    };
+    if (parts.size() == 1)
+        return nameOf(parts.first().category);
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const auto& a, const auto& b) { return a.amount > b.amount; });
+    QStringList names;
+    for (const TransactionListRow::Part& part : parts)
+        names.append(nameOf(part.category));
+    return naturalLanguageList_dl(removeDuplicates_dl(names));
+}
+
+QString TransactionListModel::titleOf(const TransactionListRow& row) const {
+    return isPresent_dl(row.title) ? row.title : categoryBasedTitle(row);
+}
+
+QList<TransactionListRow::Part> TransactionListModel::sortedParts(const TransactionListRow& row) const {
+    // Categorised parts by amount ascending (equal amounts by name), then uncategorised ones by amount
+    // descending: the order of Transaction::sortedSplits.
+    QList<TransactionListRow::Part> categorised;
+    QList<TransactionListRow::Part> uncategorised;
+    for (const TransactionListRow::Part& part : row.parts())
+        (categories_.contains(part.category) ? categorised : uncategorised).append(part);
+    std::stable_sort(categorised.begin(), categorised.end(), [this](const auto& a, const auto& b) {
+        if (a.amount != b.amount)
+            return a.amount < b.amount;
+        return categories_.value(a.category).name < categories_.value(b.category).name;
+    });
+    std::stable_sort(uncategorised.begin(), uncategorised.end(),
+                     [](const auto& a, const auto& b) { return a.amount > b.amount; });
+    return categorised + uncategorised;
+}
+
+QStringList TransactionListModel::partLabels(const TransactionListRow& row) const {
+    QStringList labels;
+    for (const TransactionListRow::Part& part : sortedParts(row)) {
+        const auto found = categories_.constFind(part.category);
+        labels.append((found != categories_.cend() ? found->nameWithEmoji : QStringLiteral("Uncategorized")) +
+                      QStringLiteral(": "));
+    }
+    return labels;
+}
+
+QStringList TransactionListModel::partAmounts(const TransactionListRow& row) const {
+    const NumberFormatter& formatter = partFormatter(currencyCodeOf(row));
+    QStringList amounts;
+    for (const TransactionListRow::Part& part : sortedParts(row))
+        amounts.append(formatter.stringFromNumber(part.amount));
+    return amounts;
+}
+
+QString TransactionListModel::categoryText(const TransactionListRow& row) const {
+    const QList<TransactionListRow::Part> parts = row.parts();
+    if (parts.size() == 1) {
+        const auto found = categories_.constFind(parts.first().category);
+        return found != categories_.cend() ? found->nameWithEmoji : QString();
+    }
+    const QStringList labels = partLabels(row);
+    const QStringList amounts = partAmounts(row);
+    QStringList lines;
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        lines.append(labels[i] + amounts[i]);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString TransactionListModel::currencyCodeOf(const TransactionListRow& row) const {
+    return accounts_.value(row.account).currencyCode;
+}
+
+const CurrencyFormatter& TransactionListModel::amountFormatter(const QString& currencyCode) const {
+    auto found = amountFormatters_.find(currencyCode);
+    if (found == amountFormatters_.end())
+        found = amountFormatters_.insert(currencyCode, General::formatterForCurrency(currencyCode));
+    return *found;
+}
+
+const NumberFormatter& TransactionListModel::partFormatter(const QString& currencyCode) const {
+    auto found = partFormatters_.find(currencyCode);
+    if (found == partFormatters_.end()) {
+        // The currency's own digits and grouping, without its symbol; negatives with a leading "-".
+        NumberFormatter formatter(NumberFormatter::Style::Currency);
+        formatter.setCurrencyCode(currencyCode);
+        QString positive = formatter.positiveFormat();
+        positive.remove(QChar(0x00A4));
+        positive = positive.trimmed();
+        positive.remove(QChar(0x00A0));
+        formatter.setFormat(positive + QStringLiteral(";-") + positive);
+        found = partFormatters_.insert(currencyCode, formatter);
+    }
+    return *found;
+}
+
+QString TransactionListModel::amountText(const TransactionListRow& row) const {
+    return amountFormatter(currencyCodeOf(row)).stringFromNumber(row.amount);
+}
+
+QString TransactionListModel::balanceText(const TransactionListRow& row) const {
+    if (!computesRunningBalances())
+        return QString();
+    return amountFormatter(currencyCodeOf(row)).stringFromNumber(row.runningBalance);
+}
+
+// ---- The table ----
+
+int TransactionListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int TransactionListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+Qt::ItemFlags TransactionListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QVariant TransactionListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case DateColumn:
+        return tr("Date");
+    case DescriptionColumn:
+        return tr("Description");
+    case CategoryColumn:
+        return tr("Category");
+    case AmountColumn:
+        return tr("Amount");
+    case BalanceColumn:
+        return tr("Balance");
+    default:
+        return QString();
+    }
+}
+
+QVariant TransactionListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const TransactionListRow& row = rowAt(index.row());
+    switch (role) {
+    case TransactionRowRole:
+        return row.rowID;
+    case AmountRole:
+        return QVariant::fromValue(row.amount);
+    case FlagRole:
+        return row.isPending() ? QStringLiteral("pending") : row.isNew() ? QStringLiteral("new") : QString();
+    case HasBankAmountRole:
+        return row.hasBankAmount;
+    case TitleRole:
+        return titleOf(row);
+    case TitleIsCategoryBasedRole:
+        return !isPresent_dl(row.title);
+    case NotesRole:
+        return isPresent_dl(row.notes) ? row.notes : QString();
+    case CheckNumberRole:
+        return row.checkNumber ? QVariant(*row.checkNumber) : QVariant();
+    case CategoryLabelsRole:
+        return partLabels(row);
+    case CategoryAmountsRole:
+        return partAmounts(row);
+    case PartCountRole:
+        return int(row.parts().size());
+    case Qt::TextAlignmentRole:
+        if (index.column() == AmountColumn || index.column() == BalanceColumn)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case DateColumn:
+            return friendlyDate(row.date);
+        case DescriptionColumn:
+            return titleOf(row);
+        case CategoryColumn:
+            return categoryText(row);
+        case AmountColumn:
+            return amountText(row);
+        case BalanceColumn:
+            return balanceText(row);
+        default:
+            return QString();
+        }
+    default:
+        return {};
+    }
+}

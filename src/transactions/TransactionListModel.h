@@ -1,0 +1,159 @@
+#pragma once
+
+#include "model/CurrencyFormatter.h"
+#include "platform/data/ObjectID.h"
+#include "platform/foundation/DLDateFormatter.h"
+#include "transactions/TransactionListRow.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <vector>
+
+class Account;
+class ObjectContext;
+class Transaction;
+
+// The rows of a transactions list: the transactions of one account, every transaction of the store, or a
+// set the caller computed, always in the default order (newest day first, then the larger sortKey, then the
+// smaller row). Rows are kept by the transaction's row and read from the store's values by rows and
+// columns, so that a list of 100,000 transactions makes no record; transactionAt() makes the record of one
+// row for whoever edits or acts on it. The order is changed only by reload() and applyChanges(), never
+// while someone types: a row being edited stays where it is until its changes are written and announced.
+//
+// Opening reads only what orders the rows (and the amounts of an account list); the rest of a row is read
+// with its page of neighbours when it is first shown, so that opening ten years of transactions takes
+// about as long as reading their days.
+//
+// Running balances (the balance column) are computed for an account list that shows them, once per reload
+// and once per change set that touches the account's amounts, days or order.
+class TransactionListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { FlagColumn, DateColumn, DescriptionColumn, CategoryColumn, AmountColumn, BalanceColumn,
+                  ColumnCount };
+    enum Role {
+        TransactionRowRole = Qt::UserRole + 1, // qint64: the transaction's row in the store
+        AmountRole,                            // Decimal: the amount of the row
+        FlagRole,                              // "pending", "new" or empty
+        HasBankAmountRole,                     // bool
+        TitleRole,                             // the payee, or the title made from the categories
+        TitleIsCategoryBasedRole,              // bool: the row has no payee
+        NotesRole,                             // text, empty unless the notes are present
+        CheckNumberRole,                       // qint64, or invalid without a check number
+        CategoryLabelsRole,                    // QStringList: one "Name: " per part of a split, in order
+        CategoryAmountsRole,                   // QStringList: the amount of each part, as shown
+        PartCountRole,                         // int: 1 for an unsplit transaction
+    };
+    enum class Source { None, Account, All, Given };
+
+    explicit TransactionListModel(ObjectContext& context, QObject* parent = nullptr);
+    ~TransactionListModel() override;
+
+    // Showing a source resets the model.
+    void showAccount(const Account* account);
+    void showAll();
+    void showSet(const QList<Transaction*>& transactions);
+    void clear();
+    Source source() const { return source_; }
+    qint64 accountRow() const { return account_; }
+
+    // Reads every row again (a reset).
+    void reload();
+    // Updates exactly the rows the change names: inserted and updated transactions are read again and
+    // placed in order, deleted ones leave. A change to categories, splits or accounts refreshes what the
+    // rows show of them. A transaction outside the source (another account's, one not in the given set)
+    // is left out.
+    void applyChanges(const QSet<ObjectID>& inserted, const QHash<ObjectID, QSet<QString>>& updated,
+                      const QSet<ObjectID>& deleted);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The row with every value read (its page is read now when it was not yet).
+    const TransactionListRow& rowAt(int row) const {
+        ensureDetails(row);
+        return rows_[size_t(row)];
+    }
+    // -1 when the transaction is not listed.
+    int rowOfTransaction(qint64 transactionRow) const;
+    int rowOf(const Transaction* transaction) const;
+    ObjectID objectIDAt(int row) const;
+    // The record of the row, made now (the context keeps it).
+    Transaction* transactionAt(int row) const;
+    QList<Transaction*> transactionsAt(const QList<int>& rows) const;
+signals:
+    // The values of these rows have just been read (their heights may change).
+    void rowDetailsRead(int first, int last) const;
+
+public:
+    bool computesRunningBalances() const { return source_ == Source::Account && runningBalancesWanted_; }
+    // An account list computes its running balances only while they are shown (on by default); turning
+    // them on reads the list again.
+    void setRunningBalancesWanted(bool wanted);
+
+    // Texts of a row as the list shows them.
+    QString friendlyDate(const Date& day) const;
+    QString titleOf(const TransactionListRow& row) const;
+    QString categoryBasedTitle(const TransactionListRow& row) const;
+    // The category's name with its emoji, or the empty text for an uncategorised transaction; for a split
+    // transaction one line "Name: amount" per part.
+    QString categoryText(const TransactionListRow& row) const;
+    QString currencyCodeOf(const TransactionListRow& row) const;
+    QString amountText(const TransactionListRow& row) const;
+    QString balanceText(const TransactionListRow& row) const;
+
+private:
+    struct CategoryInfo {
+        QString name;
+        QString nameWithEmoji;
+    };
+    struct AccountInfo {
+        QString currencyCode;
+        Decimal startBalance;
+    };
+
+    void resetTo(Source source, qint64 account, QSet<qint64> given);
+    void loadLookups();
+    void loadCategories();
+    void loadAccounts();
+    QList<TransactionListRow> fetchRows(const std::optional<QList<ObjectID>>& only) const;
+    void attachSplitParts(QList<TransactionListRow>& rows) const;
+    void readDetails(QList<TransactionListRow>& rows) const;
+    void ensureDetails(int row) const;
+    void sortRows(std::vector<TransactionListRow>& rows) const;
+    void computeRunningBalances();
+    void rebuildIndex();
+    void reindex(int first, int last);
+    bool belongs(const TransactionListRow& row) const;
+    int insertionPoint(const TransactionListRow& row) const;
+    // Where the row at `at`, just changed, belongs among the others (counted without it).
+    int placeAfterChange(int at) const;
+    void refreshSplitParts();
+    void emitAllChanged();
+    ObjectID transactionID(qint64 row) const;
+    QList<TransactionListRow::Part> sortedParts(const TransactionListRow& row) const;
+    QStringList partLabels(const TransactionListRow& row) const;
+    QStringList partAmounts(const TransactionListRow& row) const;
+    const CurrencyFormatter& amountFormatter(const QString& currencyCode) const;
+    const NumberFormatter& partFormatter(const QString& currencyCode) const;
+
+    ObjectContext& context_;
+    Source source_ = Source::None;
+    qint64 account_ = 0;
+    QSet<qint64> given_;
+    bool runningBalancesWanted_ = true;
+    mutable std::vector<TransactionListRow> rows_; // details are read as rows are shown
+    QHash<qint64, int> indexOfRow_;
+    QHash<qint64, CategoryInfo> categories_;
+    QHash<qint64, AccountInfo> accounts_;
+    DLDateFormatter dateFormatter_;
+    mutable QHash<QString, CurrencyFormatter> amountFormatters_;
+    mutable QHash<QString, NumberFormatter> partFormatters_;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class TransactionsTableController;
+
+// An alert or confirmation the list asks: buttons in order, the first the default (the action); a button
+// titled "Cancel" is the escape button. The texts are plain text, shown as typed.
+struct ListAlert {
+    QString messageText;
+    QString informativeText;
+    QStringList buttons;
+};
+
+// What the transactions list needs of the application around it: the central save, alerts, the sticky
+// date and the one list whose editor is open. The application fills these in at start; tests replace them.
+// Until then the save saves the main context and every alert is answered with its default button.
+struct TransactionListServices {
+    std::function<void()> save;
+    std::function<int(const ListAlert&)> runAlert; // the index of the chosen button
+    std::function<bool()> stickyDateIsOn;
+    std::function<std::optional<Date>()> lastEnteredDate;
+    std::function<void(const Date&)> setLastEnteredDate;
+    // The one list whose inline editor is open, or none.
+    std::function<TransactionsTableController*()> controllerWithEditPending;
+    std::function<void(TransactionsTableController*)> setControllerWithEditPending;
+    // Registers a list for one status update after the next successful save.
+    std::function<void(TransactionsTableController*)> updateStatusMessageAfterSave;
+    // The main window shows the list of all accounts (adding there picks the remembered account).
+    std::function<bool()> isShowingAllAccountsView;
+
+    static TransactionListServices& shared();
+    // Back to the stand-ins described above.
+    static void reset();
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QTableView>
+
+class TransactionCellDelegate;
+
+// The table of a transactions list: whole rows, several selectable; a click on a row's flag toggles the flag
+// without selecting; Return and a double click ask to edit, Delete to delete; a context menu carries the row
+// commands. The list controller decides; the table only reports.
+class TransactionsTable : public QTableView {
+    Q_OBJECT
+public:
+    explicit TransactionsTable(QWidget* parent = nullptr);
+
+    int mouseOverFlag() const { return mouseOverFlag_; }
+    TransactionCellDelegate* cellDelegate() const { return delegate_; }
+
+signals:
+    void flagClicked(int row);
+    void editRequested();
+    void deleteRequested();
+    void contextMenuRequested(const QPoint& globalPosition);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void setMouseOverFlag(int row);
+
+    TransactionCellDelegate* delegate_;
+    int mouseOverFlag_ = -1;
+};

@@ -1,0 +1,166 @@
+#include "transactions/TransactionsTableView.h"
+
+#include "transactions/EditViewController.h"
+#include "transactions/TransactionCellDelegate.h"
+#include "transactions/TransactionListServices.h"
+#include "transactions/TransactionsTable.h"
+#include "transactions/TransactionsTableController.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TransactionsTableView::TransactionsTableView(TransactionsTableController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller), table_(new TransactionsTable(this)),
+      editor_(new EditViewController(controller, table_->viewport())), emptyLabel_(new QLabel(table_->viewport())) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(table_);
+    TransactionListModel* model = controller.model();
+    table_->setModel(model);
+    table_->setSelectionModel(controller.selectionModel());
+    controller.setEditorPanel(editor_);
+
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionResizeMode(TransactionListModel::FlagColumn, QHeaderView::Fixed);
+    header->resizeSection(TransactionListModel::FlagColumn, 24);
+    header->resizeSection(TransactionListModel::DateColumn, 110);
+    header->setSectionResizeMode(TransactionListModel::DescriptionColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(TransactionListModel::CategoryColumn, QHeaderView::Stretch);
+    header->resizeSection(TransactionListModel::AmountColumn, 110);
+    header->resizeSection(TransactionListModel::BalanceColumn, 110);
+    table_->verticalHeader()->setDefaultSectionSize(TransactionCellDelegate::rowHeight(table_->font(), false, 1));
+    table_->setColumnHidden(TransactionListModel::BalanceColumn, !controller.balanceColumnIsShowing());
+
+    emptyLabel_->setText(tr("No Transactions"));
+    emptyLabel_->setTextFormat(Qt::PlainText);
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->setEnabled(false);
+    table_->viewport()->installEventFilter(this);
+
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        editedSectionRow_ = -1;
+        showEmptyMessageIfNeeded();
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        showEmptyMessageIfNeeded();
+        updateRowHeights(first, last);
+        placeEditor();
+    });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        showEmptyMessageIfNeeded();
+        placeEditor();
+    });
+    connect(model, &QAbstractItemModel::rowsMoved, this, [this](const QModelIndex&, int, int, const QModelIndex&, int to) {
+        updateRowHeights(to > 0 ? to - 1 : 0, to);
+        placeEditor();
+    });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
+        if (last.row() - first.row() < 200)
+            updateRowHeights(first.row(), last.row());
+    });
+    connect(model, &TransactionListModel::rowDetailsRead, this,
+            [this](int first, int last) {
+                QTimer::singleShot(0, this, [this, first, last] { updateRowHeights(first, last); });
+            });
+
+    connect(table_, &TransactionsTable::flagClicked, &controller, &TransactionsTableController::clickedFlagAtRow);
+    // The edit command while the editor is open only saves what is pending (the editor keeps its fields).
+    connect(table_, &TransactionsTable::editRequested, this, [this] {
+        if (controller_.editPanelIsOpen())
+            TransactionListServices::shared().save();
+        else
+            controller_.showEditPanel();
+    });
+    connect(table_, &TransactionsTable::deleteRequested, &controller,
+            &TransactionsTableController::deleteSelectedTransactions);
+    connect(table_, &TransactionsTable::contextMenuRequested, this, &TransactionsTableView::showContextMenu);
+    connect(&controller, &TransactionsTableController::scrollToRowRequested, this, [this](int row) {
+        if (row >= 0 && row < table_->model()->rowCount())
+            table_->scrollTo(table_->model()->index(row, TransactionListModel::DateColumn));
+    });
+    connect(&controller, &TransactionsTableController::focusRequested, this,
+            [this] { table_->setFocus(Qt::OtherFocusReason); });
+    connect(&controller, &TransactionsTableController::balanceColumnVisibilityChanged, this,
+            &TransactionsTableView::applyBalanceColumn);
+    connect(&controller, &TransactionsTableController::editPanelOpened, this, [this] { placeEditor(); });
+    connect(&controller, &TransactionsTableController::didCloseEditPanel, this, [this] { placeEditor(); });
+    connect(editor_, &EditViewController::heightChanged, this, [this] { placeEditor(); });
+    connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeEditor(); });
+    showEmptyMessageIfNeeded();
+}
+
+void TransactionsTableView::applyBalanceColumn(bool showing) {
+    table_->setColumnHidden(TransactionListModel::BalanceColumn, !showing);
+}
+
+void TransactionsTableView::showEmptyMessageIfNeeded() {
+    const bool empty = table_->model()->rowCount() == 0;
+    emptyLabel_->setVisible(empty);
+    if (empty)
+        emptyLabel_->setGeometry(table_->viewport()->rect());
+}
+
+void TransactionsTableView::updateRowHeights(int first, int last) {
+    const TransactionListModel* model = controller_.model();
+    QHeaderView* rows = table_->verticalHeader();
+    const int edited = controller_.indexOfEditedRow();
+    for (int row = std::max(0, first); row <= last && row < model->rowCount(); ++row) {
+        if (row == edited)
+            continue;
+        const QModelIndex index = model->index(row, 0);
+        const int height = TransactionCellDelegate::rowHeight(
+            table_->font(), !index.data(TransactionListModel::NotesRole).toString().isEmpty(),
+            index.data(TransactionListModel::PartCountRole).toInt());
+        if (rows->sectionSize(row) != height)
+            rows->resizeSection(row, height);
+    }
+}
+
+void TransactionsTableView::placeEditor() {
+    const int row = controller_.indexOfEditedRow();
+    if (editedSectionRow_ >= 0 && editedSectionRow_ != row) {
+        const int previous = std::exchange(editedSectionRow_, -1);
+        updateRowHeights(previous, previous);
+    }
+    if (row < 0 || !controller_.editPanelIsOpen()) {
+        editedSectionRow_ = -1;
+        return;
+    }
+    editedSectionRow_ = row;
+    QHeaderView* rows = table_->verticalHeader();
+    const int height = editor_->sizeHint().height();
+    if (rows->sectionSize(row) != height)
+        rows->resizeSection(row, height);
+    const int top = rows->sectionViewportPosition(row);
+    editor_->setGeometry(0, top, table_->viewport()->width(), height);
+    editor_->raise();
+}
+
+bool TransactionsTableView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize) {
+        showEmptyMessageIfNeeded();
+        QTimer::singleShot(0, this, [this] { placeEditor(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TransactionsTableView::showContextMenu(const QPoint& position) {
+    QMenu menu(this);
+    const bool any = !controller_.selectedRows().isEmpty();
+    QAction* edit = menu.addAction(tr("Edit Transaction"), this, [this] { controller_.showEditPanel(); });
+    edit->setEnabled(controller_.selectedRows().size() == 1);
+    const TransactionsTableController::CommandState flag = controller_.validateToggleTransactionFlagItem();
+    QAction* toggle = menu.addAction(flag.title, &controller_, &TransactionsTableController::toggleTransactionFlag);
+    toggle->setEnabled(flag.enabled);
+    menu.addAction(tr("Match Transactions"), &controller_, &TransactionsTableController::matchTransactions);
+    menu.addSeparator();
+    QAction* remove =
+        menu.addAction(tr("Delete"), &controller_, &TransactionsTableController::deleteSelectedTransactions);
+    remove->setEnabled(any);
+    menu.exec(position);
+}

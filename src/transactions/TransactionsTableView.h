@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class EditViewController;
+class QLabel;
+class TransactionsTable;
+class TransactionsTableController;
+
+// The view of a transactions list: the table over its controller's model and selection, the empty-list
+// label, and the inline editor as a panel inside the table's viewport over the edited row, whose height the
+// row takes so that the rows below move down. Wiring only: the controller decides.
+class TransactionsTableView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TransactionsTableView(TransactionsTableController& controller, QWidget* parent = nullptr);
+
+    TransactionsTable* table() const { return table_; }
+    EditViewController* editor() const { return editor_; }
+    QLabel* emptyLabel() const { return emptyLabel_; }
+    TransactionsTableController& controller() const { return controller_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showEmptyMessageIfNeeded();
+    void updateRowHeights(int first, int last);
+    void placeEditor();
+    void showContextMenu(const QPoint& position);
+    void applyBalanceColumn(bool showing);
+
+    TransactionsTableController& controller_;
+    TransactionsTable* table_;
+    EditViewController* editor_;
+    QLabel* emptyLabel_;
+    int editedSectionRow_ = -1;
+};

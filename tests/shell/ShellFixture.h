@@ -1,0 +1,180 @@
+#pragma once
+
+// One launch of the application in the test's own process, on a profile of its own: the application
+// folder, the settings file and the runtime socket lie in a temporary folder, the keyring is in memory,
+// alerts are answered by the test and the end of the process is recorded instead of happening.
+
+#include "model/ApplicationPassword.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/keychain/InMemoryPasswordStore.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/Workspace.h"
+#include "shell/AppController.h"
+#include "shell/Launcher.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellServices.h"
+#include "shell/SingleInstance.h"
+#include "shell/WelcomeController.h"
+#include "shell/WelcomeWindow.h"
+#include "store/CoreDataController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPalette>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <sqlite3.h>
+
+namespace shelltest {
+
+class Profile {
+public:
+    Profile() : root_(std::make_unique<QTemporaryDir>()) {
+        QStandardPaths::setTestModeEnabled(true);
+        use();
+        ApplicationPassword::setStore(passwords_);
+        ApplicationPassword::setHashIterations(1000);
+        Alerts::setAnswererForTesting([this](const AlertRequest& request) {
+            alerts.append(request);
+            return answer ? answer(request) : request.defaultButton;
+        });
+        AppController::setProcessExitForTesting([this](int status) { exits.append(status); });
+        Workspace::setAnswererForTesting({[this](const QUrl& url) {
+                                              opened.append(url);
+                                              return true;
+                                          },
+                                          [this](const QUrl&) { return applicationForUpgrade; }});
+        ShellServices::reset();
+    }
+    ~Profile() {
+        end();
+        ShellServices::reset();
+        AppController::setAccountScreenFactory({});
+        AppController::setProcessExitForTesting({});
+        Alerts::setAnswererForTesting({});
+        Workspace::setAnswererForTesting({});
+        WelcomeController::setCloudProbeTimeLimitForTesting(0);
+        ApplicationPassword::setStore(nullptr);
+        CoreDataController::setApplicationSupportFolderPathForTesting(QString());
+        UserDefaults::useFileForTesting(QString());
+        Clock::setFixedNow(std::nullopt);
+    }
+
+    // The folders and settings of this profile become the process's.
+    void use() {
+        CoreDataController::setApplicationSupportFolderPathForTesting(folder("share/Tovalinder"));
+        UserDefaults::useFileForTesting(folder("defaults.ini"));
+    }
+    QString folder(const QString& name) const { return root_->filePath(name); }
+    QString socketPath() const { return root_->filePath("tovalinder.socket"); }
+
+    // Starts the application as the executable does, and lets start-up run.
+    void launch(const QStringList& arguments = {}) {
+        end();
+        launcher = std::make_unique<Launcher>(QStringList{"tovalinder"} + arguments, socketPath());
+        QVERIFY(!launcher->handOverToRunningCopy());
+        launcher->start();
+        QTRY_VERIFY(welcome().isInitialized());
+    }
+    // The end of the process: everything the launch made is taken down.
+    void end() { launcher.reset(); }
+
+    WelcomeController& welcome() const { return launcher->welcomeController(); }
+    AppController& app() const { return *welcome().appController(); }
+    MainWindow* window() const { return app().window(); }
+    WelcomeWindow* welcomeWindow() const { return welcome().window(); }
+    bool mainWindowShown() const {
+        return launcher && app().appIsRunning() && window() && window()->isVisible();
+    }
+
+    // A first run that chooses "Get Started" and waits for the main window.
+    void launchAndGetStarted() {
+        launch();
+        QTRY_VERIFY(welcomeWindow() && !welcome().isCheckingiCloud());
+        QTest::mouseClick(visibleButton(0), Qt::LeftButton);
+        QTRY_VERIFY(mainWindowShown());
+    }
+    // The shown first-run buttons, in order.
+    QList<QPushButton*> visibleButtons() const {
+        QList<QPushButton*> shown;
+        if (!welcomeWindow())
+            return shown;
+        for (QPushButton* button : welcomeWindow()->buttons())
+            if (button->isVisibleTo(welcomeWindow()))
+                shown.append(button);
+        return shown;
+    }
+    QPushButton* visibleButton(int index) const { return visibleButtons().value(index); }
+
+    QList<AlertRequest> alerts;
+    std::function<int(const AlertRequest&)> answer; // none: the default button
+    QList<int> exits;
+    QList<QUrl> opened;
+    QString applicationForUpgrade; // the desktop file of the earlier version, when "installed"
+    std::shared_ptr<InMemoryPasswordStore> passwords_ = std::make_shared<InMemoryPasswordStore>();
+    std::unique_ptr<Launcher> launcher;
+
+private:
+    std::unique_ptr<QTemporaryDir> root_;
+};
+
+// The names of the categories in the store file itself, as another program would read them.
+inline QStringList storedCategoryNames() {
+    QStringList names;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(CoreDataController::storeURL()).constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT \"name\" FROM \"Category\" ORDER BY \"name\"", -1, &statement,
+                               nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                names.append(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return names;
+}
+
+// Writes the widget as "<name>-light.png" and "<name>-dark.png" into the folder TOVALINDER_SCREENSHOTS
+// names, when it is set.
+inline void screenshot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("TOVALINDER_SCREENSHOTS");
+    if (folder.isEmpty() || !widget)
+        return;
+    QDir().mkpath(folder);
+    const QPalette original = QApplication::palette();
+    auto grab = [&](const QString& suffix) {
+        QApplication::processEvents();
+        widget->grab().save(QDir(folder).filePath(name + suffix));
+    };
+    grab(QStringLiteral("-light.png"));
+    // The dark look: the desktop's dark palette as Fusion draws it.
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(40, 40, 43));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 58));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    dark.setColor(QPalette::ToolTipBase, QColor(55, 55, 58));
+    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    grab(QStringLiteral("-dark.png"));
+    QApplication::setPalette(original);
+}
+
+} // namespace shelltest

@@ -1,0 +1,259 @@
+#include "transactions/ListFixture.h"
+#include "transactions/TransactionListModel.h"
+
+#include "model/CategoryDL.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+namespace {
+// The listed transactions' titles, top to bottom.
+QStringList titles(const TransactionListModel& model) {
+    QStringList result;
+    for (int row = 0; row < model.rowCount(); ++row)
+        result.append(model.rowAt(row).title);
+    return result;
+}
+
+QHash<ObjectID, QSet<QString>> updatedKeys(const QList<Transaction*>& transactions, const QSet<QString>& keys) {
+    QHash<ObjectID, QSet<QString>> result;
+    for (const Transaction* t : transactions)
+        result.insert(t->objectID(), keys);
+    return result;
+}
+} // namespace
+
+class tst_TransactionListModel : public QObject {
+    Q_OBJECT
+private slots:
+    void listsNewestFirstWithRunningBalancesOfTheStore();
+    void rowTexts_data();
+    void rowTexts();
+    void changesMoveInsertAndRemoveExactlyTheirRows();
+    void givenSetAndAllAccounts();
+    void categoryAndAccountChangesRefreshWhatRowsShow();
+    void rowsBeyondTheFirstPageShowTheirOwnValues();
+};
+
+// Two transactions of one day: the later-created is listed above, and the lower one's balance leaves the
+// upper one out; every balance is the one the store sums for that transaction.
+void tst_TransactionListModel::listsNewestFirstWithRunningBalancesOfTheStore() {
+    ListFixture f;
+    Account* checking = f.account("Checking", "USD", test::dec("100"));
+    Transaction* morning = f.transaction(checking, 2, "-10", "Morning", "09:00:00.000 aaaaaaaa");
+    Transaction* evening = f.transaction(checking, 2, "-20", "Evening", "18:00:00.000 bbbbbbbb");
+    Transaction* today = f.transaction(checking, 0, "5", "Today", "08:00:00.000 cccccccc");
+    f.transaction(f.account("Other"), 0, "1000", "Elsewhere");
+    f.save();
+
+    TransactionListModel model(f.context());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.showAccount(checking);
+    QCOMPARE(titles(model), (QStringList{"Today", "Evening", "Morning"}));
+    for (Transaction* t : {morning, evening, today}) {
+        const TransactionListRow& row = model.rowAt(model.rowOf(t));
+        QCOMPARE(row.runningBalance, t->runningBalance());
+    }
+    QCOMPARE(model.rowAt(2).runningBalance, test::dec("90"));
+    QCOMPARE(model.rowAt(1).runningBalance, test::dec("70"));
+    QCOMPARE(model.data(model.index(0, TransactionListModel::BalanceColumn)).toString(), QStringLiteral("$75.00"));
+    QCOMPARE(model.data(model.index(1, TransactionListModel::AmountColumn)).toString(), QStringLiteral("-$20.00"));
+}
+
+void tst_TransactionListModel::rowTexts_data() {
+    QTest::addColumn<int>("daysAgo");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("categoryBased");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<int>("partCount");
+
+    QTest::newRow("yesterday, one category with emoji")
+        << 1 << "Bakery" << "Food:-12" << "Yesterday" << "Bakery" << false << "Food 🍞" << 1;
+    QTest::newRow("today, uncategorised shows no category")
+        << 0 << "Shop" << "" << "Today" << "Shop" << false << "" << 1;
+    QTest::newRow("tomorrow") << -1 << "Rent" << "" << "Tomorrow" << "Rent" << false << "" << 1;
+    QTest::newRow("two days ago is a date") << 2 << "Gas" << "" << "Mar 13, 2024" << "Gas" << false << "" << 1;
+    QTest::newRow("untitled: the category names the row")
+        << 3 << "" << "Food:-12" << "Mar 12, 2024" << "Food" << true << "Food 🍞" << 1;
+    QTest::newRow("untitled uncategorised") << 3 << "" << "" << "Mar 12, 2024" << "Uncategorized" << true << ""
+                                            << 1;
+    QTest::newRow("split: categorised by amount ascending, then uncategorised")
+        << 4 << "" << "Food:-10,-:-25,Rent:-30" << "Mar 11, 2024" << "Food, Uncategorized and Rent" << true
+        << "Rent: -30.00\nFood 🍞: -10.00\nUncategorized: -25.00" << 3;
+}
+
+void tst_TransactionListModel::rowTexts() {
+    QFETCH(int, daysAgo);
+    QFETCH(QString, title);
+    QFETCH(QString, parts);
+    QFETCH(QString, date);
+    QFETCH(QString, description);
+    QFETCH(bool, categoryBased);
+    QFETCH(QString, category);
+    QFETCH(int, partCount);
+
+    ListFixture f;
+    f.category("Food")->setEmoji(QStringLiteral("🍞"));
+    Account* checking = f.account("Checking");
+    Decimal total;
+    for (const PlainSplit& part : f.parts(parts))
+        total += part.amount();
+    f.transaction(checking, daysAgo, parts.isEmpty() ? "-5" : total.toStdString().c_str(),
+                  title.isEmpty() ? QString() : title, {}, parts);
+    f.save();
+
+    TransactionListModel model(f.context());
+    model.showAccount(checking);
+    QCOMPARE(model.rowCount(), 1);
+    const auto value = [&](int column, int role = Qt::DisplayRole) { return model.data(model.index(0, column), role); };
+    QCOMPARE(value(TransactionListModel::DateColumn).toString(), date);
+    QCOMPARE(value(TransactionListModel::DescriptionColumn).toString(), description);
+    QCOMPARE(value(TransactionListModel::DescriptionColumn, TransactionListModel::TitleIsCategoryBasedRole).toBool(),
+             categoryBased);
+    QCOMPARE(value(TransactionListModel::CategoryColumn).toString(), category);
+    QCOMPARE(value(0, TransactionListModel::PartCountRole).toInt(), partCount);
+}
+
+// Each change set moves, inserts or removes only the rows it names, and leaves the list in the order a
+// fresh read gives; a row that moves to another account leaves an account list.
+void tst_TransactionListModel::changesMoveInsertAndRemoveExactlyTheirRows() {
+    ListFixture f;
+    Account* checking = f.account("Checking", "USD", test::dec("10"));
+    Account* savings = f.account("Savings");
+    Transaction* a = f.transaction(checking, 5, "-1", "A", "10:00:00.000 a");
+    Transaction* b = f.transaction(checking, 4, "-2", "B", "10:00:00.000 b");
+    Transaction* c = f.transaction(checking, 3, "-3", "C", "10:00:00.000 c");
+    Transaction* d = f.transaction(checking, 2, "-4", "D", "10:00:00.000 d");
+    f.save();
+
+    TransactionListModel model(f.context());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.showAccount(checking);
+    QCOMPARE(titles(model), (QStringList{"D", "C", "B", "A"}));
+    const QPersistentModelIndex untouched = model.index(model.rowOf(c), 0);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    const auto expectFreshOrder = [&] {
+        TransactionListModel fresh(f.context());
+        fresh.showAccount(checking);
+        QCOMPARE(titles(model), titles(fresh));
+        for (int row = 0; row < fresh.rowCount(); ++row)
+            QCOMPARE(model.rowAt(row).runningBalance, fresh.rowAt(row).runningBalance);
+    };
+
+    // A moves from the bottom to the top; B moves one place down past nothing (stays).
+    a->setDate(ListFixture::today());
+    b->setTitle(QStringLiteral("B2"));
+    f.save();
+    QHash<ObjectID, QSet<QString>> both = updatedKeys({a}, {"date"});
+    both.insert(updatedKeys({b}, {"title"}));
+    model.applyChanges({}, both, {});
+    QCOMPARE(titles(model), (QStringList{"A", "D", "C", "B2"}));
+    expectFreshOrder();
+
+    // D moves down between C and B2.
+    d->setDate(ListFixture::today().daysAgo_DL(4));
+    d->setSortKey(QStringLiteral("11:00:00.000 d"));
+    f.save();
+    model.applyChanges({}, updatedKeys({d}, {"date", "sortKey"}), {});
+    QCOMPARE(titles(model), (QStringList{"A", "C", "D", "B2"}));
+    expectFreshOrder();
+
+    // An insert lands at its place; another account's insert is not listed; a delete leaves.
+    Transaction* e = f.transaction(checking, 3, "-5", "E", "12:00:00.000 e");
+    Transaction* foreign = f.transaction(savings, 0, "-6", "F");
+    const ObjectID gone = b->objectID();
+    f.context().deleteObject(b);
+    f.save();
+    model.applyChanges({e->objectID(), foreign->objectID()}, {}, {gone});
+    QCOMPARE(titles(model), (QStringList{"A", "E", "C", "D"}));
+    expectFreshOrder();
+
+    // Moved to another account: it leaves this list.
+    c->setAccount(savings);
+    f.save();
+    model.applyChanges({}, updatedKeys({c}, {"account"}), {});
+    QCOMPARE(titles(model), (QStringList{"A", "E", "D"}));
+    expectFreshOrder();
+
+    QCOMPARE(resets.size(), 0);
+    QVERIFY(!untouched.isValid()); // C's row left with it; the others kept their indexes
+}
+
+void tst_TransactionListModel::givenSetAndAllAccounts() {
+    ListFixture f;
+    Account* checking = f.account("Checking");
+    Account* euros = f.account("Euros", "EUR");
+    Transaction* mine = f.transaction(checking, 1, "-1", "Mine");
+    Transaction* theirs = f.transaction(euros, 0, "-2", "Theirs");
+    Transaction* other = f.transaction(checking, 2, "-3", "Other");
+    f.save();
+
+    TransactionListModel model(f.context());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.showSet({mine, theirs});
+    QCOMPARE(titles(model), (QStringList{"Theirs", "Mine"}));
+    QCOMPARE(model.data(model.index(0, TransactionListModel::AmountColumn)).toString(), QStringLiteral("-€2.00"));
+    QVERIFY(model.data(model.index(0, TransactionListModel::BalanceColumn)).toString().isEmpty());
+    other->setTitle(QStringLiteral("Changed"));
+    f.save();
+    model.applyChanges({}, updatedKeys({other}, {"title"}), {});
+    QCOMPARE(titles(model), (QStringList{"Theirs", "Mine"})); // not part of the set
+
+    model.showAll();
+    QCOMPARE(titles(model), (QStringList{"Theirs", "Mine", "Changed"}));
+    QCOMPARE(model.transactionAt(1), mine);
+}
+
+void tst_TransactionListModel::categoryAndAccountChangesRefreshWhatRowsShow() {
+    ListFixture f;
+    Account* checking = f.account("Checking", "USD", test::dec("0"));
+    f.transaction(checking, 1, "-10", "Split", {}, "Food:-4,Rent:-6");
+    f.transaction(checking, 2, "-1", "Plain", {}, "Food:-1");
+    f.save();
+    TransactionListModel model(f.context());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.showAccount(checking);
+
+    CategoryDL* food = f.category("Food");
+    food->setName(QStringLiteral("Groceries"));
+    checking->setStartBalance(test::dec("100"));
+    checking->setCurrencyCode(QStringLiteral("EUR"));
+    f.save();
+    model.applyChanges({}, {{food->objectID(), {"name"}}, {checking->objectID(), {"startBalance", "currencyCode"}}},
+                       {});
+    QCOMPARE(model.data(model.index(0, TransactionListModel::CategoryColumn)).toString(),
+             QStringLiteral("Rent: -6.00\nGroceries: -4.00"));
+    QCOMPARE(model.data(model.index(1, TransactionListModel::CategoryColumn)).toString(), QStringLiteral("Groceries"));
+    QCOMPARE(model.rowAt(0).runningBalance, test::dec("89"));
+    QCOMPARE(model.data(model.index(0, TransactionListModel::AmountColumn)).toString(), QStringLiteral("-€10.00"));
+}
+
+// A row's texts are read with its page when first shown; rows far down a long list, and a row changed
+// before its page was ever read, show their own values.
+void tst_TransactionListModel::rowsBeyondTheFirstPageShowTheirOwnValues() {
+    ListFixture f;
+    Account* checking = f.account("Checking");
+    QList<Transaction*> all;
+    for (int i = 0; i < 700; ++i)
+        all.append(f.transaction(checking, i, QByteArray::number(-i - 1).constData(), QStringLiteral("T%1").arg(i),
+                                 {}, i % 7 == 0 ? QStringLiteral("Food:-0.5,Rent:%1").arg(-i - 0.5) : QString()));
+    f.save();
+    TransactionListModel model(f.context());
+    model.showAccount(checking);
+    all[650]->setTitle(QStringLiteral("Changed"));
+    f.save();
+    model.applyChanges({}, updatedKeys({all[650]}, {"title"}), {});
+    for (const int row : {699, 0, 300, 650, 651}) {
+        const QString expected = row == 650 ? QStringLiteral("Changed") : QStringLiteral("T%1").arg(row);
+        QCOMPARE(model.data(model.index(row, TransactionListModel::DescriptionColumn)).toString(), expected);
+        QCOMPARE(model.data(model.index(row, 0), TransactionListModel::PartCountRole).toInt(), row % 7 == 0 ? 2 : 1);
+        QCOMPARE(model.rowAt(row).runningBalance, all[row]->runningBalance());
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_TransactionListModel)
+#include "tst_TransactionListModel.moc"
