@@ -13,7 +13,9 @@
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellServices.h"
-#include "shell/SourceListPlaceholder.h"
+#include "shell/CommandRouter.h"
+#include "shell/sidebar/SourceList.h"
+#include "shell/sidebar/SourceListController.h"
 #include "store/CoreDataController.h"
 #include "store/CoreDataControllerSyncDriver.h"
 
@@ -170,13 +172,15 @@ void AppController::buildMainWindow() {
                      false},
                     window);
     });
-    connect(window->sourceList(), &SourceListPlaceholder::selectionChangedTo, this,
+    connect(window->sourceList(), &SourceList::selectionChangedTo, this,
             &AppController::sourceListSelectionChanged);
     MainToolbar* toolbar = window->toolbar();
     connect(toolbar, &MainToolbar::commandRequested, this, &AppController::commandRequested);
     connect(toolbar, &MainToolbar::searchRequested, this, &AppController::search);
     // The Edit menu shows whether there is something to undo whenever it opens.
     connect(window, &MainWindow::editMenuWillOpen, this, &AppController::updateUndoActions);
+    // The menu commands, their router and their validator live with the window.
+    new CommandRouter(*this, *window);
 }
 
 void AppController::displayOnLaunchNotifications() {
@@ -185,7 +189,8 @@ void AppController::displayOnLaunchNotifications() {
         return;
     showReviewPlead();
     defaults.setObject(true, kShouldShowSidebarReviewLinkKey);
-    // The real sidebar refreshes its support group here; the placeholder list has none.
+    if (window_ && window_->sourceList()->controller())
+        window_->sourceList()->controller()->refreshSupportUsGroup();
     defaults.setObject(true, kHaveShownReviewPleadKey);
     defaults.synchronize();
 }

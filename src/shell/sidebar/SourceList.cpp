@@ -2,6 +2,7 @@
 
 #include "shell/sidebar/SidebarDelegate.h"
 #include "shell/sidebar/SidebarModel.h"
+#include "shell/sidebar/SourceListController.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -35,6 +36,16 @@ SourceList::SourceList(QWidget* parent) : QTreeView(parent), delegate_(new Sideb
     setDefaultDropAction(Qt::MoveAction);
     setItemDelegate(delegate_);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+SourceList::~SourceList() = default;
+
+void SourceList::setContext(ObjectContext* context) {
+    if (context == nullptr || model_ != nullptr)
+        return;
+    auto* model = new SidebarModel(*context, this);
+    setSidebarModel(model);
+    controller_ = new SourceListController(this, model);
 }
 
 void SourceList::setSidebarModel(SidebarModel* model) {
@@ -74,8 +85,59 @@ bool SourceList::selectItem(SidebarNode::Kind kind, const ObjectID& id) {
 }
 
 void SourceList::triggerSelectionDidChange() {
-    if (const SidebarNode* node = selectedNode())
-        emit selectionChangedTo(*node);
+    if (const SidebarNode* node = selectedNode()) {
+        emit nodeSelected(*node);
+        emit selectionChangedTo(itemFor(*node));
+    }
+}
+
+SidebarItem SourceList::itemFor(const SidebarNode& node) {
+    switch (node.kind) {
+    case Kind::AllAccounts:
+        return {SidebarItem::Kind::AllAccounts, {}};
+    case Kind::Account:
+        return {SidebarItem::Kind::Account, node.objectID};
+    case Kind::Scheduled:
+        return {SidebarItem::Kind::Scheduled, {}};
+    case Kind::Budget:
+        return {SidebarItem::Kind::Budget, node.objectID};
+    case Kind::Trends:
+        return {SidebarItem::Kind::Trends, {}};
+    case Kind::Breakdown:
+        return {SidebarItem::Kind::Breakdown, {}};
+    default:
+        return {};
+    }
+}
+
+SidebarItem SourceList::selectedSourceListItem() const {
+    const SidebarNode* node = selectedNode();
+    return node ? itemFor(*node) : SidebarItem();
+}
+
+bool SourceList::selectItem(const SidebarItem& item) {
+    switch (item.kind) {
+    case SidebarItem::Kind::AllAccounts:
+        return selectItem(Kind::AllAccounts);
+    case SidebarItem::Kind::Account:
+        return selectItem(Kind::Account, item.objectID);
+    case SidebarItem::Kind::Scheduled:
+        return selectItem(Kind::Scheduled);
+    case SidebarItem::Kind::Budget:
+        return selectItem(Kind::Budget, item.objectID);
+    case SidebarItem::Kind::Trends:
+        return selectItem(Kind::Trends);
+    case SidebarItem::Kind::Breakdown:
+        return selectItem(Kind::Breakdown);
+    case SidebarItem::Kind::None:
+        break;
+    }
+    return false;
+}
+
+void SourceList::reloadData() {
+    if (model_)
+        model_->reload();
 }
 
 void SourceList::selectionDidChange() {
@@ -85,8 +147,8 @@ void SourceList::selectionDidChange() {
     const bool same = hadSelection_ && node->sameItem(lastSelected_);
     lastSelected_ = *node;
     hadSelection_ = true;
-    if (!same && !suppressSelectionDidChange_)
-        emit selectionChangedTo(*node);
+    if (!same && !signalsBlocked())
+        triggerSelectionDidChange();
 }
 
 void SourceList::afterReload() {
@@ -111,6 +173,7 @@ void SourceList::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addActions(actions);
     menu.exec(event->globalPos());
+    qDeleteAll(actions);
 }
 
 void SourceList::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "shell/SidebarItem.h"
 #include "shell/sidebar/SidebarNode.h"
 
 #include <QTreeView>
 
 #include <functional>
 
+class ObjectContext;
 class SidebarDelegate;
 class SidebarModel;
+class SourceListController;
 
 // The sidebar's view: every group expanded for good, no disclosure marks, no keyboard focus. It tells
 // which row the person selected (selectionChangedTo), keeps the selection across reloads (the model moves
@@ -19,8 +22,13 @@ class SourceList : public QTreeView {
     Q_OBJECT
 public:
     explicit SourceList(QWidget* parent = nullptr);
+    ~SourceList() override;
 
+    // Lists the records of the context (the application's main context): makes the model and the
+    // controller that ties the sidebar to the application, and selects nothing yet.
+    void setContext(ObjectContext* context);
     void setSidebarModel(SidebarModel* model);
+    SourceListController* controller() const { return controller_; }
     SidebarModel* sidebarModel() const { return model_; }
     SidebarDelegate* sidebarDelegate() const { return delegate_; }
 
@@ -32,12 +40,22 @@ public:
     // Tells selectionChangedTo for the selected row once more.
     void triggerSelectionDidChange();
 
-    // The actions of the context menu of an account or a budget row (their targets act on the selection).
+    // The same by the item the application knows.
+    static SidebarItem itemFor(const SidebarNode& node);
+    SidebarItem selectedSourceListItem() const;
+    bool selectItem(const SidebarItem& item);
+    // Rows and figures read again; the selected row stays selected and its screen is not rebuilt.
+    void reloadData();
+
+    // The actions of the context menu of an account or a budget row (their targets act on the selection);
+    // the list takes them over and deletes them when the menu closes.
     using ContextActions = std::function<QList<QAction*>(const SidebarNode& node)>;
     void setContextActions(ContextActions actions) { contextActions_ = std::move(actions); }
 
 signals:
-    void selectionChangedTo(const SidebarNode& node);
+    // The person (or selectItem) chose a row that stands for a screen.
+    void nodeSelected(const SidebarNode& node);
+    void selectionChangedTo(const SidebarItem& item);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -52,9 +70,9 @@ private:
     void afterReload();
 
     SidebarModel* model_ = nullptr;
+    SourceListController* controller_ = nullptr;
     SidebarDelegate* delegate_ = nullptr;
     ContextActions contextActions_;
     SidebarNode lastSelected_;
     bool hadSelection_ = false;
-    bool suppressSelectionDidChange_ = false;
 };

@@ -1,0 +1,83 @@
+#include "shell/MenuValidator.h"
+
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "shell/AppController.h"
+#include "shell/CommandRouter.h"
+#include "shell/MainToolbar.h"
+#include "shell/MainWindow.h"
+#include "shell/sidebar/SourceList.h"
+#include "store/CoreDataController.h"
+
+#include <QAction>
+#include <QActionEvent>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+MenuValidator::MenuValidator(CommandRouter& router, MainWindow& window) : router_(router), window_(window) {
+    // Before any menu shows, its items are checked.
+    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, &MenuValidator::validateAll);
+    connect(window.sourceList(), &SourceList::selectionChangedTo, this, &MenuValidator::validateAll);
+    connect(qApp, &QApplication::focusChanged, this, &MenuValidator::scheduleValidation);
+    // A toolbar item is checked as it comes in; a new screen in the right pane checks everything.
+    window.toolbar()->installEventFilter(this);
+    window.placeholderView()->installEventFilter(this);
+    refreshObserver_ = NotificationCenter::defaultCenter().addObserver(CoreDataController::kRefreshAllViewsNotification,
+                                                                       [this](const auto&) { scheduleValidation(); });
+    if (AppController* app = AppController::shared(); app && app->managedObjectContext()) {
+        ObjectContext* context = app->managedObjectContext();
+        saveListener_ = context->store().addSaveListener([this, context](const SaveNotification& saved) {
+            if (saved.context == context)
+                QMetaObject::invokeMethod(this, &MenuValidator::scheduleValidation, Qt::QueuedConnection);
+        });
+    }
+    validateAll();
+}
+
+MenuValidator::~MenuValidator() {
+    NotificationCenter::defaultCenter().removeObserver(refreshObserver_);
+    if (AppController* app = AppController::shared(); app && app->managedObjectContext() && saveListener_)
+        app->managedObjectContext()->store().removeSaveListener(saveListener_);
+}
+
+void MenuValidator::validate(QAction* action, const QString& command, bool isMenuItem) const {
+    if (action == nullptr)
+        return;
+    const CommandState state = router_.validate(command, isMenuItem);
+    action->setEnabled(state.enabled);
+    if (isMenuItem && !state.title.isEmpty())
+        action->setText(state.title);
+}
+
+void MenuValidator::validateAll() {
+    scheduled_ = false;
+    for (const auto& [action, command] : router_.menuItems())
+        validate(action, command, true);
+    for (QAction* item : window_.toolbar()->actions()) {
+        const QString command = CommandRouter::commandForToolbarItem(item->objectName());
+        if (!command.isEmpty())
+            validate(item, command, false);
+    }
+}
+
+void MenuValidator::scheduleValidation() {
+    if (scheduled_)
+        return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(this, &MenuValidator::validateAll, Qt::QueuedConnection);
+}
+
+bool MenuValidator::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.toolbar() && event->type() == QEvent::ActionAdded) {
+        QAction* item = static_cast<QActionEvent*>(event)->action();
+        const QString command = CommandRouter::commandForToolbarItem(item->objectName());
+        if (!command.isEmpty())
+            validate(item, command, false);
+    } else if (watched == window_.placeholderView() && event->type() == QEvent::ChildAdded) {
+        scheduleValidation();
+    }
+    return QObject::eventFilter(watched, event);
+}
