@@ -142,7 +142,7 @@ void SourceList::reloadData() {
 
 void SourceList::selectionDidChange() {
     const SidebarNode* node = selectedNode();
-    if (node == nullptr)
+    if (node == nullptr || selectionLost_)
         return; // a row that went away; afterReload falls back
     const bool same = hadSelection_ && node->sameItem(lastSelected_);
     lastSelected_ = *node;
@@ -151,11 +151,26 @@ void SourceList::selectionDidChange() {
         triggerSelectionDidChange();
 }
 
+void SourceList::rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) {
+    // A single-selection view moves the selection to a neighbour when the selected row goes; that is no
+    // choice of the person's, and the end of the reload decides instead.
+    for (const QModelIndex& row : selectionModel()->selectedRows())
+        if ((row.parent() == parent && row.row() >= first && row.row() <= last) ||
+            (!parent.isValid() && row.parent().row() >= first && row.parent().row() <= last))
+            selectionLost_ = true;
+    QTreeView::rowsAboutToBeRemoved(parent, first, last);
+}
+
 void SourceList::afterReload() {
     // The selected row went away (its account deleted or hidden, its budget deleted): All Accounts is
     // selected instead, with its screen.
-    if (hadSelection_ && selectedNode() == nullptr) {
+    if (selectionLost_ || (hadSelection_ && selectedNode() == nullptr)) {
+        selectionLost_ = false;
         hadSelection_ = false;
+        {
+            const QSignalBlocker quiet(selectionModel());
+            selectionModel()->clear();
+        }
         selectItem(Kind::AllAccounts);
     }
 }

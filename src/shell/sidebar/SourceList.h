@@ -63,6 +63,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) override;
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 
 private:
@@ -75,4 +76,5 @@ private:
     ContextActions contextActions_;
     SidebarNode lastSelected_;
     bool hadSelection_ = false;
+    bool selectionLost_ = false;
 };
