@@ -5,6 +5,7 @@
 #include "platform/data/PersistentStore.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 BudgetBadgeCounter::BudgetBadgeCounter(QObject* parent) : QObject(parent) {
     pool_.setMaxThreadCount(2);
@@ -40,6 +41,9 @@ void BudgetBadgeCounter::waitForDone() {
 
 QHash<ObjectID, qint64> BudgetBadgeCounter::countAll(PersistentStore& store) {
     QHash<ObjectID, qint64> counts;
+    // The data was erased (the reset, just before the process ends): there is nothing to count.
+    if (!QFileInfo::exists(store.path()))
+        return counts;
     Error error;
     std::unique_ptr<ObjectContext> context = store.newContext(&error);
     if (context == nullptr) {
