@@ -54,7 +54,8 @@ Database& database() {
     static Database db;
     if (db.store)
         return db;
-    db.store = PersistentStore::open(db.folder.filePath("bench.ducatelsql"), ModelSchema::dataModel(), nullptr);
+    db.store =
+        PersistentStore::open(db.folder.filePath("bench.ducatelsql"), ModelSchema::dataModel(), nullptr);
     db.context = db.store->newContext();
     ObjectContext& context = *db.context;
     ObjectContext::setMainContext(&context);
@@ -83,7 +84,8 @@ Database& database() {
     for (int i = 0; i < kTransactions; ++i) {
         Transaction* transaction = Transaction::insertInContext(context);
         transaction->setAccount(accounts[i % kAccounts]);
-        transaction->setDate(Date::dateWithYear_DL(2016, 1, 1).advanceDays_DL(int64_t(i) * kDays / kTransactions));
+        transaction->setDate(
+            Date::dateWithYear_DL(2016, 1, 1).advanceDays_DL(int64_t(i) * kDays / kTransactions));
         transaction->setAmount(cents((i * 7919) % 40000 - 25000));
         transaction->setCategory(categories[(i / 7) % 30]);
         transaction->setTitle(QStringLiteral("Payee %1").arg(i % 500));
@@ -124,9 +126,8 @@ template <class Body> void timed(benchmark::State& state, const std::string& nam
 
 void BM_GroupedSumsFloor(benchmark::State& state) {
     ObjectContext& context = *database().context;
-    timed(state, "floor", [&] {
-        benchmark::DoNotOptimize(context.sumGroupedBy("Transaction", "amount", {"account"}));
-    });
+    timed(state, "floor",
+          [&] { benchmark::DoNotOptimize(context.sumGroupedBy("Transaction", "amount", {"account"})); });
 }
 
 void BM_SidebarBuild(benchmark::State& state) {
@@ -169,7 +170,8 @@ int main(int argc, char** argv) {
     for (const char* name : {"build", "refresh"})
         std::printf("  %-38s %6.2f  %6.2f  %5.1fx\n", name, means[name] * 1000, floor,
                     floor > 0 ? means[name] * 1000 / floor : 0.0);
-    std::printf("  %-38s %6.2f  (off the main thread)\n", "over-budget counts, 6 budgets", means["badges"] * 1000);
+    std::printf("  %-38s %6.2f  (off the main thread)\n", "over-budget counts, 6 budgets",
+                means["badges"] * 1000);
     std::printf("  goal: refresh under 20 ms: %s\n", means["refresh"] * 1000 < 20 ? "met" : "not met");
     return 0;
 }

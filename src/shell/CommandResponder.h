@@ -5,8 +5,8 @@
 // What a command's menu item or toolbar item shows at one moment.
 struct CommandState {
     bool enabled = false;
-    QString title;           // set to retitle a menu item; empty keeps its title
-    bool isMenuItem = true;  // false for a toolbar item
+    QString title;          // set to retitle a menu item; empty keeps its title
+    bool isMenuItem = true; // false for a toolbar item
 };
 
 // A link of the chain a menu or toolbar command travels: the focused screen (any widget holding or holding

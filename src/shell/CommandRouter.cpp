@@ -43,7 +43,8 @@ CommandRouter::CommandRouter(AppController& app, MainWindow& window)
 CommandRouter::~CommandRouter() = default;
 
 CommandRouter* CommandRouter::of(const QWidget* window) {
-    return window ? window->findChild<CommandRouter*>(QStringLiteral("commandRouter"), Qt::FindDirectChildrenOnly)
+    return window ? window->findChild<CommandRouter*>(QStringLiteral("commandRouter"),
+                                                      Qt::FindDirectChildrenOnly)
                   : nullptr;
 }
 
@@ -69,7 +70,8 @@ void CommandRouter::buildMenus() {
 
     // File: what makes, brings in, sends out and prints; then the window's own Close and Quit.
     QMenu* commandsOfFile = new QMenu(file);
-    makeAction(commandsOfFile, "newTransaction", "&New Transaction", keys(QKeySequence::New, Qt::CTRL | Qt::Key_N));
+    makeAction(commandsOfFile, "newTransaction", "&New Transaction",
+               keys(QKeySequence::New, Qt::CTRL | Qt::Key_N));
     makeAction(commandsOfFile, "addAccount", "New &Account...");
     makeAction(commandsOfFile, "addBudget", "New &Budget...");
     makeAction(commandsOfFile, "transfer", "&Transfer...");
@@ -80,7 +82,8 @@ void CommandRouter::buildMenus() {
     makeAction(commandsOfFile, "export", "Export as &QIF...");
     makeAction(commandsOfFile, "exportCSV", "Export as &CSV...");
     commandsOfFile->addSeparator();
-    makeAction(commandsOfFile, "printActiveView", "&Print...", keys(QKeySequence::Print, Qt::CTRL | Qt::Key_P));
+    makeAction(commandsOfFile, "printActiveView", "&Print...",
+               keys(QKeySequence::Print, Qt::CTRL | Qt::Key_P));
     commandsOfFile->addSeparator();
     for (QAction* item : commandsOfFile->actions())
         file->insertAction(close, item);
@@ -94,7 +97,8 @@ void CommandRouter::buildMenus() {
         if (!bindings.contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)))
             bindings.append(QKeySequence(Qt::CTRL | Qt::Key_Comma));
         preferences->setShortcuts(bindings);
-        connect(preferences, &QAction::triggered, this, [this] { perform(QStringLiteral("showPreferencePanel")); });
+        connect(preferences, &QAction::triggered, this,
+                [this] { perform(QStringLiteral("showPreferencePanel")); });
         actions_.insert(QStringLiteral("showPreferencePanel"), preferences);
         order_.append(QStringLiteral("showPreferencePanel"));
         QMenu* categories = new QMenu(edit);
@@ -170,9 +174,8 @@ QList<QAction*> CommandRouter::contextActions(const SidebarNode& node) const {
     // right-click selected first.
     auto item = [this](const QString& title, const QString& command) {
         auto* action = new QAction(title, window_.sourceList());
-        connect(action, &QAction::triggered, this, [this, command] {
-            const_cast<CommandRouter*>(this)->perform(command);
-        });
+        connect(action, &QAction::triggered, this,
+                [this, command] { const_cast<CommandRouter*>(this)->perform(command); });
         validator_->validate(action, command, true);
         return action;
     };
@@ -195,7 +198,8 @@ CommandResponder* CommandRouter::responderFor(const QString& command, CommandSta
         if (!chain.contains(link))
             chain.append(link);
     for (QObject* link : chain)
-        if (auto* responder = dynamic_cast<CommandResponder*>(link); responder && responder->validateCommand(command, state))
+        if (auto* responder = dynamic_cast<CommandResponder*>(link);
+            responder && responder->validateCommand(command, state))
             return responder;
     if (windowResponder_ && windowResponder_->validateCommand(command, state))
         return windowResponder_;

@@ -29,18 +29,38 @@ std::function<bool()> firstRunQuery;
 
 // The commands this link performs itself; every other command it knows needs a performer.
 const QStringList& ownCommands() {
-    static const QStringList commands{
-        "delete",        "newScheduledFromTransaction", "deleteAccount",          "deleteBudget",
-        "toggleInactiveAccounts", "forceBackup",         "sync",                   "resetDucatel",
-        "openApplicationSupport", "showSupport",         "joinNewsletter",         "rateDucatel",
-        "showPreferencePanel",    "showCategoriesPreferencePanel"};
+    static const QStringList commands{"delete",
+                                      "newScheduledFromTransaction",
+                                      "deleteAccount",
+                                      "deleteBudget",
+                                      "toggleInactiveAccounts",
+                                      "forceBackup",
+                                      "sync",
+                                      "resetDucatel",
+                                      "openApplicationSupport",
+                                      "showSupport",
+                                      "joinNewsletter",
+                                      "rateDucatel",
+                                      "showPreferencePanel",
+                                      "showCategoriesPreferencePanel"};
     return commands;
 }
 const QStringList& servedCommands() {
-    static const QStringList commands{"newTransaction", "transfer",        "addAccount",     "addBudget",
-                                      "editAccount",    "editBudget",      "showUpcomingTransactins",
-                                      "importFromApp",  "importFromBank",  "reconcileAccount", "export",
-                                      "exportCSV",      "printActiveView", "showLinkSheet",  "toggleRunningBalance"};
+    static const QStringList commands{"newTransaction",
+                                      "transfer",
+                                      "addAccount",
+                                      "addBudget",
+                                      "editAccount",
+                                      "editBudget",
+                                      "showUpcomingTransactins",
+                                      "importFromApp",
+                                      "importFromBank",
+                                      "reconcileAccount",
+                                      "export",
+                                      "exportCSV",
+                                      "printActiveView",
+                                      "showLinkSheet",
+                                      "toggleRunningBalance"};
     return commands;
 }
 } // namespace
@@ -87,17 +107,20 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
     // Retitled items are titled even while disabled.
     if (command == "toggleRunningBalance" && state.isMenuItem) {
         const Performer toggle = performers().value(command);
-        state.title = oneAccountShown && toggle.isOn && toggle.isOn() ? QStringLiteral("Hide Running Balance")
-                                                                      : QStringLiteral("Show Running Balance");
+        state.title = oneAccountShown && toggle.isOn && toggle.isOn()
+                          ? QStringLiteral("Hide Running Balance")
+                          : QStringLiteral("Show Running Balance");
     }
     if (command == "toggleInactiveAccounts" && state.isMenuItem) {
         const SourceList* list = app_.window() ? app_.window()->sourceList() : nullptr;
         const bool shown = list && list->controller() && list->controller()->showsInactiveAccounts();
-        state.title = shown ? QStringLiteral("Hide Inactive Accounts") : QStringLiteral("Show Inactive Accounts");
+        state.title =
+            shown ? QStringLiteral("Hide Inactive Accounts") : QStringLiteral("Show Inactive Accounts");
     }
     if (command == "newTransaction" && state.isMenuItem)
-        state.title = !accountView && selected.kind == Kind::Scheduled ? QStringLiteral("New Scheduled Transaction")
-                                                                       : QStringLiteral("New Transaction");
+        state.title = !accountView && selected.kind == Kind::Scheduled
+                          ? QStringLiteral("New Scheduled Transaction")
+                          : QStringLiteral("New Transaction");
 
     // While the first-run window is up only help and the preferences answer.
     if (firstRunWindowIsVisible() && command != "showSupport" && command != "showPreferencePanel")
@@ -124,7 +147,8 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
     }
     if (command == "printActiveView")
         // A budget prints the transactions its screen shows; it registers "printBudget" while it does.
-        return selected.kind == Kind::Account || selected.kind == Kind::AllAccounts || selected.kind == Kind::Breakdown ||
+        return selected.kind == Kind::Account || selected.kind == Kind::AllAccounts ||
+               selected.kind == Kind::Breakdown ||
                (selected.kind == Kind::Budget && hasPerformer("printBudget"));
     if (command == "export")
         return selected.kind == Kind::Account && !searching;
@@ -149,8 +173,9 @@ void MenuCommands::performCommand(const QString& command) {
         return;
     MainWindow* window = app_.window();
     if (command == "newTransaction") {
-        performers().value(app_.isShowingAccountView() ? QStringLiteral("newTransaction")
-                                                       : QStringLiteral("addScheduled"))
+        performers()
+            .value(app_.isShowingAccountView() ? QStringLiteral("newTransaction")
+                                               : QStringLiteral("addScheduled"))
             .perform();
     } else if (command == "deleteAccount") {
         deleteAccount();
@@ -181,7 +206,8 @@ void MenuCommands::performCommand(const QString& command) {
         PreferencesWindow::shared(window).showPreferences();
     } else if (command == "showCategoriesPreferencePanel") {
         PreferencesWindow::shared(window).showPreferences(PreferencesWindow::kCategoriesPane);
-    } else if (command == "printActiveView" && app_.selectedSourceListItem().kind == SidebarItem::Kind::Budget) {
+    } else if (command == "printActiveView" &&
+               app_.selectedSourceListItem().kind == SidebarItem::Kind::Budget) {
         performers().value(QStringLiteral("printBudget")).perform();
     } else if (hasPerformer(command)) {
         performers().value(command).perform();
@@ -190,7 +216,8 @@ void MenuCommands::performCommand(const QString& command) {
 
 bool MenuCommands::alert(const QString& message, const QString& detail, const QString& action) {
     AppController* app = AppController::shared();
-    return Alerts::run({message, detail, {action, Alerts::kCancel}, 0, false}, app ? app->window() : nullptr) == 0;
+    return Alerts::run({message, detail, {action, Alerts::kCancel}, 0, false},
+                       app ? app->window() : nullptr) == 0;
 }
 
 void MenuCommands::alert(const QString& message, const QString& detail) {
@@ -211,13 +238,17 @@ void MenuCommands::deleteAccount() {
         account->hasScheduledItems()
             ? QStringLiteral("%1\n\n%2\n\n%3")
                   .arg(deleted,
-                       QStringLiteral("Deleting this account will also delete the following scheduled transactions "
-                                      "which are associated with it, are you sure you want to continue?"),
+                       QStringLiteral(
+                           "Deleting this account will also delete the following scheduled transactions "
+                           "which are associated with it, are you sure you want to continue?"),
                        account->displayableScheduleList())
             : deleted;
     const AlertRequest request{
-        QStringLiteral("Are you sure you want to delete the account \"%1\"?").arg(account->name()), detail,
-        {QStringLiteral("Delete"), Alerts::kCancel}, 0, false};
+        QStringLiteral("Are you sure you want to delete the account \"%1\"?").arg(account->name()),
+        detail,
+        {QStringLiteral("Delete"), Alerts::kCancel},
+        0,
+        false};
     if (Alerts::run(request, app_.window()) != 0)
         return;
     // The account may have gone while the question was open.
@@ -263,15 +294,21 @@ void MenuCommands::afterDelete() {
 void MenuCommands::resetDucatel() {
     const AlertRequest first{
         QStringLiteral("Reset Tovalinder data"),
-        QStringLiteral("You are about to erase Tovalinder's local and iCloud data, and start with a blank database. "
-                       "This action cannot be undone. Are you sure you want to continue?"),
-        {Alerts::kCancel, QStringLiteral("Reset Ducatel data")}, 0, true};
+        QStringLiteral(
+            "You are about to erase Tovalinder's local and iCloud data, and start with a blank database. "
+            "This action cannot be undone. Are you sure you want to continue?"),
+        {Alerts::kCancel, QStringLiteral("Reset Ducatel data")},
+        0,
+        true};
     if (Alerts::run(first, app_.window()) != 1)
         return;
     const AlertRequest second{
         QStringLiteral("Again, are you sure?"),
-        QStringLiteral("Tovalinder will quit after reset. Relaunch Tovalinder to see a fresh copy of Tovalinder."),
-        {Alerts::kCancel, QStringLiteral("Reset Tovalinder data")}, 0, true};
+        QStringLiteral(
+            "Tovalinder will quit after reset. Relaunch Tovalinder to see a fresh copy of Tovalinder."),
+        {Alerts::kCancel, QStringLiteral("Reset Tovalinder data")},
+        0,
+        true};
     if (Alerts::run(second, app_.window()) != 1)
         return;
     app_.coreDataController().deleteDucatelDataAndICloud();

@@ -25,8 +25,8 @@ MenuValidator::MenuValidator(CommandRouter& router, MainWindow& window) : router
     // A toolbar item is checked as it comes in; a new screen in the right pane checks everything.
     window.toolbar()->installEventFilter(this);
     window.placeholderView()->installEventFilter(this);
-    refreshObserver_ = NotificationCenter::defaultCenter().addObserver(CoreDataController::kRefreshAllViewsNotification,
-                                                                       [this](const auto&) { scheduleValidation(); });
+    refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
+        CoreDataController::kRefreshAllViewsNotification, [this](const auto&) { scheduleValidation(); });
     if (AppController* app = AppController::shared(); app && app->managedObjectContext()) {
         ObjectContext* context = app->managedObjectContext();
         saveListener_ = context->store().addSaveListener([this, context](const SaveNotification& saved) {

@@ -70,7 +70,8 @@ QString Sidebar::savingsPrefix() const {
 QString Sidebar::savingsAmount() const {
     if (!overallSavings_)
         return QString();
-    return General::formatterForHomeCurrency().stringForObjectValue(QVariant::fromValue(overallSavings_->absolute_dl()));
+    return General::formatterForHomeCurrency().stringForObjectValue(
+        QVariant::fromValue(overallSavings_->absolute_dl()));
 }
 
 int Sidebar::footerTextWidth() const {
@@ -113,7 +114,8 @@ void Sidebar::paintEvent(QPaintEvent* event) {
     painter.setPen(savingsAreLoss() ? QColor(0xCC, 0x00, 0x00) : QColor(0x25, 0x8B, 0x19));
     painter.drawText(origin + QPointF(metrics.horizontalAdvance(savingsPrefix()), 0), savingsAmount());
 
-    const QRectF arrow(footerTextWidth() + 14 + 5, bottom + 9, kSmallArrowSize.width(), kSmallArrowSize.height());
+    const QRectF arrow(footerTextWidth() + 14 + 5, bottom + 9, kSmallArrowSize.width(),
+                       kSmallArrowSize.height());
     QPainterPath path;
     if (savingsAreLoss()) {
         path.moveTo(arrow.topLeft());

@@ -47,7 +47,8 @@ SidebarButton::SidebarButton(QWidget* parent) : QWidget(parent) {
 
 bool SidebarButton::isDown() const {
     if (isIncome_) {
-        DL_ASSERT(!amount_.isNegative(), qPrintable(QStringLiteral("%1 should be positive").arg(amount_.toString())));
+        DL_ASSERT(!amount_.isNegative(),
+                  qPrintable(QStringLiteral("%1 should be positive").arg(amount_.toString())));
         return false;
     }
     return !(amount_ > Decimal());
@@ -95,9 +96,9 @@ void SidebarButton::paintEvent(QPaintEvent*) {
 
     // The arrow's box stands at (16, 29) from the bottom in the original's upward coordinates.
     const QRectF arrowBox(16, height() - 29 - kArrowSize.height(), kArrowSize.width(), kArrowSize.height());
-    const QColor arrowColor = arrowName == QLatin1String("redDownArrow")    ? QColor(0xCC, 0x00, 0x00)
+    const QColor arrowColor = arrowName == QLatin1String("redDownArrow")   ? QColor(0xCC, 0x00, 0x00)
                               : arrowName == QLatin1String("greenUpArrow") ? QColor(0x25, 0x8B, 0x19)
-                                                                            : QColor(0x66, 0x66, 0x66);
+                                                                           : QColor(0x66, 0x66, 0x66);
     drawArrow(painter, arrowBox, isDown(), arrowColor);
 
     const QFont font = textFont(this->font());

@@ -17,7 +17,8 @@ QPointer<PreferencesWindow> sharedWindow;
 } // namespace
 
 const QStringList& PreferencesWindow::paneOrder() {
-    static const QStringList order{kCategoriesPane, kBankSyncPane, kCurrenciesPane, kICloudPane, kSecurityPane};
+    static const QStringList order{kCategoriesPane, kBankSyncPane, kCurrenciesPane, kICloudPane,
+                                   kSecurityPane};
     return order;
 }
 
@@ -48,7 +49,8 @@ void PreferencesWindow::resetShared() {
 }
 
 PreferencesWindow::PreferencesWindow(QWidget* parent)
-    : QDialog(parent), buttons_(new QToolBar(this)), stack_(new QStackedWidget(this)), group_(new QActionGroup(this)) {
+    : QDialog(parent), buttons_(new QToolBar(this)), stack_(new QStackedWidget(this)),
+      group_(new QActionGroup(this)) {
     setObjectName(QStringLiteral("preferencesWindow"));
     setWindowTitle(QStringLiteral("Preferences"));
     setModal(false);

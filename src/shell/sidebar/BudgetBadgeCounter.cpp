@@ -47,7 +47,8 @@ QHash<ObjectID, qint64> BudgetBadgeCounter::countAll(PersistentStore& store) {
     Error error;
     std::unique_ptr<ObjectContext> context = store.newContext(&error);
     if (context == nullptr) {
-        qWarning().noquote() << "The over-budget count could not open a context:" << error.localizedDescription;
+        qWarning().noquote() << "The over-budget count could not open a context:"
+                             << error.localizedDescription;
         return counts;
     }
     for (const Budget* budget : Budget::allInContext(*context))

@@ -13,9 +13,9 @@ void sendOnBus(qint64 count, bool visible) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/tovalinder"),
-                                                     QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                     QStringLiteral("Update"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/com/canonical/unity/launcherentry/tovalinder"),
+        QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
     signal << LauncherBadge::applicationURI()
            << QVariantMap{{QStringLiteral("count"), count}, {QStringLiteral("count-visible"), visible}};
     bus.send(signal);

@@ -23,8 +23,9 @@ int SidebarCellLayout::heightFor(SidebarNode::Kind kind) {
     }
 }
 
-SidebarCellLayout SidebarCellLayout::compute(const QRect& rect, SidebarNode::Kind kind, const QString& trailing,
-                                             const QFontMetrics& metrics, const QFontMetrics& badgeMetrics) {
+SidebarCellLayout SidebarCellLayout::compute(const QRect& rect, SidebarNode::Kind kind,
+                                             const QString& trailing, const QFontMetrics& metrics,
+                                             const QFontMetrics& badgeMetrics) {
     SidebarCellLayout layout;
     const QRect inner = rect.adjusted(kMargin, 0, -kMargin, 0);
     if (kind == Kind::SpacerTop || kind == Kind::SpacerBottom)
@@ -36,7 +37,8 @@ SidebarCellLayout SidebarCellLayout::compute(const QRect& rect, SidebarNode::Kin
             layout.toggleRect = QRect(right - width + 1, rect.top(), width, rect.height());
             right = layout.toggleRect.left() - kGap;
         }
-        layout.titleRect = QRect(inner.left(), rect.top(), std::max(0, right - inner.left() + 1), rect.height());
+        layout.titleRect =
+            QRect(inner.left(), rect.top(), std::max(0, right - inner.left() + 1), rect.height());
         return layout;
     }
 
@@ -57,7 +59,8 @@ SidebarCellLayout SidebarCellLayout::compute(const QRect& rect, SidebarNode::Kin
         if (!trailing.isEmpty()) {
             const int height = badgeMetrics.height() + 2;
             const int width = std::max(height + 4, badgeMetrics.horizontalAdvance(trailing) + height);
-            layout.badgeRect = QRect(right - width + 1, rect.top() + (rect.height() - height) / 2, width, height);
+            layout.badgeRect =
+                QRect(right - width + 1, rect.top() + (rect.height() - height) / 2, width, height);
             right = layout.badgeRect.left() - kGap;
         }
         break;

@@ -30,8 +30,8 @@ SidebarContent::Group accountsGroup(ObjectContext& context, const SidebarContent
     const QList<Account*> accounts = Account::sortedAccountsInContext(context);
 
     QHash<const ManagedObject*, Decimal> sums;
-    for (const GroupedSum& row :
-         context.sumGroupedBy(QStringLiteral("Transaction"), QStringLiteral("amount"), {QStringLiteral("account")}))
+    for (const GroupedSum& row : context.sumGroupedBy(QStringLiteral("Transaction"), QStringLiteral("amount"),
+                                                      {QStringLiteral("account")}))
         if (const auto* account = row.keys.value(0).value<ManagedObject*>())
             sums.insert(account, row.sum);
 
@@ -78,9 +78,9 @@ SidebarContent::Group accountsGroup(ObjectContext& context, const SidebarContent
 SidebarContent SidebarContent::build(ObjectContext& context, const Options& options) {
     SidebarContent content;
     content.groups.append(accountsGroup(context, options));
-    content.groups.append({node(Kind::ChartsGroup, QStringLiteral("Charts")),
-                           {node(Kind::Breakdown, QStringLiteral("Breakdown")),
-                            node(Kind::Trends, QStringLiteral("Trends"))}});
+    content.groups.append(
+        {node(Kind::ChartsGroup, QStringLiteral("Charts")),
+         {node(Kind::Breakdown, QStringLiteral("Breakdown")), node(Kind::Trends, QStringLiteral("Trends"))}});
 
     FetchRequest request = FetchRequest::forEntity(QStringLiteral("Budget"));
     request.sortDescriptors = {SortDescriptor::by(QStringLiteral("name"), true)};

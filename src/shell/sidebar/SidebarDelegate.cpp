@@ -84,7 +84,8 @@ QString SidebarDelegate::iconNameFor(SidebarNode::Kind kind, const QString& acco
     }
 }
 
-SidebarCellLayout SidebarDelegate::layoutFor(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+SidebarCellLayout SidebarDelegate::layoutFor(const QStyleOptionViewItem& option,
+                                             const QModelIndex& index) const {
     const Kind kind = kindOf(index);
     const QFont font = kind <= Kind::SupportUsGroup ? headerFont(option.font) : option.font;
     return SidebarCellLayout::compute(option.rect, kind, trailingText(index, kind), QFontMetrics(font),
@@ -96,13 +97,15 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const QFontMetrics metrics(option.font);
     const int textWidth = metrics.horizontalAdvance(index.data().toString()) +
                           metrics.horizontalAdvance(trailingText(index, kind));
-    const int height = std::max(SidebarCellLayout::heightFor(kind),
-                                kind == Kind::SpacerTop || kind == Kind::SpacerBottom ? 0 : metrics.height() + 4);
+    const int height =
+        std::max(SidebarCellLayout::heightFor(kind),
+                 kind == Kind::SpacerTop || kind == Kind::SpacerBottom ? 0 : metrics.height() + 4);
     return QSize(textWidth + 2 * SidebarCellLayout::kMargin + 3 * SidebarCellLayout::kIconSide, height);
 }
 
 QPixmap SidebarDelegate::tinted(const QString& name, const QColor& color, qreal devicePixelRatio) const {
-    const QString key = QStringLiteral("%1|%2|%3").arg(name, color.name(QColor::HexArgb)).arg(devicePixelRatio);
+    const QString key =
+        QStringLiteral("%1|%2|%3").arg(name, color.name(QColor::HexArgb)).arg(devicePixelRatio);
     if (const auto found = icons_.constFind(key); found != icons_.cend())
         return *found;
     QImage image = NamedImages::image(name, QSize(SidebarCellLayout::kIconSide, SidebarCellLayout::kIconSide),
@@ -131,7 +134,8 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& style
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
 
     const SidebarCellLayout layout = layoutFor(option, index);
-    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    const QPalette::ColorGroup group =
+        option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
     const QColor text = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     const QString title = index.data().toString();
     painter->save();
@@ -170,13 +174,15 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& style
     }
     if (!layout.badgeRect.isEmpty()) {
         // The count in a pill: grey on the plain row, light on the selection colour.
-        const QColor pill = selected ? withAlpha(QColor(Qt::white), 0.3) : withAlpha(TrendsDefines::gray(), 0.35);
+        const QColor pill =
+            selected ? withAlpha(QColor(Qt::white), 0.3) : withAlpha(TrendsDefines::gray(), 0.35);
         QPainterPath path;
         path.addRoundedRect(QRectF(layout.badgeRect), layout.badgeRect.height() / 2.0,
                             layout.badgeRect.height() / 2.0);
         painter->fillPath(path, pill);
         painter->setFont(badgeFont(option.font));
-        painter->setPen(selected ? QColor(Qt::white) : withAlpha(option.palette.color(group, QPalette::Text), 0.6));
+        painter->setPen(selected ? QColor(Qt::white)
+                                 : withAlpha(option.palette.color(group, QPalette::Text), 0.6));
         painter->drawText(layout.badgeRect, Qt::AlignCenter, trailingText(index, kind));
     }
     if (!layout.dismissRect.isEmpty())
@@ -185,8 +191,8 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& style
     painter->restore();
 }
 
-bool SidebarDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) {
+bool SidebarDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() != QEvent::MouseButtonRelease)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -41,7 +41,8 @@ SidebarModel::SidebarModel(ObjectContext& context, QObject* parent)
 SidebarModel::~SidebarModel() = default;
 
 bool SidebarModel::shouldShowReviewLink() {
-    return UserDefaults::standard().boolForKey(kShouldShowReviewLinkKey) && !WebAddresses::reviewPage().isEmpty();
+    return UserDefaults::standard().boolForKey(kShouldShowReviewLinkKey) &&
+           !WebAddresses::reviewPage().isEmpty();
 }
 
 void SidebarModel::reload() {
@@ -289,7 +290,8 @@ Qt::DropActions SidebarModel::supportedDropActions() const {
     return Qt::MoveAction | Qt::CopyAction;
 }
 
-SidebarModel::DropKind SidebarModel::dropKind(const QMimeData* data, int row, const QModelIndex& parent) const {
+SidebarModel::DropKind SidebarModel::dropKind(const QMimeData* data, int row,
+                                              const QModelIndex& parent) const {
     if (data == nullptr)
         return DropKind::None;
     const SidebarNode* target = nodeAt(parent);

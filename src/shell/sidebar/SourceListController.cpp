@@ -36,7 +36,8 @@ SourceListController::SourceListController(SourceList* view, SidebarModel* model
                 ids.append(transaction->objectID());
         return ids;
     });
-    connect(model, &SidebarModel::scheduledBadgeChanged, this, [](qint64 count) { LauncherBadge::setCount(count); });
+    connect(model, &SidebarModel::scheduledBadgeChanged, this,
+            [](qint64 count) { LauncherBadge::setCount(count); });
     connect(model, &SidebarModel::moveTransactionsRequested, this,
             [this](const QList<ObjectID>& transactions, const ObjectID& account) {
                 // Asked once the drag has ended, never inside it.
@@ -54,12 +55,15 @@ SourceListController::SourceListController(SourceList* view, SidebarModel* model
             Qt::QueuedConnection);
     });
     connect(view, &SourceList::nodeSelected, this, &SourceListController::beforeSelectionChange);
-    connect(view->sidebarDelegate(), &SidebarDelegate::reviewLinkClicked, this, &SourceListController::openReviewLink);
-    connect(view->sidebarDelegate(), &SidebarDelegate::dismissReviewClicked, this, &SourceListController::dismissReview);
+    connect(view->sidebarDelegate(), &SidebarDelegate::reviewLinkClicked, this,
+            &SourceListController::openReviewLink);
+    connect(view->sidebarDelegate(), &SidebarDelegate::dismissReviewClicked, this,
+            &SourceListController::dismissReview);
 
-    refreshObserver_ = NotificationCenter::defaultCenter().addObserver(CoreDataController::kRefreshAllViewsNotification,
-                                                                       [this](const auto&) { refresh(); });
-    // Every saved change of the main context shows at once (balances, badges); saves come one per user action.
+    refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
+        CoreDataController::kRefreshAllViewsNotification, [this](const auto&) { refresh(); });
+    // Every saved change of the main context shows at once (balances, badges); saves come one per user
+    // action.
     ObjectContext* context = &model->context();
     saveListener_ = context->store().addSaveListener([this, context](const SaveNotification& saved) {
         if (saved.context == context)
@@ -136,13 +140,15 @@ AlertRequest SourceListController::moveConfirmation(qint64 count, const QString&
     AlertRequest request;
     request.messageText = QStringLiteral("Are you sure you want to move %1 to %2?")
                               .arg(TextHelper::pluralize(QStringLiteral("transaction"), count), accountName);
-    request.informativeText = QStringLiteral("Moving transactions will not change your accounts' starting balances. "
-                                             "So, double check to make sure your accounts balances are correct "
-                                             "after the move.");
+    request.informativeText =
+        QStringLiteral("Moving transactions will not change your accounts' starting balances. "
+                       "So, double check to make sure your accounts balances are correct "
+                       "after the move.");
     if (!otherCurrency.isEmpty())
         request.informativeText +=
-            QStringLiteral("\n\nThe amounts are not converted: they keep their numbers and are counted in %1, the "
-                           "currency of \u201c%2\u201d.")
+            QStringLiteral(
+                "\n\nThe amounts are not converted: they keep their numbers and are counted in %1, the "
+                "currency of \u201c%2\u201d.")
                 .arg(otherCurrency, accountName);
     request.buttons = {QStringLiteral("Move"), Alerts::kCancel};
     return request;
@@ -162,8 +168,8 @@ void SourceListController::moveTransactions(const QList<ObjectID>& ids, const Ob
         if (transaction->account() && transaction->account()->currencyCode() != account->currencyCode())
             otherCurrency = account->currencyCode();
     QPointer<SourceListController> alive(this);
-    const int answer = Alerts::run(moveConfirmation(transactions.size(), account->name(), otherCurrency),
-                                   view_->window());
+    const int answer =
+        Alerts::run(moveConfirmation(transactions.size(), account->name(), otherCurrency), view_->window());
     if (!alive || answer != 0)
         return;
     // What the person saw may have changed while the question was open (a merge): only what is left moves.

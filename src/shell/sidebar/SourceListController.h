@@ -33,7 +33,8 @@ public:
 
     // The confirmation of moving `count` transactions to the account. With `otherCurrency` it says that
     // the amounts keep their numbers in the account's currency.
-    static AlertRequest moveConfirmation(qint64 count, const QString& accountName, const QString& otherCurrency);
+    static AlertRequest moveConfirmation(qint64 count, const QString& accountName,
+                                         const QString& otherCurrency);
     // Asks, then moves the transactions (when they still exist) to the account, saves and refreshes.
     void moveTransactions(const QList<ObjectID>& transactions, const ObjectID& account);
 

@@ -24,13 +24,17 @@ private slots:
         QTest::addColumn<bool>("cents");
         QTest::addColumn<QString>("arrow");
         QTest::addColumn<QString>("subtitle");
-        QTest::newRow("zero counts as down") << "0" << false << false << true << "downArrow" << "$0.00";
-        QTest::newRow("zero income is up") << "0" << true << false << true << "upArrow" << "$0.00";
-        QTest::newRow("a gain, colour-coded") << "12.5" << false << true << true << "greenUpArrow" << "$12.50";
-        QTest::newRow("a loss in whole units")
-            << "-1234.56" << false << true << false << "redDownArrow" << "$1,235";
+        QTest::newRow("zero counts as down") << "0" << false << false << true << "downArrow"
+                                             << "$0.00";
+        QTest::newRow("zero income is up") << "0" << true << false << true << "upArrow"
+                                           << "$0.00";
+        QTest::newRow("a gain, colour-coded") << "12.5" << false << true << true << "greenUpArrow"
+                                              << "$12.50";
+        QTest::newRow("a loss in whole units") << "-1234.56" << false << true << false << "redDownArrow"
+                                               << "$1,235";
         QTest::newRow("more digits than a float holds")
-            << "-16777217.01" << false << false << true << "downArrow" << "$16,777,217.01";
+            << "-16777217.01" << false << false << true << "downArrow"
+            << "$16,777,217.01";
     }
     void arrowsAndAmounts() {
         QFETCH(QString, amount);
@@ -93,7 +97,7 @@ private slots:
         column.show();
         QSignalSpy clicks(second, &SidebarButton::clicked);
         QTest::mousePress(second, Qt::LeftButton, {}, QPoint(10, 10));
-        QVERIFY(!second->isSelected()); // the press alone does nothing
+        QVERIFY(!second->isSelected());                                    // the press alone does nothing
         QTest::mouseRelease(second, Qt::LeftButton, {}, QPoint(500, 500)); // dragged off first
         QVERIFY(second->isSelected());
         QCOMPARE(column.selectedButton(), second);

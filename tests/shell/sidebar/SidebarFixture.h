@@ -31,8 +31,8 @@ public:
         Clock::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
         UserDefaults::useFileForTesting(folder_.filePath(QStringLiteral("settings.ini")));
         Error error;
-        store_ = PersistentStore::open(folder_.filePath(QStringLiteral("store.sqlite")), ModelSchema::dataModel(),
-                                       &error);
+        store_ = PersistentStore::open(folder_.filePath(QStringLiteral("store.sqlite")),
+                                       ModelSchema::dataModel(), &error);
         DL_ASSERT(store_ != nullptr, "test store opens");
         context_ = store_->newContext(&error);
         ObjectContext::setMainContext(context_.get());
@@ -53,7 +53,9 @@ public:
 
     ObjectContext& context() { return *context_; }
     PersistentStore& store() { return *store_; }
-    static Date day(int year, int month, int dayOfMonth) { return Date::dateWithYear_DL(year, month, dayOfMonth); }
+    static Date day(int year, int month, int dayOfMonth) {
+        return Date::dateWithYear_DL(year, month, dayOfMonth);
+    }
     static Date today() { return day(2024, 3, 15); }
 
     SidebarModel& model() {
@@ -81,7 +83,8 @@ public:
         record->setIsClosed(closed);
         return record;
     }
-    Transaction* pay(Account* account, const char* amount, const Date& date = today(), CategoryDL* category = nullptr) {
+    Transaction* pay(Account* account, const char* amount, const Date& date = today(),
+                     CategoryDL* category = nullptr) {
         Transaction* record = Transaction::insertInContext(*context_);
         record->setTitle(QStringLiteral("Payment"));
         record->setAmount(test::dec(amount));
@@ -141,7 +144,8 @@ inline QString outline(const SidebarModel& model) {
             const QModelIndex index = model.index(child, 0, group);
             children.append(model.nodeAt(index)->isSpacer() ? QStringLiteral("-") : index.data().toString());
         }
-        groups.append(group.data().toString() + QLatin1Char('[') + children.join(QLatin1Char(',')) + QLatin1Char(']'));
+        groups.append(group.data().toString() + QLatin1Char('[') + children.join(QLatin1Char(',')) +
+                      QLatin1Char(']'));
     }
     return groups.join(QLatin1Char(' '));
 }

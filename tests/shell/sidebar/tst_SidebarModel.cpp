@@ -13,8 +13,16 @@ using sidebar_test::rowTitled;
 using Kind = SidebarNode::Kind;
 
 namespace {
-enum class Store { Empty, OneAccount, AllClosed, AllClosedShown, OpenAndClosedShown, Budgets, ReviewLink,
-                   ReviewLinkWithoutAddress };
+enum class Store {
+    Empty,
+    OneAccount,
+    AllClosed,
+    AllClosedShown,
+    OpenAndClosedShown,
+    Budgets,
+    ReviewLink,
+    ReviewLinkWithoutAddress
+};
 
 void fill(SidebarFixture& fixture, Store store) {
     switch (store) {
@@ -40,7 +48,8 @@ void fill(SidebarFixture& fixture, Store store) {
         fixture.budget(QStringLiteral("Annual"), SidebarFixture::day(2024, 1, 1), 12);
         break;
     case Store::ReviewLink:
-        UserDefaults::standard().setObject(QStringLiteral("macappstore://example.test/app/id1"), WebAddresses::kReviewKey);
+        UserDefaults::standard().setObject(QStringLiteral("macappstore://example.test/app/id1"),
+                                           WebAddresses::kReviewKey);
         UserDefaults::standard().setObject(true, SidebarModel::kShouldShowReviewLinkKey);
         break;
     case Store::ReviewLinkWithoutAddress:
@@ -85,12 +94,13 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty store: All Accounts alone, no Scheduled, no Budgets")
             << Store::Empty << "Accounts[All Accounts] Charts[Breakdown,Trends]";
-        QTest::newRow("one account") << Store::OneAccount
-                                     << "Accounts[All Accounts,-,Checking,-,Scheduled] Charts[Breakdown,Trends]";
+        QTest::newRow("one account")
+            << Store::OneAccount << "Accounts[All Accounts,-,Checking,-,Scheduled] Charts[Breakdown,Trends]";
         QTest::newRow("every account closed and hidden")
             << Store::AllClosed << "Accounts[All Accounts,-,-,Scheduled] Charts[Breakdown,Trends]";
         QTest::newRow("every account closed and shown")
-            << Store::AllClosedShown << "Accounts[All Accounts,-,Old,Older,-,Scheduled] Charts[Breakdown,Trends]";
+            << Store::AllClosedShown
+            << "Accounts[All Accounts,-,Old,Older,-,Scheduled] Charts[Breakdown,Trends]";
         QTest::newRow("closed accounts come after the open ones")
             << Store::OpenAndClosedShown
             << "Accounts[All Accounts,-,Open,Closed,-,Scheduled] Charts[Breakdown,Trends]";
@@ -98,7 +108,8 @@ private slots:
             << Store::Budgets
             << "Accounts[All Accounts,-,Checking,-,Scheduled] Charts[Breakdown,Trends] Budgets[Annual,Zoo]";
         QTest::newRow("review link while its setting and address are set")
-            << Store::ReviewLink << "Accounts[All Accounts] Charts[Breakdown,Trends] Support Us[Leave Us a Review]";
+            << Store::ReviewLink
+            << "Accounts[All Accounts] Charts[Breakdown,Trends] Support Us[Leave Us a Review]";
         QTest::newRow("no review link without an address")
             << Store::ReviewLinkWithoutAddress << "Accounts[All Accounts] Charts[Breakdown,Trends]";
     }
@@ -115,7 +126,8 @@ private slots:
     void onlyRowsThatStandForAScreenAreSelectable() {
         SidebarFixture fixture;
         fill(fixture, Store::Budgets);
-        UserDefaults::standard().setObject(QStringLiteral("https://example.test/review"), WebAddresses::kReviewKey);
+        UserDefaults::standard().setObject(QStringLiteral("https://example.test/review"),
+                                           WebAddresses::kReviewKey);
         UserDefaults::standard().setObject(true, SidebarModel::kShouldShowReviewLinkKey);
         SidebarModel& model = fixture.model();
         model.reload();
@@ -126,14 +138,16 @@ private slots:
             QVERIFY(!(model.flags(group) & Qt::ItemIsSelectable));
             for (int child = 0; child < model.rowCount(group); ++child) {
                 const QModelIndex index = model.index(child, 0, group);
-                const QString name = model.nodeAt(index)->isSpacer() ? QStringLiteral("-") : index.data().toString();
+                const QString name =
+                    model.nodeAt(index)->isSpacer() ? QStringLiteral("-") : index.data().toString();
                 if (model.flags(index) & Qt::ItemIsSelectable)
                     selectable.append(name);
                 if (model.flags(index) & Qt::ItemIsDragEnabled)
                     draggable.append(name);
             }
         }
-        QCOMPARE(selectable, (QStringList{"All Accounts", "Checking", "Scheduled", "Breakdown", "Trends", "Annual", "Zoo"}));
+        QCOMPARE(selectable, (QStringList{"All Accounts", "Checking", "Scheduled", "Breakdown", "Trends",
+                                          "Annual", "Zoo"}));
         QCOMPARE(draggable, QStringList{"Checking"});
     }
 
@@ -157,14 +171,17 @@ private slots:
             const QModelIndex row = model.indexOf(Kind::Account, account->objectID());
             QVERIFY(row.isValid());
             QCOMPARE(model.nodeAt(row)->balance, account->balance());
-            QCOMPARE(row.data(SidebarModel::BalanceTextRole).toString(), account->balanceStringWithCents(true));
+            QCOMPARE(row.data(SidebarModel::BalanceTextRole).toString(),
+                     account->balanceStringWithCents(true));
             QCOMPARE(row.data(SidebarModel::AccountTypeRole).toString(), account->type());
         }
-        QCOMPARE(model.nodeAt(model.indexOf(Kind::Account, dollars->objectID()))->balance, test::dec("81.00"));
+        QCOMPARE(model.nodeAt(model.indexOf(Kind::Account, dollars->objectID()))->balance,
+                 test::dec("81.00"));
         // The total takes the hidden closed account too, converted as the overall balance converts it.
         const QModelIndex all = model.indexOf(Kind::AllAccounts);
         QCOMPARE(model.nodeAt(all)->balance, Account::overallBalanceInContext(fixture.context()));
-        QCOMPARE(all.data(SidebarModel::BalanceTextRole).toString(), Account::overallBalanceStringWithCents(true));
+        QCOMPARE(all.data(SidebarModel::BalanceTextRole).toString(),
+                 Account::overallBalanceStringWithCents(true));
         QVERIFY(!model.indexOf(Kind::Account, closed->objectID()).isValid());
     }
 
@@ -172,7 +189,8 @@ private slots:
         SidebarFixture fixture;
         const char* codes[] = {"USD", "EUR", "GBP"};
         for (int i = 0; i < 30; ++i) {
-            Account* account = fixture.account(QStringLiteral("Account %1").arg(i, 2, 10, QLatin1Char('0')), codes[i % 3]);
+            Account* account =
+                fixture.account(QStringLiteral("Account %1").arg(i, 2, 10, QLatin1Char('0')), codes[i % 3]);
             account->setIndex(29 - i);
             fixture.pay(account, "1.5");
         }
@@ -180,7 +198,8 @@ private slots:
         SidebarModel& model = fixture.model();
         QCOMPARE(accountNames(model), sidebarOrder(fixture.context()));
         QCOMPARE(accountNames(model).first(), QStringLiteral("Account 29"));
-        QCOMPARE(model.nodeAt(model.indexOf(Kind::AllAccounts))->balance, Account::overallBalanceInContext(fixture.context()));
+        QCOMPARE(model.nodeAt(model.indexOf(Kind::AllAccounts))->balance,
+                 Account::overallBalanceInContext(fixture.context()));
     }
 
     void scheduledBadgeCountsRedItemsAndDrivesTheLauncher() {
@@ -276,7 +295,8 @@ private slots:
         fixture.save();
         SidebarModel& model = fixture.model();
         QItemSelectionModel selection(&model);
-        selection.select(model.indexOf(Kind::Account, second->objectID()), QItemSelectionModel::ClearAndSelect);
+        selection.select(model.indexOf(Kind::Account, second->objectID()),
+                         QItemSelectionModel::ClearAndSelect);
 
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -306,7 +326,8 @@ private slots:
         fixture.save();
         model.reload();
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(selection.selectedRows().first().data().toString(), QStringLiteral("Renamed & <b>shown as typed</b>"));
+        QCOMPARE(selection.selectedRows().first().data().toString(),
+                 QStringLiteral("Renamed & <b>shown as typed</b>"));
 
         // The selected account deleted: its row and the selection are gone.
         second->destroy();
@@ -378,7 +399,8 @@ private slots:
         fixture.save();
         SidebarModel& model = fixture.model();
         const QModelIndex accounts = model.indexOf(Kind::AccountsGroup);
-        const QModelIndex a = model.indexOf(Kind::Account, Account::accountAtIndex(0, fixture.context())->objectID());
+        const QModelIndex a =
+            model.indexOf(Kind::Account, Account::accountAtIndex(0, fixture.context())->objectID());
         // Only account rows start a drag, one at a time.
         QVERIFY(!model.mimeData({model.indexOf(Kind::AllAccounts)}));
         QVERIFY(!model.mimeData({model.indexOf(Kind::Scheduled)}));
@@ -390,7 +412,8 @@ private slots:
         const int children = model.rowCount(accounts); // All Accounts, spacer, A, B, spacer, Scheduled
         QCOMPARE(children, 6);
         for (int index = 0; index <= children; ++index)
-            QCOMPARE(model.canDropMimeData(data.get(), Qt::MoveAction, index, 0, accounts), index >= 2 && index <= 4);
+            QCOMPARE(model.canDropMimeData(data.get(), Qt::MoveAction, index, 0, accounts),
+                     index >= 2 && index <= 4);
         QVERIFY(!model.canDropMimeData(data.get(), Qt::MoveAction, -1, 0, a));
         QVERIFY(!model.canDropMimeData(data.get(), Qt::MoveAction, 0, 0, model.indexOf(Kind::ChartsGroup)));
         // While an account is dragged, account rows take nothing on themselves.
@@ -429,7 +452,7 @@ private slots:
 
         dragged = {one, two};
         QVERIFY(model.canDropMimeData(&data, Qt::MoveAction, -1, 0, toRow));
-        QVERIFY(!model.canDropMimeData(&data, Qt::MoveAction, 3, 0, accounts)); // between rows
+        QVERIFY(!model.canDropMimeData(&data, Qt::MoveAction, 3, 0, accounts));   // between rows
         QVERIFY(!model.canDropMimeData(&data, Qt::CopyAction, -1, 0, scheduled)); // two on Scheduled
         QVERIFY(!model.canDropMimeData(&data, Qt::MoveAction, -1, 0, model.indexOf(Kind::AllAccounts)));
         QVERIFY(!model.canDropMimeData(&data, Qt::MoveAction, -1, 0, model.indexOf(Kind::Trends)));

@@ -48,9 +48,9 @@ private:
     QLabel* view_;
 };
 
-const QStringList servedCommands{"newTransaction", "addScheduled", "transfer", "addAccount", "addBudget",
-                                 "editAccount", "editBudget", "importFromBank", "export", "exportCSV",
-                                 "printActiveView", "toggleRunningBalance"};
+const QStringList servedCommands{"newTransaction", "addScheduled", "transfer",        "addAccount",
+                                 "addBudget",      "editAccount",  "editBudget",      "importFromBank",
+                                 "export",         "exportCSV",    "printActiveView", "toggleRunningBalance"};
 
 // A launched application with an account screen of the test's own, every sheet command served by a
 // recorder, and a small store: Checking (with a scheduled payment due), Wallet (cash), Euro (EUR, closed
@@ -59,7 +59,8 @@ class Window {
 public:
     Window() {
         Clock::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
-        AppController::setAccountScreenFactory([](AppController&) { return std::make_unique<TestAccountScreen>(); });
+        AppController::setAccountScreenFactory(
+            [](AppController&) { return std::make_unique<TestAccountScreen>(); });
         for (const QString& command : servedCommands)
             MenuCommands::registerPerformer(command, {[this, command] { performed.append(command); }, {}});
         LauncherBadge::resetForTesting();
@@ -167,13 +168,15 @@ private slots:
         Window window;
         QTRY_COMPARE(window.model()->rowCount(window.model()->indexOf(Kind::AccountsGroup)), 7);
         const QModelIndex checking = window.model()->indexOf(Kind::Account, window.checking->objectID());
-        QCOMPARE(checking.data(SidebarModel::BalanceTextRole).toString(), window.checking->balanceStringWithCents(true));
+        QCOMPARE(checking.data(SidebarModel::BalanceTextRole).toString(),
+                 window.checking->balanceStringWithCents(true));
         QCOMPARE(window.model()->indexOf(Kind::Scheduled).data(SidebarModel::BadgeRole).toLongLong(), 1);
         QCOMPARE(LauncherBadge::count(), 1);
         // A saved change shows without a refresh being asked for.
         window.pay(window.checking, "-0.50");
         window.app().save();
-        QTRY_COMPARE(checking.data(SidebarModel::BalanceTextRole).toString(), window.checking->balanceStringWithCents(true));
+        QTRY_COMPARE(checking.data(SidebarModel::BalanceTextRole).toString(),
+                     window.checking->balanceStringWithCents(true));
         QCOMPARE(window.model()->nodeAt(checking)->balance, test::dec("1200.00"));
     }
 
@@ -218,19 +221,21 @@ private slots:
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<QString>("newTransactionTitle");
         QTest::newRow("an account") << Row::Checking
-                                    << QStringList{"newTransaction", "transfer", "editAccount", "deleteAccount",
-                                                   "importFromBank", "printActiveView", "export", "exportCSV",
-                                                   "toggleRunningBalance"}
+                                    << QStringList{"newTransaction", "transfer",       "editAccount",
+                                                   "deleteAccount",  "importFromBank", "printActiveView",
+                                                   "export",         "exportCSV",      "toggleRunningBalance"}
                                     << "New Transaction";
         QTest::newRow("a cash account imports no bank file")
             << Row::Wallet
-            << QStringList{"newTransaction", "transfer", "editAccount", "deleteAccount", "printActiveView", "export",
-                           "exportCSV", "toggleRunningBalance"}
+            << QStringList{"newTransaction",  "transfer", "editAccount", "deleteAccount",
+                           "printActiveView", "export",   "exportCSV",   "toggleRunningBalance"}
             << "New Transaction";
-        QTest::newRow("All Accounts") << Row::AllAccounts << QStringList{"newTransaction", "printActiveView"}
-                                      << "New Transaction";
-        QTest::newRow("Scheduled") << Row::Scheduled << QStringList{"newTransaction"} << "New Scheduled Transaction";
-        QTest::newRow("a budget") << Row::March << QStringList{"editBudget", "deleteBudget"} << "New Transaction";
+        QTest::newRow("All Accounts")
+            << Row::AllAccounts << QStringList{"newTransaction", "printActiveView"} << "New Transaction";
+        QTest::newRow("Scheduled") << Row::Scheduled << QStringList{"newTransaction"}
+                                   << "New Scheduled Transaction";
+        QTest::newRow("a budget") << Row::March << QStringList{"editBudget", "deleteBudget"}
+                                  << "New Transaction";
         QTest::newRow("Trends") << Row::Trends << QStringList{} << "New Transaction";
         QTest::newRow("Breakdown") << Row::Breakdown << QStringList{"printActiveView", "exportCSV"}
                                    << "New Transaction";
@@ -242,9 +247,19 @@ private slots:
         Window window;
         QTRY_VERIFY(window.model()->indexOf(Kind::Budget, window.march->objectID()).isValid());
         selectRow(window, row);
-        const QStringList checked{"newTransaction", "transfer", "editAccount", "deleteAccount", "editBudget",
-                                  "deleteBudget", "importFromBank", "printActiveView", "export", "exportCSV",
-                                  "toggleRunningBalance", "delete", "newScheduledFromTransaction"};
+        const QStringList checked{"newTransaction",
+                                  "transfer",
+                                  "editAccount",
+                                  "deleteAccount",
+                                  "editBudget",
+                                  "deleteBudget",
+                                  "importFromBank",
+                                  "printActiveView",
+                                  "export",
+                                  "exportCSV",
+                                  "toggleRunningBalance",
+                                  "delete",
+                                  "newScheduledFromTransaction"};
         QStringList found;
         for (const QString& command : checked)
             if (window.enabled(command))
@@ -252,7 +267,8 @@ private slots:
         QCOMPARE(found, enabled);
         QVERIFY(window.enabled("toggleInactiveAccounts"));
         QCOMPARE(window.router().action("newTransaction")->text(), newTransactionTitle);
-        QCOMPARE(window.router().action("toggleRunningBalance")->text(), QStringLiteral("Show Running Balance"));
+        QCOMPARE(window.router().action("toggleRunningBalance")->text(),
+                 QStringLiteral("Show Running Balance"));
         // The toolbar's items follow the same answers.
         if (QAction* transfer = window.profile.window()->toolbar()->item(MainToolbar::kTransactionTransfer))
             QCOMPARE(transfer->isEnabled(), enabled.contains("transfer"));
@@ -263,9 +279,9 @@ private slots:
         MenuCommands::unregisterPerformer("transfer");
         selectRow(window, Row::Checking);
         QVERIFY(!window.enabled("transfer"));
-        QVERIFY(window.router().action("transfer")); // still in its menu
+        QVERIFY(window.router().action("transfer"));     // still in its menu
         QVERIFY(!window.enabled("showPreferencePanel")); // no pane yet
-        QVERIFY(!window.enabled("showSupport"));          // no address set
+        QVERIFY(!window.enabled("showSupport"));         // no address set
         UserDefaults::standard().setObject(QStringLiteral("https://example.test"), WebAddresses::kServerKey);
         QVERIFY(window.enabled("showSupport"));
         window.router().action("showSupport")->trigger();
@@ -297,7 +313,8 @@ private slots:
         QVERIFY(keysOf("delete").contains(QKeySequence(Qt::Key_Delete)));
         QVERIFY(keysOf("printActiveView").contains(QKeySequence(Qt::CTRL | Qt::Key_P)));
         QVERIFY(keysOf("showPreferencePanel").contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)));
-        QVERIFY(window.profile.window()->menuAction("find")->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F)));
+        QVERIFY(window.profile.window()->menuAction("find")->shortcuts().contains(
+            QKeySequence(Qt::CTRL | Qt::Key_F)));
         QVERIFY(window.profile.window()->menuAction("redo")->shortcuts().contains(
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
     }
@@ -314,13 +331,16 @@ private slots:
         selectRow(window, Row::Checking);
         const ObjectID id = window.checking->objectID();
 
-        window.profile.answer = [](const AlertRequest& request) { return request.buttons.indexOf(Alerts::kCancel); };
+        window.profile.answer = [](const AlertRequest& request) {
+            return request.buttons.indexOf(Alerts::kCancel);
+        };
         window.router().action("deleteAccount")->trigger();
         QCOMPARE(window.profile.alerts.size(), 1);
         const AlertRequest asked = window.profile.alerts.last();
-        QCOMPARE(asked.messageText, QStringLiteral("Are you sure you want to delete the account \"Checking\"?"));
-        QVERIFY(asked.informativeText.startsWith(
-            QStringLiteral("All transactions within the account will be deleted as well.\n\nDeleting this account")));
+        QCOMPARE(asked.messageText,
+                 QStringLiteral("Are you sure you want to delete the account \"Checking\"?"));
+        QVERIFY(asked.informativeText.startsWith(QStringLiteral(
+            "All transactions within the account will be deleted as well.\n\nDeleting this account")));
         QVERIFY(asked.informativeText.contains(QStringLiteral("Rent")));
         QVERIFY(asked.informativeText.contains(QStringLiteral("Phone")));
         QCOMPARE(asked.buttons, (QStringList{"Delete", "Cancel"}));
@@ -384,7 +404,8 @@ private slots:
     void transactionsDroppedOnAnotherAccountMoveAfterTheConfirmation() {
         Window window;
         window.euro->setIsClosed(false);
-        QList<Transaction*> dragged{window.pay(window.checking, "-12.00"), window.pay(window.checking, "-3.40"),
+        QList<Transaction*> dragged{window.pay(window.checking, "-12.00"),
+                                    window.pay(window.checking, "-3.40"),
                                     window.pay(window.checking, "-1.00")};
         window.app().save();
         QTRY_VERIFY(window.model()->indexOf(Kind::Account, window.euro->objectID()).isValid());
@@ -393,14 +414,17 @@ private slots:
         data.setData(SidebarModel::kTransactionDragType, QByteArray());
         const QModelIndex euro = window.model()->indexOf(Kind::Account, window.euro->objectID());
 
-        window.profile.answer = [](const AlertRequest& request) { return request.buttons.indexOf(Alerts::kCancel); };
+        window.profile.answer = [](const AlertRequest& request) {
+            return request.buttons.indexOf(Alerts::kCancel);
+        };
         window.app().setDraggedTransactions(dragged);
         QVERIFY(window.model()->dropMimeData(&data, Qt::MoveAction, -1, 0, euro));
         window.app().setDraggedTransactions({}); // the drag ends before the answer
         QTRY_COMPARE(window.profile.alerts.size(), 1);
         const AlertRequest asked = window.profile.alerts.last();
         QCOMPARE(asked.messageText, QStringLiteral("Are you sure you want to move 3 transactions to Euro?"));
-        QVERIFY(asked.informativeText.startsWith(QStringLiteral("Moving transactions will not change your accounts' starting balances.")));
+        QVERIFY(asked.informativeText.startsWith(
+            QStringLiteral("Moving transactions will not change your accounts' starting balances.")));
         QVERIFY(asked.informativeText.contains(QStringLiteral("counted in EUR")));
         QCOMPARE(asked.buttons, (QStringList{"Move", "Cancel"}));
         QCOMPARE(window.checking->balance(), before);
@@ -418,8 +442,9 @@ private slots:
         QTRY_COMPARE(window.model()->nodeAt(euro)->balance, test::dec("-6.40"));
 
         // The same account in the same currency says nothing of currencies.
-        QCOMPARE(SourceListController::moveConfirmation(1, QStringLiteral("A & B"), QString()).informativeText,
-                 asked.informativeText.section(QStringLiteral("\n\n"), 0, 0));
+        QCOMPARE(
+            SourceListController::moveConfirmation(1, QStringLiteral("A & B"), QString()).informativeText,
+            asked.informativeText.section(QStringLiteral("\n\n"), 0, 0));
         QCOMPARE(SourceListController::moveConfirmation(1, QStringLiteral("A & B"), QString()).messageText,
                  QStringLiteral("Are you sure you want to move 1 transaction to A & B?"));
     }
@@ -431,7 +456,8 @@ private slots:
         QMimeData data;
         data.setData(SidebarModel::kTransactionDragType, QByteArray());
         window.app().setDraggedTransactions({paid});
-        QVERIFY(window.model()->dropMimeData(&data, Qt::CopyAction, -1, 0, window.model()->indexOf(Kind::Scheduled)));
+        QVERIFY(window.model()->dropMimeData(&data, Qt::CopyAction, -1, 0,
+                                             window.model()->indexOf(Kind::Scheduled)));
         window.app().setDraggedTransactions({});
         QTRY_COMPARE(window.list()->selectedSourceListItem().kind, SidebarItem::Kind::Scheduled);
         QVERIFY(window.profile.alerts.isEmpty()); // no question asked
@@ -450,7 +476,8 @@ private slots:
 
     void theReviewRowOpensTheReviewPageAndGoes() {
         Window window;
-        UserDefaults::standard().setObject(QStringLiteral("macappstore://apps.example.test/app/id42"), WebAddresses::kReviewKey);
+        UserDefaults::standard().setObject(QStringLiteral("macappstore://apps.example.test/app/id42"),
+                                           WebAddresses::kReviewKey);
         UserDefaults::standard().setObject(true, SidebarModel::kShouldShowReviewLinkKey);
         window.list()->controller()->refreshSupportUsGroup();
         const QModelIndex review = window.model()->indexOf(Kind::ReviewLink);
@@ -458,7 +485,8 @@ private slots:
         window.list()->scrollTo(review);
         QApplication::processEvents();
         const QRect rect = window.list()->visualRect(review);
-        QTest::mouseClick(window.list()->viewport(), Qt::LeftButton, {}, rect.center() - QPoint(rect.width() / 4, 0));
+        QTest::mouseClick(window.list()->viewport(), Qt::LeftButton, {},
+                          rect.center() - QPoint(rect.width() / 4, 0));
         QCOMPARE(window.profile.opened.size(), 1);
         QCOMPARE(window.profile.opened.last().query(), QStringLiteral("action=write-review"));
         QVERIFY(!window.model()->indexOf(Kind::SupportUsGroup).isValid());
@@ -478,10 +506,12 @@ private slots:
             return found;
         };
         selectRow(window, Row::March);
-        QCOMPARE(titles(*window.model()->nodeAt(window.model()->indexOf(Kind::Budget, window.march->objectID()))),
-                 (QStringList{"Edit Budget...", "Delete Budget..."}));
+        QCOMPARE(
+            titles(*window.model()->nodeAt(window.model()->indexOf(Kind::Budget, window.march->objectID()))),
+            (QStringList{"Edit Budget...", "Delete Budget..."}));
         selectRow(window, Row::Checking);
-        QCOMPARE(titles(*window.model()->nodeAt(window.model()->indexOf(Kind::Account, window.checking->objectID()))),
+        QCOMPARE(titles(*window.model()->nodeAt(
+                     window.model()->indexOf(Kind::Account, window.checking->objectID()))),
                  (QStringList{"Edit Account...", "Delete Account..."}));
         QVERIFY(titles(*window.model()->nodeAt(window.model()->indexOf(Kind::Scheduled))).isEmpty());
     }
@@ -494,7 +524,8 @@ private slots:
         window.app().save();
         window.list()->controller()->refresh();
         window.model()->budgetBadgeCounter().waitForDone();
-        QTRY_COMPARE(window.model()->budgetBadgeCounter().lastTaken(), window.model()->budgetBadgeCounter().lastStarted());
+        QTRY_COMPARE(window.model()->budgetBadgeCounter().lastTaken(),
+                     window.model()->budgetBadgeCounter().lastStarted());
         window.model()->setShowsInactiveAccounts(true);
         selectRow(window, Row::Checking);
         window.profile.window()->resize(1000, 620);
