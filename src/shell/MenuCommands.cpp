@@ -13,6 +13,8 @@
 #include "shell/WelcomeController.h"
 #include "shell/WelcomeWindow.h"
 #include "shell/preferences/PreferencesWindow.h"
+#include "shell/sidebar/BudgetBadgeCounter.h"
+#include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
 #include "shell/sidebar/SourceListController.h"
 #include "store/CoreDataController.h"
@@ -311,6 +313,9 @@ void MenuCommands::resetDucatel() {
         true};
     if (Alerts::run(second, app_.window()) != 1)
         return;
+    // No count of the sidebar reads the store while it is erased.
+    if (SourceList* list = app_.window() ? app_.window()->sourceList() : nullptr; list && list->sidebarModel())
+        list->sidebarModel()->budgetBadgeCounter().stop();
     app_.coreDataController().deleteDucatelDataAndICloud();
 }
 

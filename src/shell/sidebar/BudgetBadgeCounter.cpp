@@ -16,6 +16,8 @@ BudgetBadgeCounter::~BudgetBadgeCounter() {
 }
 
 quint64 BudgetBadgeCounter::start(std::shared_ptr<PersistentStore> store) {
+    if (stopped_)
+        return started_;
     const quint64 generation = ++started_;
     pool_.start([this, store = std::move(store), generation] {
         const QHash<ObjectID, qint64> counts = countAll(*store);
@@ -36,6 +38,11 @@ bool BudgetBadgeCounter::accept(quint64 generation, const QHash<ObjectID, qint64
 }
 
 void BudgetBadgeCounter::waitForDone() {
+    pool_.waitForDone();
+}
+
+void BudgetBadgeCounter::stop() {
+    stopped_ = true;
     pool_.waitForDone();
 }
 

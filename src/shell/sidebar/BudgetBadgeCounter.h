@@ -29,6 +29,8 @@ public:
     quint64 lastTaken() const { return taken_; }
     // Waits for every running count (tests, shutdown); their results are still delivered by events.
     void waitForDone();
+    // No count starts any more, and the running ones are waited for (before the data is erased).
+    void stop();
 
     // The count itself, on any thread: every budget of a new context on the store.
     static QHash<ObjectID, qint64> countAll(PersistentStore& store);
@@ -40,4 +42,5 @@ private:
     QThreadPool pool_;
     quint64 started_ = 0;
     quint64 taken_ = 0;
+    bool stopped_ = false;
 };
