@@ -15,8 +15,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 
-MenuValidator::MenuValidator(CommandRouter& router, MainWindow& window) : router_(router), window_(window) {
+MenuValidator::MenuValidator(CommandRouter& router, MainWindow& window)
+    : router_(router), toolbar_(window.toolbar()), placeholder_(window.placeholderView()) {
     // Before any menu shows, its items are checked.
     for (QMenu* menu : window.menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, &MenuValidator::validateAll);
@@ -56,7 +58,10 @@ void MenuValidator::validateAll() {
     scheduled_ = false;
     for (const auto& [action, command] : router_.menuItems())
         validate(action, command, true);
-    for (QAction* item : window_.toolbar()->actions()) {
+    auto* toolbar = qobject_cast<QToolBar*>(toolbar_.data());
+    if (!toolbar)
+        return;
+    for (QAction* item : toolbar->actions()) {
         const QString command = CommandRouter::commandForToolbarItem(item->objectName());
         if (!command.isEmpty())
             validate(item, command, false);
@@ -71,12 +76,12 @@ void MenuValidator::scheduleValidation() {
 }
 
 bool MenuValidator::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.toolbar() && event->type() == QEvent::ActionAdded) {
+    if (watched == toolbar_ && event->type() == QEvent::ActionAdded) {
         QAction* item = static_cast<QActionEvent*>(event)->action();
         const QString command = CommandRouter::commandForToolbarItem(item->objectName());
         if (!command.isEmpty())
             validate(item, command, false);
-    } else if (watched == window_.placeholderView() && event->type() == QEvent::ChildAdded) {
+    } else if (watched == placeholder_ && event->type() == QEvent::ChildAdded) {
         scheduleValidation();
     }
     return QObject::eventFilter(watched, event);

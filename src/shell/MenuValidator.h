@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class CommandRouter;
+class MainToolbar;
 class MainWindow;
 class QAction;
 
@@ -26,7 +28,9 @@ protected:
 
 private:
     CommandRouter& router_;
-    MainWindow& window_;
+    // Kept apart from the window, whose events still come while it is taken down.
+    QPointer<QObject> toolbar_;
+    QPointer<QObject> placeholder_;
     bool scheduled_ = false;
     unsigned long long refreshObserver_ = 0;
     unsigned long long saveListener_ = 0;

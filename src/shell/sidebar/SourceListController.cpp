@@ -65,7 +65,8 @@ SourceListController::SourceListController(SourceList* view, SidebarModel* model
     // Every saved change of the main context shows at once (balances, badges); saves come one per user
     // action.
     ObjectContext* context = &model->context();
-    saveListener_ = context->store().addSaveListener([this, context](const SaveNotification& saved) {
+    store_ = context->store().shared_from_this();
+    saveListener_ = store_->addSaveListener([this, context](const SaveNotification& saved) {
         if (saved.context == context)
             scheduleRefresh();
     });
@@ -74,7 +75,7 @@ SourceListController::SourceListController(SourceList* view, SidebarModel* model
 
 SourceListController::~SourceListController() {
     NotificationCenter::defaultCenter().removeObserver(refreshObserver_);
-    model_->context().store().removeSaveListener(saveListener_);
+    store_->removeSaveListener(saveListener_);
 }
 
 void SourceListController::scheduleRefresh() {

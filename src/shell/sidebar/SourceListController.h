@@ -6,6 +6,9 @@
 
 #include <QObject>
 
+#include <memory>
+
+class PersistentStore;
 class SidebarModel;
 class SourceList;
 struct SidebarNode;
@@ -46,5 +49,7 @@ private:
     SidebarModel* model_;
     NotificationCenter::Token refreshObserver_ = 0;
     quint64 saveListener_ = 0;
+    // Held apart from the model, which may go first when the view is taken down.
+    std::shared_ptr<PersistentStore> store_;
     bool refreshPending_ = false;
 };
