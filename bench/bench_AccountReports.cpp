@@ -1,16 +1,11 @@
 // Sidebar balances, a year's category breakdown (by category and by group) and 120 months of the
-// balance trend over a generated database: 20 accounts in 4 currencies, 100,000 transactions over 10
-// years, one in ten split in two lines. Each is compared in the same run with the same sums written as
-// raw sqlite3 statements over integer cents, the floor of any store query.
+// balance trend over the generated large database (20 accounts in 4 currencies, 100,000 transactions over
+// 10 years, one in ten split). Each is compared in the same run with the same sums written as raw
+// sqlite3 statements over integer cents of the same rows, the floor of any store query.
+#include "bench/support/LargeDatabase.h"
+#include "bench/support/RatioPrinter.h"
 #include "model/Account.h"
-#include "model/CategoryDL.h"
-#include "model/CategoryGroup.h"
-#include "model/Currency.h"
-#include "model/Global.h"
 #include "model/ModelSchema.h"
-#include "model/Split.h"
-#include "model/SplitSet.h"
-#include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
@@ -19,71 +14,26 @@
 
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-constexpr int kAccounts = 20;
-constexpr int kTransactions = 100000;
-constexpr int kDays = 3650;
-constexpr int kCategories = 30;
-constexpr int kGroups = 6;
-const char* const kCodes[] = {"USD", "EUR", "CHF", "GBP"};
-const char* const kRates[] = {"1", "0.9", "0.95", "0.8"};
-// The same rates as whole fractions for the raw floor: rate = numerator / 100.
-const int kRateHundredths[] = {100, 90, 95, 80};
-
-std::map<std::string, std::pair<double, int>> timings;
-
-struct Stopwatch {
-    std::string name;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    ~Stopwatch() {
-        auto& entry = timings[name];
-        entry.first += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        entry.second += 1;
-    }
-};
-
-double mean(const std::string& name) {
-    const auto& entry = timings[name];
-    return entry.second == 0 ? 0 : entry.first / entry.second;
+const bench::LargeDatabase& database() {
+    static const bench::LargeDatabase plan;
+    return plan;
 }
 
-int amountCents(int i) {
-    return (i * 7919) % 40000 - 25000;
-}
-
-Decimal centsToDecimal(int64_t cents) {
-    return *Decimal::fromString(QStringLiteral("%1%2.%3")
-                                    .arg(cents < 0 ? "-" : "")
-                                    .arg(std::abs(cents) / 100)
-                                    .arg(std::abs(cents) % 100, 2, 10, QLatin1Char('0')));
-}
-
-int accountOf(int i) {
-    return i % kAccounts;
-}
-int currencyOf(int account) {
-    return account % 4;
-}
-int categoryOf(int i) {
-    return (i / 7) % (kCategories + 1) - 1; // -1: uncategorised
-}
-bool isSplit(int i) {
-    return i % 10 == 3;
-}
-Date dayOf(int i) {
-    return Date::dateWithYear_DL(2016, 1, 1).advanceDays_DL(int64_t(i) * kDays / kTransactions);
+int rateHundredths(int currency) {
+    return bench::LargeDatabase::currencies()[currency].rateHundredths;
 }
 
 QList<Date> monthEnds() {
     QList<Date> days;
-    Date month = Date::dateWithYear_DL(2016, 1, 1);
+    Date month = database().firstDay();
     for (int m = 0; m < 120; ++m) {
         days.append(month.endOfMonth_dl().utcDay());
         month = month.monthsLater_DL(1);
@@ -105,57 +55,7 @@ ObjectStore& objectStore() {
     target.store =
         PersistentStore::open(target.folder.filePath("bench.ducatelsql"), ModelSchema::dataModel(), nullptr);
     std::unique_ptr<ObjectContext> context = target.store->newContext();
-    context->undoManager().disableUndoRegistration();
-    for (int c = 0; c < 4; ++c) {
-        Currency* currency = Currency::insertInContext(*context);
-        currency->setCode(kCodes[c]);
-        currency->setRate(*Decimal::fromString(std::string_view(kRates[c])));
-    }
-    Global::insertInContext(*context)->setHomeCurrencyCode("USD");
-    std::vector<Account*> accounts;
-    for (int a = 0; a < kAccounts; ++a) {
-        Account* account = Account::insertInContext(*context);
-        account->setName(QStringLiteral("Account %1").arg(a));
-        account->setCurrencyCode(kCodes[currencyOf(a)]);
-        account->setStartBalance(centsToDecimal(100000 + a));
-        accounts.push_back(account);
-    }
-    std::vector<CategoryGroup*> groups;
-    for (int g = 0; g < kGroups; ++g) {
-        groups.push_back(CategoryGroup::insertInContext(*context));
-        groups.back()->setName(QStringLiteral("Group %1").arg(g));
-    }
-    std::vector<CategoryDL*> categories;
-    for (int c = 0; c < kCategories; ++c) {
-        CategoryDL* category = CategoryDL::insertInContext(*context);
-        category->setName(QStringLiteral("Category %1").arg(c));
-        if (c % 3 != 0)
-            category->setGroup(groups[size_t(c % kGroups)]);
-        categories.push_back(category);
-    }
-    const auto categoryFor = [&](int index) { return index < 0 ? nullptr : categories[size_t(index)]; };
-    for (int i = 0; i < kTransactions; ++i) {
-        Transaction* transaction = Transaction::insertInContext(*context);
-        transaction->setAccount(accounts[size_t(accountOf(i))]);
-        transaction->setDate(dayOf(i));
-        transaction->setAmount(centsToDecimal(amountCents(i)));
-        transaction->setSortKey(QStringLiteral("k%1").arg(i));
-        if (!isSplit(i)) {
-            transaction->setCategory(categoryFor(categoryOf(i)));
-            continue;
-        }
-        SplitSet* set = SplitSet::insertInContext(*context);
-        set->setTransaction(transaction);
-        const int first = amountCents(i) / 3;
-        const int lines[2] = {first, amountCents(i) - first};
-        for (int l = 0; l < 2; ++l) {
-            Split* split = Split::insertInContext(*context);
-            split->setSplitSet(set);
-            split->setAmount(centsToDecimal(lines[l]));
-            split->setCategory(categoryFor((categoryOf(i) + l + 1) % kCategories));
-        }
-    }
-    if (!context->save())
+    if (!database().write(*context))
         std::abort();
     return target;
 }
@@ -163,7 +63,7 @@ ObjectStore& objectStore() {
 void BM_ObjectSidebarBalances(benchmark::State& state) {
     std::unique_ptr<ObjectContext> context = objectStore().store->newContext();
     for (auto _ : state) {
-        Stopwatch watch{"object sidebar"};
+        bench::Stopwatch watch{"object sidebar"};
         for (Account* account : Account::sortedAccountsInContext(*context))
             benchmark::DoNotOptimize(account->balance());
         benchmark::DoNotOptimize(Account::overallBalanceInContext(*context));
@@ -173,7 +73,7 @@ void BM_ObjectSidebarBalances(benchmark::State& state) {
 void BM_ObjectBreakdownByCategory(benchmark::State& state) {
     std::unique_ptr<ObjectContext> context = objectStore().store->newContext();
     for (auto _ : state) {
-        Stopwatch watch{"object breakdown"};
+        bench::Stopwatch watch{"object breakdown"};
         benchmark::DoNotOptimize(Account::breakdownFromDate(Date::dateWithYear_DL(2020, 1, 1),
                                                             Date::dateWithYear_DL(2020, 12, 31), *context));
     }
@@ -182,7 +82,7 @@ void BM_ObjectBreakdownByCategory(benchmark::State& state) {
 void BM_ObjectBreakdownByGroup(benchmark::State& state) {
     std::unique_ptr<ObjectContext> context = objectStore().store->newContext();
     for (auto _ : state) {
-        Stopwatch watch{"object grouped"};
+        bench::Stopwatch watch{"object grouped"};
         benchmark::DoNotOptimize(Account::breakdownFromDate(
             Date::dateWithYear_DL(2020, 1, 1), Date::dateWithYear_DL(2020, 12, 31), nullptr, *context));
     }
@@ -192,7 +92,7 @@ void BM_ObjectTrend(benchmark::State& state) {
     std::unique_ptr<ObjectContext> context = objectStore().store->newContext();
     const QList<Date> days = monthEnds();
     for (auto _ : state) {
-        Stopwatch watch{"object trend"};
+        bench::Stopwatch watch{"object trend"};
         benchmark::DoNotOptimize(Account::balanceTrendForMonths(days, *context));
     }
 }
@@ -233,46 +133,52 @@ RawStore& rawStore() {
     exec(db, "BEGIN");
     {
         Statement account(db, "INSERT INTO account VALUES (?, ?, ?)");
-        for (int a = 0; a < kAccounts; ++a) {
-            sqlite3_bind_int(account.handle, 1, a + 1);
-            sqlite3_bind_int(account.handle, 2, currencyOf(a));
-            sqlite3_bind_int(account.handle, 3, 100000 + a);
+        int id = 0;
+        for (const bench::LargeDatabase::AccountRow& row : database().accounts()) {
+            sqlite3_bind_int(account.handle, 1, ++id);
+            sqlite3_bind_int(account.handle, 2, row.currency);
+            sqlite3_bind_int64(account.handle, 3, row.startCents);
             sqlite3_step(account.handle);
             sqlite3_reset(account.handle);
         }
         Statement category(db, "INSERT INTO category VALUES (?, ?)");
-        for (int c = 0; c < kCategories; ++c) {
-            sqlite3_bind_int(category.handle, 1, c + 1);
-            if (c % 3 != 0)
-                sqlite3_bind_int(category.handle, 2, c % kGroups + 1);
-            else
-                sqlite3_bind_null(category.handle, 2);
+        id = 0;
+        for (const bench::LargeDatabase::CategoryRow& row : database().categories()) {
+            sqlite3_bind_int(category.handle, 1, ++id);
+            sqlite3_bind_int(category.handle, 2, row.group + 1);
             sqlite3_step(category.handle);
             sqlite3_reset(category.handle);
         }
+        const auto bindCategory = [](sqlite3_stmt* statement, int column, int index) {
+            if (index >= 0)
+                sqlite3_bind_int(statement, column, index + 1);
+            else
+                sqlite3_bind_null(statement, column);
+        };
         Statement tx(db, "INSERT INTO tx VALUES (?, ?, ?, ?, ?, ?)");
         Statement line(db, "INSERT INTO line (tx, cents, category) VALUES (?, ?, ?)");
-        for (int i = 0; i < kTransactions; ++i) {
-            const std::string date = dayOf(i).toDayString().toStdString();
-            sqlite3_bind_int(tx.handle, 1, i + 1);
-            sqlite3_bind_int(tx.handle, 2, accountOf(i) + 1);
-            sqlite3_bind_int(tx.handle, 3, amountCents(i));
+        id = 0;
+        // In the order of their days, the layout that suits these range queries best.
+        std::vector<const bench::LargeDatabase::TransactionRow*> byDay;
+        for (const bench::LargeDatabase::TransactionRow& row : database().transactions())
+            byDay.push_back(&row);
+        std::stable_sort(byDay.begin(), byDay.end(), [](auto* a, auto* b) { return a->date < b->date; });
+        for (const bench::LargeDatabase::TransactionRow* next : byDay) {
+            const bench::LargeDatabase::TransactionRow& row = *next;
+            const std::string date = row.date.toDayString().toStdString();
+            const bool split = !row.lines.empty();
+            sqlite3_bind_int(tx.handle, 1, ++id);
+            sqlite3_bind_int(tx.handle, 2, row.account + 1);
+            sqlite3_bind_int64(tx.handle, 3, row.cents);
             sqlite3_bind_text(tx.handle, 4, date.c_str(), -1, SQLITE_TRANSIENT);
-            if (!isSplit(i) && categoryOf(i) >= 0)
-                sqlite3_bind_int(tx.handle, 5, categoryOf(i) + 1);
-            else
-                sqlite3_bind_null(tx.handle, 5);
-            sqlite3_bind_int(tx.handle, 6, isSplit(i) ? 1 : 0);
+            bindCategory(tx.handle, 5, row.category);
+            sqlite3_bind_int(tx.handle, 6, split ? 1 : 0);
             sqlite3_step(tx.handle);
             sqlite3_reset(tx.handle);
-            if (!isSplit(i))
-                continue;
-            const int first = amountCents(i) / 3;
-            const int lines[2] = {first, amountCents(i) - first};
-            for (int l = 0; l < 2; ++l) {
-                sqlite3_bind_int(line.handle, 1, i + 1);
-                sqlite3_bind_int(line.handle, 2, lines[l]);
-                sqlite3_bind_int(line.handle, 3, (categoryOf(i) + l + 1) % kCategories + 1);
+            for (const bench::LargeDatabase::LineRow& part : row.lines) {
+                sqlite3_bind_int(line.handle, 1, id);
+                sqlite3_bind_int64(line.handle, 2, part.cents);
+                bindCategory(line.handle, 3, part.category);
                 sqlite3_step(line.handle);
                 sqlite3_reset(line.handle);
             }
@@ -284,7 +190,7 @@ RawStore& rawStore() {
 
 // Integer conversion into USD cents, rounded half away from zero.
 int64_t toHome(int64_t cents, int currency) {
-    const int64_t scaled = cents * kRateHundredths[0] * 2 / kRateHundredths[currency];
+    const int64_t scaled = cents * rateHundredths(0) * 2 / rateHundredths(currency);
     return (scaled + (scaled < 0 ? -1 : 1)) / 2;
 }
 
@@ -327,7 +233,7 @@ void BM_RawSidebarBalances(benchmark::State& state) {
     Statement balance(db, "SELECT sum(cents) FROM tx WHERE account = ?");
     RawTotals totals(db);
     for (auto _ : state) {
-        Stopwatch watch{"raw sidebar"};
+        bench::Stopwatch watch{"raw sidebar"};
         while (sqlite3_step(order.handle) == SQLITE_ROW) {
             sqlite3_bind_int(balance.handle, 1, sqlite3_column_int(order.handle, 0));
             sqlite3_step(balance.handle);
@@ -360,7 +266,7 @@ std::map<int, int64_t> rawBreakdown(sqlite3* db) {
 void BM_RawBreakdownByCategory(benchmark::State& state) {
     sqlite3* db = rawStore().db;
     for (auto _ : state) {
-        Stopwatch watch{"raw breakdown"};
+        bench::Stopwatch watch{"raw breakdown"};
         benchmark::DoNotOptimize(rawBreakdown(db));
     }
 }
@@ -369,7 +275,7 @@ void BM_RawBreakdownByGroup(benchmark::State& state) {
     sqlite3* db = rawStore().db;
     Statement groupOf(db, "SELECT grp FROM category WHERE id = ?");
     for (auto _ : state) {
-        Stopwatch watch{"raw grouped"};
+        bench::Stopwatch watch{"raw grouped"};
         std::map<int, int64_t> income, expense;
         for (const auto& [category, sum] : rawBreakdown(db)) {
             int key = category;
@@ -390,7 +296,7 @@ void BM_RawTrend(benchmark::State& state) {
     RawTotals totals(db);
     const QList<Date> days = monthEnds();
     for (auto _ : state) {
-        Stopwatch watch{"raw trend"};
+        bench::Stopwatch watch{"raw trend"};
         int64_t value =
             totals.total("0000-00-00", days.first().toDayString().toStdString()) + rawStartBalances(db);
         std::vector<int64_t> points{value};
@@ -414,24 +320,10 @@ BENCHMARK(BM_RawTrend)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectTrend)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const struct {
-        const char* what;
-        const char* object;
-        const char* raw;
-    } ratios[] = {{"sidebar balances", "object sidebar", "raw sidebar"},
-                  {"year breakdown by category", "object breakdown", "raw breakdown"},
-                  {"year breakdown by group", "object grouped", "raw grouped"},
-                  {"120-month balance trend", "object trend", "raw trend"}};
-    std::printf("\nReports against the raw SQLite floor (goal 3x):\n");
-    for (const auto& ratio : ratios) {
-        const double raw = mean(ratio.raw);
-        if (raw <= 0 || mean(ratio.object) <= 0)
-            continue;
-        const double value = mean(ratio.object) / raw;
-        std::printf("  %-28s %6.2fx  (%s)\n", ratio.what, value, value <= 3.0 ? "met" : "missed");
-    }
-    return 0;
+    database(); // planned before any timing
+    return bench::runBenchmarks(argc, argv, "Reports against the raw SQLite floor",
+                                {{"sidebar balances", "object sidebar", "raw sidebar", 3.0},
+                                 {"year breakdown by category", "object breakdown", "raw breakdown", 3.0},
+                                 {"year breakdown by group", "object grouped", "raw grouped", 3.0},
+                                 {"120-month balance trend", "object trend", "raw trend", 3.0}});
 }

@@ -2,86 +2,51 @@
 // that holds 100,000 transactions, read, cleaned up, matched and inserted, then saved. Compared in the
 // same run with the reading of the same file alone, at N = 12,500, 25,000 and 50,000 to show that the
 // merge grows with the file and not with file x account.
+#include "bench/support/LargeDatabase.h"
+#include "bench/support/RatioPrinter.h"
 #include "import/BankMerge.h"
 #include "import/OFXReader.h"
 #include "model/Account.h"
 #include "model/ModelSchema.h"
-#include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
 namespace {
-constexpr int kStored = 100000;
-const QDate firstDay(2015, 1, 1);
-
-std::map<std::string, std::pair<double, int>> timings; // name -> total seconds, runs
-
-double mean(const std::string& name) {
-    const auto& entry = timings[name];
-    return entry.second == 0 ? 0 : entry.first / entry.second;
+// One account whose every transaction was read from the bank.
+bench::LargeDatabaseShape oneImportedAccount() {
+    bench::LargeDatabaseShape shape;
+    shape.accounts = 1;
+    shape.importedPercent = 100;
+    return shape;
 }
 
-QString amountText(int i) {
-    const int cents = (i * 7919) % 200000 - 100000;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(std::abs(cents) / 100)
-        .arg(std::abs(cents) % 100, 2, 10, QLatin1Char('0'));
+const bench::LargeDatabase& plan() {
+    static const bench::LargeDatabase database(1, oneImportedAccount());
+    return database;
 }
 
-QString nameOf(int i) {
-    return QStringLiteral("PAYEE %1").arg(i % 400);
+QString amountText(qint64 cents) {
+    return bench::LargeDatabase::amount(cents).toString();
 }
 
-// Stored line i and file line i share their fitID, day, amount and name for i below kStored.
-QDate dayOf(int i) {
-    return firstDay.addDays(i / 20);
-}
-
-// An account with kStored imported transactions, saved once; each run copies the file.
+// The account saved once; each run copies the file.
 struct BaseDatabase {
     QTemporaryDir folder;
-    QString path;
+    QString path = folder.filePath(QStringLiteral("base.ducatelsql"));
     BaseDatabase() {
-        path = folder.filePath(QStringLiteral("base.ducatelsql"));
-        std::shared_ptr<PersistentStore> store =
-            PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
-        std::unique_ptr<ObjectContext> context = store->newContext();
-        Account* account = Account::insertInContext(*context);
-        account->setName(QStringLiteral("Checking"));
-        account->setType(QStringLiteral("checking"));
-        account->setCurrencyCode(QStringLiteral("USD"));
-        account->setSortKey(QStringLiteral("aaaaaaaa"));
-        for (int i = 0; i < kStored; ++i) {
-            Transaction* t = Transaction::insertInContext(*context);
-            const Date day = Date::fromQDate(dayOf(i));
-            const Decimal amount = *Decimal::fromString(amountText(i));
-            t->setDate(day);
-            t->setAmount(amount);
-            t->setTitle(nameOf(i));
-            t->setSortKey(QStringLiteral("12:00:00.000 %1").arg(i, 8, 10, QLatin1Char('0')));
-            t->setOfxDate(day);
-            t->setOfxAmount(amount);
-            t->setOfxTitle(nameOf(i));
-            t->setOfxFitID(QStringLiteral("FIT%1").arg(i));
-            t->setIsImported(true);
-            t->setIsFlagged(false);
-            t->setAccount(account);
-        }
         Error error;
-        if (!context->save(&error))
+        if (!plan().writeStoreAt(path, &error))
             std::fprintf(stderr, "base database not saved: %s\n", qPrintable(error.localizedDescription));
     }
 };
@@ -91,19 +56,25 @@ BaseDatabase& base() {
     return database;
 }
 
-// Half the lines repeat the newest stored ones, half are new.
+// Half the lines repeat the newest stored ones (same FIT ID, day, amount and name), half are new lines of
+// the days after.
 QString ofxText(int lines) {
     QString text = QStringLiteral("<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>1"
                                   "<ACCTID>22<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>"
                                   "<DTSTART>20150101<DTEND>20300101\n");
     text.reserve(lines * 120);
-    const int firstLine = kStored - lines / 2;
-    for (int i = firstLine; i < firstLine + lines; ++i)
-        text +=
-            QStringLiteral("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>%1<TRNAMT>%2<FITID>FIT%3<NAME>%4</STMTTRN>\n")
-                .arg(dayOf(i).toString(QStringLiteral("yyyyMMdd")), amountText(i))
-                .arg(i)
-                .arg(nameOf(i));
+    const auto line = [&](const Date& day, qint64 cents, const QString& fitID, const QString& name) {
+        text += QStringLiteral("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>%1<TRNAMT>%2<FITID>%3<NAME>%4</STMTTRN>\n")
+                    .arg(day.toQDate().toString(QStringLiteral("yyyyMMdd")), amountText(cents), fitID, name);
+    };
+    std::vector<bench::LargeDatabase::TransactionRow> newest = plan().transactions();
+    std::sort(newest.begin(), newest.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
+    newest.erase(newest.begin(), newest.end() - lines / 2);
+    for (const bench::LargeDatabase::TransactionRow& row : newest)
+        line(row.date, row.cents, row.fitID, row.title);
+    for (int i = 0; i < lines - lines / 2; ++i)
+        line(plan().lastDay().daysLater_DL(1 + i / 20), -(i * 7919 % 20000) - 100,
+             QStringLiteral("NEW%1").arg(i), QStringLiteral("PAYEE %1").arg(i % 400));
     text += QStringLiteral("</BANKTRANLIST><LEDGERBAL><BALAMT>0<DTASOF>20300101</LEDGERBAL></STMTRS>"
                            "</STMTTRNRS></BANKMSGSRSV1></OFX>");
     return text;
@@ -125,12 +96,9 @@ void BM_ReadOFX(benchmark::State& state) {
     const int lines = int(state.range(0));
     const QString& text = fileOf(lines);
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        bench::Stopwatch watch(key("read", lines));
         ActivityDictionary dictionary = OFXReader::readTransactions(text);
         benchmark::DoNotOptimize(dictionary);
-        auto& entry = timings[key("read", lines)];
-        entry.first += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        entry.second += 1;
     }
 }
 
@@ -148,14 +116,15 @@ void BM_ReadAndImport(benchmark::State& state) {
         Account* account = Account::allInContext(*context).first();
         state.ResumeTiming();
 
-        const auto start = std::chrono::steady_clock::now();
-        ActivityDictionary dictionary = OFXReader::readTransactions(text);
-        const ImportResult result = BankMerge::importTransactions(*account, dictionary);
-        Error error;
-        const bool saved = context->save(&error);
-        auto& entry = timings[key("import", lines)];
-        entry.first += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        entry.second += 1;
+        ImportResult result;
+        bool saved = false;
+        {
+            bench::Stopwatch watch(key("import", lines));
+            ActivityDictionary dictionary = OFXReader::readTransactions(text);
+            result = BankMerge::importTransactions(*account, dictionary);
+            Error error;
+            saved = context->save(&error);
+        }
 
         state.PauseTiming();
         if (!saved || result.duplicate != lines / 2 || result.added != lines - lines / 2)
@@ -172,20 +141,17 @@ BENCHMARK(BM_ReadOFX)->Arg(12500)->Arg(25000)->Arg(50000)->Iterations(3)->Unit(b
 BENCHMARK(BM_ReadAndImport)->Arg(12500)->Arg(25000)->Arg(50000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     base(); // built before any timing
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\nWhole import (read, clean-up, match, insert, save) against reading alone, %d stored:\n",
-                kStored);
-    for (int lines : {12500, 25000, 50000}) {
-        const double read = mean(key("read", lines));
-        const double import = mean(key("import", lines));
-        if (read <= 0 || import <= 0)
-            continue;
-        std::printf("  %6d lines: read %8.1f ms, import %8.1f ms, %5.2fx (goal 5x: %s), %.1f us per line\n",
-                    lines, read * 1000, import * 1000, import / read, import / read <= 5 ? "met" : "missed",
-                    import * 1e6 / lines);
-    }
+    std::vector<bench::Ratio> ratios;
+    for (int lines : {12500, 25000, 50000})
+        ratios.push_back({std::to_string(lines) + " lines: import against reading alone",
+                          key("import", lines), key("read", lines), 5.0});
+    bench::runBenchmarks(argc, argv,
+                         "Whole import (read, clean-up, match, insert, save) into an account of " +
+                             std::to_string(plan().transactions().size()) + " transactions",
+                         ratios);
+    for (int lines : {12500, 25000, 50000})
+        if (const double import = bench::Figures::mean(key("import", lines)); import > 0)
+            std::printf("  %6d lines: %.1f us per line\n", lines, import * 1e6 / lines);
     return 0;
 }

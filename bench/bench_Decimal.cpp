@@ -1,5 +1,7 @@
 // Costs of the exact decimal type on the paths every list, balance and import goes through: reading
-// stored text, sums, products with rates, rounding to cents and formatting for the screen.
+// stored text, sums, products with rates, rounding to cents and formatting for the screen. Sums and
+// products are compared with the same work on integer cents, the floor of any money type.
+#include "bench/support/RatioPrinter.h"
 #include "model/General.h"
 #include "platform/foundation/Decimal.h"
 
@@ -7,6 +9,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,6 +41,32 @@ void add(benchmark::State& state) {
     }
 }
 BENCHMARK(add);
+
+// The floor: the same amounts as integer cents.
+const std::vector<int64_t> amountCents = {-4217, 125000, 5, -199999, 7340, -1, 10000000};
+
+void addCents(benchmark::State& state) {
+    const std::vector<int64_t>& values = amountCents;
+    int64_t sum = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        sum += values[i++ % values.size()];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(addCents);
+
+// A rate of ten decimals as an integer, the product rounded back to cents.
+void multiplyCents(benchmark::State& state) {
+    const std::vector<int64_t>& values = amountCents;
+    const int64_t rate = 10837465512;
+    size_t i = 0;
+    for (auto _ : state) {
+        const int64_t product = values[i++ % values.size()] * rate; // fits: cents below 10^8
+        benchmark::DoNotOptimize((product + 5000000000) / 10000000000);
+    }
+}
+BENCHMARK(multiplyCents);
 
 void multiply(benchmark::State& state) {
     const std::vector<Decimal> values = amounts();
@@ -89,4 +119,8 @@ void makeScreenFormatter(benchmark::State& state) {
 BENCHMARK(makeScreenFormatter);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(
+        argc, argv, "Exact decimals against integer cents",
+        {{"sum", "add", "addCents"}, {"product with a rate", "multiply", "multiplyCents"}});
+}

@@ -6,6 +6,7 @@
 // the baseline apply to the bulk insert (the goal is within 3x): the apply holds the store's write lock
 // for its whole transaction, so the main window's saves wait behind it.
 
+#include "bench/support/LargeDatabase.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/ModelSchema.h"
@@ -30,19 +31,12 @@
 #include <memory>
 
 namespace {
-constexpr int kAccounts = 20;
-constexpr int kCategories = 40;
 constexpr int kTransactions = 100000;
 constexpr int kSplitEvery = 10; // one transaction in ten is split in two
 constexpr int kSaves = 1000;
 
 double seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-Decimal centsAmount(int i) {
-    const int cents = (i * 7919) % 200000 - 100000;
-    return Decimal(cents).dividedBy(Decimal(100)).value_or(Decimal());
 }
 
 // One computer: its store through the object graph, a main context, and the engine with the driver's
@@ -140,45 +134,18 @@ private:
     QString shared_;
 };
 
-// The rows of a long-used store, inserted and saved once.
+const bench::LargeDatabase& largeDatabase() {
+    static const bench::LargeDatabase plan;
+    return plan;
+}
+
+// The rows of a long-used store (the generated large database), inserted and saved once.
 QList<Transaction*> fill(ObjectContext& context) {
-    QList<Account*> accounts;
-    for (int i = 0; i < kAccounts; ++i) {
-        Account* account = Account::insertInContext(context);
-        account->setName(QStringLiteral("Account %1").arg(i));
-        account->setCurrencyCode(QStringLiteral("EUR"));
-        accounts.append(account);
-    }
-    QList<CategoryDL*> categories;
-    for (int i = 0; i < kCategories; ++i) {
-        CategoryDL* category = CategoryDL::insertInContext(context);
-        category->setName(QStringLiteral("Category %1").arg(i));
-        categories.append(category);
-    }
-    QList<Transaction*> transactions;
-    transactions.reserve(kTransactions);
-    const Date first = Date::dateWithYear_DL(2020, 1, 1);
-    for (int i = 0; i < kTransactions; ++i) {
-        Transaction* transaction = Transaction::insertInContext(context);
-        transaction->setAccount(accounts[i % kAccounts]);
-        transaction->setDate(first.advanceDays_DL(i % 2000));
-        transaction->setTitle(QStringLiteral("Payee %1").arg(i % 997));
-        const Decimal amount = centsAmount(i);
-        transaction->setAmount(amount);
-        if (i % kSplitEvery == 0) {
-            const Decimal part = centsAmount(i / 3);
-            transaction->setMultipleCategoriesAndAmounts(
-                {PlainSplit(categories[i % kCategories], part),
-                 PlainSplit(categories[(i + 1) % kCategories], amount - part)});
-        } else {
-            transaction->setCategory(categories[i % kCategories]);
-        }
-        transactions.append(transaction);
-    }
     Error error;
-    if (!context.save(&error))
+    const std::optional<bench::LargeDatabase::Records> records = largeDatabase().write(context, &error);
+    if (!records)
         qFatal("the bulk insert failed: %s", qPrintable(error.localizedDescription));
-    return transactions;
+    return records->transactions;
 }
 
 void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
@@ -277,6 +244,7 @@ BENCHMARK(BM_FolderSyncOverObjectGraph)->Iterations(1)->Unit(benchmark::kSecond)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    largeDatabase(); // planned before any timing
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 // SGML OFX lines make a file of about 10 MB). For the OFX file, in the same run: libofx's ofxdump on the
 // same file (skipped when ofxdump is not on PATH), and a single pass over the bytes in memory that finds
 // every "<", the floor of any reader that looks at each tag.
+#include "bench/support/RatioPrinter.h"
 #include "import/CSVImportSettings.h"
 #include "import/CSVReader.h"
 #include "import/OFXReader.h"
@@ -197,4 +198,14 @@ BENCHMARK(BM_ofxdump)->Arg(5000)->Arg(50000)->Iterations(1)->UseManualTime()->Un
 BENCHMARK(BM_QIFReader_BankFile)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CSV_ParseAndRead)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<bench::Ratio> ratios;
+    for (const char* lines : {"5000", "50000", "100000"}) {
+        const std::string size = std::string("/") + lines;
+        ratios.push_back({std::string("OFX in memory, ") + lines + " lines", "BM_OFXReader_Memory" + size,
+                          "BM_Floor_FindEveryLessThan" + size});
+        ratios.push_back({std::string("OFX file, ") + lines + " lines", "BM_OFXReader_File" + size,
+                          "BM_Floor_FindEveryLessThan" + size});
+    }
+    return bench::runBenchmarks(argc, argv, "Readers against one pass over the bytes", ratios);
+}

@@ -1,19 +1,19 @@
-// The transactions list of a 100,000-transaction account: the running balance of every row and the list of
-// all transactions in the default order, each computed once for the whole list. Each is measured against a
-// floor built in the same run from the same rows: a plain std::vector sorted with std::sort and summed in one
-// pass. The ratios are printed at the end (goal: within 3x of the floor).
+// The transactions list of a 100,000-transaction account (the large database's shape with one account):
+// the running balance of every row and the list of all transactions in the default order, each computed
+// once for the whole list. Each is measured against a floor built in the same run from the same rows: a
+// plain std::vector sorted with std::sort and summed in one pass. The ratios are printed at the end (goal:
+// within 3x of the floor).
 //
-// The list screen's model over the same 100,000 transactions (every account, one in twenty split, one in ten
-// with notes): opening it, one scroll step (the rows a screen shows, every column's text), and editing one
-// row then saving and updating the list. Goals: open under 100 ms, a scroll step under 16 ms, save and update
-// under 30 ms; the floor of opening is the raw fetch of the same values and their sort.
+// The list screen's model over the same 100,000 transactions (one in ten split, one in ten with notes):
+// opening it, one scroll step (the rows a screen shows, every column's text), and editing one row then
+// saving and updating the list. Goals: open under 100 ms, a scroll step under 16 ms, save and update under
+// 30 ms; the floor of opening is the raw fetch of the same values and their sort.
 
+#include "bench/support/LargeDatabase.h"
+#include "bench/support/RatioPrinter.h"
 #include "model/Account.h"
-#include "model/General.h"
 #include "model/ModelSchema.h"
 #include "model/Transaction.h"
-#include "model/CategoryDL.h"
-#include "model/PlainSplit.h"
 #include "model/TransactionOrder.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
@@ -21,25 +21,25 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
-constexpr int kTransactions = 100000;
-
 struct PlainRow {
     Date date;
     QString sortKey;
     Decimal amount;
 };
+
+bench::LargeDatabaseShape oneLargeAccount() {
+    bench::LargeDatabaseShape shape;
+    shape.accounts = 1;
+    return shape;
+}
 
 struct Fixture {
     QTemporaryDir folder;
@@ -55,42 +55,13 @@ struct Fixture {
             PersistentStore::open(folder.filePath("Database.ducatelsql"), ModelSchema::dataModel(), &error);
         context = store->newContext(&error);
         ObjectContext::setMainContext(context.get());
-        account = context->insertNewObject<Account>();
-        account->setName("Checking");
-        account->setType("checking");
-        account->setCurrencyCode("USD");
-        account->setStartBalance(Decimal(1000));
-        account->setSortKey("aaaaaaaa");
-        CategoryDL* food = context->insertNewObject<CategoryDL>();
-        food->setName("Food");
-        CategoryDL* rent = context->insertNewObject<CategoryDL>();
-        rent->setName("Rent");
-        QRandomGenerator random(100000);
-        const Date first = Date::dateWithYear_DL(2021, 1, 1);
-        const Decimal cent = *Decimal::fromString(std::string_view("0.01"));
-        for (int i = 0; i < kTransactions; ++i) {
-            Transaction* t = context->insertNewObject<Transaction>();
-            t->setAccount(account);
-            t->setDate(first.daysLater_DL(random.bounded(1100)));
-            const int ms = random.bounded(24 * 3600 * 1000);
-            t->setSortKey(QStringLiteral("%1:%2:%3.%4 %5")
-                              .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
-                              .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
-                              .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-                              .arg(ms % 1000, 3, 10, QLatin1Char('0'))
-                              .arg(random.generate(), 8, 36, QLatin1Char('0')));
-            t->setAmount(Decimal(int64_t(random.bounded(-50000, 50000))) * cent);
-            t->setTitle(QStringLiteral("Payee %1").arg(random.bounded(500)));
-            if (i % 10 == 0)
-                t->setNotes(QStringLiteral("A note"));
-            if (i % 20 == 0)
-                t->setMultipleCategoriesAndAmounts({PlainSplit(food, t->amount() - Decimal(1)), PlainSplit(rent, 1)});
-            else
-                t->setSingleCategory(i % 2 ? food : rent);
-            rows.push_back({t->date(), t->sortKey(), t->amount()});
-        }
-        if (!context->save(&error))
+        const bench::LargeDatabase database(1, oneLargeAccount());
+        const std::optional<bench::LargeDatabase::Records> records = database.write(*context, &error);
+        if (!records)
             std::fprintf(stderr, "save failed: %s\n", qPrintable(error.localizedDescription));
+        for (const bench::LargeDatabase::TransactionRow& row : database.transactions())
+            rows.push_back({row.date, row.sortKey, bench::LargeDatabase::amount(row.cents)});
+        account = records->accounts.first();
         transactions = account->transactions();
     }
 };
@@ -181,7 +152,8 @@ void BM_ListOpen_Floor(benchmark::State& state) {
         std::vector<std::pair<TransactionOrder::Key, qsizetype>> order;
         order.reserve(size_t(rows.size()));
         for (qsizetype i = 0; i < rows.size(); ++i)
-            order.push_back({{rows[i].values[0].value<Date>(), rows[i].values[1].toString(), rows[i].rowID}, i});
+            order.push_back(
+                {{rows[i].values[0].value<Date>(), rows[i].values[1].toString(), rows[i].rowID}, i});
         std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
             return TransactionOrder::precedesInDefaultOrder(a.first, b.first);
         });
@@ -233,48 +205,17 @@ BENCHMARK(BM_SortedList_AllInContext)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortedList_InMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortedList_Floor)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so that the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime(); // in the benchmark's unit (ms)
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* measured, const char* floor) {
-        const auto m = reporter.seconds.find(measured);
-        const auto f = reporter.seconds.find(floor);
-        if (m != reporter.seconds.end() && f != reporter.seconds.end() && f->second > 0)
-            std::printf("ratio %s / %s = %.2f (goal <= 3)\n", measured, floor, m->second / f->second);
-    };
-    ratio("BM_RunningBalances_EveryRow", "BM_RunningBalances_Floor");
-    ratio("BM_SortedList_AllInContext", "BM_SortedList_Floor");
-    ratio("BM_SortedList_InMemory", "BM_SortedList_Floor");
-    const auto goal = [&](const char* measured, double goalMs, const char* floor) {
-        const auto m = reporter.seconds.find(measured);
-        if (m == reporter.seconds.end())
-            return;
-        const auto f = floor ? reporter.seconds.find(floor) : reporter.seconds.end();
-        if (f != reporter.seconds.end())
-            std::printf("%s = %.1f ms (goal < %.0f ms), floor %s = %.1f ms\n", measured, m->second, goalMs,
-                        floor, f->second);
-        else
-            std::printf("%s = %.1f ms (goal < %.0f ms)\n", measured, m->second, goalMs);
-    };
-    goal("BM_ListOpen_AllAccounts", 100, "BM_ListOpen_Floor");
-    goal("BM_ListOpen_AccountWithBalances", 100, "BM_ListOpen_Floor");
-    goal("BM_ListScroll_Step", 16, nullptr);
-    goal("BM_ListEdit_SaveAndUpdate", 30, nullptr);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv, "Transaction list against plain sorted rows",
+        {{"running balance of every row", "BM_RunningBalances_EveryRow", "BM_RunningBalances_Floor", 3.0},
+         {"sorted list from the store", "BM_SortedList_AllInContext", "BM_SortedList_Floor", 3.0},
+         {"sorted list in memory", "BM_SortedList_InMemory", "BM_SortedList_Floor", 3.0},
+         {"list open, all accounts", "BM_ListOpen_AllAccounts", "BM_ListOpen_Floor", 0, 0.100},
+         {"list open, one account with balances", "BM_ListOpen_AccountWithBalances", "BM_ListOpen_Floor", 0,
+          0.100},
+         {"one scroll step", "BM_ListScroll_Step", "", 0, 0.016},
+         {"edit, save and update the list", "BM_ListEdit_SaveAndUpdate", "", 0, 0.030}});
 }

@@ -9,6 +9,7 @@
 
 const QString ApplicationPassword::passwordIdentifierKey = QStringLiteral("DLPasswordIdentifier");
 const QString ApplicationPassword::defaultBundleIdentifier = QStringLiteral("org.tovalinder.Ducatel");
+const QString ApplicationPassword::passwordIsSetKey = QStringLiteral("DLPasswordIsSet");
 const QString ApplicationPassword::errorDomain = QStringLiteral("DLPasswordErrorDomain");
 
 namespace {
@@ -35,6 +36,15 @@ Error errorFor(const PasswordStore::Result& result, const QString& verb) {
         ApplicationPassword::errorDomain, ApplicationPassword::KeyringFailed,
         QStringLiteral("An internal error has occurred: the keyring could not %1 the password. (%2)")
             .arg(verb, result.message));
+}
+
+// Only a yes or no: whether the lock is on, never anything of the password.
+void recordPasswordIsSet(bool isSet) {
+    UserDefaults& defaults = UserDefaults::standard();
+    if (defaults.boolForKey(ApplicationPassword::passwordIsSetKey) == isSet)
+        return;
+    defaults.setObject(isSet, ApplicationPassword::passwordIsSetKey);
+    defaults.synchronize();
 }
 
 } // namespace
@@ -76,14 +86,28 @@ ApplicationPassword::State ApplicationPassword::state(QString* problem) {
     PasswordStore::Result result = store().read(serviceName(), passwordIdentifier());
     switch (result.status) {
     case PasswordStore::Status::Ok:
+        recordPasswordIsSet(true);
         return State::Set;
     case PasswordStore::Status::NotFound:
+        recordPasswordIsSet(false);
         return State::None;
     default:
         if (problem)
             *problem = result.message;
         return State::Unavailable;
     }
+}
+
+bool ApplicationPassword::isLockExpected() {
+    switch (state()) {
+    case State::Set:
+        return true;
+    case State::None:
+        return false;
+    case State::Unavailable:
+        break;
+    }
+    return UserDefaults::standard().boolForKey(passwordIsSetKey);
 }
 
 bool ApplicationPassword::passwordMatches(const QString& text) {
@@ -100,14 +124,18 @@ bool ApplicationPassword::passwordMatches(const QString& text) {
 std::optional<Error> ApplicationPassword::setPassword(const QString& text) {
     PasswordStore::Result result =
         store().write(serviceName(), passwordIdentifier(), PasswordHash::make(text, settings().iterations));
-    if (result.ok())
+    if (result.ok()) {
+        recordPasswordIsSet(true);
         return std::nullopt;
+    }
     return errorFor(result, QStringLiteral("store"));
 }
 
 std::optional<Error> ApplicationPassword::removePassword() {
     PasswordStore::Result result = store().remove(serviceName(), passwordIdentifier());
-    if (result.ok())
+    if (result.ok()) {
+        recordPasswordIsSet(false);
         return std::nullopt;
+    }
     return errorFor(result, QStringLiteral("remove"));
 }

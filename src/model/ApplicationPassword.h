@@ -39,6 +39,10 @@ public:
     // `problem`, when given, receives the keyring's explanation when the state is Unavailable.
     static State state(QString* problem = nullptr);
     static bool hasPassword() { return state() == State::Set; }
+    // Whether start-up must lock: a password is set, or the keyring cannot be reached and a password was
+    // set when it last answered (the user default "DLPasswordIsSet", kept in step by every answer).
+    static bool isLockExpected();
+    static const QString passwordIsSetKey; // "DLPasswordIsSet"
     // YES only when a password is set and the text equals it character for character.
     static bool passwordMatches(const QString& text);
     // Creates the item or replaces its hash; an error when the keyring did not store it, in which case

@@ -8,7 +8,6 @@
 #include "platform/data/PersistentStore.h"
 #include "platform/data/Predicate.h"
 #include "platform/foundation/Assert.h"
-#include "store/DatabaseMetadata.h"
 
 #include <QDebug>
 #include <QHash>
@@ -411,6 +410,6 @@ quint64 Budget::countOverBudgetInNewContext(PersistentStore& store, const Object
     return count;
 }
 
-bool Budget::isDatabaseMetadataVersion1() {
-    return DatabaseMetadata::defaultMetadata().dataCompatibilityVersion() == 1;
+bool Budget::isDatabaseMetadataVersion1(std::optional<qint64> dataCompatibilityVersion) {
+    return dataCompatibilityVersion == 1;
 }

@@ -79,6 +79,7 @@ public:
     // discarded afterwards; 0 when the budget does not exist (any more). For a background queue.
     static quint64 countOverBudgetInNewContext(PersistentStore& store, const ObjectID& budgetID);
 
-    // The store metadata's data-compatibility version is 1.
-    static bool isDatabaseMetadataVersion1();
+    // The store metadata's data-compatibility version is 1; false when it names none. The model never
+    // reads the store's files: callers pass DatabaseMetadata::defaultMetadata().dataCompatibilityVersion().
+    static bool isDatabaseMetadataVersion1(std::optional<qint64> dataCompatibilityVersion);
 };

@@ -1,12 +1,10 @@
 #include "model/CurrencyListDownloader.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/AsyncHttp.h"
 #include "platform/net/QtHttpTransport.h"
 
-#include <QFutureWatcher>
-#include <QPromise>
 #include <QSysInfo>
-#include <QThreadPool>
 
 const QString CurrencyListDownloader::serverAddressKey = QStringLiteral("DLMakerWebServerAddress");
 
@@ -71,26 +69,10 @@ void CurrencyListDownloader::load(const QUrl& address, QObject* receiver, Succes
     request.url = address;
     request.timeout = settings().timeout;
 
-    // The watcher lives on the receiver's thread and dies with it, so a reply that comes after the
-    // receiver is gone is dropped instead of reaching freed objects.
-    auto promise = std::make_shared<QPromise<HttpTransport::Reply>>();
-    auto* watcher = new QFutureWatcher<HttpTransport::Reply>(receiver);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, success, failure] {
-        watcher->deleteLater();
-        if (watcher->future().resultCount() == 0)
-            return;
-        const HttpTransport::Reply reply = watcher->result();
+    AsyncHttp::send(transport(), request, receiver, [success, failure](const HttpTransport::Reply& reply) {
         if (reply.isResponse())
             success(reply.body);
         else
             failure(*reply.error);
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-
-    std::shared_ptr<HttpTransport> sender = transport();
-    QThreadPool::globalInstance()->start([promise, sender, request] {
-        promise->addResult(sender->send(request));
-        promise->finish();
     });
 }

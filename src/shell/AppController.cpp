@@ -14,6 +14,7 @@
 #include "shell/MainWindow.h"
 #include "shell/ShellServices.h"
 #include "shell/CommandRouter.h"
+#include "shell/prompts/ReviewPleadController.h"
 #include "shell/sidebar/SourceList.h"
 #include "shell/sidebar/SourceListController.h"
 #include "store/CoreDataController.h"
@@ -185,7 +186,9 @@ void AppController::buildMainWindow() {
 
 void AppController::displayOnLaunchNotifications() {
     UserDefaults& defaults = UserDefaults::standard();
-    if (!defaults.boolForKey(kQualifyForReviewKey) || defaults.boolForKey(kHaveShownReviewPleadKey))
+    // Without a review address there is nowhere to review: no plea, and the plea is not used up.
+    if (!defaults.boolForKey(kQualifyForReviewKey) || defaults.boolForKey(kHaveShownReviewPleadKey) ||
+        !ReviewPleadController::isAvailable())
         return;
     showReviewPlead();
     defaults.setObject(true, kShouldShowSidebarReviewLinkKey);

@@ -1,21 +1,25 @@
 #include "shell/ShellServices.h"
 
+#include "shell/cloud/Tracker.h"
+#include "shell/lock/PasswordWindowController.h"
+#include "shell/prompts/ReviewPleadController.h"
+
 namespace {
-ShellServices standIns() {
+ShellServices standard() {
     ShellServices services;
-    services.showUnlockWindow = [](std::function<void(bool)> finished) { finished(true); };
-    services.sendUsageReport = [] {};
-    services.showReviewPlead = [] {};
+    services.showUnlockWindow = &PasswordWindowController::showAtLaunch;
+    services.sendUsageReport = [] { Tracker::shared().logToDucatelCloud(); };
+    services.showReviewPlead = &ReviewPleadController::showPlead;
     services.fetchFromBank = [] {};
     return services;
 }
 } // namespace
 
 ShellServices& ShellServices::shared() {
-    static ShellServices services = standIns();
+    static ShellServices services = standard();
     return services;
 }
 
 void ShellServices::reset() {
-    shared() = standIns();
+    shared() = standard();
 }

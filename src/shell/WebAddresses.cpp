@@ -1,8 +1,8 @@
 #include "shell/WebAddresses.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "shell/prompts/ReviewPleadController.h"
 
-#include <QUrlQuery>
 
 namespace {
 QUrl setting(const QString& key) {
@@ -27,12 +27,8 @@ QUrl WebAddresses::newsletterPage() {
 }
 
 QUrl WebAddresses::reviewPage() {
-    QUrl url = setting(kReviewKey);
-    if (url.isEmpty())
-        return url;
-    QUrlQuery query(url);
-    if (query.queryItemValue(QStringLiteral("action")).isEmpty())
-        query.addQueryItem(QStringLiteral("action"), QStringLiteral("write-review"));
-    url.setQuery(query);
-    return url;
+    // One address for the sidebar's link, the menu command and the review plea.
+    if (setting(kReviewKey).isEmpty())
+        return QUrl();
+    return ReviewPleadController::writeReviewURL();
 }

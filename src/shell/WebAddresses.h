@@ -7,12 +7,13 @@
 // a page without an address is not offered (its command is disabled, its sidebar row not shown).
 class WebAddresses {
 public:
-    // The maker's web server (the same setting the currency list is fetched from); the support page is
-    // its path "/support".
-    static inline const QString kServerKey = QStringLiteral("DLMakerWebServerAddress");
-    static inline const QString kNewsletterKey = QStringLiteral("DLNewsletterPageAddress");
-    // The application's write-review page in the store (its query is "action=write-review").
-    static inline const QString kReviewKey = QStringLiteral("DLReviewPageAddress");
+    // The maker's web site (the setting the onboarding window opens too); the support page is its path
+    // "/support".
+    static inline const QString kServerKey = QStringLiteral("TLMakerWebSiteAddress");
+    static inline const QString kNewsletterKey = QStringLiteral("TLNewsletterAddress");
+    // The application's store page (the setting the review plea reads); the review page is its
+    // write-review form (query "action=write-review").
+    static inline const QString kReviewKey = QStringLiteral("TLReviewAddress");
 
     // Empty when the setting is empty or not an absolute address.
     static QUrl supportPage();

@@ -3,13 +3,13 @@
 #include "ui_WelcomeWindow.h"
 
 #include "import/Analytics.h"
-#include "model/Global.h"
+#include "model/ApplicationPassword.h"
+#include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
-#include "shell/NullAnalytics.h"
 #include "shell/ShellServices.h"
 #include "shell/WelcomeWindow.h"
 #include "store/CoreDataController.h"
@@ -25,11 +25,6 @@ namespace {
 int probeTimeLimitForTesting = 0;
 constexpr int kUpgradeButtonWidth = 240;
 constexpr int kButtonWidth = 200;
-
-NullAnalytics& analyticsSink() {
-    static NullAnalytics sink;
-    return sink;
-}
 } // namespace
 
 WelcomeController::WelcomeController(QObject* parent) : QObject(parent) {
@@ -68,12 +63,14 @@ void WelcomeController::awakeFromNib() {
     appController_ = std::make_unique<AppController>(this);
     isInitialized_ = true;
     registerUserDefaults();
-    Analytics::setShared(&analyticsSink());
+    AnalyticsClient::shared().start(AnalyticsClient::configured());
+    Analytics::setShared(&AnalyticsClient::shared());
 
     if (CoreDataController::hasLocalContent()) {
         welcomeStarted_ = false;
-        if (Global::hasPassword()) {
-            AppController::mixpanelTrack(QStringLiteral("Show Unlock View"));
+        // A keyring that cannot be reached keeps a set lock shut: the unlock window says so. No event
+        // tells the analytics service that a lock is set.
+        if (ApplicationPassword::isLockExpected()) {
             QPointer<WelcomeController> self(this);
             ShellServices::shared().showUnlockWindow([self](bool unlocked) {
                 if (!self)

@@ -4,6 +4,7 @@
 // callbacks, and the copy in the shared folder.
 
 #include "model/Global.h"
+#include "platform/data/ChangeFeed.h"
 #include "platform/data/ManagedObject.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
@@ -53,6 +54,17 @@ Error notConfiguredError() {
 
 void postStatusChanged() {
     NotificationCenter::defaultCenter().post(CoreDataController::kSyncStatusChangedNotification);
+}
+
+// "RefreshAllViews" with its "Sender", and under "ChangeSet" what changed when that is known (views that
+// find it update only those records).
+void postRefreshViews(const void* sender, const std::optional<ChangeSet>& changes) {
+    DL_ASSERT(sender != nullptr, "a refresh needs its sender");
+    QVariantMap userInfo{{QStringLiteral("Sender"), QVariant::fromValue(const_cast<void*>(sender))}};
+    if (changes)
+        userInfo.insert(QStringLiteral("ChangeSet"), QVariant::fromValue(*changes));
+    NotificationCenter::defaultCenter().post(CoreDataController::kRefreshAllViewsNotification,
+                                             CoreDataController::refreshViewsNotificationObject(), userInfo);
 }
 
 } // namespace
@@ -302,13 +314,14 @@ void CoreDataController::SyncDriver::mergedChangesSaved(const SyncChangedObjects
         notification = committed->notification;
         committed->notification = SaveNotification();
     }
+    // The main context tells the change feed what the merge changed; "RefreshAllViews" carries it too.
     if (ObjectContext* main = controller_.managedObjectContext())
         main->mergeChangesFromSave(notification);
     if (controller_.clearUndoStack_)
         controller_.clearUndoStack_();
     else if (ObjectContext* main = controller_.managedObjectContext())
         main->undoManager().removeAllActions();
-    postRefreshViewsNotification(&controller_);
+    postRefreshViews(&controller_, ChangeSet::fromSave(notification));
 }
 
 bool CoreDataController::SyncDriver::repairMergedChanges(SyncStoreConnection& reparation,
@@ -441,10 +454,8 @@ bool CoreDataController::removeSyncEventDataFolder() {
 }
 
 void CoreDataController::postRefreshViewsNotification(const void* sender) {
-    DL_ASSERT(sender != nullptr, "a refresh needs its sender");
-    NotificationCenter::defaultCenter().post(
-        kRefreshAllViewsNotification, refreshViewsNotificationObject(),
-        {{QStringLiteral("Sender"), QVariant::fromValue(const_cast<void*>(sender))}});
+    postRefreshViews(sender, std::nullopt);
+    ChangeFeed::shared().postRefreshAll();
 }
 
 const void* CoreDataController::refreshViewsNotificationObject() {

@@ -370,9 +370,7 @@ bool GraphSyncConnection::commitTransaction() {
     if (!committed_)
         return true;
     QMutexLocker lock(&committed_->mutex);
-    committed_->notification.inserted += notification.inserted;
-    committed_->notification.updated += notification.updated;
-    committed_->notification.deleted += notification.deleted;
+    committed_->notification.append(notification);
     return true;
 }
 

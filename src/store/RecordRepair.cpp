@@ -16,12 +16,7 @@ namespace {
 
 // The records repair themselves; tests may put their own repairs in place.
 RecordRepair::Hooks& hooks() {
-    static RecordRepair::Hooks current{
-        [](ScheduledItem* item) { item->fixRepeatSettings(); },
-        [](ScheduledItem* item) { item->adjustNextDueDate(); },
-        [](ScheduledItem* item) { item->fixTransferAmount(); },
-        [](CategoryDL* category) { category->repairSameName(); },
-    };
+    static RecordRepair::Hooks current = RecordRepair::defaultHooks();
     return current;
 }
 
@@ -61,6 +56,15 @@ template <class T> bool withRecord(ManagedObject* object, const std::function<vo
 }
 
 } // namespace
+
+RecordRepair::Hooks RecordRepair::defaultHooks() {
+    return {
+        [](ScheduledItem* item) { item->fixRepeatSettings(); },
+        [](ScheduledItem* item) { item->adjustNextDueDate(); },
+        [](ScheduledItem* item) { item->fixTransferAmount(); },
+        [](CategoryDL* category) { category->repairSameName(); },
+    };
+}
 
 void RecordRepair::setHooks(Hooks newHooks) {
     hooks() = std::move(newHooks);

@@ -44,6 +44,8 @@ public:
         std::function<void(CategoryDL*)> repairSameName;
     };
     static void setHooks(Hooks hooks);
+    // The records' own repairs, in place until a test sets others.
+    static Hooks defaultHooks();
 
     // When the cloud already holds data, the unused default categories of the main context are deleted
     // (so that a joining device brings no second set) and the context saved.

@@ -3,11 +3,9 @@
 #include "import/ActivityDictionary.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
-#include "model/Split.h"
-#include "model/SplitSet.h"
 #include "model/Transaction.h"
-#include "platform/data/StoreFixture.h"
-#include "platform/foundation/Clock.h"
+#include "support/FixtureStore.h"
+#include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
@@ -16,48 +14,33 @@
 
 namespace test {
 
-inline Date day(int year, int month, int dayOfMonth) {
-    return Date::dateWithYear_DL(year, month, dayOfMonth);
-}
-
-// One checking account in a fresh store, with today fixed at 20 January 2023.
-struct MergeFixture : StoreFixture {
+// One checking account in a fresh store, with today fixed at 20 January 2023. The fixture owns the
+// test's seams: it is the one guard while it lives.
+struct MergeFixture : FixtureStore {
+    SeamGuard seams;
     Account* account = nullptr;
 
     MergeFixture() {
-        Clock::setFixedNow(QDateTime(QDate(2023, 1, 20), QTime(9, 30), Qt::UTC));
+        seams.setNow(QDateTime(QDate(2023, 1, 20), QTime(9, 30), Qt::UTC));
         account = newAccount(QStringLiteral("Checking"));
     }
-    ~MergeFixture() { Clock::setFixedNow(std::nullopt); }
 
     Account* newAccount(const QString& name) {
-        Account* created = Account::insertInContext(*context);
-        created->setName(name);
-        created->setType(QStringLiteral("checking"));
-        created->setCurrencyCode(QStringLiteral("USD"));
+        Account* created = FixtureStore::account(name);
         created->setSortKey(name.toLower());
         return created;
     }
 
-    CategoryDL* category(const QString& name) {
-        for (CategoryDL* existing : CategoryDL::allInContext(*context))
-            if (existing->name() == name)
-                return existing;
-        CategoryDL* created = CategoryDL::insertInContext(*context);
-        created->setName(name);
-        return created;
-    }
+    CategoryDL* category(const QString& name) { return categoryNamed(name); }
 
+    // Reviewed and cleared, earlier in the day than the merge runs.
     Transaction* transaction(const Date& date, const char* amount, const QString& title,
                              Account* in = nullptr) {
-        Transaction* made = Transaction::insertInContext(*context);
-        made->setDate(date);
-        made->setAmount(dec(amount));
+        Transaction* made = FixtureStore::transaction(in ? in : account, date, QString::fromLatin1(amount));
         made->setTitle(title);
         made->setSortKey(QStringLiteral("09:00:00.000 %1")
                              .arg(Transaction::countInContext(*context), 8, 10, QLatin1Char('0')));
         made->setIsFlagged(false);
-        made->setAccount(in ? in : account);
         return made;
     }
     // Entered by the user, not yet seen at the bank.
@@ -78,22 +61,6 @@ struct MergeFixture : StoreFixture {
         made->setIsImported(true);
         made->setIsFlagged(false);
         return made;
-    }
-
-    // Splits the transaction into the parts; its amount becomes their sum.
-    static void split(Transaction* transaction, const QList<QPair<CategoryDL*, const char*>>& parts) {
-        ObjectContext& context = *transaction->managedObjectContext();
-        SplitSet* set = SplitSet::insertInContext(context);
-        set->setTransaction(transaction);
-        Decimal total;
-        for (const auto& [category, amount] : parts) {
-            Split* line = Split::insertInContext(context);
-            line->setSplitSet(set);
-            line->setCategory(category);
-            line->setAmount(dec(amount));
-            total += dec(amount);
-        }
-        transaction->setAmount(total);
     }
 
     qint64 transactionCount() const { return account->transactions().size(); }

@@ -1,7 +1,7 @@
 #include "import/DateParser.h"
 #include "import/ImportException.h"
 #include "import/ImportTestSupport.h"
-#include "platform/foundation/Clock.h"
+#include "support/SeamGuard.h"
 
 #include <QtTest>
 
@@ -15,9 +15,14 @@ std::optional<DateOrder> order(const char* text) {
 
 class TestDateParser : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
+
 private slots:
-    void initTestCase() { Clock::setFixedNow(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC)); }
-    void cleanupTestCase() { Clock::setFixedNow(std::nullopt); }
+    void initTestCase() {
+        seams_.emplace();
+        seams_->setNow(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC));
+    }
+    void cleanupTestCase() { seams_.reset(); }
 
     void splitsTextsIntoThreeNumbers_data() {
         QTest::addColumn<QString>("text");

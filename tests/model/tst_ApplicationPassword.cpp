@@ -3,13 +3,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/keychain/InMemoryPasswordStore.h"
 #include "platform/keychain/PasswordHash.h"
+#include "support/SeamGuard.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestApplicationPassword : public QObject {
     Q_OBJECT
-    QTemporaryDir folder_;
+    std::optional<test::SeamGuard> seams_;
     std::shared_ptr<InMemoryPasswordStore> store_;
 
     QString storedSecret() const {
@@ -18,17 +18,13 @@ class TestApplicationPassword : public QObject {
     }
 
 private slots:
-    void initTestCase() { ApplicationPassword::setHashIterations(1000); }
     void init() {
-        UserDefaults::useFileForTesting(
-            folder_.filePath(QStringLiteral("defaults-%1.ini").arg(QTest::currentTestFunction())));
+        seams_.emplace();
+        seams_->setPasswordHashIterations(1000);
         store_ = std::make_shared<InMemoryPasswordStore>();
-        ApplicationPassword::setStore(store_);
+        seams_->setPasswordStore(store_);
     }
-    void cleanupTestCase() {
-        ApplicationPassword::setStore(nullptr);
-        UserDefaults::useFileForTesting(QString());
-    }
+    void cleanup() { seams_.reset(); }
 
     void withoutPasswordNothingMatches() {
         QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::None);
@@ -94,6 +90,26 @@ private slots:
 
         store_->setAvailable(true);
         QVERIFY(store_->items().isEmpty());
+    }
+
+    void anUnreachableKeyringKeepsTheLockThatWasLastSeen() {
+        QVERIFY(!ApplicationPassword::isLockExpected());
+        QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("Secret 1")).has_value());
+        store_->setAvailable(false);
+        QVERIFY(ApplicationPassword::isLockExpected());
+        store_->setAvailable(true);
+        QVERIFY(!ApplicationPassword::removePassword().has_value());
+        store_->setAvailable(false);
+        QVERIFY(!ApplicationPassword::isLockExpected());
+        // A password set by another copy of the application is seen at the next answer.
+        store_->setAvailable(true);
+        store_->write(ApplicationPassword::serviceName(), ApplicationPassword::passwordIdentifier(),
+                      PasswordHash::make(QStringLiteral("Secret 2"), 1000));
+        QVERIFY(ApplicationPassword::isLockExpected());
+        store_->setAvailable(false);
+        QVERIFY(ApplicationPassword::isLockExpected());
+        // Only a yes or no is kept outside the keyring.
+        QCOMPARE(UserDefaults::standard().objectForKey(ApplicationPassword::passwordIsSetKey).toBool(), true);
     }
 
     void aRefusedWriteKeepsTheEarlierPassword() {

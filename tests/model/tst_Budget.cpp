@@ -1,3 +1,4 @@
+#include "PlanningStore.h"
 #include "model/Account.h"
 #include "model/Budget.h"
 #include "model/CategoryDL.h"
@@ -5,131 +6,21 @@
 #include "model/CategoryLimit.h"
 #include "model/Currency.h"
 #include "model/Global.h"
-#include "model/ModelSchema.h"
 #include "model/Split.h"
 #include "model/SplitSet.h"
 #include "model/Transaction.h"
-#include "platform/data/ObjectContext.h"
-#include "platform/data/PersistentStore.h"
-#include "platform/foundation/Clock.h"
 #include "support/AssertionCheck.h"
+#include "support/FixtureStore.h"
+#include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-Date day(int year, int month, int dayOfMonth) {
-    return Date::dateWithYear_DL(year, month, dayOfMonth);
-}
-
-// A fresh store with the home currency USD (rate 1), EUR (rate 0.5: one dollar buys half a euro), a
-// dollar and a euro account, and today fixed at 15 March 2024.
-class BudgetFixture {
-public:
-    BudgetFixture() {
-        Clock::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
-        Error error;
-        store_ = PersistentStore::open(folder_.filePath("store.sqlite"), ModelSchema::dataModel(), &error);
-        DL_ASSERT(store_ != nullptr, "test store opens");
-        context_ = store_->newContext(&error);
-        ObjectContext::setMainContext(context_.get());
-        Global::insertInContext(*context_)->setHomeCurrencyCode("USD");
-        addCurrency("USD", "1");
-        addCurrency("EUR", "0.5");
-        dollars = addAccount("Checking", "USD");
-        euros = addAccount("Euro Savings", "EUR");
-    }
-    ~BudgetFixture() {
-        ObjectContext::setMainContext(nullptr);
-        Clock::setFixedNow(std::nullopt);
-    }
-
-    ObjectContext& context() { return *context_; }
-    PersistentStore& store() { return *store_; }
-
-    void addCurrency(const char* code, const char* rate) {
-        Currency* currency = Currency::insertInContext(*context_);
-        currency->setCode(code);
-        currency->setName(code);
-        currency->setRate(test::dec(rate));
-    }
-    Account* addAccount(const char* name, const char* currencyCode) {
-        Account* account = Account::insertInContext(*context_);
-        account->setName(name);
-        account->setType("checking");
-        account->setCurrencyCode(currencyCode);
-        return account;
-    }
-    CategoryDL* addCategory(const char* name, CategoryGroup* group = nullptr) {
-        CategoryDL* category = CategoryDL::insertInContext(*context_);
-        category->setName(name);
-        category->setGroup(group);
-        return category;
-    }
-    CategoryGroup* addGroup(const char* name) {
-        CategoryGroup* group = CategoryGroup::insertInContext(*context_);
-        group->setName(name);
-        return group;
-    }
-    Transaction* pay(const char* amount, const Date& date, CategoryDL* category, Account* account = nullptr) {
-        Transaction* transaction = Transaction::insertInContext(*context_);
-        transaction->setTitle("Payment");
-        transaction->setAmount(test::dec(amount));
-        transaction->setDate(date);
-        transaction->setCategory(category);
-        transaction->setAccount(account != nullptr ? account : dollars);
-        return transaction;
-    }
-    // A split transaction of the given (category, amount) lines.
-    Transaction* paySplit(const Date& date, const QList<std::pair<CategoryDL*, const char*>>& lines,
-                          Account* account = nullptr) {
-        Decimal total;
-        for (const auto& line : lines)
-            total += test::dec(line.second);
-        Transaction* transaction = pay("0", date, nullptr, account);
-        transaction->setAmount(total);
-        SplitSet* set = SplitSet::insertInContext(*context_);
-        set->setTransaction(transaction);
-        transaction->setSplitSet(set);
-        for (const auto& line : lines) {
-            Split* split = Split::insertInContext(*context_);
-            split->setSplitSet(set);
-            split->setCategory(line.first);
-            split->setAmount(test::dec(line.second));
-        }
-        return transaction;
-    }
-    Budget* addBudget(const Date& start, qint64 months, const char* name = "Budget") {
-        Budget* budget = Budget::insertInContext(*context_);
-        budget->setName(name);
-        budget->setStartDate(start);
-        budget->setMonths(months);
-        return budget;
-    }
-    CategoryLimit* addLimit(Budget* budget, CategoryDL* category, const char* amount) {
-        CategoryLimit* limit = CategoryLimit::insertInContext(*context_);
-        limit->setBudget(budget);
-        limit->setCategory(category);
-        limit->setAmount(test::dec(amount));
-        return limit;
-    }
-    void save() {
-        Error error;
-        DL_ASSERT(context_->save(&error), "test fixture saves");
-    }
-
-    Account* dollars = nullptr;
-    Account* euros = nullptr;
-
-private:
-    QTemporaryDir folder_;
-    std::shared_ptr<PersistentStore> store_;
-    std::unique_ptr<ObjectContext> context_;
-};
+using test::day;
 
 Decimal decimalOf(const QVariant& value) {
     return value.value<Decimal>();
@@ -156,8 +47,19 @@ QStringList namesOf(const QVariantList& rows) {
 
 class BudgetTest : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams;
+    std::unique_ptr<PlanningStore> store;
 
 private slots:
+    void init() {
+        seams.emplace();
+        store = std::make_unique<PlanningStore>(*seams);
+    }
+    void cleanup() {
+        store.reset();
+        seams.reset();
+    }
+
     void periodEnd_data() {
         QTest::addColumn<Date>("start");
         QTest::addColumn<qint64>("months");
@@ -180,8 +82,7 @@ private slots:
         QFETCH(qint64, months);
         QFETCH(Date, end);
         QFETCH(qint64, days);
-        BudgetFixture fixture;
-        Budget* budget = fixture.addBudget(start, months);
+        Budget* budget = store->budget(start, months);
         QCOMPARE(budget->endDate().toDayString(), end.toDayString());
         QCOMPARE(budget->days(), days);
     }
@@ -224,17 +125,15 @@ private slots:
         QFETCH(bool, ended);
         QFETCH(qint64, daysLeft);
         QFETCH(qint64, monthsLeft);
-        BudgetFixture fixture;
-        const Budget* budget = fixture.addBudget(start, months);
+        const Budget* budget = store->budget(start, months);
         QCOMPARE(budget->hasStarted(date), started);
         QCOMPARE(budget->hasEnded(date), ended);
         QCOMPARE(budget->daysLeft(date), daysLeft);
         QCOMPARE(budget->monthsLeft(date), monthsLeft);
     }
 
-    void absentDatesMeanToday() {
-        BudgetFixture fixture; // today is 15 March 2024
-        const Budget* budget = fixture.addBudget(day(2024, 1, 1), 12);
+    void absentDatesMeanToday() { // today is 15 March 2024
+        const Budget* budget = store->budget(day(2024, 1, 1), 12);
         QVERIFY(budget->hasStarted());
         QVERIFY(!budget->hasEnded());
         QCOMPARE(budget->daysLeft(), qint64(292));
@@ -254,8 +153,7 @@ private slots:
     void todayPercentage() {
         QFETCH(Date, start);
         QFETCH(float, share);
-        BudgetFixture fixture;
-        QCOMPARE(fixture.addBudget(start, 1)->todayPercentage(), share);
+        QCOMPARE(store->budget(start, 1)->todayPercentage(), share);
     }
 
     void estimate_data() {
@@ -277,7 +175,7 @@ private slots:
         QTest::newRow("cents below a unit") << 10 << "-0.10" << false << 1 << "0";
         QTest::newRow("beyond single precision") << 1 << "-16777217.00" << false << 1 << "-486539293";
         QTest::newRow("large amount with cents") << 1 << "-1234567.89" << false << 1 << "-35802469";
-        QTest::newRow("euros in dollars") << 10 << "-10.00" << true << 1 << "-58"; // -20 USD
+        QTest::newRow("store->euros in store->dollars") << 10 << "-10.00" << true << 1 << "-58"; // -20 USD
         QTest::newRow("window capped at 366 days") << 800 << "-366.00" << false << 1 << "-29";
         // -4.50 over 29 days is -4.5 for 29 days; an average rounded first would give -4.4999... and -4.
         QTest::newRow("an exact half stays exact") << 29 << "-4.50" << false << 1 << "-5";
@@ -288,28 +186,28 @@ private slots:
         QFETCH(bool, inEuros);
         QFETCH(int, budgetMonths);
         QFETCH(QString, expected);
-        BudgetFixture fixture;
         const Date end = day(2024, 1, 31);
-        CategoryDL* estimated = fixture.addCategory("Food");
-        CategoryDL* other = fixture.addCategory("Other");
+        CategoryDL* estimated = store->category("Food");
+        CategoryDL* other = store->category("Other");
         if (windowDays > 0)
-            fixture.pay("0", end.daysAgo_DL(windowDays - 1), other);
+            store->transaction(store->dollars, end.daysAgo_DL(windowDays - 1), "0", other);
         if (!amount.isEmpty())
-            fixture.pay(amount.toUtf8().constData(), end, estimated, inEuros ? fixture.euros : nullptr);
-        Budget* budget = fixture.addBudget(day(2024, 2, 1), budgetMonths);
+            store->transaction(inEuros ? store->euros : store->dollars, end, amount.toUtf8().constData(),
+                               estimated);
+        Budget* budget = store->budget(day(2024, 2, 1), budgetMonths);
         budget->estimate(end);
         QCOMPARE(budget->limitForCategory(estimated)->amount(), test::dec(expected.toUtf8().constData()));
         QCOMPARE(budget->limitForCategory(other)->amount(), Decimal(0));
     }
 
     void estimateIgnoresLinesOutsideTheWindow() {
-        BudgetFixture fixture;
         const Date end = day(2024, 1, 31);
-        CategoryDL* food = fixture.addCategory("Food");
-        fixture.pay("-1000.00", end.daysAgo_DL(366), food); // one day before a 366-day window
-        fixture.pay("-366.00", end.daysAgo_DL(365), food);  // its first day
-        fixture.pay("-999.00", end.daysLater_DL(1), food);  // after the end
-        Budget* budget = fixture.addBudget(day(2024, 2, 1), 1);
+        CategoryDL* food = store->category("Food");
+        store->transaction(store->dollars, end.daysAgo_DL(366), "-1000.00",
+                           food); // one day before a 366-day window
+        store->transaction(store->dollars, end.daysAgo_DL(365), "-366.00", food); // its first day
+        store->transaction(store->dollars, end.daysLater_DL(1), "-999.00", food); // after the end
+        Budget* budget = store->budget(day(2024, 2, 1), 1);
         budget->estimate(end);
         QCOMPARE(budget->limitForCategory(food)->amount(), Decimal(-29));
 
@@ -319,14 +217,13 @@ private slots:
     }
 
     void estimateReplacesEveryLimit() {
-        BudgetFixture fixture;
-        CategoryDL* food = fixture.addCategory("Food");
-        CategoryDL* rent = fixture.addCategory("Rent");
-        Budget* budget = fixture.addBudget(day(2024, 4, 1), 1);
-        CategoryLimit* old = fixture.addLimit(budget, food, "-500");
+        CategoryDL* food = store->category("Food");
+        CategoryDL* rent = store->category("Rent");
+        Budget* budget = store->budget(day(2024, 4, 1), 1);
+        CategoryLimit* old = store->limit(budget, food, "-500");
         old->setNotes("old plan");
-        fixture.addLimit(budget, food, "-10"); // a duplicate goes too
-        fixture.pay("-60.00", day(2024, 3, 15).daysAgo_DL(29), rent);
+        store->limit(budget, food, "-10"); // a duplicate goes too
+        store->transaction(store->dollars, day(2024, 3, 15).daysAgo_DL(29), "-60.00", rent);
         budget->estimate(); // up to today, 15 March: 30 days, -2 a day, April has 30 days
         QCOMPARE(budget->categoryLimits().size(), 2);
         QVERIFY(old->isDeleted());
@@ -337,16 +234,15 @@ private slots:
     }
 
     void copyEstimatesTakesAmountsNotNotes() {
-        BudgetFixture fixture;
-        CategoryDL* food = fixture.addCategory("Food");
-        CategoryDL* salary = fixture.addCategory("Salary");
-        Budget* march = fixture.addBudget(day(2024, 3, 1), 1, "March");
-        CategoryLimit* foodLimit = fixture.addLimit(march, food, "-300");
+        CategoryDL* food = store->category("Food");
+        CategoryDL* salary = store->category("Salary");
+        Budget* march = store->budget(day(2024, 3, 1), 1, "March");
+        CategoryLimit* foodLimit = store->limit(march, food, "-300");
         foodLimit->setNotes("groceries only");
         foodLimit->setShowMonthlyAmount(true);
-        fixture.addLimit(march, salary, "2500");
-        Budget* april = fixture.addBudget(day(2024, 4, 1), 1, "April");
-        CategoryLimit* stale = fixture.addLimit(april, food, "-1");
+        store->limit(march, salary, "2500");
+        Budget* april = store->budget(day(2024, 4, 1), 1, "April");
+        CategoryLimit* stale = store->limit(april, food, "-1");
         april->copyEstimatesFrom(*march);
         QVERIFY(stale->isDeleted());
         QCOMPARE(april->categoryLimits().size(), 2);
@@ -356,23 +252,22 @@ private slots:
         QVERIFY(!copied->showMonthlyAmount());
         QCOMPARE(april->limitForCategory(salary)->amount(), Decimal(2500));
         QCOMPARE(march->limitForCategory(food), foodLimit); // the source keeps its own
-        fixture.save();
+        store->save();
     }
 
     void fixCategoryLimitsRestoresOnePerCategory() {
-        BudgetFixture fixture;
-        CategoryDL* food = fixture.addCategory("Food");
-        CategoryDL* rent = fixture.addCategory("Rent");
-        fixture.addCategory("Travel"); // no limit yet
-        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
-        Budget* otherBudget = fixture.addBudget(day(2024, 3, 1), 1, "Other");
-        CategoryLimit* later = fixture.addLimit(budget, food, "-100");
+        CategoryDL* food = store->category("Food");
+        CategoryDL* rent = store->category("Rent");
+        store->category("Travel"); // no limit yet
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
+        Budget* otherBudget = store->budget(day(2024, 3, 1), 1, "Other");
+        CategoryLimit* later = store->limit(budget, food, "-100");
         later->setCloudID("B0000000-0000-0000-0000-000000000000");
-        CategoryLimit* earlier = fixture.addLimit(budget, food, "-200");
+        CategoryLimit* earlier = store->limit(budget, food, "-200");
         earlier->setCloudID("A0000000-0000-0000-0000-000000000000");
-        CategoryLimit* rentLimit = fixture.addLimit(budget, rent, "-900");
-        CategoryLimit* orphan = fixture.addLimit(budget, nullptr, "-50");
-        CategoryLimit* othersLimit = fixture.addLimit(otherBudget, food, "-5");
+        CategoryLimit* rentLimit = store->limit(budget, rent, "-900");
+        CategoryLimit* orphan = store->limit(budget, nullptr, "-50");
+        CategoryLimit* othersLimit = store->limit(otherBudget, food, "-5");
 
         budget->fixCategoryLimits();
         QVERIFY(later->isDeleted());
@@ -381,7 +276,7 @@ private slots:
         QCOMPARE(budget->limitForCategory(food), earlier);
         QCOMPARE(budget->limitForCategory(rent), rentLimit);
         const CategoryLimit* created = budget->limitForCategory(
-            CategoryDL::findFirstByPredicate(Key("name") == QStringLiteral("Travel"), fixture.context()));
+            CategoryDL::findFirstByPredicate(Key("name") == QStringLiteral("Travel"), *store->context));
         QVERIFY(created != nullptr);
         QCOMPARE(created->amount(), Decimal(0));
         QCOMPARE(budget->categoryLimits().size(), 3);
@@ -389,18 +284,17 @@ private slots:
 
         budget->fixCategoryLimits(); // nothing left to repair
         QCOMPARE(budget->categoryLimits().size(), 3);
-        fixture.save();
+        store->save();
     }
 
     void deletingACategoryTakesItsLimits() {
-        BudgetFixture fixture;
-        CategoryDL* food = fixture.addCategory("Food");
-        fixture.addCategory("Rent");
-        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
-        CategoryLimit* limit = fixture.addLimit(budget, food, "-100");
-        fixture.save();
-        fixture.context().deleteObject(food);
-        fixture.save();
+        CategoryDL* food = store->category("Food");
+        store->category("Rent");
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
+        CategoryLimit* limit = store->limit(budget, food, "-100");
+        store->save();
+        store->context->deleteObject(food);
+        store->save();
         QVERIFY(limit->isDeleted());
         const QVariantMap result = budget->trackExpense(); // creates Rent's limit, asserts the count
         QCOMPARE(budget->categoryLimits().size(), 1);
@@ -408,63 +302,61 @@ private slots:
     }
 
     void limitTotals() {
-        BudgetFixture fixture;
-        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
         QCOMPARE(budget->expenseLimitTotal(), Decimal(0));
         QCOMPARE(budget->incomeLimitTotal(), Decimal(0));
-        fixture.addLimit(budget, fixture.addCategory("Food"), "-300");
-        fixture.addLimit(budget, fixture.addCategory("Fun"), "0");
-        fixture.addLimit(budget, fixture.addCategory("Rent"), "-1200");
-        fixture.addLimit(budget, fixture.addCategory("Salary"), "3000");
-        fixture.addLimit(budget, fixture.addCategory("Interest"), "15");
-        fixture.addLimit(fixture.addBudget(day(2024, 3, 1), 1, "Other"), fixture.addCategory("Bonus"), "99");
+        store->limit(budget, store->category("Food"), "-300");
+        store->limit(budget, store->category("Fun"), "0");
+        store->limit(budget, store->category("Rent"), "-1200");
+        store->limit(budget, store->category("Salary"), "3000");
+        store->limit(budget, store->category("Interest"), "15");
+        store->limit(store->budget(day(2024, 3, 1), 1, "Other"), store->category("Bonus"), "99");
         QCOMPARE(budget->expenseLimitTotal(), Decimal(-1500));
         QCOMPARE(budget->incomeLimitTotal(), Decimal(3015));
     }
 
     void limitForCategoryRefusesDuplicates() {
         QVERIFY(test::endsInAssertion(
-            [] {
-                BudgetFixture fixture;
-                CategoryDL* food = fixture.addCategory("Food");
-                Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
-                fixture.addLimit(budget, food, "-1");
-                fixture.addLimit(budget, food, "-2");
+            [this] {
+                CategoryDL* food = store->category("Food");
+                Budget* budget = store->budget(day(2024, 3, 1), 1);
+                store->limit(budget, food, "-1");
+                store->limit(budget, food, "-2");
                 budget->limitForCategory(food);
             },
             "Should not have more than one category."));
     }
 
     void trackGroupsCategoriesAndTotals() {
-        BudgetFixture fixture;
-        CategoryGroup* home = fixture.addGroup("Home");
-        CategoryDL* rent = fixture.addCategory("Rent", home);
-        CategoryDL* utilities = fixture.addCategory("Utilities", home);
-        CategoryDL* food = fixture.addCategory("Food");
+        CategoryGroup* home = store->group("Home");
+        CategoryDL* rent = store->category("Rent", home);
+        CategoryDL* utilities = store->category("Utilities", home);
+        CategoryDL* food = store->category("Food");
         food->setEmoji("🍕");
-        CategoryDL* gifts = fixture.addCategory("Gifts");
-        CategoryDL* fun = fixture.addCategory("Fun");
-        CategoryDL* books = fixture.addCategory("Books");
-        CategoryDL* salary = fixture.addCategory("Salary");
-        fixture.addCategory("Travel"); // no limit, no movement
-        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
-        fixture.addLimit(budget, rent, "-1000");
-        fixture.addLimit(budget, utilities, "-200");
-        fixture.addLimit(budget, food, "-300");
-        fixture.addLimit(budget, gifts, "0");
-        fixture.addLimit(budget, fun, "0");
-        fixture.addLimit(budget, books, "-100");
-        fixture.addLimit(budget, salary, "3000");
+        CategoryDL* gifts = store->category("Gifts");
+        CategoryDL* fun = store->category("Fun");
+        CategoryDL* books = store->category("Books");
+        CategoryDL* salary = store->category("Salary");
+        store->category("Travel"); // no limit, no movement
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
+        store->limit(budget, rent, "-1000");
+        store->limit(budget, utilities, "-200");
+        store->limit(budget, food, "-300");
+        store->limit(budget, gifts, "0");
+        store->limit(budget, fun, "0");
+        store->limit(budget, books, "-100");
+        store->limit(budget, salary, "3000");
 
-        fixture.pay("-1200.00", day(2024, 3, 1), rent);
-        fixture.pay("-150.00", day(2024, 3, 31), utilities);
-        fixture.pay("-50.00", day(2024, 3, 10), food, fixture.euros); // -100 USD
-        fixture.paySplit(day(2024, 3, 12), {{food, "-20.00"}, {gifts, "-5.00"}, {nullptr, "-2.50"}});
-        fixture.pay("20.00", day(2024, 3, 20), books); // a refund
-        fixture.pay("3000.00", day(2024, 3, 25), salary);
-        fixture.pay("-5.00", day(2024, 3, 3), nullptr);
-        fixture.pay("-999.00", day(2024, 2, 29), rent); // outside the period
-        fixture.pay("-999.00", day(2024, 4, 1), nullptr);
+        store->transaction(store->dollars, day(2024, 3, 1), "-1200.00", rent);
+        store->transaction(store->dollars, day(2024, 3, 31), "-150.00", utilities);
+        store->transaction(store->euros, day(2024, 3, 10), "-50.00", food); // -100 USD
+        store->splitTransaction(store->dollars, day(2024, 3, 12),
+                                {{food, "-20.00"}, {gifts, "-5.00"}, {nullptr, "-2.50"}});
+        store->transaction(store->dollars, day(2024, 3, 20), "20.00", books); // a refund
+        store->transaction(store->dollars, day(2024, 3, 25), "3000.00", salary);
+        store->transaction(store->dollars, day(2024, 3, 3), "-5.00", nullptr);
+        store->transaction(store->dollars, day(2024, 2, 29), "-999.00", rent); // outside the period
+        store->transaction(store->dollars, day(2024, 4, 1), "-999.00", nullptr);
 
         const QVariantMap expense = budget->trackExpense();
         const QVariantList progress = progressOf(expense);
@@ -516,16 +408,15 @@ private slots:
     }
 
     void aLineInACurrencyWithoutRecordCountsUnconverted() {
-        BudgetFixture fixture;
-        Account* lost = fixture.addAccount("Old Francs", "XFO"); // no currency record
-        CategoryDL* food = fixture.addCategory("Food");
-        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
-        fixture.addLimit(budget, food, "-100");
-        fixture.pay("-10.00", day(2024, 3, 5), food);
-        fixture.pay("-50.00", day(2024, 3, 6), food, fixture.euros); // -100 USD
-        fixture.pay("-7.25", day(2024, 3, 7), food, lost);
-        fixture.paySplit(day(2024, 3, 8), {{food, "-1.00"}, {nullptr, "-2.00"}}, lost);
-        fixture.pay("-3.00", day(2024, 3, 9), nullptr, lost);
+        Account* lost = store->account("Old Francs", "XFO"); // no currency record
+        CategoryDL* food = store->category("Food");
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
+        store->limit(budget, food, "-100");
+        store->transaction(store->dollars, day(2024, 3, 5), "-10.00", food);
+        store->transaction(store->euros, day(2024, 3, 6), "-50.00", food); // -100 USD
+        store->transaction(lost, day(2024, 3, 7), "-7.25", food);
+        store->splitTransaction(lost, day(2024, 3, 8), {{food, "-1.00"}, {nullptr, "-2.00"}});
+        store->transaction(lost, day(2024, 3, 9), "-3.00", nullptr);
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^WARNING: .*\"XFO\""));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^WARNING: .*\"XFO\""));
@@ -535,13 +426,12 @@ private slots:
     }
 
     void groupRowStandsWhereItsFirstMemberCame() {
-        BudgetFixture fixture;
-        CategoryGroup* home = fixture.addGroup("Home");
-        QList<CategoryDL*> categories{fixture.addCategory("Rent", home), fixture.addCategory("Solo"),
-                                      fixture.addCategory("Utilities", home)};
-        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
+        CategoryGroup* home = store->group("Home");
+        QList<CategoryDL*> categories{store->category("Rent", home), store->category("Solo"),
+                                      store->category("Utilities", home)};
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
         for (CategoryDL* category : categories)
-            fixture.addLimit(budget, category, "-10");
+            store->limit(budget, category, "-10");
         const QVariantList progress = progressOf(budget->trackExpense());
         QCOMPARE(progress.size(), 2);
         // Whichever member comes first, its group's row takes its place; the other member joins it.
@@ -551,10 +441,9 @@ private slots:
     }
 
     void emptyBudgetTracksOnlyNotBudgeted() {
-        BudgetFixture fixture;
-        fixture.addCategory("Food");
-        fixture.addCategory("Rent");
-        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
+        store->category("Food");
+        store->category("Rent");
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
         const QVariantMap expense = budget->trackExpense();
         QCOMPARE(namesOf(progressOf(expense)), QStringList{"Not Budgeted"});
         QCOMPARE(decimalOf(expense.value("total").toMap().value("limit")), Decimal(0));
@@ -564,19 +453,18 @@ private slots:
         QCOMPARE(decimalOf(income.value("total").toMap().value("limit")), Decimal(0));
         QCOMPARE(decimalOf(income.value("total").toMap().value("actual")), Decimal(0));
         QCOMPARE(budget->countOverBudget(), quint64(0));
-        fixture.save(); // the limits the repair created are whole and complete
+        store->save(); // the limits the repair created are whole and complete
     }
 
     void summarizeAfterEditingRows() {
-        BudgetFixture fixture;
-        CategoryGroup* home = fixture.addGroup("Home");
-        CategoryDL* rent = fixture.addCategory("Rent", home);
-        CategoryDL* utilities = fixture.addCategory("Utilities", home);
-        CategoryDL* food = fixture.addCategory("Food");
-        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
-        fixture.addLimit(budget, rent, "-1000");
-        fixture.addLimit(budget, utilities, "-200");
-        fixture.addLimit(budget, food, "-300");
+        CategoryGroup* home = store->group("Home");
+        CategoryDL* rent = store->category("Rent", home);
+        CategoryDL* utilities = store->category("Utilities", home);
+        CategoryDL* food = store->category("Food");
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
+        store->limit(budget, rent, "-1000");
+        store->limit(budget, utilities, "-200");
+        store->limit(budget, food, "-300");
         QVariantMap result = budget->trackExpense();
 
         // The limit editor changes a member's limit in place, then asks for the sums again.
@@ -627,61 +515,63 @@ private slots:
     }
 
     void countOverBudgetLooksAtSpendingOnly() {
-        BudgetFixture fixture;
-        CategoryDL* salary = fixture.addCategory("Salary");
-        CategoryDL* food = fixture.addCategory("Food");
-        CategoryDL* idle = fixture.addCategory("Idle");
-        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
-        fixture.addLimit(budget, salary, "3000");
-        fixture.addLimit(budget, food, "-100");
-        fixture.addLimit(budget, idle, "0");
-        fixture.pay("100.00", day(2024, 3, 5), salary); // far below the expected income
-        fixture.pay("-80.00", day(2024, 3, 5), food);
-        fixture.pay("-500.00", day(2024, 3, 5), nullptr); // uncategorised spending has no limit to pass
+        CategoryDL* salary = store->category("Salary");
+        CategoryDL* food = store->category("Food");
+        CategoryDL* idle = store->category("Idle");
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
+        store->limit(budget, salary, "3000");
+        store->limit(budget, food, "-100");
+        store->limit(budget, idle, "0");
+        store->transaction(store->dollars, day(2024, 3, 5), "100.00",
+                           salary); // far below the expected income
+        store->transaction(store->dollars, day(2024, 3, 5), "-80.00", food);
+        store->transaction(store->dollars, day(2024, 3, 5), "-500.00",
+                           nullptr); // uncategorised spending has no limit to pass
         QCOMPARE(budget->countOverBudget(), quint64(0));
-        fixture.pay("-30.00", day(2024, 3, 6), food);
+        store->transaction(store->dollars, day(2024, 3, 6), "-30.00", food);
         QCOMPARE(budget->countOverBudget(), quint64(1));
     }
 
     void countOverBudgetOnItsOwnContext() {
-        BudgetFixture fixture;
-        CategoryDL* food = fixture.addCategory("Food");
-        CategoryDL* rent = fixture.addCategory("Rent");
-        CategoryDL* travel = fixture.addCategory("Travel"); // its limit is missing in the store
-        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
-        CategoryLimit* foodLimit = fixture.addLimit(budget, food, "-100");
+        CategoryDL* food = store->category("Food");
+        CategoryDL* rent = store->category("Rent");
+        CategoryDL* travel = store->category("Travel"); // its limit is missing in the store
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
+        CategoryLimit* foodLimit = store->limit(budget, food, "-100");
         foodLimit->setCloudID("A0000000-0000-0000-0000-000000000000");
-        fixture.addLimit(budget, food, "-1000")->setCloudID("B0000000-0000-0000-0000-000000000000");
-        fixture.addLimit(budget, rent, "-1000");
-        fixture.pay("-150.00", day(2024, 3, 2), food);  // over the kept limit, under the duplicate
-        fixture.pay("-900.00", day(2024, 3, 2), rent);  // under
-        fixture.pay("-10.00", day(2024, 3, 2), travel); // over its missing (zero) limit
-        fixture.save();
-        const qint64 savedLimits = CategoryLimit::countInContext(fixture.context());
+        store->limit(budget, food, "-1000")->setCloudID("B0000000-0000-0000-0000-000000000000");
+        store->limit(budget, rent, "-1000");
+        store->transaction(store->dollars, day(2024, 3, 2), "-150.00",
+                           food); // over the kept limit, under the duplicate
+        store->transaction(store->dollars, day(2024, 3, 2), "-900.00", rent); // under
+        store->transaction(store->dollars, day(2024, 3, 2), "-10.00",
+                           travel); // over its missing (zero) limit
+        store->save();
+        const qint64 savedLimits = CategoryLimit::countInContext(*store->context);
 
         // The main context holds unsaved changes, and has written them into its open transaction.
         foodLimit->setAmount(Decimal(-500));
-        fixture.pay("-200.00", day(2024, 3, 3), rent);
-        fixture.addCategory("Unsaved");
-        QCOMPARE(CategoryDL::countInContext(fixture.context()), qint64(4));
+        store->transaction(store->dollars, day(2024, 3, 3), "-200.00", rent);
+        store->category("Unsaved");
+        QCOMPARE(CategoryDL::countInContext(*store->context), qint64(4));
 
-        QCOMPARE(Budget::countOverBudgetInNewContext(fixture.store(), budget->objectID()), quint64(2));
-        QVERIFY(fixture.context().hasChanges());
+        QCOMPARE(Budget::countOverBudgetInNewContext(*store->store, budget->objectID()), quint64(2));
+        QVERIFY(store->context->hasChanges());
 
         // The count wrote nothing: a fresh context still sees the saved limits, duplicate and gap included.
         {
-            std::unique_ptr<ObjectContext> reader = fixture.store().newContext();
+            std::unique_ptr<ObjectContext> reader = store->store->newContext();
             QCOMPARE(CategoryLimit::countInContext(*reader), savedLimits);
         }
-        fixture.save();
+        store->save();
         // Saved now: Food is under its new limit, Rent over, Travel still over.
-        QCOMPARE(Budget::countOverBudgetInNewContext(fixture.store(), budget->objectID()), quint64(2));
+        QCOMPARE(Budget::countOverBudgetInNewContext(*store->store, budget->objectID()), quint64(2));
         QCOMPARE(budget->countOverBudget(), quint64(2));
 
         const ObjectID gone = budget->objectID();
-        fixture.context().deleteObject(budget);
-        fixture.save();
-        QCOMPARE(Budget::countOverBudgetInNewContext(fixture.store(), gone), quint64(0));
+        store->context->deleteObject(budget);
+        store->save();
+        QCOMPARE(Budget::countOverBudgetInNewContext(*store->store, gone), quint64(0));
     }
 
     void validateAmount_data() {
@@ -711,37 +601,30 @@ private slots:
     }
 
     void saveRefusesALimitWithCents() {
-        BudgetFixture fixture;
-        CategoryDL* food = fixture.addCategory("Food");
-        Budget* budget = fixture.addBudget(day(2024, 3, 1), 1);
-        CategoryLimit* limit = fixture.addLimit(budget, food, "-12.50");
+        CategoryDL* food = store->category("Food");
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
+        CategoryLimit* limit = store->limit(budget, food, "-12.50");
         Error error;
-        QVERIFY(!fixture.context().save(&error));
+        QVERIFY(!store->context->save(&error));
         QCOMPARE(error.localizedDescription, QStringLiteral("An internal error has occurred. (Code: 9FEF2)"));
         limit->setAmount(Decimal(-12));
-        QVERIFY(fixture.context().save(&error));
+        QVERIFY(store->context->save(&error));
     }
 
     void internalErrorsAssert() {
+        QVERIFY(test::endsInAssertion([this] { store->budget(day(2024, 3, 1), 1)->track("savings"); },
+                                      "a budget side is"));
         QVERIFY(test::endsInAssertion(
-            [] {
-                BudgetFixture fixture;
-                fixture.addBudget(day(2024, 3, 1), 1)->track("savings");
-            },
-            "a budget side is"));
-        QVERIFY(test::endsInAssertion(
-            [] {
-                BudgetFixture fixture;
-                CategoryLimit* limit = CategoryLimit::insertInContext(fixture.context());
-                limit->setBudget(fixture.addBudget(day(2024, 3, 1), 1));
+            [this] {
+                CategoryLimit* limit = CategoryLimit::insertInContext(*store->context);
+                limit->setBudget(store->budget(day(2024, 3, 1), 1));
                 limit->estimate();
             },
             "Category should be set"));
         QVERIFY(test::endsInAssertion(
-            [] {
-                BudgetFixture fixture;
-                CategoryLimit* limit = CategoryLimit::insertInContext(fixture.context());
-                limit->setCategory(fixture.addCategory("Food"));
+            [this] {
+                CategoryLimit* limit = CategoryLimit::insertInContext(*store->context);
+                limit->setCategory(store->category("Food"));
                 limit->estimate();
             },
             "Budget should be set"));

@@ -1,8 +1,14 @@
-#include "model/LedgerFixture.h"
-
+#include "model/Account.h"
 #include "model/Budget.h"
+#include "model/CategoryDL.h"
+#include "model/CategoryGroup.h"
 #include "model/CategoryLimit.h"
 #include "model/PayeeRenameRule.h"
+#include "model/Transaction.h"
+#include "support/FixtureStore.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
 
 using test::dec;
 
@@ -26,11 +32,11 @@ private slots:
 };
 
 void tst_Categories::defaultCategoriesAreTheEightInOrder() {
-    LedgerFixture f;
-    CategoryDL::loadDefaultCategories(f.ctx);
+    test::FixtureStore f(test::kLedgerCurrencies);
+    CategoryDL::loadDefaultCategories(*f.context);
     f.save();
     FetchRequest request = FetchRequest::forEntity("Category");
-    QList<CategoryDL*> all = f.ctx.fetch<CategoryDL>(request);
+    QList<CategoryDL*> all = f.context->fetch<CategoryDL>(request);
     std::sort(all.begin(), all.end(), [](auto* a, auto* b) { return a->rowID() < b->rowID(); });
     QStringList shown;
     for (CategoryDL* category : all) {
@@ -56,12 +62,12 @@ void tst_Categories::newCategoriesTakeTheFirstFreeDefaultNameAndALimitPerBudget_
 void tst_Categories::newCategoriesTakeTheFirstFreeDefaultNameAndALimitPerBudget() {
     QFETCH(QStringList, taken);
     QFETCH(QString, expected);
-    LedgerFixture f;
-    Budget* first = Budget::insertInContext(f.ctx);
-    Budget* second = Budget::insertInContext(f.ctx);
+    test::FixtureStore f(test::kLedgerCurrencies);
+    Budget* first = Budget::insertInContext(*f.context);
+    Budget* second = Budget::insertInContext(*f.context);
     for (const QString& name : taken)
         f.category("x")->setName(name);
-    CategoryDL* fresh = CategoryDL::insertInContext(f.ctx);
+    CategoryDL* fresh = CategoryDL::insertInContext(*f.context);
     QCOMPARE(fresh->name(), expected);
     QVERIFY(!fresh->isDefault());
     QCOMPARE(fresh->categoryLimits().size(), 2);
@@ -93,13 +99,13 @@ void tst_Categories::namesAreCheckedForBlanksAndTakenNames() {
     QFETCH(QString, name);
     QFETCH(int, code);
     QFETCH(QString, message);
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     f.category("Food");
     CategoryDL* renamed = f.category("Rent");
     f.save();
     renamed->setName(name);
     Error error;
-    QCOMPARE(f.ctx.save(&error), code < 0);
+    QCOMPARE(f.context->save(&error), code < 0);
     if (code >= 0) {
         QCOMPARE(error.domain, DLDucatelErrorDomain);
         QCOMPARE(error.code, code);
@@ -110,38 +116,38 @@ void tst_Categories::namesAreCheckedForBlanksAndTakenNames() {
 }
 
 void tst_Categories::amountsOverDaysConvertEachLine() {
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     Account* home = f.account("Home");
     Account* francs = f.account("Francs", "CHF");
     CategoryDL* food = f.category("Food");
     CategoryDL* other = f.category("Other");
-    const Date from = LedgerFixture::day("2026-03-01");
-    const Date to = LedgerFixture::day("2026-03-31");
+    const Date from = test::day("2026-03-01");
+    const Date to = test::day("2026-03-31");
     QCOMPARE(food->amountFromDate(from, to), std::nullopt);
-    f.addSplit(home, "2026-03-10", {{food, "-10.00"}, {other, "-3.00"}});
-    f.add(home, "2026-03-31", "-5.00", food);
-    f.add(home, "2026-04-01", "-99.00", food); // outside
+    f.splitTransaction(home, test::day("2026-03-10"), {{food, "-10.00"}, {other, "-3.00"}});
+    f.transaction(home, test::day("2026-03-31"), "-5.00", food);
+    f.transaction(home, test::day("2026-04-01"), "-99.00", food); // outside
     f.save();
     QCOMPARE(food->amountFromDate(from, to), dec("-15.00"));
     // Each 1.00 CHF line is 0.333 USD, rounded to 0.33 on its own.
     for (int i = 0; i < 3; ++i)
-        f.add(francs, "2026-03-15", "1.00", other);
+        f.transaction(francs, test::day("2026-03-15"), "1.00", other);
     f.save();
     QCOMPARE(other->amountFromDate(from, to), dec("-2.01"));
 }
 
 void tst_Categories::uncategorisedAmountCountsLinesAndUnsplitTransactions() {
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     Account* home = f.account("Home");
     CategoryDL* food = f.category("Food");
-    const Date from = LedgerFixture::day("2026-03-01");
-    const Date to = LedgerFixture::day("2026-03-31");
-    f.add(home, "2026-03-02", "-1.00", food);
-    QCOMPARE(CategoryDL::uncategorizedAmountFromDate(from, to, f.ctx), std::nullopt);
-    f.addSplit(home, "2026-03-10", {{food, "-60.00"}, {nullptr, "-40.00"}});
-    f.add(home, "2026-03-11", "-2.50");
+    const Date from = test::day("2026-03-01");
+    const Date to = test::day("2026-03-31");
+    f.transaction(home, test::day("2026-03-02"), "-1.00", food);
+    QCOMPARE(CategoryDL::uncategorizedAmountFromDate(from, to, *f.context), std::nullopt);
+    f.splitTransaction(home, test::day("2026-03-10"), {{food, "-60.00"}, {nullptr, "-40.00"}});
+    f.transaction(home, test::day("2026-03-11"), "-2.50");
     f.save();
-    QCOMPARE(CategoryDL::uncategorizedAmountFromDate(from, to, f.ctx), dec("-42.50"));
+    QCOMPARE(CategoryDL::uncategorizedAmountFromDate(from, to, *f.context), dec("-42.50"));
 }
 
 void tst_Categories::averagePerDayUsesAtMostTheLastYear_data() {
@@ -160,17 +166,18 @@ void tst_Categories::averagePerDayUsesAtMostTheLastYear() {
     QFETCH(QString, earliest);
     QFETCH(QString, end);
     QFETCH(Decimal, average);
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     Account* home = f.account("Home");
     CategoryDL* food = f.category("Food");
     CategoryDL* other = f.category("Other");
-    f.add(home, earliest.toLatin1().constData(), "-1000", other); // sets where the window starts
+    f.transaction(home, test::day(earliest.toLatin1().constData()), "-1000",
+                  other); // sets where the window starts
     if (earliest.startsWith("2024")) {
-        f.add(home, "2025-03-11", "-100", food); // on the first day of the 366
-        f.add(home, "2026-03-11", "-266", food);
-        f.add(home, "2025-03-10", "-5000", food); // a day too early
+        f.transaction(home, test::day("2025-03-11"), "-100", food); // on the first day of the 366
+        f.transaction(home, test::day("2026-03-11"), "-266", food);
+        f.transaction(home, test::day("2025-03-10"), "-5000", food); // a day too early
     } else {
-        f.add(home, "2026-03-05", "-110", food);
+        f.transaction(home, test::day("2026-03-05"), "-110", food);
     }
     f.save();
     QCOMPARE(food->averageAmountPerDay(Date::fromDayString(end)), average);
@@ -178,14 +185,14 @@ void tst_Categories::averagePerDayUsesAtMostTheLastYear() {
 }
 
 void tst_Categories::reassigningMovesLinesAndTransactionsAndSimplifies() {
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     Account* home = f.account("Home");
     CategoryDL* old = f.category("Old");
     CategoryDL* target = f.category("Target");
     CategoryDL* third = f.category("Third");
-    Transaction* folds = f.addSplit(home, "2026-01-01", {{old, "-1"}, {target, "-2"}});
-    Transaction* staysSplit = f.addSplit(home, "2026-01-02", {{old, "-1"}, {third, "-2"}});
-    Transaction* whole = f.add(home, "2026-01-03", "-4", old);
+    Transaction* folds = f.splitTransaction(home, test::day("2026-01-01"), {{old, "-1"}, {target, "-2"}});
+    Transaction* staysSplit = f.splitTransaction(home, test::day("2026-01-02"), {{old, "-1"}, {third, "-2"}});
+    Transaction* whole = f.transaction(home, test::day("2026-01-03"), "-4", old);
     f.save();
     old->reassignTo(target);
     f.save();
@@ -200,15 +207,15 @@ void tst_Categories::reassigningMovesLinesAndTransactionsAndSimplifies() {
 }
 
 void tst_Categories::usesCountLinesAndUnsplitTransactions() {
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     Account* home = f.account("Home");
     CategoryGroup* group = f.group("Daily");
     CategoryDL* a = f.category("A", group);
     CategoryDL* b = f.category("B", group);
-    f.addSplit(home, "2026-01-01", {{a, "-1"}, {b, "-2"}});
-    f.add(home, "2026-01-02", "-1", a);
-    f.add(home, "2026-01-02", "-1", b);
-    f.add(home, "2026-01-02", "-1", b);
+    f.splitTransaction(home, test::day("2026-01-01"), {{a, "-1"}, {b, "-2"}});
+    f.transaction(home, test::day("2026-01-02"), "-1", a);
+    f.transaction(home, test::day("2026-01-02"), "-1", b);
+    f.transaction(home, test::day("2026-01-02"), "-1", b);
     QCOMPARE(a->numberOfUses(), 2);
     QCOMPARE(b->numberOfUses(), 3);
     QCOMPARE(group->numberOfUses(), 5);
@@ -221,25 +228,25 @@ void tst_Categories::usesCountLinesAndUnsplitTransactions() {
 }
 
 void tst_Categories::sameNameRepairKeepsTheMostUsedAndNeverReusesAName() {
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     Account* home = f.account("Home");
     CategoryDL* most = f.category("Food");
     for (int i = 0; i < 7; ++i)
-        f.add(home, "2026-01-01", "-1", most);
+        f.transaction(home, test::day("2026-01-01"), "-1", most);
     f.save();
     // As a merge leaves them: written without the name check.
     CategoryDL* unused = f.category("x");
     CategoryDL* some = f.category("y");
     CategoryDL* existing = f.category("FOOD 2"); // a name an earlier repair gave out
-    f.add(home, "2026-01-01", "-1", existing);
-    Budget* budget = Budget::insertInContext(f.ctx);
-    CategoryLimit* limit = CategoryLimit::insertInContext(f.ctx);
+    f.transaction(home, test::day("2026-01-01"), "-1", existing);
+    Budget* budget = Budget::insertInContext(*f.context);
+    CategoryLimit* limit = CategoryLimit::insertInContext(*f.context);
     limit->setBudget(budget);
     limit->setCategory(unused);
     unused->setName("food");
     some->setName(QString::fromUtf8("FÖOD"));
     for (int i = 0; i < 3; ++i)
-        f.add(home, "2026-01-01", "-1", some);
+        f.transaction(home, test::day("2026-01-01"), "-1", some);
 
     QTest::ignoreMessage(QtInfoMsg, "Detected duplicate category: food");
     QTest::ignoreMessage(QtInfoMsg, "Renamed category");
@@ -251,35 +258,35 @@ void tst_Categories::sameNameRepairKeepsTheMostUsedAndNeverReusesAName() {
     QVERIFY(unused->isDeleted());
     f.save();
     most->repairSameName(); // nothing left to do
-    QCOMPARE(CategoryDL::countInContext(f.ctx), 3);
+    QCOMPARE(CategoryDL::countInContext(*f.context), 3);
 }
 
 void tst_Categories::duplicateCloudIDsAnswerTheFirstStoredCategory() {
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     CategoryDL* first = f.category("A");
     CategoryDL* second = f.category("B");
     second->setCloudID(first->cloudID());
     QVERIFY(CategoryDL::withCloudID("nothing") == nullptr);
-    QCOMPARE(CategoryDL::withCloudID(second->cloudID() + "", f.ctx) != nullptr, true);
+    QCOMPARE(CategoryDL::withCloudID(second->cloudID() + "", *f.context) != nullptr, true);
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("More than one categories with same cloudID detected"));
     QCOMPARE(CategoryDL::withCloudID(first->cloudID()), first);
-    QCOMPARE(CategoryDL::findByName(QString::fromUtf8("ä"), f.ctx), first);
+    QCOMPARE(CategoryDL::findByName(QString::fromUtf8("ä"), *f.context), first);
 }
 
 void tst_Categories::renameRulesMatchExactlyAndStayOnePerPayee() {
-    LedgerFixture f;
-    PayeeRenameRule* rule = PayeeRenameRule::addRenameRule("ACME*123", "Acme", f.ctx);
-    QCOMPARE(PayeeRenameRule::addRenameRule("ACME*123", "Acme Corp", f.ctx), rule);
+    test::FixtureStore f(test::kLedgerCurrencies);
+    PayeeRenameRule* rule = PayeeRenameRule::addRenameRule("ACME*123", "Acme", *f.context);
+    QCOMPARE(PayeeRenameRule::addRenameRule("ACME*123", "Acme Corp", *f.context), rule);
     QCOMPARE(rule->to(), QString("Acme Corp"));
-    QVERIFY(PayeeRenameRule::lookup("acme*123", f.ctx) == nullptr);
-    QVERIFY(PayeeRenameRule::lookup("ACME*", f.ctx) == nullptr);
-    PayeeRenameRule* extra = PayeeRenameRule::insertInContext(f.ctx);
+    QVERIFY(PayeeRenameRule::lookup("acme*123", *f.context) == nullptr);
+    QVERIFY(PayeeRenameRule::lookup("ACME*", *f.context) == nullptr);
+    PayeeRenameRule* extra = PayeeRenameRule::insertInContext(*f.context);
     extra->setFrom("ACME*123");
     f.save();
-    QVERIFY(PayeeRenameRule::lookup("ACME*123", f.ctx) != nullptr);
+    QVERIFY(PayeeRenameRule::lookup("ACME*123", *f.context) != nullptr);
     f.save();
-    QCOMPARE(PayeeRenameRule::countInContext(f.ctx), 1);
+    QCOMPARE(PayeeRenameRule::countInContext(*f.context), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Categories)

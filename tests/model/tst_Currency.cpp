@@ -2,37 +2,18 @@
 #include "model/CurrencyList.h"
 #include "model/CurrencyRates.h"
 #include "model/Global.h"
-#include "model/ModelSchema.h"
 
-#include "platform/data/ObjectContext.h"
-#include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/FixtureStore.h"
+#include "support/LogCapture.h"
+#include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using test::dec;
 
 namespace {
-
-// Every line the code under test logs, while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        previous_ = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { lines().append(text); });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& lines() {
-        static QStringList all;
-        return all;
-    }
-
-private:
-    QtMessageHandler previous_;
-};
 
 QByteArray listXml(const QList<CurrencyListEntry>& entries,
                    const QString& timestamp = "2024-03-01T12:00:00Z") {
@@ -52,31 +33,20 @@ const QList<CurrencyListEntry> threeCurrencies = {
 
 class TestCurrency : public QObject {
     Q_OBJECT
-    QTemporaryDir folder_;
-    std::shared_ptr<PersistentStore> store_;
-    std::unique_ptr<ObjectContext> context_;
-    int storeNumber_ = 0;
+    std::optional<test::SeamGuard> seams_;
+    std::unique_ptr<test::FixtureStore> store_;
 
-    ObjectContext& context() { return *context_; }
+    ObjectContext& context() { return *store_->context; }
     QVariant storedTimestamp() { return UserDefaults::standard().objectForKey(Currency::ratesUpdatedAtKey); }
 
 private slots:
     void init() {
-        UserDefaults::useFileForTesting(
-            folder_.filePath(QStringLiteral("defaults-%1.ini").arg(++storeNumber_)));
-        Error error;
-        store_ = PersistentStore::open(folder_.filePath(QStringLiteral("store-%1.sqlite").arg(storeNumber_)),
-                                       ModelSchema::dataModel(), &error);
-        QVERIFY2(store_, qPrintable(error.localizedDescription));
-        context_ = store_->newContext(&error);
-        QVERIFY(context_);
-        ObjectContext::setMainContext(context_.get());
+        seams_.emplace();
+        store_ = std::make_unique<test::FixtureStore>();
     }
     void cleanup() {
-        ObjectContext::setMainContext(nullptr);
-        context_.reset();
         store_.reset();
-        UserDefaults::useFileForTesting(QString());
+        seams_.reset();
     }
 
     void seedsTheBundledList() {

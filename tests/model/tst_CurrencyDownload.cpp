@@ -2,15 +2,13 @@
 #include "model/CurrencyList.h"
 #include "model/CurrencyListDownloader.h"
 #include "model/Global.h"
-#include "model/ModelSchema.h"
 
-#include "platform/data/ObjectContext.h"
-#include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/FixtureStore.h"
 #include "support/LocalHttpServer.h"
+#include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -36,18 +34,16 @@ QByteArray listWithYenAt(const char* rate) {
 // main thread, and a save follows only when a rate changed.
 class TestCurrencyDownload : public QObject {
     Q_OBJECT
-    QTemporaryDir folder_;
-    std::shared_ptr<PersistentStore> store_;
-    std::unique_ptr<ObjectContext> context_;
+    std::optional<test::SeamGuard> seams_;
+    std::unique_ptr<test::FixtureStore> store_;
     std::unique_ptr<LocalHttpServer> server_;
-    int run_ = 0;
     int saves_ = 0;
 
     // Starts the download and waits until its reply has been handled on this thread.
     void download() {
         QObject receiver;
         Currency::updateCurrenciesInContext(
-            *context_, [this] { ++saves_; }, &receiver);
+            *store_->context, [this] { ++saves_; }, &receiver);
         // The handlers delete the watcher when they are done; wait for the pool and the queued call.
         QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
         QTRY_VERIFY_WITH_TIMEOUT(receiver.findChildren<QObject*>().isEmpty(), 20000);
@@ -55,16 +51,11 @@ class TestCurrencyDownload : public QObject {
 
 private slots:
     void init() {
-        UserDefaults::useFileForTesting(folder_.filePath(QStringLiteral("defaults-%1.ini").arg(++run_)));
-        Error error;
-        store_ = PersistentStore::open(folder_.filePath(QStringLiteral("store-%1.sqlite").arg(run_)),
-                                       ModelSchema::dataModel(), &error);
-        QVERIFY(store_);
-        context_ = store_->newContext(&error);
-        ObjectContext::setMainContext(context_.get());
-        QVERIFY(!Currency::updateCurrenciesInContext(*context_, listWithYenAt("141.1")));
-        Global::sharedInstanceInContext(*context_)->setHomeCurrencyCode(QStringLiteral("USD"));
-        QVERIFY(context_->save());
+        seams_.emplace();
+        store_ = std::make_unique<test::FixtureStore>();
+        QVERIFY(!Currency::updateCurrenciesInContext(*store_->context, listWithYenAt("141.1")));
+        Global::sharedInstanceInContext(*store_->context)->setHomeCurrencyCode(QStringLiteral("USD"));
+        QVERIFY(store_->context->save());
         server_ = std::make_unique<LocalHttpServer>();
         UserDefaults::standard().setObject(server_->baseUrl().toString(),
                                            CurrencyListDownloader::serverAddressKey);
@@ -72,19 +63,16 @@ private slots:
     }
     void cleanup() {
         server_.reset();
-        CurrencyListDownloader::setTimeout(CurrencyListDownloader::defaultTimeout);
-        ObjectContext::setMainContext(nullptr);
-        context_.reset();
         store_.reset();
-        UserDefaults::useFileForTesting(QString());
+        seams_.reset();
     }
 
     void anUnchangedListStartsNoSave() {
         server_->setResponse(QStringLiteral("/currencies.plist"), {200, listWithYenAt("141.1")});
         download();
         QCOMPARE(saves_, 0);
-        const QString token = Global::sharedInstanceInContext(*context_)->databaseID() + QStringLiteral("_") +
-                              CurrencyListDownloader::systemCode();
+        const QString token = Global::sharedInstanceInContext(*store_->context)->databaseID() +
+                              QStringLiteral("_") + CurrencyListDownloader::systemCode();
         QCOMPARE(server_->requests().value(0).target, QStringLiteral("/currencies.plist?token=") + token);
     }
 
@@ -93,7 +81,8 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, "Updated rate for 1 currencies");
         download();
         QCOMPARE(saves_, 1);
-        QCOMPARE(Currency::withCode(QStringLiteral("JPY"), *context_)->rate(), std::optional(dec("155.5")));
+        QCOMPARE(Currency::withCode(QStringLiteral("JPY"), *store_->context)->rate(),
+                 std::optional(dec("155.5")));
         QCOMPARE(server_->requests().size(), 1);
     }
 
@@ -111,24 +100,24 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^The currency list was refused")));
         download();
         QCOMPARE(saves_, 0);
-        QVERIFY(!context_->hasChanges());
+        QVERIFY(!store_->context->hasChanges());
     }
 
     void noAnswerLogsTheErrorAndChangesNothing() {
         server_->setResponse(QStringLiteral("/currencies.plist"), {200, {}, {}, true});
-        CurrencyListDownloader::setTimeout(300ms);
+        seams_->setCurrencyListTimeout(300ms);
         UserDefaults::standard().setObject(QStringLiteral("before"), Currency::ratesUpdatedAtKey);
         QTest::ignoreMessage(QtWarningMsg, "Error getting rates: The request timed out.");
         download();
         QCOMPARE(saves_, 0);
-        QVERIFY(!context_->hasChanges());
+        QVERIFY(!store_->context->hasChanges());
         QCOMPARE(UserDefaults::standard().stringForKey(Currency::ratesUpdatedAtKey),
                  QStringLiteral("before"));
     }
 
     void withoutAServerAddressNothingIsRequested() {
         UserDefaults::standard().removeObjectForKey(CurrencyListDownloader::serverAddressKey);
-        Currency::updateCurrenciesInContext(*context_, [this] { ++saves_; });
+        Currency::updateCurrenciesInContext(*store_->context, [this] { ++saves_; });
         QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
         QCoreApplication::processEvents();
         QVERIFY(server_->requests().isEmpty());

@@ -2,6 +2,7 @@
 
 #include "platform/net/HttpTransport.h"
 #include "support/LocalHttpServer.h"
+#include "support/SeamGuard.h"
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -36,6 +37,7 @@ struct Outcome {
 
 class TestCurrencyListDownloader : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
 
     // Starts a load of `path` on the server and waits until a handler ran.
     Outcome loadAndWait(const QUrl& url) {
@@ -58,10 +60,8 @@ class TestCurrencyListDownloader : public QObject {
     }
 
 private slots:
-    void cleanup() {
-        CurrencyListDownloader::setTransport(nullptr);
-        CurrencyListDownloader::setTimeout(CurrencyListDownloader::defaultTimeout);
-    }
+    void init() { seams_.emplace(); }
+    void cleanup() { seams_.reset(); }
 
     void buildsTheListAddress_data() {
         QTest::addColumn<QString>("base");
@@ -116,7 +116,7 @@ private slots:
     void noAnswerEndsInTheFailureHandler() {
         LocalHttpServer server;
         server.setResponse(QStringLiteral("/currencies.plist"), {200, {}, {}, true});
-        CurrencyListDownloader::setTimeout(300ms);
+        seams_->setCurrencyListTimeout(300ms);
         Outcome outcome = loadAndWait(*CurrencyListDownloader::listAddress(server.baseUrl().toString(), "t"));
         QCOMPARE(outcome.failures, 1);
         QCOMPARE(outcome.successes, 0);
@@ -128,7 +128,7 @@ private slots:
 
     void aReplyAfterTheReceiverIsGoneIsDropped() {
         auto transport = std::make_shared<HeldTransport>();
-        CurrencyListDownloader::setTransport(transport);
+        seams_->setCurrencyListTransport(transport);
         int handled = 0;
         {
             QObject receiver;

@@ -1,9 +1,10 @@
-#include "platform/data/StoreFixture.h"
+#include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/General.h"
+#include "model/ModelSchema.h"
 #include "model/Transaction.h"
 
 using test::dec;
@@ -39,7 +40,7 @@ private slots:
 };
 
 void tst_EntityRules::mergingErrorsKeepsNewestFirstAndEarlierEntries() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     auto* record = Account::insertInContext(*fixture.context);
     const Error first = single("A", 1);
     const Error second = single("B", 2);
@@ -104,7 +105,7 @@ void tst_EntityRules::oneFailedCheckIsItsOwnErrorAndSeveralAreOneMultipleError()
 }
 
 void tst_EntityRules::missingMandatoryValuesAreReportedByName() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     context.insertNewObject<Transaction>(); // no date, no account
     Error error;
@@ -123,7 +124,7 @@ void tst_EntityRules::missingMandatoryValuesAreReportedByName() {
 }
 
 void tst_EntityRules::entityClassesMapToTheirEntities() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     QCOMPARE(CategoryDL::entityName(), QString("Category"));
     auto* category = CategoryDL::insertInContext(context);
@@ -140,7 +141,7 @@ void tst_EntityRules::entityClassesMapToTheirEntities() {
 }
 
 void tst_EntityRules::generalGivesTheMainContextAndTheDummyNotification() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     QCOMPARE(General::moc(), fixture.context.get());
     const NotificationCenter::Notification note = General::dummyNotification();
     QCOMPARE(note.name, QString("DummyNotification"));

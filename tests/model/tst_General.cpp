@@ -1,4 +1,5 @@
 #include "model/General.h"
+#include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -6,11 +7,11 @@
 // Every row names the locale explicitly, so the results do not depend on the machine's settings.
 class TestGeneral : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
+
 private slots:
-    void cleanup() {
-        UserLocale::setCurrentIdentifier(std::nullopt);
-        General::setHomeCurrencyCodeProvider({});
-    }
+    void init() { seams_.emplace(); }
+    void cleanup() { seams_.reset(); }
 
     void formatsForScreenAndPrint_data() {
         QTest::addColumn<QString>("locale");
@@ -116,7 +117,7 @@ private slots:
         QFETCH(int, maximumFractionDigits);
         QFETCH(QString, screen);
         QFETCH(QString, print);
-        UserLocale::setCurrentIdentifier(locale);
+        seams_->setLocale(locale);
         const Decimal value = test::dec(amount.toUtf8().constData());
 
         CurrencyFormatter screenFormatter = General::formatterForCurrency(code);
@@ -131,19 +132,19 @@ private slots:
 
     void formatsAreReadable() {
         // The amount fields place the symbol by reading the format.
-        UserLocale::setCurrentIdentifier(QStringLiteral("en_US@cf=account"));
+        seams_->setLocale(QStringLiteral("en_US@cf=account"));
         QCOMPARE(General::formatterForCurrency("USD").format(), QStringLiteral("¤#,##0.00;-¤#,##0.00"));
         QCOMPARE(General::printFormatterForCurrency("USD").format(), QStringLiteral("¤#,##0.00;(¤#,##0.00)"));
-        UserLocale::setCurrentIdentifier(QStringLiteral("de_DE"));
+        seams_->setLocale(QStringLiteral("de_DE"));
         QCOMPARE(General::printFormatterForCurrency("EUR").negativeFormat(),
                  QString::fromUtf8("(-#,##0.00\u00A0¤)"));
     }
 
     void homeCurrencyComesFromTheProvider() {
-        UserLocale::setCurrentIdentifier(QStringLiteral("en_US"));
+        seams_->setLocale(QStringLiteral("en_US"));
         QCOMPARE(General::formatterForHomeCurrency().stringFromNumber(test::dec("-2")),
                  QStringLiteral("-$2.00"));
-        General::setHomeCurrencyCodeProvider([] { return QStringLiteral("EUR"); });
+        seams_->setHomeCurrencyCodeProvider([] { return QStringLiteral("EUR"); });
         QCOMPARE(General::formatterForHomeCurrency().stringFromNumber(test::dec("-2")),
                  QStringLiteral("-€2.00"));
         QCOMPARE(General::printFormatterForHomeCurrency().stringFromNumber(test::dec("-2")),

@@ -1,24 +1,17 @@
 #include "model/Currency.h"
 #include "model/General.h"
 #include "model/Global.h"
-#include "model/ModelSchema.h"
-
-#include "model/ApplicationPassword.h"
-#include "platform/data/ObjectContext.h"
-#include "platform/data/PersistentStore.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/keychain/InMemoryPasswordStore.h"
+#include "support/FixtureStore.h"
+#include "support/SeamGuard.h"
 
-#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
 class TestGlobal : public QObject {
     Q_OBJECT
-    QTemporaryDir folder_;
-    std::shared_ptr<PersistentStore> store_;
-    std::unique_ptr<ObjectContext> context_;
-    int run_ = 0;
+    std::optional<test::SeamGuard> seams_;
+    std::unique_ptr<test::FixtureStore> store_;
 
     QByteArray oneCurrencyList(const char* code) {
         return QByteArray(
@@ -31,28 +24,21 @@ class TestGlobal : public QObject {
 
 private slots:
     void init() {
-        UserDefaults::useFileForTesting(folder_.filePath(QStringLiteral("defaults-%1.ini").arg(++run_)));
-        Error error;
-        store_ = PersistentStore::open(folder_.filePath(QStringLiteral("store-%1.sqlite").arg(run_)),
-                                       ModelSchema::dataModel(), &error);
-        QVERIFY(store_);
-        context_ = store_->newContext(&error);
-        ObjectContext::setMainContext(context_.get());
+        seams_.emplace();
+        store_ = std::make_unique<test::FixtureStore>();
     }
     void cleanup() {
-        ObjectContext::setMainContext(nullptr);
-        context_.reset();
         store_.reset();
-        UserDefaults::useFileForTesting(QString());
+        seams_.reset();
     }
 
     void theRecordIsMadeOnceWithAFixedDatabaseID() {
-        QCOMPARE(Global::countInContext(*context_), qint64(0));
-        Global* first = Global::sharedInstanceInContext(*context_);
+        QCOMPARE(Global::countInContext(*store_->context), qint64(0));
+        Global* first = Global::sharedInstanceInContext(*store_->context);
         // The second call finds the first among the unsaved records.
-        QCOMPARE(Global::sharedInstanceInContext(*context_), first);
+        QCOMPARE(Global::sharedInstanceInContext(*store_->context), first);
         QCOMPARE(Global::sharedInstance(), first);
-        QCOMPARE(Global::countInContext(*context_), qint64(1));
+        QCOMPARE(Global::countInContext(*store_->context), qint64(1));
         QCOMPARE(first->cloudID(), QStringLiteral("Global"));
         QVERIFY(first->homeCurrencyCode().isEmpty());
 
@@ -60,25 +46,25 @@ private slots:
         QVERIFY(!QUuid::fromString(databaseID).isNull());
         QCOMPARE(databaseID, databaseID.toUpper());
         QCOMPARE(databaseID.size(), 36);
-        QVERIFY(context_->save());
+        QVERIFY(store_->context->save());
 
         // Another context on the store finds the saved record and its identifier.
-        std::unique_ptr<ObjectContext> other = store_->newContext();
+        std::unique_ptr<ObjectContext> other = store_->freshContext();
         Global* again = Global::sharedInstanceInContext(*other);
         QCOMPARE(again->databaseID(), databaseID);
         QCOMPARE(Global::countInContext(*other), qint64(1));
     }
 
     void theHomeCurrencyIsLookedUpInTheRecordsContext() {
-        Global* global = Global::sharedInstanceInContext(*context_);
+        Global* global = Global::sharedInstanceInContext(*store_->context);
         QVERIFY(!global->homeCurrency());
-        QVERIFY(!Currency::updateCurrenciesInContext(*context_, oneCurrencyList("NZD")));
-        Currency::changeUserHomeCurrencyTo(QStringLiteral("NZD"), *context_);
+        QVERIFY(!Currency::updateCurrenciesInContext(*store_->context, oneCurrencyList("NZD")));
+        Currency::changeUserHomeCurrencyTo(QStringLiteral("NZD"), *store_->context);
         QCOMPARE(global->homeCurrencyCode(), QStringLiteral("NZD"));
-        QCOMPARE(global->homeCurrency(), Currency::withCode(QStringLiteral("NZD"), *context_));
-        QVERIFY(context_->save());
+        QCOMPARE(global->homeCurrency(), Currency::withCode(QStringLiteral("NZD"), *store_->context));
+        QVERIFY(store_->context->save());
 
-        std::unique_ptr<ObjectContext> other = store_->newContext();
+        std::unique_ptr<ObjectContext> other = store_->freshContext();
         Currency* inOther = Global::sharedInstanceInContext(*other)->homeCurrency();
         QVERIFY(inOther);
         QCOMPARE(inOther->managedObjectContext(), other.get());
@@ -89,16 +75,15 @@ private slots:
 
     void theFormattersAskTheRecordForTheHomeCurrency() {
         Global::connectHomeCurrencyToFormatters();
-        QVERIFY(!Currency::updateCurrenciesInContext(*context_, oneCurrencyList("CHF")));
-        Currency::changeUserHomeCurrencyTo(QStringLiteral("CHF"), *context_);
+        QVERIFY(!Currency::updateCurrenciesInContext(*store_->context, oneCurrencyList("CHF")));
+        Currency::changeUserHomeCurrencyTo(QStringLiteral("CHF"), *store_->context);
         QCOMPARE(General::homeCurrencyCode(), QStringLiteral("CHF"));
-        General::setHomeCurrencyCodeProvider(nullptr);
     }
 
     void passwordOperationsUseTheKeyring() {
         auto store = std::make_shared<InMemoryPasswordStore>();
-        ApplicationPassword::setStore(store);
-        ApplicationPassword::setHashIterations(1000);
+        seams_->setPasswordStore(store);
+        seams_->setPasswordHashIterations(1000);
         QVERIFY(!Global::hasPassword());
         QVERIFY(!Global::setPassword(QStringLiteral("open sesame")).has_value());
         QVERIFY(Global::hasPassword());
@@ -107,7 +92,6 @@ private slots:
         QCOMPARE(store->items().keys().value(0).second, Global::passwordIdentifier());
         QVERIFY(!Global::removePassword().has_value());
         QVERIFY(!Global::hasPassword());
-        ApplicationPassword::setStore(nullptr);
     }
 };
 

@@ -1,6 +1,8 @@
+#include "model/Account.h"
+#include "model/Currency.h"
 #include "model/HomeCurrency.h"
-
-#include "ModelTestStore.h"
+#include "support/FixtureStore.h"
+#include "support/TestSupport.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -60,7 +62,7 @@ private slots:
         QFETCH(QString, amount);
         QFETCH(QString, expected);
         QFETCH(bool, converts);
-        ModelTestStore db;
+        test::FixtureStore db;
         db.currency("USD", "1");
         db.currency("USX", "1.0000");
         db.currency("EUR", "0.5");
@@ -76,7 +78,7 @@ private slots:
                 QtWarningMsg,
                 QRegularExpression(QStringLiteral("^WARNING: .*\"%1\".*\"%2\"").arg(from, home)));
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-        HomeCurrency converter(db.context());
+        HomeCurrency converter(*db.context);
         QCOMPARE(converter.toHome(value, from, "figure"), dec(expected.toLatin1().constData()));
         QCOMPARE(converter.toHome(value, account, "figure"), dec(expected.toLatin1().constData()));
         QCOMPARE(converter.toHome(value, nullptr, "figure"), value); // in no currency at all

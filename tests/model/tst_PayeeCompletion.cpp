@@ -1,7 +1,7 @@
-#include "ModelTestStore.h"
-
+#include "model/Account.h"
+#include "model/CategoryDL.h"
 #include "model/Transaction.h"
-
+#include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -11,12 +11,12 @@ using test::dec;
 class TestPayeeCompletion : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<ModelTestStore> db;
+    std::unique_ptr<test::FixtureStore> db;
     Account* checking = nullptr;
 
     Transaction* transaction(const QString& title, const QString& parts = QStringLiteral("-:-1"),
                              Account* account = nullptr) {
-        Transaction* t = Transaction::insertInContext(db->context());
+        Transaction* t = Transaction::insertInContext(*db->context);
         t->setTitle(title);
         t->setAccount(account ? account : checking);
         t->setMultipleCategoriesAndAmounts(db->parts(parts));
@@ -25,13 +25,13 @@ private:
     }
 
     QString mostUsedCategory(const QString& payee) {
-        const CategoryDL* category = Transaction::mostUsedCategoryForName(payee, db->context());
+        const CategoryDL* category = Transaction::mostUsedCategoryForName(payee, *db->context);
         return category ? category->name() : QStringLiteral("-");
     }
 
 private slots:
     void init() {
-        db = std::make_unique<ModelTestStore>();
+        db = std::make_unique<test::FixtureStore>();
         checking = db->account("Checking");
     }
     void cleanup() { db.reset(); }
@@ -64,7 +64,7 @@ private slots:
         for (const QString& title : titles)
             transaction(title);
         transaction(QString());
-        QCOMPARE(Transaction::payeesMatchingOSX(typed, db->context()), expected);
+        QCOMPARE(Transaction::payeesMatchingOSX(typed, *db->context), expected);
     }
 
     void suggestedCategory_data() {
@@ -114,8 +114,8 @@ private slots:
         transaction("Landlord", "-:-1", checking);
         transaction("Landlords", "-:-1", checking);
         transaction("Landlords", "-:-1", checking);
-        QCOMPARE(Transaction::mostUsedAccountForName("LANDLORD", db->context()), savings);
-        QCOMPARE(Transaction::mostUsedAccountForName("Nobody", db->context()), nullptr);
+        QCOMPARE(Transaction::mostUsedAccountForName("LANDLORD", *db->context), savings);
+        QCOMPARE(Transaction::mostUsedAccountForName("Nobody", *db->context), nullptr);
     }
 
     void payeesContainingTheText() {
@@ -126,7 +126,7 @@ private slots:
         transaction("corner cafe", "-:-1", savings);
         transaction("Cafe*", "-:-1", checking);
         transaction("Bakery", "Food:-1", checking);
-        QList<Transaction::PayeeSuggestion> suggestions = Transaction::payeesMatching("CAFE", db->context());
+        QList<Transaction::PayeeSuggestion> suggestions = Transaction::payeesMatching("CAFE", *db->context);
         std::sort(suggestions.begin(), suggestions.end(),
                   [](const auto& a, const auto& b) { return a.payee < b.payee; });
         QCOMPARE(suggestions.size(), 3);
@@ -134,14 +134,14 @@ private slots:
         QCOMPARE(suggestions[0].category, nullptr);
         QCOMPARE(suggestions[0].account, checking);
         QCOMPARE(suggestions[1].payee, QString("Corner Cafe"));
-        QCOMPARE(suggestions[1].category, db->category("Fun"));
+        QCOMPARE(suggestions[1].category, db->categoryNamed("Fun"));
         QCOMPARE(suggestions[1].account, savings);
         QCOMPARE(suggestions[2].payee, QString("corner cafe"));
         QCOMPARE(suggestions[2].account, savings);
 
         // The text is literal: "*" and "?" are no wildcards.
-        QCOMPARE(Transaction::payeesMatching("Cafe?", db->context()).size(), 0);
-        const QList<Transaction::PayeeSuggestion> star = Transaction::payeesMatching("e*", db->context());
+        QCOMPARE(Transaction::payeesMatching("Cafe?", *db->context).size(), 0);
+        const QList<Transaction::PayeeSuggestion> star = Transaction::payeesMatching("e*", *db->context);
         QCOMPARE(star.size(), 1);
         QCOMPARE(star.first().payee, QString("Cafe*"));
     }

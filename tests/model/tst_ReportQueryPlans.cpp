@@ -1,9 +1,14 @@
 // The queries behind balances, reports and budgets reach transactions through a selective index (their
 // day, their account and day, their category), never by reading the whole table: SQLite is asked for the
 // plan of every statement an operation runs.
-#include "LedgerFixture.h"
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/Transaction.h"
+#include "support/FixtureStore.h"
+#include "support/TestSupport.h"
 
 #include <QRegularExpression>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -54,16 +59,16 @@ QStringList transactionAliases(const QString& sql) {
     return aliases;
 }
 
-struct ReportFixture : LedgerFixture {
+struct ReportFixture : test::FixtureStore {
     Account* checking = account("Checking", "USD", "100");
     Account* savings = account("Savings", "CHF", "50");
     CategoryDL* food = category("Food", group("Living"));
     CategoryDL* rent = category("Rent");
 
-    ReportFixture() {
-        add(checking, "2024-01-03", "-12.50", food);
-        add(savings, "2024-02-10", "200");
-        addSplit(checking, "2024-03-01", {{food, "-20"}, {rent, "-700"}});
+    ReportFixture() : FixtureStore(test::kLedgerCurrencies) {
+        transaction(checking, test::day("2024-01-03"), "-12.50", food);
+        transaction(savings, test::day("2024-02-10"), "200");
+        splitTransaction(checking, test::day("2024-03-01"), {{food, "-20"}, {rent, "-700"}});
         save();
     }
 };
@@ -83,8 +88,8 @@ private slots:
 void tst_ReportQueryPlans::transactionsAreFoundByTheirDay_data() {
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<QString>("expectedIndex"); // used by at least one statement
-    const Date from = LedgerFixture::day("2024-01-01");
-    const Date to = LedgerFixture::day("2024-12-31");
+    const Date from = test::day("2024-01-01");
+    const Date to = test::day("2024-12-31");
     const QString byDay = QStringLiteral("Transaction_date");
     const QString byAccountAndDay = QStringLiteral("Transaction_account_date");
     const QString byCategory = QStringLiteral("Transaction_category");
@@ -94,23 +99,23 @@ void tst_ReportQueryPlans::transactionsAreFoundByTheirDay_data() {
         << Operation([from, to](ReportFixture& f) { f.checking->totalFromDate(from, to); })
         << byAccountAndDay;
     QTest::newRow("range total of all accounts")
-        << Operation([from, to](ReportFixture& f) { Account::totalFromDate(from, to, f.ctx); }) << byDay;
+        << Operation([from, to](ReportFixture& f) { Account::totalFromDate(from, to, *f.context); }) << byDay;
     QTest::newRow("overall balance on a day")
-        << Operation([to](ReportFixture& f) { Account::overallBalanceOnDate(to, f.ctx); }) << byDay;
+        << Operation([to](ReportFixture& f) { Account::overallBalanceOnDate(to, *f.context); }) << byDay;
     QTest::newRow("breakdown by category")
-        << Operation([from, to](ReportFixture& f) { Account::breakdownFromDate(from, to, f.ctx); }) << byDay;
-    QTest::newRow("breakdown by group")
-        << Operation([from, to](ReportFixture& f) { Account::breakdownFromDate(from, to, nullptr, f.ctx); })
+        << Operation([from, to](ReportFixture& f) { Account::breakdownFromDate(from, to, *f.context); })
         << byDay;
+    QTest::newRow("breakdown by group") << Operation([from, to](ReportFixture& f) {
+        Account::breakdownFromDate(from, to, nullptr, *f.context);
+    }) << byDay;
     QTest::newRow("balance trend") << Operation([](ReportFixture& f) {
-        Account::balanceTrendForMonths({LedgerFixture::day("2024-01-31"), LedgerFixture::day("2024-02-29"),
-                                        LedgerFixture::day("2024-03-31")},
-                                       f.ctx);
+        Account::balanceTrendForMonths(
+            {test::day("2024-01-31"), test::day("2024-02-29"), test::day("2024-03-31")}, *f.context);
     }) << byDay;
     QTest::newRow("amount of a category")
         << Operation([from, to](ReportFixture& f) { f.food->amountFromDate(from, to); }) << byCategory;
     QTest::newRow("uncategorised amount") << Operation([from, to](ReportFixture& f) {
-        CategoryDL::uncategorizedAmountFromDate(from, to, f.ctx);
+        CategoryDL::uncategorizedAmountFromDate(from, to, *f.context);
     }) << byDay;
     QTest::newRow("earliest transaction of an account")
         << Operation([](ReportFixture& f) { f.checking->dateOfEarliestTransaction(); }) << byAccountAndDay;
@@ -122,7 +127,7 @@ void tst_ReportQueryPlans::transactionsAreFoundByTheirDay() {
     QFETCH(Operation, operation);
     QFETCH(QString, expectedIndex);
     ReportFixture f;
-    sqlite3* db = f.ctx.connection();
+    sqlite3* db = f.context->connection();
     QStringList statements;
     {
         StatementTrace trace(db);

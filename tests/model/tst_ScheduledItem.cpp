@@ -1,14 +1,19 @@
-#include "model/ScheduledFixture.h"
+#include "PlanningStore.h"
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/Currency.h"
+#include "model/ScheduledItem.h"
 #include "model/Transaction.h"
+#include "support/FixtureStore.h"
+#include "support/SeamGuard.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
 using test::dec;
 
 namespace {
-Date day(const char* text) {
-    return *Date::fromDayString(QString::fromLatin1(text));
-}
+using test::day;
 
 QList<int> codesOf(const std::optional<Error>& error) {
     if (!error)
@@ -28,18 +33,29 @@ QList<Transaction*> transactionsOf(ObjectContext& context, Account* account) {
 
 class TestScheduledItem : public QObject {
     Q_OBJECT
-private slots:
-    void rulesRoundTripThroughTheStore() {
-        ScheduledFixture fixture;
-        ScheduledItem* weekly = fixture.addItem("Gym", "-20", day("2024-03-17"));
-        ScheduledFixture::makeRepeat(weekly, "Week", 2);
-        weekly->setRules(QList<RepeatRule>{DIWeek(1), DIWeek(4)});
-        ScheduledItem* plain = fixture.addItem("Rent", "-900", day("2024-03-31"));
-        ScheduledFixture::makeRepeat(plain, "Month", 1);
-        Error error;
-        QVERIFY2(fixture.context().save(&error), qPrintable(error.localizedDescription));
+    std::optional<test::SeamGuard> seams;
+    std::unique_ptr<PlanningStore> store;
 
-        std::unique_ptr<ObjectContext> fresh = fixture.store().newContext();
+private slots:
+    void init() {
+        seams.emplace();
+        store = std::make_unique<PlanningStore>(*seams);
+    }
+    void cleanup() {
+        store.reset();
+        seams.reset();
+    }
+
+    void rulesRoundTripThroughTheStore() {
+        ScheduledItem* weekly = store->scheduledItem("Gym", "-20", day("2024-03-17"), store->dollars);
+        test::FixtureStore::repeat(weekly, "Week", 2);
+        weekly->setRules(QList<RepeatRule>{DIWeek(1), DIWeek(4)});
+        ScheduledItem* plain = store->scheduledItem("Rent", "-900", day("2024-03-31"), store->dollars);
+        test::FixtureStore::repeat(plain, "Month", 1);
+        Error error;
+        QVERIFY2(store->context->save(&error), qPrintable(error.localizedDescription));
+
+        std::unique_ptr<ObjectContext> fresh = store->store->newContext();
         ScheduledItem* readWeekly = ScheduledItem::findByID(weekly, *fresh);
         QCOMPARE(readWeekly->rules(),
                  std::optional<QList<RepeatRule>>(QList<RepeatRule>{DIWeek(1), DIWeek(4)}));
@@ -50,12 +66,11 @@ private slots:
     }
 
     void newOneOffItemHasNoRepeatFieldsAndValidates() {
-        ScheduledFixture fixture;
-        ScheduledItem* item = fixture.addItem("Car tax", "-300", day("2024-06-01"));
+        ScheduledItem* item = store->scheduledItem("Car tax", "-300", day("2024-06-01"), store->dollars);
         QVERIFY(!item->repeatInterval().has_value());
         QVERIFY(!item->repeats());
         Error error;
-        QVERIFY2(fixture.context().save(&error), qPrintable(error.localizedDescription));
+        QVERIFY2(store->context->save(&error), qPrintable(error.localizedDescription));
     }
 
     void skipAdvancesOrEnds_data() {
@@ -76,16 +91,15 @@ private slots:
         QFETCH(bool, deleted);
         QFETCH(QString, nextDue);
         QFETCH(int, endsAfterAfter);
-        ScheduledFixture fixture;
-        ScheduledItem* item = fixture.addItem("Phone", "-30", day("2024-03-15"));
+        ScheduledItem* item = store->scheduledItem("Phone", "-30", day("2024-03-15"), store->dollars);
         item->setReminderDays(2);
         item->setHasReminded(true);
         if (!type.isEmpty())
-            ScheduledFixture::makeRepeat(item, type, 1,
-                                         endsAfter > 0 ? std::optional<qint64>(endsAfter) : std::nullopt);
+            test::FixtureStore::repeat(item, type, 1,
+                                       endsAfter > 0 ? std::optional<qint64>(endsAfter) : std::nullopt);
         item->skip();
         QCOMPARE(item->isDeleted(), deleted);
-        QCOMPARE(ScheduledItem::countInContext(fixture.context()), deleted ? 0 : 1);
+        QCOMPARE(ScheduledItem::countInContext(*store->context), deleted ? 0 : 1);
         if (deleted)
             return;
         QCOMPARE(item->nextDueDate().toDayString(), nextDue);
@@ -94,9 +108,8 @@ private slots:
     }
 
     void skipLetsTheDefaultRuleFollowTheDueDate() {
-        ScheduledFixture fixture;
-        ScheduledItem* item = fixture.addItem("Rent", "-900", day("2023-01-30"));
-        ScheduledFixture::makeRepeat(item, "Month", 1);
+        ScheduledItem* item = store->scheduledItem("Rent", "-900", day("2023-01-30"), store->dollars);
+        test::FixtureStore::repeat(item, "Month", 1);
         item->skip();
         QCOMPARE(item->nextDueDate(), day("2023-02-28"));
         item->skip();
@@ -105,28 +118,27 @@ private slots:
 
     void skipEndsAnItemWithNoFurtherOccurrence() {
         // An interval longer than the search reaches: the walk stops instead of running on.
-        ScheduledFixture fixture;
-        ScheduledItem* item = fixture.addItem("Centenary", "-1", day("2024-03-15"));
-        ScheduledFixture::makeRepeat(item, "Month", 5000);
+        ScheduledItem* item = store->scheduledItem("Centenary", "-1", day("2024-03-15"), store->dollars);
+        test::FixtureStore::repeat(item, "Month", 5000);
         item->skip();
         QVERIFY(item->isDeleted());
     }
 
     void adjustMovesToTheFirstMatchingDay() {
-        ScheduledFixture fixture;
-        ScheduledItem* item = fixture.addItem("Paper", "-5", day("2024-03-15")); // a Friday
-        ScheduledFixture::makeRepeat(item, "Week", 1);
+        ScheduledItem* item =
+            store->scheduledItem("Paper", "-5", day("2024-03-15"), store->dollars); // a Friday
+        test::FixtureStore::repeat(item, "Week", 1);
         item->setRules(QList<RepeatRule>{DIWeek(2)});
         QVERIFY(item->adjustNextDueDate());
         QCOMPARE(item->nextDueDate(), day("2024-03-18"));
 
-        ScheduledItem* oneOff = fixture.addItem("Once", "-5", day("2024-03-15"));
+        ScheduledItem* oneOff = store->scheduledItem("Once", "-5", day("2024-03-15"), store->dollars);
         QVERIFY(oneOff->adjustNextDueDate());
         QCOMPARE(oneOff->nextDueDate(), day("2024-03-15"));
 
         // A pattern from elsewhere that matches no day: the date stays, nothing runs without bound.
-        ScheduledItem* damaged = fixture.addItem("Damaged", "-5", day("2024-03-15"));
-        ScheduledFixture::makeRepeat(damaged, "Month", 1);
+        ScheduledItem* damaged = store->scheduledItem("Damaged", "-5", day("2024-03-15"), store->dollars);
+        test::FixtureStore::repeat(damaged, "Month", 1);
         DIMonth zero;
         zero.setCount(0);
         damaged->setRules(QList<RepeatRule>{zero});
@@ -135,18 +147,17 @@ private slots:
     }
 
     void payingATransferRecordsBothSidesAcrossCurrencies() {
-        ScheduledFixture fixture;
-        CategoryDL* category = CategoryDL::insertInContext(fixture.context());
+        CategoryDL* category = CategoryDL::insertInContext(*store->context);
         category->setName("Savings");
-        ScheduledItem* item = fixture.addItem("To savings", "-100", day("2024-03-15"));
-        item->setToAccount(fixture.euros);
+        ScheduledItem* item = store->scheduledItem("To savings", "-100", day("2024-03-15"), store->dollars);
+        item->setToAccount(store->euros);
         item->setNotes("old notes");
-        ScheduledFixture::makeRepeat(item, "Month", 1);
+        test::FixtureStore::repeat(item, "Month", 1);
 
         QVERIFY(!item->payWithDate(day("2024-03-16"), dec("-100.00"), category, "March", std::nullopt));
 
-        const QList<Transaction*> sent = transactionsOf(fixture.context(), fixture.dollars);
-        const QList<Transaction*> received = transactionsOf(fixture.context(), fixture.euros);
+        const QList<Transaction*> sent = transactionsOf(*store->context, store->dollars);
+        const QList<Transaction*> received = transactionsOf(*store->context, store->euros);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(received.size(), 1);
         QCOMPARE(sent.first()->amount(), dec("-100"));
@@ -161,45 +172,42 @@ private slots:
         QCOMPARE(item->notes(), QStringLiteral("March"));
         QCOMPARE(item->nextDueDate(), day("2024-04-15"));
         Error error;
-        QVERIFY2(fixture.context().save(&error), qPrintable(error.localizedDescription));
+        QVERIFY2(store->context->save(&error), qPrintable(error.localizedDescription));
     }
 
     void payingInTheSameCurrencyMovesTheAmountAsIs() {
-        ScheduledFixture fixture;
-        Account* cash = fixture.addAccount("Wallet", "USD", "cash");
-        ScheduledItem* item = fixture.addItem("Withdrawal", "-40", day("2024-03-15"));
+        Account* cash = store->account("Wallet", "USD", "0", "cash");
+        ScheduledItem* item = store->scheduledItem("Withdrawal", "-40", day("2024-03-15"), store->dollars);
         item->setToAccount(cash);
         QVERIFY(!item->payWithDate(day("2024-03-15"), dec("-40"), nullptr, QString(), 17));
-        const QList<Transaction*> received = transactionsOf(fixture.context(), cash);
+        const QList<Transaction*> received = transactionsOf(*store->context, cash);
         QCOMPARE(received.size(), 1);
         QCOMPARE(received.first()->amount(), dec("40"));
         QCOMPARE(received.first()->checkNumber(), std::optional<qint64>(17));
         QVERIFY(!received.first()->isFlagged()); // a cash account's transaction is cleared at once
-        QVERIFY(transactionsOf(fixture.context(), fixture.dollars).first()->isFlagged());
+        QVERIFY(transactionsOf(*store->context, store->dollars).first()->isFlagged());
         QVERIFY(item->isDeleted()); // a one-off item ends once paid
     }
 
     void payingIntoACurrencyWithoutRecordChangesNothing() {
-        ScheduledFixture fixture;
-        Account* odd = fixture.addAccount("Odd", "XTS");
-        ScheduledItem* item = fixture.addItem("To odd", "-10", day("2024-03-15"));
+        Account* odd = store->account("Odd", "XTS");
+        ScheduledItem* item = store->scheduledItem("To odd", "-10", day("2024-03-15"), store->dollars);
         item->setToAccount(odd);
-        ScheduledFixture::makeRepeat(item, "Month", 1);
+        test::FixtureStore::repeat(item, "Month", 1);
         const std::optional<Error> error =
             item->payWithDate(day("2024-03-15"), dec("-10"), nullptr, "n", std::nullopt);
         QVERIFY(error.has_value());
-        QCOMPARE(Transaction::countInContext(fixture.context()), 0);
+        QCOMPARE(Transaction::countInContext(*store->context), 0);
         QCOMPARE(item->nextDueDate(), day("2024-03-15"));
         QVERIFY(item->notes().isNull());
     }
 
     void payingAnItemWithoutAccountRecordsNothing() {
-        ScheduledFixture fixture;
-        ScheduledItem* item = fixture.addItem("Orphan", "-10", day("2024-03-15"));
+        ScheduledItem* item = store->scheduledItem("Orphan", "-10", day("2024-03-15"), store->dollars);
         item->setAccount(nullptr);
         QVERIFY(
             item->payWithDate(day("2024-03-15"), dec("-10"), nullptr, QString(), std::nullopt).has_value());
-        QCOMPARE(Transaction::countInContext(fixture.context()), 0);
+        QCOMPARE(Transaction::countInContext(*store->context), 0);
         QVERIFY(!item->isDeleted());
     }
 
@@ -230,9 +238,9 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(QList<int>, codes);
         QFETCH(QString, firstMessage);
-        ScheduledFixture fixture;
-        ScheduledItem* item = fixture.addItem("Item", "-10", day("2024-03-18")); // a Monday
-        ScheduledFixture::makeRepeat(item, "Week", 1);
+        ScheduledItem* item =
+            store->scheduledItem("Item", "-10", day("2024-03-18"), store->dollars); // a Monday
+        test::FixtureStore::repeat(item, "Week", 1);
         const QStringList damages = damage.split(',');
         if (damages.contains("reminded"))
             item->setHasReminded(true);
@@ -241,7 +249,7 @@ private slots:
             item->setPaymentInstructions("by post");
         }
         if (damages.contains("transfer")) {
-            item->setToAccount(fixture.euros);
+            item->setToAccount(store->euros);
             item->setAmount(dec("10"));
         }
         if (damages.contains("nointerval"))
@@ -268,16 +276,15 @@ private slots:
 
         // The save fails as a whole and reports the same rules.
         Error saveError;
-        QVERIFY(!fixture.context().save(&saveError));
+        QVERIFY(!store->context->save(&saveError));
     }
 
     void repairsMakeTheItemValid() {
-        ScheduledFixture fixture;
-        ScheduledItem* item = fixture.addItem("Item", "25", day("2024-03-19"));
-        ScheduledFixture::makeRepeat(item, "Week", 1);
+        ScheduledItem* item = store->scheduledItem("Item", "25", day("2024-03-19"), store->dollars);
+        test::FixtureStore::repeat(item, "Week", 1);
         item->setRepeatInterval(std::nullopt);
         item->setRules(QList<RepeatRule>{DIMonth(19, "Day")});
-        item->setToAccount(fixture.euros);
+        item->setToAccount(store->euros);
         std::optional<Error> error;
         QVERIFY(!item->validateForInsert(error));
         QCOMPARE(codesOf(error), (QList<int>{107, 105}));
@@ -306,15 +313,14 @@ private slots:
     }
 
     void dueStateColourAndReminders() {
-        ScheduledFixture fixture;
-        const Date today = ScheduledFixture::today();
-        ScheduledItem* overdue = fixture.addItem("Overdue", "-1", today.daysAgo_DL(1));
-        ScheduledItem* soon = fixture.addItem("Soon", "-1", today.daysLater_DL(3));
+        const Date today = PlanningStore::today();
+        ScheduledItem* overdue = store->scheduledItem("Overdue", "-1", today.daysAgo_DL(1), store->dollars);
+        ScheduledItem* soon = store->scheduledItem("Soon", "-1", today.daysLater_DL(3), store->dollars);
         soon->setReminderDays(3);
-        ScheduledItem* notYet = fixture.addItem("Not yet", "-1", today.daysLater_DL(4));
+        ScheduledItem* notYet = store->scheduledItem("Not yet", "-1", today.daysLater_DL(4), store->dollars);
         notYet->setReminderDays(3);
         notYet->setHasReminded(true); // given for an earlier date
-        ScheduledItem* later = fixture.addItem("Later", "-1", today.daysLater_DL(31));
+        ScheduledItem* later = store->scheduledItem("Later", "-1", today.daysLater_DL(31), store->dollars);
 
         QCOMPARE(overdue->state(), ScheduledItem::DLScheduledItemStateDue);
         QCOMPARE(overdue->daysBeforeDue(), -1);
@@ -327,19 +333,19 @@ private slots:
         QVERIFY(!later->shouldColorRed());
         QCOMPARE(ScheduledItem::countRedItems(), 2);
 
-        QCOMPARE(ScheduledItem::checkReminders(fixture.context()), QList<ScheduledItem*>{soon});
+        QCOMPARE(ScheduledItem::checkReminders(*store->context), QList<ScheduledItem*>{soon});
         QVERIFY(soon->hasReminded());
         QVERIFY(!notYet->hasReminded());
-        QVERIFY(ScheduledItem::checkReminders(fixture.context()).isEmpty()); // reminded once only
+        QVERIFY(ScheduledItem::checkReminders(*store->context).isEmpty()); // reminded once only
     }
 
     void groupedListByStateThenDate() {
-        ScheduledFixture fixture;
-        const Date today = ScheduledFixture::today();
-        ScheduledItem* later = fixture.addItem("Later", "-1", today.daysLater_DL(60));
-        ScheduledItem* dueToday = fixture.addItem("Today", "-1", today);
-        ScheduledItem* overdue = fixture.addItem("Overdue", "-1", today.daysAgo_DL(5));
-        ScheduledItem* inTwenty = fixture.addItem("Twenty", "-1", today.daysLater_DL(20));
+        const Date today = PlanningStore::today();
+        ScheduledItem* later = store->scheduledItem("Later", "-1", today.daysLater_DL(60), store->dollars);
+        ScheduledItem* dueToday = store->scheduledItem("Today", "-1", today, store->dollars);
+        ScheduledItem* overdue = store->scheduledItem("Overdue", "-1", today.daysAgo_DL(5), store->dollars);
+        ScheduledItem* inTwenty =
+            store->scheduledItem("Twenty", "-1", today.daysLater_DL(20), store->dollars);
         const QList<ScheduledItem::GroupEntry> expected{ScheduledItem::DLScheduledItemStateDue,
                                                         overdue,
                                                         dueToday,
@@ -347,7 +353,7 @@ private slots:
                                                         inTwenty,
                                                         ScheduledItem::defineDLScheduledItemStateLater,
                                                         later};
-        QCOMPARE(ScheduledItem::groupedItemsInContext(fixture.context()), expected);
+        QCOMPARE(ScheduledItem::groupedItemsInContext(*store->context), expected);
         QCOMPARE(std::get<QString>(expected.at(5)), QStringLiteral("defineDLScheduledItemStateLater"));
     }
 
@@ -365,21 +371,21 @@ private slots:
     void fullURL() {
         QFETCH(QString, stored);
         QFETCH(QString, url);
-        ScheduledFixture fixture;
-        ScheduledItem* item = fixture.addItem("Bill", "-1", ScheduledFixture::today());
+        ScheduledItem* item = store->scheduledItem("Bill", "-1", PlanningStore::today(), store->dollars);
         item->setPaymentURL(stored);
         QCOMPARE(item->fullURL(), url);
         QCOMPARE(item->fullURL().isNull(), url.isNull());
     }
 
     void transfersBetweenCurrencies() {
-        ScheduledFixture fixture;
-        ScheduledItem* exchanged = fixture.addItem("To euros", "-1", ScheduledFixture::today());
-        exchanged->setToAccount(fixture.euros);
-        ScheduledItem* same = fixture.addItem("To dollars", "-1", ScheduledFixture::today());
-        same->setToAccount(fixture.addAccount("Other", "USD"));
-        fixture.addItem("Payment", "-1", ScheduledFixture::today(), fixture.euros);
-        QCOMPARE(ScheduledItem::allWithExchangedTransfer(fixture.context()), QSet<ScheduledItem*>{exchanged});
+        ScheduledItem* exchanged =
+            store->scheduledItem("To store->euros", "-1", PlanningStore::today(), store->dollars);
+        exchanged->setToAccount(store->euros);
+        ScheduledItem* same =
+            store->scheduledItem("To store->dollars", "-1", PlanningStore::today(), store->dollars);
+        same->setToAccount(store->account("Other", "USD"));
+        store->scheduledItem("Payment", "-1", PlanningStore::today(), store->euros);
+        QCOMPARE(ScheduledItem::allWithExchangedTransfer(*store->context), QSet<ScheduledItem*>{exchanged});
         QVERIFY(exchanged->isTransfer());
         QVERIFY(exchanged->isExpense());
     }

@@ -1,14 +1,14 @@
-#include "ModelTestStore.h"
-
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/Currency.h"
 #include "model/Split.h"
 #include "model/SplitSet.h"
 #include "model/Transaction.h"
-#include "platform/foundation/Clock.h"
-
+#include "support/FixtureStore.h"
+#include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <QtTest>
 
 using test::dec;
@@ -33,12 +33,13 @@ QStringList codesOf(const std::optional<Error>& error) {
 class TestTransaction : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<ModelTestStore> db;
+    std::optional<test::SeamGuard> seams;
+    std::unique_ptr<test::FixtureStore> db;
     Account* checking = nullptr;
 
     // A transaction of `amount` with the given parts (one part: unsplit).
     Transaction* transaction(const char* amount, const QString& parts = QString()) {
-        Transaction* t = Transaction::insertInContext(db->context());
+        Transaction* t = Transaction::insertInContext(*db->context);
         t->setAccount(checking);
         t->setAmount(dec(amount));
         if (!parts.isEmpty())
@@ -48,30 +49,30 @@ private:
 
 private slots:
     void init() {
-        Clock::setFixedNow(QDateTime(QDate(2024, 5, 10), QTime(21, 30, 15, 250), Qt::UTC));
-        Clock::setLocalTimeZone(QTimeZone("America/New_York"));
-        db = std::make_unique<ModelTestStore>();
-        checking = db->account(QStringLiteral("Checking"), QStringLiteral("USD"), dec("1000"));
+        seams.emplace();
+        seams->setNow(QDateTime(QDate(2024, 5, 10), QTime(21, 30, 15, 250), Qt::UTC));
+        seams->setTimeZone("America/New_York");
+        db = std::make_unique<test::FixtureStore>();
+        checking = db->account(QStringLiteral("Checking"), QStringLiteral("USD"), "1000");
     }
     void cleanup() {
         db.reset();
-        Clock::setFixedNow(std::nullopt);
-        Clock::setLocalTimeZone(std::nullopt);
+        seams.reset();
     }
 
     void newTransactionIsTodayUncategorisedZeroAndFlagged() {
-        Transaction* t = Transaction::insertInContext(db->context());
+        Transaction* t = Transaction::insertInContext(*db->context);
         QCOMPARE(t->date(), day(2024, 5, 10));
         QCOMPARE(t->amount(), Decimal(0));
         QVERIFY(t->isFlagged());
         QVERIFY(t->isPending());
-        QCOMPARE(ModelTestStore::text(t->splits()), QString("-:0"));
+        QCOMPARE(test::FixtureStore::notation(t->splits()), QString("-:0"));
         QVERIFY(t->splitSet() == nullptr && t->category() == nullptr);
         // The local time of day (New York, four hours behind), a blank, 8 digits or lower-case letters.
         QVERIFY2(QRegularExpression("^17:30:15\\.250 [0-9a-z]{8}$").match(t->sortKey()).hasMatch(),
                  qPrintable(t->sortKey()));
         QCOMPARE(t->cloudID().size(), 36);
-        QCOMPARE(Transaction::insert()->managedObjectContext(), &db->context());
+        QCOMPARE(Transaction::insert()->managedObjectContext(), db->context.get());
     }
 
     void setDateKeepsTheUtcDay() {
@@ -183,45 +184,45 @@ private slots:
         QFETCH(QString, expectedAmount);
         Transaction* t = transaction(amount.toLatin1().constData(), parts);
         if (operation == "single")
-            t->setSingleCategory(argument == "-" ? nullptr : db->category(argument));
+            t->setSingleCategory(argument == "-" ? nullptr : db->categoryNamed(argument));
         else if (operation == "change")
             t->safelyChangeAmountTo(dec(argument.toLatin1().constData()));
         else if (operation == "fix")
             t->fixSplitsIfNecessary();
         else if (operation == "simplify")
             t->simplifySplits();
-        QCOMPARE(ModelTestStore::text(t->splits()), expected);
+        QCOMPARE(test::FixtureStore::notation(t->splits()), expected);
         QCOMPARE(t->amount(), dec(expectedAmount.toLatin1().constData()));
-        QCOMPARE(ModelTestStore::text(t->categoriesAndAmountsCompatible()), expected);
+        QCOMPARE(test::FixtureStore::notation(t->categoriesAndAmountsCompatible()), expected);
         // Exactly one of the two forms, and no split set left behind.
         const bool split = expected.contains(',');
         QCOMPARE(t->splitSet() != nullptr, split);
         if (split)
             QVERIFY(t->category() == nullptr);
-        QCOMPARE(SplitSet::countInContext(db->context()), split ? 1 : 0);
-        QCOMPARE(Split::countInContext(db->context()), split ? expected.count(',') + 1 : 0);
-        QVERIFY(db->context().save());
+        QCOMPARE(SplitSet::countInContext(*db->context), split ? 1 : 0);
+        QCOMPARE(Split::countInContext(*db->context), split ? expected.count(',') + 1 : 0);
+        QVERIFY(db->context->save());
     }
 
     void splitSetWithOneSplitBecomesUnsplitOnAmountChange() {
         Transaction* t = transaction("-50");
-        SplitSet* set = SplitSet::insertInContext(db->context());
-        Split* split = Split::insertInContext(db->context());
+        SplitSet* set = SplitSet::insertInContext(*db->context);
+        Split* split = Split::insertInContext(*db->context);
         split->setAmount(dec("-50"));
-        split->setCategory(db->category("Food"));
+        split->setCategory(db->categoryNamed("Food"));
         split->setSplitSet(set);
         t->setSplitSet(set);
         QVERIFY(t->hasSingleCategory());
-        QCOMPARE(t->theCategory(), db->category("Food"));
+        QCOMPARE(t->theCategory(), db->categoryNamed("Food"));
         t->safelyChangeAmountTo(dec("-60"));
-        QCOMPARE(ModelTestStore::text(t->splits()), QString("Food:-60"));
+        QCOMPARE(test::FixtureStore::notation(t->splits()), QString("Food:-60"));
         QVERIFY(t->splitSet() == nullptr);
     }
 
     void emptySplitSetReadsAsUncategorisedWholeAmount() {
         Transaction* t = transaction("-42.5");
-        t->setSplitSet(SplitSet::insertInContext(db->context()));
-        QCOMPARE(ModelTestStore::text(t->splits()), QString("-:-42.5"));
+        t->setSplitSet(SplitSet::insertInContext(*db->context));
+        QCOMPARE(test::FixtureStore::notation(t->splits()), QString("-:-42.5"));
         t->fixSplitsIfNecessary();
         t->safelyChangeAmountTo(dec("-40"));
         QCOMPARE(t->amount(), dec("-40"));
@@ -229,7 +230,7 @@ private slots:
         QVERIFY(t->validateSplitsAndAmountsAreValid(error));
         t->fixSplitAmountMismatch();
         QCOMPARE(t->amount(), dec("-40"));
-        QCOMPARE(Transaction::allWithDateRange({day(2024, 5, 1), day(2024, 5, 31)}, nullptr, db->context()),
+        QCOMPARE(Transaction::allWithDateRange({day(2024, 5, 1), day(2024, 5, 31)}, nullptr, *db->context),
                  QList<Transaction*>{t});
     }
 
@@ -276,7 +277,7 @@ private slots:
         QFETCH(QString, sorted);
         Transaction* t = transaction("0", parts);
         QCOMPARE(t->categoryBasedTitle(), title);
-        QCOMPARE(ModelTestStore::text(t->sortedSplits()), sorted);
+        QCOMPARE(test::FixtureStore::notation(t->sortedSplits()), sorted);
     }
 
     void keywords_data() {
@@ -372,7 +373,7 @@ private slots:
                 t->setMultipleCategoriesAndAmounts(db->parts(words[2]));
             } else if (words[0] == "both") {
                 t->setMultipleCategoriesAndAmounts(db->parts("Food:-30,-:-20"));
-                t->setCategory(db->category("Food"));
+                t->setCategory(db->categoryNamed("Food"));
             } else if (words[0] == "ofxTitle") {
                 t->setOfxTitle("BANK");
             } else if (words[0] == "ofxCheckNumber") {
@@ -397,7 +398,7 @@ private slots:
 
         // The save reports the same rules and writes nothing.
         Error saveError;
-        QCOMPARE(db->context().save(&saveError), codes.isEmpty());
+        QCOMPARE(db->context->save(&saveError), codes.isEmpty());
     }
 
     void splitSumTolerance_data() {
@@ -424,7 +425,7 @@ private slots:
         QVERIFY(!split->validateForInsert(error));
         QCOMPARE(codesOf(error), QStringList{"Ducatel.GeneralError 1"});
         QCOMPARE(error->localizedDescription, QString("An internal error has occurred. (Code: 9FEW3)"));
-        QVERIFY(!db->context().save());
+        QVERIFY(!db->context->save());
     }
 
     void missingAmountFailsValidation() {
@@ -434,12 +435,12 @@ private slots:
         std::optional<Error> error;
         QVERIFY(!t->validateForUpdate(error));
         QVERIFY(codesOf(error).contains("DLDucatelErrorDomain 100"));
-        QVERIFY(!db->context().save());
+        QVERIFY(!db->context->save());
     }
 
     void repairsMakeTheTransactionValid() {
         Transaction* t = transaction("-50", "Food:-30,-:-20");
-        t->setCategory(db->category("Rent"));
+        t->setCategory(db->categoryNamed("Rent"));
         t->setAmount(dec("-49.99"));
         t->setOfxTitle("BANK");
         t->setOfxCheckNumber(3);
@@ -449,14 +450,14 @@ private slots:
 
         t->fixSplitSetAndCategoryBothSetError();
         QVERIFY(t->category() == nullptr);
-        QCOMPARE(ModelTestStore::text(t->splits()), QString("Food:-30,-:-20"));
+        QCOMPARE(test::FixtureStore::notation(t->splits()), QString("Food:-30,-:-20"));
         t->fixSplitAmountMismatch();
         QCOMPARE(t->amount(), dec("-50"));
         t->clearBankFields();
         QVERIFY(t->allBankFieldsAreNil());
         error.reset();
         QVERIFY(t->validateForUpdate(error));
-        QVERIFY(db->context().save());
+        QVERIFY(db->context->save());
     }
 
     void deducedTypeAndFlag_data() {
@@ -519,7 +520,7 @@ private slots:
         bank->setOfxDate(day(2024, 5, 3));
         bank->setOfxCheckNumber(1001);
         bank->setOfxFitID("FIT-1");
-        QVERIFY(db->context().save());
+        QVERIFY(db->context->save());
 
         rent->matchWith(bank);
         QVERIFY(bank->isDeleted());
@@ -530,7 +531,7 @@ private slots:
         QCOMPARE(rent->ofxFitID(), QString("FIT-1"));
         QCOMPARE(rent->checkNumber(), std::optional<qint64>(userHasCheckNumber ? 7 : 1001));
         QCOMPARE(checking->transactions().size(), 1);
-        QVERIFY(db->context().save());
+        QVERIFY(db->context->save());
 
         Transaction* bankLine = rent->undoMatch();
         QVERIFY(rent->isPending());
@@ -543,9 +544,9 @@ private slots:
         QCOMPARE(bankLine->checkNumber(), std::optional<qint64>(1001));
         QCOMPARE(bankLine->ofxFitID(), QString("FIT-1"));
         QCOMPARE(bankLine->account(), checking);
-        QCOMPARE(ModelTestStore::text(bankLine->splits()), QString("-:-1200"));
+        QCOMPARE(test::FixtureStore::notation(bankLine->splits()), QString("-:-1200"));
         QCOMPARE(checking->transactions().size(), 2);
-        QVERIFY(db->context().save());
+        QVERIFY(db->context->save());
     }
 
     void defaultOrderIsTheSameInTheStoreAndInMemory() {
@@ -565,8 +566,8 @@ private slots:
             t->setDate(date);
             t->setSortKey(key);
         }
-        QVERIFY(db->context().save());
-        const QList<Transaction*> fromStore = Transaction::allInContext(db->context());
+        QVERIFY(db->context->save());
+        const QList<Transaction*> fromStore = Transaction::allInContext(*db->context);
         QList<Transaction*> inMemory = checking->transactions();
         Transaction::sortInDefaultOrder(inMemory);
         QCOMPARE(fromStore, inMemory);
@@ -594,7 +595,7 @@ private slots:
     }
 
     void runningBalancesOfAListEqualEachRowsOwn() {
-        Account* savings = db->account("Savings", "USD", dec("-12.34"));
+        Account* savings = db->account("Savings", "USD", "-12.34");
         const QStringList keys = {"08:00:00.000 a", "08:00:00.000 a", "09:00:00.000 b", QString(),
                                   "07:00:00.000 c"};
         QList<Transaction*> all;
@@ -618,7 +619,7 @@ private slots:
         QCOMPARE(t->account(), savings);
         QCOMPARE(savings->transactions(), QList<Transaction*>{t});
         QVERIFY(checking->transactions().isEmpty());
-        QCOMPARE(ModelTestStore::text(t->splits()), QString("Food:-10,-:-20"));
+        QCOMPARE(test::FixtureStore::notation(t->splits()), QString("Food:-10,-:-20"));
     }
 
     void reportDateRange_data() {
@@ -638,15 +639,14 @@ private slots:
         QFETCH(Date, last);
         for (const Date& date : dates)
             transaction("-1")->setDate(date);
-        const auto range = Transaction::reportDateRange(db->context());
+        const auto range = Transaction::reportDateRange(*db->context);
         QCOMPARE(range.first, first);
         QCOMPARE(range.second, last);
-        QCOMPARE(Transaction::dateOfEarliestTransactionInContext(db->context()).has_value(),
-                 !dates.isEmpty());
+        QCOMPARE(Transaction::dateOfEarliestTransactionInContext(*db->context).has_value(), !dates.isEmpty());
     }
 
     void transactionsOfACategoryInARange() {
-        CategoryDL* food = db->category("Food");
+        CategoryDL* food = db->categoryNamed("Food");
         Transaction* unsplitFood = transaction("-1", "Food:-1");
         Transaction* splitWithUncategorised = transaction("-3", "Food:-1,-:-2");
         Transaction* splitWithoutUncategorised = transaction("-3", "Rent:-1,Food:-2");
@@ -661,13 +661,12 @@ private slots:
             Transaction::sortInDefaultOrder(list);
             return list;
         };
-        QCOMPARE(sorted(Transaction::allWithDateRange(may, food, db->context())),
+        QCOMPARE(sorted(Transaction::allWithDateRange(may, food, *db->context)),
                  sorted({unsplitFood, splitWithUncategorised, splitWithoutUncategorised}));
-        QCOMPARE(sorted(Transaction::allWithDateRange(may, nullptr, db->context())),
+        QCOMPARE(sorted(Transaction::allWithDateRange(may, nullptr, *db->context)),
                  sorted({splitWithUncategorised, uncategorised, edge}));
-        QCOMPARE(Transaction::allWithDateRange(may, db->context()).size(), 5);
-        QCOMPARE(Transaction::allWithDateRange({day(2024, 5, 11), day(2024, 5, 31)}, db->context()).size(),
-                 0);
+        QCOMPARE(Transaction::allWithDateRange(may, *db->context).size(), 5);
+        QCOMPARE(Transaction::allWithDateRange({day(2024, 5, 11), day(2024, 5, 31)}, *db->context).size(), 0);
     }
 
     void amountsInTheHomeCurrency() {

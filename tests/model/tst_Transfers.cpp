@@ -1,8 +1,13 @@
-#include "model/LedgerFixture.h"
-
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/Transaction.h"
 #include "model/TransferSetting.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "support/FixtureStore.h"
+#include "support/SeamGuard.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
 
 using test::dec;
 
@@ -15,8 +20,11 @@ Transaction* only(Account* account) {
 
 class tst_Transfers : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams;
+
 private slots:
-    void cleanup() { Clock::setFixedNow(std::nullopt); }
+    void init() { seams.emplace(); }
+    void cleanup() { seams.reset(); }
 
     void recordingStartsPendingExceptInCash_data();
     void recordingStartsPendingExceptInCash();
@@ -39,15 +47,14 @@ void tst_Transfers::recordingStartsPendingExceptInCash_data() {
 void tst_Transfers::recordingStartsPendingExceptInCash() {
     QFETCH(QString, type);
     QFETCH(bool, flagged);
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     Account* account = f.account("Main", "USD", "0", type.toLatin1().constData());
     CategoryDL* food = f.category("Food");
-    account->createTransactionWithDate(LedgerFixture::day("2026-05-04"), "Lunch", dec("-12.50"), food,
-                                       "notes", 42);
+    account->createTransactionWithDate(test::day("2026-05-04"), "Lunch", dec("-12.50"), food, "notes", 42);
     Transaction* recorded = only(account);
     QVERIFY(recorded != nullptr);
     QCOMPARE(recorded->isFlagged(), flagged);
-    QCOMPARE(recorded->date(), LedgerFixture::day("2026-05-04"));
+    QCOMPARE(recorded->date(), test::day("2026-05-04"));
     QCOMPARE(recorded->title(), QString("Lunch"));
     QCOMPARE(recorded->notes(), QString("notes"));
     QCOMPARE(recorded->checkNumber(), 42);
@@ -73,11 +80,11 @@ void tst_Transfers::transferRecordsBothSidesAndRemembersTheAmountAsGiven() {
     QFETCH(QString, sourceCurrency);
     QFETCH(QString, destinationCurrency);
     QFETCH(Decimal, received);
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     Account* source = f.account("Source", sourceCurrency.toLatin1().constData());
     Account* destination = f.account("Destination", destinationCurrency.toLatin1().constData());
     CategoryDL* moving = f.category("Moving");
-    source->transfer(dec("50.00"), destination, moving, "Savings", LedgerFixture::day("2026-04-30"));
+    source->transfer(dec("50.00"), destination, moving, "Savings", test::day("2026-04-30"));
     f.save();
     Transaction* out = only(source);
     Transaction* in = only(destination);
@@ -85,7 +92,7 @@ void tst_Transfers::transferRecordsBothSidesAndRemembersTheAmountAsGiven() {
     QCOMPARE(out->amount(), dec("-50.00"));
     QCOMPARE(in->amount(), received);
     for (Transaction* side : {out, in}) {
-        QCOMPARE(side->date(), LedgerFixture::day("2026-04-30"));
+        QCOMPARE(side->date(), test::day("2026-04-30"));
         QCOMPARE(side->category(), moving);
         QCOMPARE(side->title(), QString("Savings"));
     }
@@ -99,8 +106,8 @@ void tst_Transfers::transferRecordsBothSidesAndRemembersTheAmountAsGiven() {
 }
 
 void tst_Transfers::generatedTitlesAreNotRemembered() {
-    Clock::setFixedNow(QDateTime(QDate(2026, 7, 1), QTime(23, 0), Qt::UTC));
-    LedgerFixture f;
+    seams->setNow(QDateTime(QDate(2026, 7, 1), QTime(23, 0), Qt::UTC));
+    test::FixtureStore f(test::kLedgerCurrencies);
     Account* wallet = f.account("Wallet", "USD", "0", "cash");
     Account* bank = f.account("Bank");
     wallet->transfer(dec("20"), bank, nullptr, QString(), std::nullopt);
@@ -108,8 +115,8 @@ void tst_Transfers::generatedTitlesAreNotRemembered() {
     Transaction* in = only(bank);
     QCOMPARE(out->title(), QString("To Bank"));
     QCOMPARE(in->title(), QString("From Wallet"));
-    QCOMPARE(out->date(), LedgerFixture::day("2026-07-01"));
-    QCOMPARE(in->date(), LedgerFixture::day("2026-07-01"));
+    QCOMPARE(out->date(), test::day("2026-07-01"));
+    QCOMPARE(in->date(), test::day("2026-07-01"));
     QVERIFY(!out->isFlagged()); // the cash side is cleared at once
     QVERIFY(in->isFlagged());
     QVERIFY(wallet->settingForTransferTo(bank)->title().isNull());
@@ -117,30 +124,30 @@ void tst_Transfers::generatedTitlesAreNotRemembered() {
 }
 
 void tst_Transfers::oneMemoryPerDestinationAndTheLastFollowsTheLatest() {
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     Account* source = f.account("Source");
     Account* first = f.account("First");
     Account* second = f.account("Second");
-    source->transfer(dec("10"), first, nullptr, "a", LedgerFixture::day("2026-01-01"));
-    source->transfer(dec("11"), first, nullptr, "b", LedgerFixture::day("2026-01-02"));
+    source->transfer(dec("10"), first, nullptr, "a", test::day("2026-01-01"));
+    source->transfer(dec("11"), first, nullptr, "b", test::day("2026-01-02"));
     QCOMPARE(source->transferSettings().size(), 1);
     QCOMPARE(source->settingForTransferTo(first)->amount(), dec("11"));
-    source->transfer(dec("12"), second, nullptr, "c", LedgerFixture::day("2026-01-03"));
+    source->transfer(dec("12"), second, nullptr, "c", test::day("2026-01-03"));
     QCOMPARE(source->transferSettings().size(), 2);
     QCOMPARE(source->lastTransferSetting(), source->settingForTransferTo(second));
-    source->transfer(dec("13"), first, nullptr, "d", LedgerFixture::day("2026-01-04"));
+    source->transfer(dec("13"), first, nullptr, "d", test::day("2026-01-04"));
     QCOMPARE(source->lastTransferSetting(), source->settingForTransferTo(first));
     f.save();
-    QCOMPARE(TransferSetting::countInContext(f.ctx), 2);
+    QCOMPARE(TransferSetting::countInContext(*f.context), 2);
 }
 
 void tst_Transfers::duplicateMemoriesAreRepairedOnLookUp() {
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     Account* source = f.account("Source");
     Account* destination = f.account("Destination");
     QList<TransferSetting*> copies;
     for (const char* amount : {"1", "2", "3"}) {
-        TransferSetting* copy = TransferSetting::insertInContext(f.ctx);
+        TransferSetting* copy = TransferSetting::insertInContext(*f.context);
         copy->setAccount(source);
         copy->setToAccount(destination);
         copy->setAmount(dec(amount));
@@ -153,32 +160,32 @@ void tst_Transfers::duplicateMemoriesAreRepairedOnLookUp() {
     QCOMPARE(kept, copies.first());
     QCOMPARE(source->lastTransferSetting(), kept); // never left pointing at a deleted memory
     f.save();
-    QCOMPARE(TransferSetting::countInContext(f.ctx), 1);
+    QCOMPARE(TransferSetting::countInContext(*f.context), 1);
     QCOMPARE(source->settingForTransferTo(destination), kept);
 }
 
 void tst_Transfers::transferCategoryIsFoundInAnyCaseOrCreatedAndAnnouncedOnce() {
-    LedgerFixture f;
+    test::FixtureStore f(test::kLedgerCurrencies);
     int posts = 0;
     const auto token = NotificationCenter::defaultCenter().addObserver(
         "DL Categories Changed", [&](const NotificationCenter::Notification&) { ++posts; });
     CategoryDL* lower = f.category("tränsfer");
     QCOMPARE(TransferSetting::defaultCategory(), lower);
     QCOMPARE(posts, 0);
-    f.ctx.deleteObject(lower);
+    f.context->deleteObject(lower);
 
     bool created = false;
-    CategoryDL* made = TransferSetting::defaultCategoryInContext(f.ctx, &created);
+    CategoryDL* made = TransferSetting::defaultCategoryInContext(*f.context, &created);
     QVERIFY(created);
     QCOMPARE(made->name(), QString("Transfer"));
     QVERIFY(!made->isDefault());
     QVERIFY(made->emoji().isEmpty());
     QCOMPARE(posts, 0); // the form with the flag announces nothing
-    f.ctx.deleteObject(made);
+    f.context->deleteObject(made);
 
-    CategoryDL* announced = TransferSetting::defaultCategoryInContext(f.ctx);
+    CategoryDL* announced = TransferSetting::defaultCategoryInContext(*f.context);
     QCOMPARE(posts, 1);
-    QCOMPARE(TransferSetting::defaultCategoryInContext(f.ctx), announced);
+    QCOMPARE(TransferSetting::defaultCategoryInContext(*f.context), announced);
     QCOMPARE(posts, 1);
     NotificationCenter::defaultCenter().removeObserver(token);
     f.save();

@@ -1,13 +1,17 @@
-#include "model/ScheduledFixture.h"
+#include "PlanningStore.h"
+#include "model/Account.h"
+#include "model/Currency.h"
+#include "model/ScheduledItem.h"
+#include "support/FixtureStore.h"
+#include "support/SeamGuard.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
 using test::dec;
 
 namespace {
-Date day(const char* text) {
-    return *Date::fromDayString(QString::fromLatin1(text));
-}
+using test::day;
 
 // "date payee amount balance" per record, for one readable comparison.
 QStringList lines(const QList<UpcomingTransaction>& records) {
@@ -22,21 +26,31 @@ QStringList lines(const QList<UpcomingTransaction>& records) {
 
 class TestUpcomingTransaction : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams;
+    std::unique_ptr<PlanningStore> store;
+
 private slots:
+    void init() {
+        seams.emplace();
+        store = std::make_unique<PlanningStore>(*seams);
+    }
+    void cleanup() {
+        store.reset();
+        seams.reset();
+    }
+
     void nothingScheduled() {
-        ScheduledFixture fixture;
-        QVERIFY(ScheduledItem::upcomingTransactionsUntil(day("2027-03-15"), dec("100"), fixture.context())
+        QVERIFY(ScheduledItem::upcomingTransactionsUntil(day("2027-03-15"), dec("100"), *store->context)
                     .isEmpty());
-        QVERIFY(ScheduledItem::upcomingTransactionsForAccount(fixture.dollars, day("2027-03-15"), dec("100"),
-                                                              fixture.context())
+        QVERIFY(ScheduledItem::upcomingTransactionsForAccount(store->dollars, day("2027-03-15"), dec("100"),
+                                                              *store->context)
                     .isEmpty());
-        QCOMPARE(ScheduledItem::summaryFor(1, fixture.context()), Decimal(0));
+        QCOMPARE(ScheduledItem::summaryFor(1, *store->context), Decimal(0));
     }
 
     void itemRecordsCarryOnlyTheDate() {
-        ScheduledFixture fixture;
-        ScheduledItem* item = fixture.addItem("Rent", "-900", day("2024-03-31"));
-        ScheduledFixture::makeRepeat(item, "Month", 1, 2);
+        ScheduledItem* item = store->scheduledItem("Rent", "-900", day("2024-03-31"), store->dollars);
+        test::FixtureStore::repeat(item, "Month", 1, 2);
         const QList<UpcomingTransaction> records = item->upcomingTransactionsUntil(day("2030-01-01"));
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.at(1).date(), day("2024-04-30"));
@@ -46,19 +60,19 @@ private slots:
     }
 
     void allAccountsInTheHomeCurrency() {
-        ScheduledFixture fixture;
         // Overdue, so listed before today.
-        ScheduledItem* rent = fixture.addItem("Rent", "-900", day("2024-03-01"));
-        ScheduledFixture::makeRepeat(rent, "Month", 1, 2);
-        ScheduledItem* transfer = fixture.addItem("To savings", "-200", day("2024-03-20"));
-        transfer->setToAccount(fixture.euros);
-        // 50 euros are 100 dollars at these rates.
-        fixture.addItem("Euro fee", "-50", day("2024-03-20"), fixture.euros);
-        fixture.addItem("On the last day", "-1", day("2024-04-01"));
-        fixture.addItem("After the last day", "-1", day("2024-04-02"));
+        ScheduledItem* rent = store->scheduledItem("Rent", "-900", day("2024-03-01"), store->dollars);
+        test::FixtureStore::repeat(rent, "Month", 1, 2);
+        ScheduledItem* transfer =
+            store->scheduledItem("To savings", "-200", day("2024-03-20"), store->dollars);
+        transfer->setToAccount(store->euros);
+        // 50 store->euros are 100 store->dollars at these rates.
+        store->scheduledItem("Euro fee", "-50", day("2024-03-20"), store->euros);
+        store->scheduledItem("On the last day", "-1", day("2024-04-01"), store->dollars);
+        store->scheduledItem("After the last day", "-1", day("2024-04-02"), store->dollars);
 
         const QList<UpcomingTransaction> records =
-            ScheduledItem::upcomingTransactionsUntil(day("2024-04-01"), dec("1000"), fixture.context());
+            ScheduledItem::upcomingTransactionsUntil(day("2024-04-01"), dec("1000"), *store->context);
         QCOMPARE(lines(records), QStringList({"2024-03-01 Rent -900 100", "2024-03-20 To savings -200 100",
                                               "2024-03-20 Euro fee -50 0", "2024-04-01 Rent -900 -900",
                                               "2024-04-01 On the last day -1 -901"}));
@@ -68,40 +82,38 @@ private slots:
     }
 
     void oneAccountSeesTransfersFromItsSide() {
-        ScheduledFixture fixture;
-        ScheduledItem* transfer = fixture.addItem("To savings", "-200", day("2024-03-20"));
-        transfer->setToAccount(fixture.euros);
-        fixture.addItem("Euro fee", "-5", day("2024-03-21"), fixture.euros);
-        fixture.addItem("Dollar bill", "-30", day("2024-03-22"));
+        ScheduledItem* transfer =
+            store->scheduledItem("To savings", "-200", day("2024-03-20"), store->dollars);
+        transfer->setToAccount(store->euros);
+        store->scheduledItem("Euro fee", "-5", day("2024-03-21"), store->euros);
+        store->scheduledItem("Dollar bill", "-30", day("2024-03-22"), store->dollars);
 
         const QList<UpcomingTransaction> receiving = ScheduledItem::upcomingTransactionsForAccount(
-            fixture.euros, day("2024-04-01"), dec("10"), fixture.context());
+            store->euros, day("2024-04-01"), dec("10"), *store->context);
         QCOMPARE(lines(receiving),
                  QStringList({"2024-03-20 To savings 100 110", "2024-03-21 Euro fee -5 105"}));
         QCOMPARE(receiving.first().amountCurrency()->code(), QStringLiteral("EUR"));
 
         const QList<UpcomingTransaction> sending = ScheduledItem::upcomingTransactionsForAccount(
-            fixture.dollars, day("2024-04-01"), dec("500"), fixture.context());
+            store->dollars, day("2024-04-01"), dec("500"), *store->context);
         QCOMPARE(lines(sending),
                  QStringList({"2024-03-20 To savings -200 300", "2024-03-22 Dollar bill -30 270"}));
     }
 
     void transferToItselfLeavesTheBalance() {
-        ScheduledFixture fixture;
-        ScheduledItem* loop = fixture.addItem("Loop", "-20", day("2024-03-20"));
-        loop->setToAccount(fixture.dollars);
+        ScheduledItem* loop = store->scheduledItem("Loop", "-20", day("2024-03-20"), store->dollars);
+        loop->setToAccount(store->dollars);
         const QList<UpcomingTransaction> records = ScheduledItem::upcomingTransactionsForAccount(
-            fixture.dollars, day("2024-04-01"), dec("70"), fixture.context());
+            store->dollars, day("2024-04-01"), dec("70"), *store->context);
         QCOMPARE(lines(records), QStringList({"2024-03-20 Loop -20 70"}));
     }
 
     void accountWithoutCurrencyRecordIsLeftUnconverted() {
-        ScheduledFixture fixture;
-        Account* odd = fixture.addAccount("Odd", "XTS");
-        fixture.addItem("Odd fee", "-7", day("2024-03-20"), odd);
+        Account* odd = store->account("Odd", "XTS");
+        store->scheduledItem("Odd fee", "-7", day("2024-03-20"), odd);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^WARNING: "));
         const QList<UpcomingTransaction> records =
-            ScheduledItem::upcomingTransactionsUntil(day("2024-04-01"), dec("0"), fixture.context());
+            ScheduledItem::upcomingTransactionsUntil(day("2024-04-01"), dec("0"), *store->context);
         QCOMPARE(lines(records), QStringList({"2024-03-20 Odd fee -7 -7"}));
         QVERIFY(records.first().amountCurrency() == nullptr);
     }
@@ -129,7 +141,7 @@ private slots:
         QTest::newRow("deposit and payment, mode 4") << salaryAndRent << 4 << "6000";
         QTest::newRow("one-off and transfer never count")
             << "- 0 0 -100 2024-03-20;Month 1 0 -100 2024-03-20 transfer" << 2 << "0";
-        // 100 euros are 200 dollars: amounts are added in the home currency.
+        // 100 store->euros are 200 store->dollars: amounts are added in the home currency.
         QTest::newRow("foreign payment in the home currency")
             << "Month 1 0 -100 2024-03-15 EUR;Month 1 0 -10 2024-03-15" << 1 << "-210";
     }
@@ -137,20 +149,19 @@ private slots:
         QFETCH(QString, items);
         QFETCH(int, mode);
         QFETCH(QString, summary);
-        ScheduledFixture fixture;
         for (const QString& spec : items.split(';')) {
             const QStringList parts = spec.split(' ');
-            Account* account = parts.contains("EUR") ? fixture.euros : fixture.dollars;
-            ScheduledItem* item =
-                fixture.addItem("Item", qPrintable(parts.at(3)), *Date::fromDayString(parts.at(4)), account);
+            Account* account = parts.contains("EUR") ? store->euros : store->dollars;
+            ScheduledItem* item = store->scheduledItem("Item", qPrintable(parts.at(3)),
+                                                       *Date::fromDayString(parts.at(4)), account);
             if (parts.at(0) != "-")
-                ScheduledFixture::makeRepeat(
+                test::FixtureStore::repeat(
                     item, parts.at(0), parts.at(1).toLongLong(),
                     parts.at(2) == "0" ? std::nullopt : std::optional<qint64>(parts.at(2).toLongLong()));
             if (parts.contains("transfer"))
-                item->setToAccount(fixture.euros);
+                item->setToAccount(store->euros);
         }
-        QCOMPARE(ScheduledItem::summaryFor(mode, fixture.context()), dec(qPrintable(summary)));
+        QCOMPARE(ScheduledItem::summaryFor(mode, *store->context), dec(qPrintable(summary)));
     }
 };
 

@@ -19,6 +19,8 @@
 #include "shell/WelcomeController.h"
 #include "shell/WelcomeWindow.h"
 #include "store/CoreDataController.h"
+#include "support/Appearance.h"
+#include "support/SeamGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,38 +43,30 @@ public:
     Profile() : root_(std::make_unique<QTemporaryDir>()) {
         QStandardPaths::setTestModeEnabled(true);
         use();
-        ApplicationPassword::setStore(passwords_);
-        ApplicationPassword::setHashIterations(1000);
-        Alerts::setAnswererForTesting([this](const AlertRequest& request) {
+        seams.setPasswordStore(passwords_);
+        seams.setPasswordHashIterations(1000);
+        seams.setAlertAnswerer([this](const AlertRequest& request) {
             alerts.append(request);
             return answer ? answer(request) : request.defaultButton;
         });
-        AppController::setProcessExitForTesting([this](int status) { exits.append(status); });
-        Workspace::setAnswererForTesting({[this](const QUrl& url) {
-                                              opened.append(url);
-                                              return true;
-                                          },
-                                          [this](const QUrl&) { return applicationForUpgrade; }});
+        seams.setProcessExit([this](int status) { exits.append(status); });
+        seams.setWorkspaceAnswerer({[this](const QUrl& url) {
+                                        opened.append(url);
+                                        return true;
+                                    },
+                                    [this](const QUrl&) { return applicationForUpgrade; }});
         ShellServices::reset();
     }
+    // The seam guard puts every other seam back.
     ~Profile() {
         end();
-        ShellServices::reset();
         AppController::setAccountScreenFactory({});
-        AppController::setProcessExitForTesting({});
-        Alerts::setAnswererForTesting({});
-        Workspace::setAnswererForTesting({});
-        WelcomeController::setCloudProbeTimeLimitForTesting(0);
-        ApplicationPassword::setStore(nullptr);
-        CoreDataController::setApplicationSupportFolderPathForTesting(QString());
-        UserDefaults::useFileForTesting(QString());
-        Clock::setFixedNow(std::nullopt);
     }
 
     // The folders and settings of this profile become the process's.
     void use() {
-        CoreDataController::setApplicationSupportFolderPathForTesting(folder("share/Tovalinder"));
-        UserDefaults::useFileForTesting(folder("defaults.ini"));
+        seams.setApplicationFolder(folder("share/Tovalinder"));
+        seams.useDefaultsFile(folder("defaults.ini"));
     }
     QString folder(const QString& name) const { return root_->filePath(name); }
     QString socketPath() const { return root_->filePath("tovalinder.socket"); }
@@ -115,6 +109,7 @@ public:
     }
     QPushButton* visibleButton(int index) const { return visibleButtons().value(index); }
 
+    test::SeamGuard seams; // the profile owns the test's seams: it is the one guard while it lives
     QList<AlertRequest> alerts;
     std::function<int(const AlertRequest&)> answer; // none: the default button
     QList<int> exits;
@@ -158,21 +153,7 @@ inline void screenshot(QWidget* widget, const QString& name) {
         widget->grab().save(QDir(folder).filePath(name + suffix));
     };
     grab(QStringLiteral("-light.png"));
-    // The dark look: the desktop's dark palette as Fusion draws it.
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 32));
-    dark.setColor(QPalette::AlternateBase, QColor(40, 40, 43));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(55, 55, 58));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
-    dark.setColor(QPalette::ToolTipBase, QColor(55, 55, 58));
-    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
-    QApplication::setPalette(dark);
+    QApplication::setPalette(appearance::darkPalette());
     grab(QStringLiteral("-dark.png"));
     QApplication::setPalette(original);
 }

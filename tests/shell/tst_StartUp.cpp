@@ -173,7 +173,11 @@ private slots:
         QTRY_VERIFY(!context.hasChanges()); // saved through the central save
         profile.app().applicationDidBecomeActive();
         QTest::qWait(100);
-        QCOMPARE(server.requests().size(), 1);
+        // The same server also takes the usage report.
+        int listRequests = 0;
+        for (const LocalHttpServer::Request& request : server.requests())
+            listRequests += QUrl(request.target).path() == "/currencies.plist";
+        QCOMPARE(listRequests, 1);
     }
 
     void theReviewPleadIsAmongTheLaunchNoticesOnce() {
@@ -181,6 +185,7 @@ private slots:
         int pleas = 0;
         ShellServices::shared().showReviewPlead = [&] { ++pleas; };
         UserDefaults::standard().setObject(true, "TLQualifyForReview");
+        UserDefaults::standard().setObject("https://store.example.invalid/tovalinder", "TLReviewAddress");
         profile.launchAndGetStarted();
         QCOMPARE(pleas, 1);
         QVERIFY(UserDefaults::standard().boolForKey("TLHaveShownReviewPlead"));

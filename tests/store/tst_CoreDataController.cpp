@@ -1,7 +1,8 @@
 // Built once the object graph is part of the tree; until then the executable runs no test of its own.
 #include <QtTest>
 
-#include "store/StoreFixtures.h"
+#include "support/Db.h"
+#include "support/TestFiles.h"
 
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
@@ -18,6 +19,7 @@
 #include "store/DatabaseArchive.h"
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseMetadata.h"
+#include "support/SeamGuard.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -30,7 +32,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace storefixtures;
+using test::Db;
+using test::readFile;
+using test::writeFile;
 
 namespace {
 QDateTime utc(int year, int month, int day, int hour, int minute = 0) {
@@ -81,6 +85,7 @@ Q_DECLARE_METATYPE(Damage)
 class TestCoreDataController : public QObject {
     Q_OBJECT
 
+    std::optional<test::SeamGuard> seams_;
     std::unique_ptr<QTemporaryDir> root_;
     QList<CoreDataController::Alert> alerts_;
     QList<int> exits_;
@@ -92,24 +97,18 @@ class TestCoreDataController : public QObject {
 
 private slots:
     void init() {
+        seams_.emplace();
         root_ = std::make_unique<QTemporaryDir>();
-        CoreDataController::setApplicationSupportFolderPathForTesting(root_->filePath("share/Tovalinder"));
-        UserDefaults::useFileForTesting(root_->filePath("defaults.ini"));
+        seams_->setApplicationFolder(root_->filePath("share/Tovalinder"));
+        seams_->useDefaultsFile(root_->filePath("defaults.ini"));
         alerts_.clear();
         exits_.clear();
         terminations_ = 0;
-        CoreDataController::setHooks(
-            {[this](const CoreDataController::Alert& alert) { alerts_.append(alert); },
-             [this](int status) { exits_.append(status); }, [this] { ++terminations_; }});
-        Clock::setFixedNow(utc(2024, 3, 5, 12));
+        seams_->setStoreHooks({[this](const CoreDataController::Alert& alert) { alerts_.append(alert); },
+                               [this](int status) { exits_.append(status); }, [this] { ++terminations_; }});
+        seams_->setNow(utc(2024, 3, 5, 12));
     }
-    void cleanup() {
-        CoreDataController::setHooks({});
-        CoreDataController::setApplicationSupportFolderPathForTesting(QString());
-        UserDefaults::useFileForTesting(QString());
-        Clock::setFixedNow(std::nullopt);
-        QLocale::setDefault(QLocale::c());
-    }
+    void cleanup() { seams_.reset(); }
 
     void aFreshStartCreatesSeedsAndSavesTheStore() {
         UserDefaults::standard().setObject(true, "DLLastSyncSucceeded");

@@ -1,16 +1,23 @@
-#include "store/StoreFixtures.h"
+#include "support/Db.h"
+#include "support/TestFiles.h"
 
 #include "platform/zip/ZipArchive.h"
 #include "store/CoreDataController.h"
 #include "store/DatabaseArchive.h"
 #include "store/DatabaseBackup.h"
+#include "support/SeamGuard.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <minizip/zip.h>
 
-using namespace storefixtures;
+using test::Db;
+using test::declareSize;
+using test::filesBelow;
+using test::makeWalDatabase;
+using test::readFile;
+using test::writeFile;
 
 namespace {
 
@@ -41,6 +48,7 @@ Q_DECLARE_METATYPE(RawEntry)
 class TestDatabaseArchive : public QObject {
     Q_OBJECT
 
+    std::optional<test::SeamGuard> seams_;
     std::unique_ptr<QTemporaryDir> root_;
     QString app_;
     QString data_;
@@ -63,12 +71,13 @@ private slots:
     void cleanupTestCase() { QFile::remove(goodArchive_); }
 
     void init() {
+        seams_.emplace();
         root_ = std::make_unique<QTemporaryDir>();
         app_ = root_->filePath("share/Tovalinder");
-        CoreDataController::setApplicationSupportFolderPathForTesting(app_);
+        seams_->setApplicationFolder(app_);
         data_ = CoreDataController::databaseFolderPath();
     }
-    void cleanup() { CoreDataController::setApplicationSupportFolderPathForTesting(QString()); }
+    void cleanup() { seams_.reset(); }
 
     void importsABackupArchive() {
         QVERIFY(DatabaseArchive::importDucatelArchiveFromZip(goodArchive_));

@@ -1,9 +1,11 @@
-#include "store/StoreFixtures.h"
+#include "support/Db.h"
+#include "support/TestFiles.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/zip/ZipArchive.h"
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseSnapshot.h"
+#include "support/SeamGuard.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,7 +13,10 @@
 #include <atomic>
 #include <thread>
 
-using namespace storefixtures;
+using test::Db;
+using test::filesBelow;
+using test::makeWalDatabase;
+using test::writeFile;
 
 namespace {
 QDateTime utc(int year, int month, int day, int hour, int minute, int second = 0) {
@@ -29,11 +34,11 @@ QStringList entryNames(const QString& archive) {
 
 class TestDatabaseBackup : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
+
 private slots:
-    void cleanup() {
-        Clock::setFixedNow(std::nullopt);
-        Clock::setLocalTimeZone(std::nullopt);
-    }
+    void init() { seams_.emplace(); }
+    void cleanup() { seams_.reset(); }
 
     void isDueOnceADayHasPassed_data() {
         QTest::addColumn<QDateTime>("last");

@@ -1,4 +1,4 @@
-#include "store/StoreFixtures.h"
+#include "support/TestFiles.h"
 
 #include "platform/plist/PropertyList.h"
 #include "store/DatabaseMetadata.h"
@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace storefixtures;
+using test::filesBelow;
+using test::readFile;
+using test::writeFile;
 
 namespace {
 QByteArray binaryPlistWithVersion(int version) {

@@ -16,6 +16,7 @@
 #include "platform/sync/SyncError.h"
 #include "store/GraphSyncCapture.h"
 #include "store/GraphSyncConnection.h"
+#include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -147,6 +148,7 @@ private:
     return
 
 struct World {
+    test::SeamGuard seams; // the clock the scenario moves, back when the world ends
     QTemporaryDir dir;
     Computer a{dir.filePath("A"), dir.filePath("shareA")};
     Computer b{dir.filePath("B"), dir.filePath("shareB")};
@@ -154,7 +156,6 @@ struct World {
     QString accountId; // made on A before B joins
 
     World() { at(0); }
-    ~World() { Clock::setFixedNow(std::nullopt); }
 
     void bothJoin() {
         at(1);

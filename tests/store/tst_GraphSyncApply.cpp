@@ -10,6 +10,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "store/GraphSyncConnection.h"
+#include "support/FixtureStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,7 +42,7 @@ class tst_GraphSyncApply : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
+    std::unique_ptr<test::FixtureStore> fixture_;
     std::shared_ptr<PersistentStore> store_;
     std::unique_ptr<GraphSyncConnection> connection_;
 
@@ -61,11 +62,8 @@ private:
 
 private slots:
     void init() {
-        Error error;
-        store_ = PersistentStore::open(
-            dir_.filePath(QStringLiteral("%1.sqlite").arg(QTest::currentTestFunction())),
-            ModelSchema::dataModel(), &error);
-        QVERIFY(store_);
+        fixture_ = std::make_unique<test::FixtureStore>(test::FixtureStore::LeaveMainAlone);
+        store_ = fixture_->store;
         connection_ = std::make_unique<GraphSyncConnection>(
             store_, std::make_shared<GraphSyncConnection::CommittedChanges>());
         QVERIFY(connection_->isOpen());
@@ -73,6 +71,7 @@ private slots:
     void cleanup() {
         connection_.reset();
         store_.reset();
+        fixture_.reset();
     }
 
     void recordsPointToTargetsMadeEarlierInTheTransaction() {

@@ -2,7 +2,7 @@
 // changes in the engine's journal in the same transaction, every value in a form that the reading side
 // accepts and turns back into the same value.
 
-#include "../platform/data/StoreFixture.h"
+#include "support/FixtureStore.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
@@ -25,7 +25,7 @@ class tst_GraphSyncCapture : public QObject {
     Q_OBJECT
 private slots:
     void savesAreJournaledLosslessly() {
-        StoreFixture fixture;
+        test::FixtureStore fixture;
         QVERIFY(fixture.context);
         auto capture = std::make_shared<SyncCapture>(std::make_shared<HybridLogicalClock>());
         capture->setDevice("11111111-2222-3333-4444-555555555555");

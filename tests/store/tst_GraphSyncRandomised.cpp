@@ -17,6 +17,7 @@
 #include "platform/foundation/Clock.h"
 #include "store/CoreDataController.h"
 #include "store/RecordRepair.h"
+#include "support/SeamGuard.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -208,22 +209,17 @@ bool acceptable(const std::optional<Error>& error) {
 
 class tst_GraphSyncRandomised : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
 
 private slots:
     void init() {
+        seams_.emplace();
         RecordRepair::Hooks hooks;
         hooks.repairSameName = [](CategoryDL* category) { category->repairSameName(); };
-        RecordRepair::setHooks(hooks);
-        CoreDataController::setHooks({[](const CoreDataController::Alert&) {}, [](int) {}, [] {}});
+        seams_->setRepairHooks(hooks);
+        seams_->silenceStore();
     }
-    void cleanup() {
-        RecordRepair::setHooks({});
-        CoreDataController::setHooks({});
-        CoreDataController::setApplicationSupportFolderPathForTesting(QString());
-        UserDefaults::useFileForTesting(QString());
-        ObjectContext::setMainContext(nullptr);
-        Clock::setFixedNow(std::nullopt);
-    }
+    void cleanup() { seams_.reset(); }
 
     void randomEditsConverge_data() {
         QTest::addColumn<quint32>("seed");

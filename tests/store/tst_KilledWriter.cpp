@@ -1,17 +1,14 @@
 // Built once the object graph is part of the tree; until then the executable runs no test of its own.
 #include <QtTest>
 
-
-#include "store/StoreFixtures.h"
-
 #include "model/CategoryDL.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/zip/ZipArchive.h"
 #include "store/CoreDataController.h"
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseSnapshot.h"
+#include "support/SeamGuard.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,8 +16,6 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
-
-using namespace storefixtures;
 
 namespace {
 
@@ -60,9 +55,7 @@ private slots:
     void aKilledWriterLeavesItsLastSave() {
         QFETCH(bool, withBackups);
         QFETCH(int, savesBeforeKill);
-        QTemporaryDir root;
-        CoreDataController::setApplicationSupportFolderPathForTesting(root.filePath("share/Tovalinder"));
-        UserDefaults::useFileForTesting(root.filePath("defaults.ini"));
+        test::SeamGuard seams; // a fresh application folder and defaults file
 
         int report[2];
         QCOMPARE(pipe(report), 0);
@@ -110,9 +103,6 @@ private slots:
                 ZipArchive::extractKnownFiles(backups.filePath(name), out.path(), {"Database.ducatelsql"}));
             QVERIFY(DatabaseSnapshot::passesQuickCheck(out.filePath("Database.ducatelsql")));
         }
-
-        CoreDataController::setApplicationSupportFolderPathForTesting(QString());
-        UserDefaults::useFileForTesting(QString());
     }
 };
 

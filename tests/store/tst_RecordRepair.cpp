@@ -11,6 +11,8 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "store/RecordRepair.h"
+#include "support/FixtureStore.h"
+#include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -35,9 +37,9 @@ Error multiple(QList<Error> errors) {
 class TestRecordRepair : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::shared_ptr<PersistentStore> store_;
-    std::unique_ptr<ObjectContext> context_;
+    std::optional<test::SeamGuard> seams_;
+    std::unique_ptr<test::FixtureStore> store_;
+    ObjectContext* context_ = nullptr; // not the main context: repairs use the context of their record
     Account* account_ = nullptr;
     CategoryDL* food_ = nullptr;
 
@@ -60,22 +62,17 @@ class TestRecordRepair : public QObject {
 
 private slots:
     void init() {
-        Error error;
-        store_ = PersistentStore::open(
-            dir_.filePath(QStringLiteral("repair-%1-%2.sqlite")
-                              .arg(QTest::currentTestFunction(), QString::fromUtf8(QTest::currentDataTag()))),
-            ModelSchema::dataModel(), &error);
-        QVERIFY2(store_, qPrintable(error.localizedDescription));
-        context_ = store_->newContext();
+        seams_.emplace();
+        store_ = std::make_unique<test::FixtureStore>(test::FixtureStore::LeaveMainAlone);
+        context_ = store_->context.get();
         account_ = Account::insertInContext(*context_);
         account_->setName("Checking");
-        food_ = CategoryDL::insertInContext(*context_);
-        food_->setName("Food");
-        RecordRepair::setHooks({});
+        food_ = store_->category("Food");
+        seams_->setRepairHooks({});
     }
     void cleanup() {
-        context_.reset();
         store_.reset();
+        seams_.reset();
     }
 
     void splitMismatchTakesTheSumOfTheSplits() {

@@ -11,6 +11,7 @@
 #include "store/CoreDataController.h"
 #include "store/CoreDataControllerSyncDriver.h"
 #include "store/RecordRepair.h"
+#include "support/SeamGuard.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -116,6 +117,7 @@ class tst_SyncDriver : public QObject {
     Q_OBJECT
 
 private:
+    std::optional<test::SeamGuard> seams_;
     std::unique_ptr<QTemporaryDir> root_;
     QString shared_;
     Computer a_, b_;
@@ -132,10 +134,10 @@ private:
 
 private slots:
     void init() {
+        seams_.emplace();
         root_ = std::make_unique<QTemporaryDir>();
         shared_ = root_->filePath(QStringLiteral("shared"));
         QDir().mkpath(shared_);
-        Clock::setFixedNow(std::nullopt);
     }
     void cleanup() {
         for (Computer* computer : {&a_, &b_}) {
@@ -145,10 +147,7 @@ private slots:
             }
             computer->alerts.clear();
         }
-        CoreDataController::setHooks({});
-        CoreDataController::setApplicationSupportFolderPathForTesting(QString());
-        UserDefaults::useFileForTesting(QString());
-        Clock::setFixedNow(std::nullopt);
+        seams_.reset();
         root_.reset();
     }
 

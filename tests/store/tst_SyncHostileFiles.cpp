@@ -20,6 +20,7 @@
 #include "store/CoreDataController.h"
 #include "store/CoreDataControllerSyncDriver.h"
 #include "store/RecordRepair.h"
+#include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -143,6 +144,7 @@ constexpr bool underSanitizer() {
 
 class tst_SyncHostileFiles : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -270,19 +272,15 @@ private:
 
 private slots:
     void init() {
+        seams_.emplace();
         RecordRepair::Hooks hooks;
         hooks.repairSameName = [](CategoryDL* category) { category->repairSameName(); };
-        RecordRepair::setHooks(hooks);
-        CoreDataController::setHooks({[](const CoreDataController::Alert&) {}, [](int) {}, [] {}});
+        seams_->setRepairHooks(hooks);
+        seams_->silenceStore();
     }
     void cleanup() {
         closePair();
-        RecordRepair::setHooks({});
-        CoreDataController::setHooks({});
-        CoreDataController::setApplicationSupportFolderPathForTesting(QString());
-        UserDefaults::useFileForTesting(QString());
-        ObjectContext::setMainContext(nullptr);
-        Clock::setFixedNow(std::nullopt);
+        seams_.reset();
     }
 
     // A's last change file, its body replaced by a crafted one under a correct checksum.

@@ -5,6 +5,7 @@
 #include "model/CategoryDL.h"
 #include "platform/foundation/Clock.h"
 #include "store/CoreDataControllerSyncDriver.h"
+#include "support/SeamGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,13 +61,11 @@ int saveAndDie(const QString& folder, const QString& shared) {
 
 class tst_SyncKilledWriter : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
+
 private slots:
-    void cleanup() {
-        CoreDataController::setHooks({});
-        CoreDataController::setApplicationSupportFolderPathForTesting(QString());
-        UserDefaults::useFileForTesting(QString());
-        ObjectContext::setMainContext(nullptr);
-    }
+    void init() { seams_.emplace(); }
+    void cleanup() { seams_.reset(); }
 
     void aSaveKilledBeforeItsExportIsExportedAtTheNextStart() {
         CoreDataController::setHooks({[](const CoreDataController::Alert&) {}, [](int) {}, [] {}});

@@ -1,43 +1,45 @@
 #pragma once
 
-#include "model/ModelTestStore.h"
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/Currency.h"
+#include "model/Global.h"
 #include "model/Transaction.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/UserLocale.h"
+#include "support/FixtureStore.h"
+#include "support/SeamGuard.h"
+#include "support/TestSupport.h"
 #include "transactions/TransactionListServices.h"
 
-#include <QTemporaryDir>
+#include <QTest>
 
-#include <optional>
-
-// A fresh store with a fixed "today" (2024-03-15, UTC), the en_US locale, settings in a file of its own and
-// the list's services answering alerts from a script; every seam is put back when it ends.
-class ListFixture : public ModelTestStore {
+// A fresh store (USD the home currency, EUR at half its rate) with a fixed "today" (2024-03-15, UTC), the
+// en_US locale and the list's services answering alerts from a script. The fixture owns the test's seams:
+// it is the one guard while it lives, and every seam is put back when it ends.
+class ListFixture : public test::FixtureStore {
 public:
     static Date today() { return Date::dateWithYear_DL(2024, 3, 15); }
 
-    ListFixture() {
-        Clock::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
-        Clock::setLocalTimeZone(QTimeZone::utc());
-        UserLocale::setCurrentIdentifier(QStringLiteral("en_US"));
-        UserDefaults::useFileForTesting(settings_.filePath(QStringLiteral("settings.ini")));
+    ListFixture() : FixtureStore(test::kDollarAndEuro) {
+        seams.setNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
+        seams.setTimeZone("UTC");
+        seams.setLocale(QStringLiteral("en_US"));
         TransactionListServices::reset();
         TransactionListServices::shared().runAlert = [this](const ListAlert& alert) {
             alerts.append(alert);
             return answers.isEmpty() ? 0 : answers.takeFirst();
         };
-        setHomeCurrency(QStringLiteral("USD"));
-        currency(QStringLiteral("USD"), "1");
-        currency(QStringLiteral("EUR"), "0.5");
     }
-    ~ListFixture() {
-        TransactionListServices::reset();
-        UserDefaults::useFileForTesting(QString());
-        UserLocale::setCurrentIdentifier(std::nullopt);
-        Clock::setLocalTimeZone(std::nullopt);
-        Clock::setFixedNow(std::nullopt);
+
+    ObjectContext& context() { return *FixtureStore::context; }
+    Account* account(const QString& name, const QString& currencyCode = QStringLiteral("USD"),
+                     const Decimal& startBalance = Decimal()) {
+        return FixtureStore::account(name, currencyCode, startBalance.toString().toLatin1().constData());
     }
+    // The category of that name, made when there is none.
+    CategoryDL* category(const QString& name) { return categoryNamed(name); }
 
     // A transaction `daysAgo` days before today; "Food:-30,-:-20" parts split it, one part categorises it.
     Transaction* transaction(Account* account, int daysAgo, const char* amount, const QString& title = {},
@@ -55,14 +57,7 @@ public:
         return t;
     }
 
-    void save() {
-        Error error;
-        QVERIFY2(context().save(&error), qPrintable(error.localizedDescription));
-    }
-
+    test::SeamGuard seams;
     QList<ListAlert> alerts;
     QList<int> answers; // the button chosen for each alert in turn; the default button when none is left
-
-private:
-    QTemporaryDir settings_;
 };

@@ -166,7 +166,7 @@ void tst_TransactionsScreen::splittingIntoThreeAndBackToOne() {
     QCOMPARE(s.editor()->singleCategoryField()->lineEdit()->text(), QStringLiteral("Home"));
     s.editor()->saveAndClose();
     Transaction* plumber = s.controller.model()->transactionAt(s.rowTitled("Plumber"));
-    QCOMPARE(ModelTestStore::text(plumber->splits()), QStringLiteral("Home:-120"));
+    QCOMPARE(test::FixtureStore::notation(plumber->splits()), QStringLiteral("Home:-120"));
 }
 
 void tst_TransactionsScreen::escapeLeavesTheTransactionAsItWas() {

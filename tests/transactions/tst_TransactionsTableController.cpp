@@ -291,7 +291,7 @@ void tst_TransactionsTableController::returnWritesBackReplacesTheRowAndKeepsItSe
     QCOMPARE(selectedTitles(list), QStringList{"Bank line"});
     QCOMPARE(scrolled.last().first().toInt(), 0);
     QVERIFY(!bank->isFlagged()); // editing a new bank line marks it reviewed
-    QCOMPARE(ModelTestStore::text(bank->splits()), QStringLiteral("Food:-10,Rent:-20,-:-5"));
+    QCOMPARE(test::FixtureStore::notation(bank->splits()), QStringLiteral("Food:-10,Rent:-20,-:-5"));
     QCOMPARE(list.model()->data(list.model()->index(0, TransactionListModel::CategoryColumn)).toString(),
              QStringLiteral("Rent: -20.00\nFood: -10.00\nUncategorized: -5.00"));
     QVERIFY(!list.editPanelIsOpen() && !editor.shown && editor.transaction() == nullptr);

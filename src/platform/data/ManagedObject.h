@@ -139,6 +139,11 @@ private:
     bool committed_ = false; // its row exists in the store as of the last save
     bool needsWrite_ = false;
     bool registered_ = false; // in the context's list of changed records
+    // The change feed: touched since the main context last told its changes, whether it was to be seen
+    // then, and the slots changed since.
+    bool feedNoted_ = false;
+    bool feedWasVisible_ = false;
+    std::vector<bool> feedChanged_;
 };
 
 Q_DECLARE_METATYPE(ManagedObject*)

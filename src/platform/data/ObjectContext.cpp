@@ -1,5 +1,6 @@
 #include "platform/data/ObjectContext.h"
 
+#include "platform/data/ChangeFeed.h"
 #include "platform/data/ChangeObserver.h"
 #include "platform/data/ObjectContextImpl.h"
 #include "platform/data/PersistentStore.h"
@@ -60,6 +61,13 @@ ObjectContext::Impl::Impl(std::unique_ptr<SqlConnection> connection, const DataM
         for (const RelationshipDescription& relationship : entity.relationships)
             if (!relationship.toMany)
                 names.append(SqlNames::quoted(relationship.name));
+        QStringList keys(entity.slotCount);
+        for (const AttributeDescription& attribute : entity.attributes)
+            keys[attribute.slot] = attribute.name;
+        for (const RelationshipDescription& relationship : entity.relationships)
+            if (!relationship.toMany)
+                keys[relationship.slot] = relationship.name;
+        slotKeys.push_back(keys);
         EntitySql text;
         QStringList qualified{QStringLiteral("t0.") + SqlNames::primaryKey()};
         for (const QString& name : names)
@@ -96,7 +104,15 @@ bool ObjectContext::Impl::beginTransaction(Error* error) {
 
 void ObjectContext::Impl::endTransactionState() {
     inTransaction = false;
+    explicitTransaction = false;
     reservedInTransaction = false;
+}
+
+void ObjectContext::Impl::endQueries() {
+    // The changes stay in the records, to be written again by the next query or the save; meanwhile other
+    // contexts and the sync engine write freely.
+    if (inTransaction && !explicitTransaction)
+        releaseTransactionKeepingChanges();
 }
 
 bool ObjectContext::Impl::writeSequence(const EntityDescription& entity, qint64 last) {
@@ -368,6 +384,7 @@ ManagedObject* ObjectContext::Impl::objectForRow(int entityIndex, qint64 row) {
         return known;
     if (ManagedObject* deleted = graveyard[size_t(entityIndex)].value(row))
         return deleted;
+    QueryScope query(*this);
     flushOrAssert();
     return loadRow(model.entityAt(entityIndex), row);
 }
@@ -402,6 +419,7 @@ bool ObjectContext::Impl::readValues(ManagedObject* object, bool keepChanges) {
 QList<ManagedObject*> ObjectContext::Impl::fetchWhere(const EntityDescription& entity,
                                                       const QString& whereSql,
                                                       const QList<ValueCodec::Stored>& bindings) {
+    QueryScope query(*this);
     flushOrAssert();
     SqlStatement* statement =
         db->cached(QStringLiteral("SELECT %1 FROM %2 t0 WHERE %3")
@@ -438,6 +456,7 @@ void ObjectContext::Impl::setSlot(ManagedObject* object, int slot, const QVarian
     if (current == value && current.isValid() == value.isValid())
         return;
     const QVariant old = current;
+    noteSlotForFeed(object, slot);
     current = value;
     object->changed_[size_t(slot)] = true;
     object->dirty_[size_t(slot)] = true;
@@ -481,6 +500,7 @@ void ObjectContext::Impl::setToOne(ManagedObject* object, const RelationshipDesc
 void ObjectContext::Impl::removeWithoutRules(ManagedObject* object) {
     if (object->deleted_ || object->invalid_)
         return;
+    noteForFeed(object, true);
     object->deleted_ = true;
     object->deleteCaptured_ = owner->captureEnabled_;
     const auto entityIndex = size_t(object->entity_->index);
@@ -494,6 +514,7 @@ void ObjectContext::Impl::removeWithoutRules(ManagedObject* object) {
 void ObjectContext::Impl::resurrect(ManagedObject* object) {
     if (!object->deleted_ || object->invalid_)
         return;
+    noteForFeed(object, false);
     object->deleted_ = false;
     const auto entityIndex = size_t(object->entity_->index);
     graveyard[entityIndex].remove(object->row_);
@@ -509,6 +530,57 @@ void ObjectContext::Impl::resurrect(ManagedObject* object) {
     if (!object->inStore_)
         queueWrite(object);
     owner->undo_.registerUndo([this, object] { removeWithoutRules(object); });
+}
+
+bool ObjectContext::Impl::tracksFeed() const {
+    return owner == ObjectContext::mainContext();
+}
+
+void ObjectContext::Impl::noteForFeed(ManagedObject* object, bool wasVisible) {
+    if (object->feedNoted_ || !tracksFeed())
+        return;
+    object->feedNoted_ = true;
+    object->feedWasVisible_ = wasVisible;
+    object->feedChanged_.assign(object->values_.size(), false);
+    feedTouched.push_back(object);
+}
+
+void ObjectContext::Impl::noteSlotForFeed(ManagedObject* object, int slot) {
+    noteForFeed(object, !object->deleted_ && !object->invalid_);
+    if (object->feedNoted_)
+        object->feedChanged_[size_t(slot)] = true;
+}
+
+ChangeSet ObjectContext::Impl::takeFeedChanges() {
+    ChangeSet changes;
+    for (ManagedObject* object : feedTouched) {
+        const bool visible = !object->deleted_ && !object->invalid_;
+        if (visible && !object->feedWasVisible_) {
+            changes.inserted.insert(object->objectID());
+        } else if (!visible && object->feedWasVisible_) {
+            changes.deleted.insert(object->objectID());
+        } else if (visible) {
+            QSet<QString> keys;
+            const QStringList& names = slotKeys[size_t(object->entity_->index)];
+            for (size_t slot = 0; slot < object->feedChanged_.size(); ++slot)
+                if (object->feedChanged_[slot])
+                    keys.insert(names[qsizetype(slot)]);
+            if (!keys.isEmpty())
+                changes.updated.insert(object->objectID(), keys);
+        }
+        object->feedNoted_ = false;
+        object->feedChanged_.clear();
+    }
+    feedTouched.clear();
+    return changes;
+}
+
+void ObjectContext::Impl::postFeed(const ChangeSet& merged) {
+    ChangeSet changes = takeFeedChanges();
+    if (!tracksFeed())
+        return;
+    changes.unite(merged);
+    ChangeFeed::shared().post(changes);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -558,6 +630,7 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName, const Q
         object->values_[size_t(attribute.slot)] = slotDefault(*entity, attribute.slot);
     object->inserted_ = true;
     object->insertCaptured_ = captureEnabled_;
+    impl_->noteForFeed(object, false);
     impl_->identity[size_t(entity->index)].insert(object->row_, object);
     impl_->noteChanged(object);
     impl_->queueWrite(object);
@@ -605,6 +678,7 @@ void ObjectContext::deleteObject(ManagedObject* object) {
 QList<ManagedObject*> ObjectContext::executeFetchRequest(const FetchRequest& request) {
     const EntityDescription* entity = impl_->model.entity(request.entityName);
     DL_ASSERT(entity != nullptr, "fetch of an unknown entity");
+    Impl::QueryScope query(*impl_);
     impl_->flushOrAssert();
     QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
     SqlStatement* statement =
@@ -625,6 +699,7 @@ QList<ObjectContext::ValueRow> ObjectContext::fetchValues(const FetchRequest& re
                                                           const QStringList& attributeKeys) {
     const EntityDescription* entity = impl_->model.entity(request.entityName);
     DL_ASSERT(entity != nullptr, "fetch of an unknown entity");
+    Impl::QueryScope query(*impl_);
     impl_->flushOrAssert();
     QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
     QStringList columns{compiler.rootAlias() + u'.' + SqlNames::primaryKey()};
@@ -667,6 +742,7 @@ QList<ObjectContext::ValueRow> ObjectContext::fetchValues(const FetchRequest& re
 qint64 ObjectContext::countForFetchRequest(const FetchRequest& request) {
     const EntityDescription* entity = impl_->model.entity(request.entityName);
     DL_ASSERT(entity != nullptr, "count of an unknown entity");
+    Impl::QueryScope query(*impl_);
     impl_->flushOrAssert();
     QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
     const QString where = request.predicate ? compiler.condition(*request.predicate) : QStringLiteral("1");
@@ -695,6 +771,7 @@ QList<GroupedSum> ObjectContext::sumGroupedBy(const QString& entityName, const Q
                                               const std::optional<Predicate>& predicate) {
     const EntityDescription* entity = impl_->model.entity(entityName);
     DL_ASSERT(entity != nullptr, "sum over an unknown entity");
+    Impl::QueryScope query(*impl_);
     impl_->flushOrAssert();
     QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
     const QueryCompiler::Column summed = compiler.column(keyPath);
@@ -762,6 +839,7 @@ std::optional<qint16> ObjectContext::maximum16(const QString& entityName, const 
                                                const std::optional<Predicate>& predicate) {
     const EntityDescription* entity = impl_->model.entity(entityName);
     DL_ASSERT(entity != nullptr, "maximum over an unknown entity");
+    Impl::QueryScope query(*impl_);
     impl_->flushOrAssert();
     QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
     const QueryCompiler::Column column = compiler.column(keyPath);
@@ -788,6 +866,7 @@ ManagedObject* ObjectContext::existingObject(const ObjectID& id) {
         return known;
     if (impl_->graveyard[size_t(entity->index)].contains(id.rowID()))
         return nullptr;
+    Impl::QueryScope query(*impl_);
     impl_->flushOrAssert();
     return impl_->loadRow(*entity, id.rowID());
 }
@@ -833,6 +912,7 @@ ManagedObject* ObjectContext::objectWithCloudID(const QString& entityName, const
             return !found.isEmpty() && found.first()->cloudID() == cloudID ? found.first() : nullptr;
         }
     }
+    Impl::QueryScope query(*impl_);
     impl_->flushOrAssert();
     SqlStatement* statement = impl_->db->cached(text.selectByIdentity);
     DL_ASSERT(statement != nullptr, kStoreFailure);
@@ -880,6 +960,8 @@ QList<ManagedObject*> ObjectContext::deletedObjects() const {
 }
 
 QList<ObjectContext::ValidationFailure> ObjectContext::validatePendingChanges() {
+    // The validators' queries share one writing of the changes.
+    Impl::QueryScope query(*impl_);
     QList<ValidationFailure> failures;
     const std::vector<ManagedObject*> snapshot = impl_->changed;
     for (ManagedObject* object : snapshot) {
@@ -921,6 +1003,25 @@ Error saveErrorFrom(const QList<ObjectContext::ValidationFailure>& failures) {
 
 bool ObjectContext::save(Error* error) {
     undo_.endUndoGrouping();
+    SaveNotification notification;
+    {
+        // One write transaction from the validators' queries to the commit.
+        Impl::QueryScope query(*impl_);
+        if (!commitChanges(notification, error))
+            return false;
+    }
+    // Told once the store is free again: listeners may query and change this context.
+    const bool wrote = !notification.inserted.isEmpty() || !notification.updated.isEmpty() ||
+                       !notification.deleted.isEmpty();
+    if (wrote)
+        store_->postSave(notification);
+    impl_->postFeed();
+    if (wrote && impl_->tracksFeed())
+        ChangeFeed::shared().postSaved();
+    return true;
+}
+
+bool ObjectContext::commitChanges(SaveNotification& notification, Error* error) {
     // A failed save gives the write lock up at once; the changes stay here and are written again later.
     auto fail = [&](const Error& reason) {
         impl_->releaseTransactionKeepingChanges();
@@ -989,7 +1090,6 @@ bool ObjectContext::save(Error* error) {
         return fail(storeError);
     impl_->endTransactionState();
 
-    SaveNotification notification;
     notification.context = this;
     for (ManagedObject* object : impl_->changed) {
         object->registered_ = false;
@@ -1006,6 +1106,8 @@ bool ObjectContext::save(Error* error) {
             object->committed_ = true;
         } else if (object->updated_) {
             notification.updated.append(id);
+            const QStringList keys = object->changedKeys();
+            notification.updatedKeys.insert(id, QSet<QString>(keys.cbegin(), keys.cend()));
         }
         object->inserted_ = false;
         object->updated_ = false;
@@ -1013,9 +1115,6 @@ bool ObjectContext::save(Error* error) {
         std::fill(object->captured_.begin(), object->captured_.end(), false);
     }
     impl_->changed.clear();
-    if (!notification.inserted.isEmpty() || !notification.updated.isEmpty() ||
-        !notification.deleted.isEmpty())
-        store_->postSave(notification);
     return true;
 }
 
@@ -1061,7 +1160,10 @@ QList<CapturedChange> ObjectContext::capturedChanges() {
 }
 
 bool ObjectContext::beginTransaction(Error* error) {
-    return impl_->beginTransaction(error);
+    if (!impl_->beginTransaction(error))
+        return false;
+    impl_->explicitTransaction = true;
+    return true;
 }
 
 void ObjectContext::rollback() {
@@ -1077,6 +1179,12 @@ void ObjectContext::rollback() {
     for (ManagedObject* object : changed) {
         object->registered_ = false;
         object->needsWrite_ = false;
+        // What the record loses is news to the views: its changed values and, for a new record, itself.
+        impl_->noteForFeed(object, !object->deleted_ && !object->invalid_);
+        if (object->feedNoted_)
+            for (size_t slot = 0; slot < object->changed_.size(); ++slot)
+                if (object->changed_[slot])
+                    object->feedChanged_[slot] = true;
         const auto entityIndex = size_t(object->entity_->index);
         impl_->graveyard[entityIndex].remove(object->row_);
         if (!object->committed_) {
@@ -1098,20 +1206,24 @@ void ObjectContext::rollback() {
         }
     }
     undo_.removeAllActions();
+    impl_->postFeed();
 }
 
 void ObjectContext::undo() {
     undo_.undo();
+    impl_->postFeed();
 }
 
 void ObjectContext::redo() {
     undo_.redo();
+    impl_->postFeed();
 }
 
 void ObjectContext::refreshObject(ManagedObject* object, bool keepChanges) {
     DL_ASSERT(object != nullptr && object->context_ == this, "refresh of a record of another context");
     if (object->invalid_ || object->deleted_ || !object->committed_)
         return;
+    Impl::QueryScope query(*impl_);
     impl_->flushOrAssert();
     if (!impl_->readValues(object, keepChanges)) {
         // Deleted by another context: it is gone here too.
@@ -1132,15 +1244,53 @@ void ObjectContext::mergeChangesFromSave(const SaveNotification& notification) {
         const EntityDescription* entity = impl_->model.entity(id.entityName());
         return entity ? impl_->identity[size_t(entity->index)].value(id.rowID()) : nullptr;
     };
-    for (const ObjectID& id : notification.updated)
-        if (ManagedObject* object = held(id))
-            refreshObject(object, true);
-    for (const ObjectID& id : notification.deleted) {
-        if (ManagedObject* object = held(id)) {
-            impl_->identity[size_t(object->entity_->index)].remove(object->row_);
-            object->deleted_ = true;
-            object->committed_ = false;
-            object->inStore_ = false;
+    ChangeSet merged;
+    if (impl_->tracksFeed())
+        merged = mergedChanges(notification);
+    {
+        Impl::QueryScope query(*impl_); // the refreshes share one writing of this context's changes
+        for (const ObjectID& id : notification.updated)
+            if (ManagedObject* object = held(id))
+                refreshObject(object, true);
+        for (const ObjectID& id : notification.deleted) {
+            if (ManagedObject* object = held(id)) {
+                impl_->identity[size_t(object->entity_->index)].remove(object->row_);
+                object->deleted_ = true;
+                object->committed_ = false;
+                object->inStore_ = false;
+            }
         }
     }
+    impl_->postFeed(merged);
+}
+
+ChangeSet ObjectContext::mergedChanges(const SaveNotification& notification) const {
+    // Keys another context changed are news here unless this context's own unsaved values hide them.
+    ChangeSet merged;
+    auto ours = [this](const ObjectID& id) { return id.storeIdentifier() == impl_->storeId; };
+    for (const ObjectID& id : notification.updated) {
+        const EntityDescription* entity = impl_->model.entity(id.entityName());
+        if (!ours(id) || entity == nullptr)
+            continue;
+        const QStringList& names = impl_->slotKeys[size_t(entity->index)];
+        const auto known = notification.updatedKeys.constFind(id);
+        QSet<QString> keys = known != notification.updatedKeys.cend()
+                                 ? known.value()
+                                 : QSet<QString>(names.cbegin(), names.cend());
+        if (const ManagedObject* object = impl_->identity[size_t(entity->index)].value(id.rowID()))
+            for (size_t slot = 0; slot < object->changed_.size(); ++slot)
+                if (object->changed_[slot])
+                    keys.remove(names[qsizetype(slot)]);
+        if (!keys.isEmpty())
+            merged.updated[id].unite(keys);
+    }
+    ChangeSet arrivals;
+    for (const ObjectID& id : notification.inserted)
+        if (ours(id))
+            arrivals.inserted.insert(id);
+    for (const ObjectID& id : notification.deleted)
+        if (ours(id))
+            arrivals.deleted.insert(id);
+    merged.unite(arrivals);
+    return merged;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/ChangeObserver.h"
+#include "platform/data/ChangeSet.h"
 #include "platform/data/FetchRequest.h"
 #include "platform/data/GroupedSum.h"
 #include "platform/data/ManagedObject.h"
@@ -27,15 +28,19 @@ class SqlConnection;
 // A scratch pad of records over one store, used on one thread, with its own SQLite connection
 // (WAL, busy timeout). Invariants:
 // - one object per row (identity map); the context owns its objects;
-// - changes are written into the store inside the context's open transaction before every fetch,
-//   count, aggregate and save, so queries see unsaved changes;
+// - unsaved changes are kept in the records and written into the store for every fetch, count, aggregate
+//   and save, so queries see them;
 // - save() validates every inserted and updated record (and delete validation on deleted ones), tells
 //   the change observer and commits; when it fails, the store file is unchanged and the context keeps
 //   its changes; rollback() discards them.
 // Locking: a new record's row is reserved in the store at once (a short committed write, in growing
-// blocks), so identifiers are final from the start. From the first write of unsaved changes until the
-// save (or a failed save, or rollback) the context holds the store's write lock; other contexts read
-// freely meanwhile and their writes wait for it (busy timeout 10 s).
+// blocks), so identifiers are final from the start. A query with unsaved changes to see writes them in a
+// write transaction that it rolls back when it ends, and a save holds the write lock from its validation to
+// its commit: between queries, with changes pending or after a refused save, the context holds no lock, so
+// other contexts and the sync engine write meanwhile (their values of keys changed here lose to the
+// changes here at the save). Only beginTransaction() keeps the write lock until the save or rollback.
+// The main context tells its changes to ChangeFeed::shared(): one change set at each successful save,
+// after undo(), redo() and rollback(), and after each mergeChangesFromSave.
 class ObjectContext {
 public:
     // DLDataErrorDomain: two records of one entity share a cloudID.
@@ -122,12 +127,14 @@ public:
     // failure, and nothing was written to the file.
     bool save(Error* error = nullptr);
     void rollback();
-    // Opens the write transaction now rather than at the first write, so that what store-level code
-    // writes through connection() meanwhile commits with the next save() and is discarded with
-    // rollback() or a failed save. Nothing happens when it is already open.
+    // Opens the write transaction now and keeps it, with the write lock, until the next save() or
+    // rollback(), so that what store-level code writes through connection() meanwhile commits with the
+    // save and is discarded with rollback() or a failed save. For short work off the main thread (the sync
+    // engine's merges); it also spares queries the writing of the pending changes each time.
     bool beginTransaction(Error* error = nullptr);
 
-    // Undo and redo of this context's changes; a save after an undo saves the undone state.
+    // Undo and redo of this context's changes; a save after an undo saves the undone state. The main
+    // context tells the change feed what they changed (undoManager().undo() itself does not).
     UndoManager& undoManager() { return undo_; }
     void undo();
     void redo();
@@ -153,7 +160,10 @@ private:
     struct Impl;
 
     ObjectContext(std::shared_ptr<PersistentStore> store, std::unique_ptr<Impl> impl);
+    // Validates, writes and commits; on success `notification` holds what was saved.
+    bool commitChanges(SaveNotification& notification, Error* error);
     QList<CapturedChange> capturedChanges();
+    ChangeSet mergedChanges(const SaveNotification& notification) const;
 
     std::shared_ptr<PersistentStore> store_;
     std::unique_ptr<Impl> impl_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/ChangeSet.h"
 #include "platform/data/DataModel.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/SqlConnection.h"
@@ -12,7 +13,13 @@
 #include <vector>
 
 // The state behind an ObjectContext: its connection, its records by row, the records changed since
-// the last save and the ones still to be written into the open transaction.
+// the last save and the ones still to be written into the store.
+//
+// Unsaved changes live in the records. A query writes them into a write transaction first, so that it
+// sees them, and when the outermost query ends the transaction is rolled back and every change queued to
+// be written again: the write lock is held only while queries run. A transaction opened by
+// ObjectContext::beginTransaction (store-level work, the sync engine's merges) stays open until the save
+// or rollback instead.
 struct ObjectContext::Impl {
     Impl(std::unique_ptr<SqlConnection> connection, const DataModel& dataModel, QString storeIdentifier);
 
@@ -31,7 +38,29 @@ struct ObjectContext::Impl {
     std::vector<qint64> reservedUpTo; // per entity: the last reserved row
     std::vector<qint64> reserveBlock; // per entity: how many rows the next reservation takes
     bool inTransaction = false;
+    bool explicitTransaction = false;   // opened by ObjectContext::beginTransaction
     bool reservedInTransaction = false; // rows were reserved inside the open transaction
+    int queryDepth = 0;                 // queries running (a query's hooks may run more)
+
+    // Held by everything that reads the store: the outermost one to end gives the write lock back.
+    class QueryScope {
+    public:
+        explicit QueryScope(Impl& impl) : impl_(impl) { ++impl_.queryDepth; }
+        ~QueryScope() {
+            if (--impl_.queryDepth == 0)
+                impl_.endQueries();
+        }
+        QueryScope(const QueryScope&) = delete;
+        QueryScope& operator=(const QueryScope&) = delete;
+
+    private:
+        Impl& impl_;
+    };
+
+    // The change feed (the main context only): the records touched since the last post, and the key of
+    // every slot of every entity.
+    std::vector<ManagedObject*> feedTouched;
+    std::vector<QStringList> slotKeys;
 
     struct EntitySql {
         QString columns; // t0."_pk", t0."cloudID", ...
@@ -60,6 +89,7 @@ struct ObjectContext::Impl {
     void releaseTransactionKeepingChanges();
     void requeueChanges();
     void endTransactionState();
+    void endQueries();
 
     // Reading.
     ManagedObject* materialize(const EntityDescription& entity, const SqlStatement& statement);
@@ -77,4 +107,12 @@ struct ObjectContext::Impl {
     void setToOne(ManagedObject* object, const RelationshipDescription& relationship, ManagedObject* target);
     void removeWithoutRules(ManagedObject* object);
     void resurrect(ManagedObject* object);
+
+    // Telling the change feed. A record is noted before its change, with whether it could be seen then.
+    bool tracksFeed() const;
+    void noteForFeed(ManagedObject* object, bool wasVisible);
+    void noteSlotForFeed(ManagedObject* object, int slot);
+    ChangeSet takeFeedChanges();
+    // Posts what changed since the last post, followed by `merged` (another context's save).
+    void postFeed(const ChangeSet& merged = {});
 };

@@ -2,7 +2,10 @@
 
 #include "platform/data/ObjectID.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
+#include <QString>
 
 class ObjectContext;
 
@@ -14,4 +17,15 @@ struct SaveNotification {
     QList<ObjectID> inserted;
     QList<ObjectID> updated;
     QList<ObjectID> deleted;
+    // The attributes and to-one relationships each updated record changed.
+    QHash<ObjectID, QSet<QString>> updatedKeys;
+
+    // Adds a later save's changes to these (the sync driver gathers a merge's several commits).
+    void append(const SaveNotification& later) {
+        inserted += later.inserted;
+        updated += later.updated;
+        deleted += later.deleted;
+        for (auto it = later.updatedKeys.cbegin(); it != later.updatedKeys.cend(); ++it)
+            updatedKeys[it.key()].unite(it.value());
+    }
 };

@@ -1,13 +1,16 @@
 #include "model/helpers/ErrorExtensions.h"
 #include "model/helpers/LocaleExtensions.h"
-#include "platform/foundation/UserLocale.h"
+#include "support/SeamGuard.h"
 
 #include <QtTest>
 
 class TestLocaleAndErrorExtensions : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
+
 private slots:
-    void cleanup() { UserLocale::setCurrentIdentifier(std::nullopt); }
+    void init() { seams_.emplace(); }
+    void cleanup() { seams_.reset(); }
 
     void currencySymbols_data() {
         QTest::addColumn<QString>("locale");
@@ -35,7 +38,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, symbol);
         QCOMPARE(currencySymbolForCode_dl(code, locale), symbol);
-        UserLocale::setCurrentIdentifier(locale);
+        seams_->setLocale(locale);
         QCOMPARE(currencySymbolForCode_dl(code), symbol);
     }
 

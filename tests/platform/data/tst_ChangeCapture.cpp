@@ -1,4 +1,4 @@
-#include "StoreFixture.h"
+#include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 
 #include "model/Account.h"
@@ -70,7 +70,7 @@ private slots:
 };
 
 void tst_ChangeCapture::observerSeesExactlyWhatWasSaved() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     auto observer = std::make_shared<RecordingObserver>();
     fixture.store->setChangeObserver(observer);
     ObjectContext& context = *fixture.context;
@@ -134,7 +134,7 @@ void tst_ChangeCapture::observerSeesExactlyWhatWasSaved() {
 }
 
 void tst_ChangeCapture::refusingObserverFailsTheSaveAndItsWritesRollBack() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     auto observer = std::make_shared<RecordingObserver>();
     fixture.store->setChangeObserver(observer);
     ObjectContext& context = *fixture.context;
@@ -159,7 +159,7 @@ void tst_ChangeCapture::refusingObserverFailsTheSaveAndItsWritesRollBack() {
 }
 
 void tst_ChangeCapture::changesAppliedWithCaptureOffAreNotCaptured() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     auto observer = std::make_shared<RecordingObserver>();
     fixture.store->setChangeObserver(observer);
     std::unique_ptr<ObjectContext> applying = fixture.freshContext();
@@ -178,7 +178,7 @@ void tst_ChangeCapture::changesAppliedWithCaptureOffAreNotCaptured() {
 
 // Merged changes (capture off) and their repairs (capture on) share one save: only the repairs travel.
 void tst_ChangeCapture::captureIsDecidedAsEachChangeIsMade() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     auto observer = std::make_shared<RecordingObserver>();
     fixture.store->setChangeObserver(observer);
     ObjectContext& context = *fixture.context;
@@ -229,7 +229,7 @@ void tst_ChangeCapture::captureIsDecidedAsEachChangeIsMade() {
 
 // Store-level writes made on the context's connection after beginTransaction() share the context's fate.
 void tst_ChangeCapture::outerTransactionCommitsAndRollsBackWithTheContext() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     QCOMPARE(sqlite3_exec(context.connection(), "CREATE TABLE side (n INTEGER)", nullptr, nullptr, nullptr),
              SQLITE_OK);

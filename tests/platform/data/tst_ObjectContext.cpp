@@ -1,4 +1,4 @@
-#include "StoreFixture.h"
+#include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 
 #include "model/Account.h"
@@ -9,6 +9,7 @@
 #include "model/Currency.h"
 #include "model/General.h"
 #include "model/Global.h"
+#include "model/ModelSchema.h"
 #include "model/PayeeRenameRule.h"
 #include "model/ScheduledItem.h"
 #include "model/Split.h"
@@ -80,7 +81,7 @@ private slots:
 };
 
 void tst_ObjectContext::everyEntityAndRelationshipSurvivesSaveAndFreshContext() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     QVERIFY(fixture.context);
     ObjectContext& context = *fixture.context;
 
@@ -263,7 +264,7 @@ void tst_ObjectContext::everyEntityAndRelationshipSurvivesSaveAndFreshContext() 
 }
 
 void tst_ObjectContext::identityMapGivesOneObjectPerRow() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     account->setName("A");
@@ -276,7 +277,7 @@ void tst_ObjectContext::identityMapGivesOneObjectPerRow() {
 }
 
 void tst_ObjectContext::unsavedChangesAreSeenByCountsFetchesAndSums() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     QCOMPARE(Transaction::count_dl(), 0);
     QVERIFY(Transaction::findFirstByPredicate_dl(Key("amount") > Decimal(0)) == nullptr);
@@ -299,7 +300,7 @@ void tst_ObjectContext::unsavedChangesAreSeenByCountsFetchesAndSums() {
 // A fetch of values sees what a fetch of records sees (unsaved insertions, changes and deletions), in
 // the record's own value forms, and makes no record.
 void tst_ObjectContext::valuesFetchedWithoutRecordsAreTheRecordsValues() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     auto* other = Account::insertInContext(context);
@@ -349,7 +350,7 @@ void tst_ObjectContext::valuesFetchedWithoutRecordsAreTheRecordsValues() {
 }
 
 void tst_ObjectContext::deletingAnAccountTakesItsTransactionsSplitsScheduledItemsAndTransferSettings() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* doomed = Account::insertInContext(context);
     auto* kept = Account::insertInContext(context);
@@ -395,7 +396,7 @@ void tst_ObjectContext::deletingAnAccountTakesItsTransactionsSplitsScheduledItem
 }
 
 void tst_ObjectContext::deletingACategoryTakesItsLimitsAndLeavesItsTransactions() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     auto* category = CategoryDL::insertInContext(context);
@@ -418,7 +419,7 @@ void tst_ObjectContext::deletingACategoryTakesItsLimitsAndLeavesItsTransactions(
 }
 
 void tst_ObjectContext::deletingAGroupLeavesItsCategoriesWithoutGroup() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* group = CategoryGroup::insertInContext(context);
     auto* category = CategoryDL::insertInContext(context);
@@ -433,7 +434,7 @@ void tst_ObjectContext::deletingAGroupLeavesItsCategoriesWithoutGroup() {
 }
 
 void tst_ObjectContext::oneToOneRelationshipKeepsBothSidesInStep() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     auto* first = newTransaction(context, account, "1");
@@ -449,7 +450,7 @@ void tst_ObjectContext::oneToOneRelationshipKeepsBothSidesInStep() {
 }
 
 void tst_ObjectContext::failedSaveLeavesFileUnchangedAndContextKeepsItsChanges() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     account->setName("Kept");
@@ -495,7 +496,7 @@ void tst_ObjectContext::failedSaveLeavesFileUnchangedAndContextKeepsItsChanges()
 }
 
 void tst_ObjectContext::rollbackDiscardsEveryChange() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     account->setName("Saved");
@@ -517,7 +518,7 @@ void tst_ObjectContext::rollbackDiscardsEveryChange() {
 }
 
 void tst_ObjectContext::cloudIDIsGivenOnlyWhenAbsent() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     const QString given = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
     auto* keeps = static_cast<Account*>(context.insertNewObject("Account", {{"cloudID", given}}));
@@ -541,7 +542,7 @@ void tst_ObjectContext::cloudIDIsGivenOnlyWhenAbsent() {
 }
 
 void tst_ObjectContext::duplicateCloudIDFailsTheSave() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     const QString id = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
     context.insertNewObject("CategoryGroup", {{"cloudID", id}});
@@ -556,7 +557,7 @@ void tst_ObjectContext::duplicateCloudIDFailsTheSave() {
 }
 
 void tst_ObjectContext::exactSumsAndGroupedSums() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* a = Account::insertInContext(context);
     a->setCurrencyCode("EUR");
@@ -618,7 +619,7 @@ void tst_ObjectContext::exactSumsAcrossScalesAndSizes() {
     QFETCH(QStringList, amounts);
     QFETCH(int, times);
     QFETCH(QString, sum);
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     account->setCurrencyCode("EUR");
@@ -648,7 +649,7 @@ void tst_ObjectContext::exactSumsAcrossScalesAndSizes() {
 }
 
 void tst_ObjectContext::maximumIsSixteenBit() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     QCOMPARE(Account::maximum_dl("index"), std::nullopt);
     for (qint64 index : {4, 70000, 2})

@@ -1,23 +1,19 @@
-#include "StoreFixture.h"
-
 #include "model/Account.h"
+#include "model/ModelSchema.h"
 #include "model/Transaction.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlite3.h>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::readFile;
+using test::writeFile;
 
 // Reads one value or list of names straight from the file, beside the store's own connections.
 struct RawFile {

@@ -1,4 +1,4 @@
-#include "StoreFixture.h"
+#include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 
 #include "model/Account.h"
@@ -39,7 +39,7 @@ void tst_Predicate::namesWithSpecialCharactersAreStoredFoundAndComparedLiterally
 
 void tst_Predicate::namesWithSpecialCharactersAreStoredFoundAndComparedLiterally() {
     QFETCH(QString, name);
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     // Decoys that a wildcard reading of the name would match.
     for (const char* decoy : {"100x", "aXb", "ab", "O", "say", "xy", "x"})
@@ -81,7 +81,7 @@ void tst_Predicate::equalityIgnoringCaseAndDiacritics() {
     QFETCH(QString, asked);
     QFETCH(bool, equal);
     QCOMPARE(TextFolding::equalIgnoringCaseAndDiacritics(stored, asked), equal);
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     CategoryDL::insertInContext(*fixture.context)->setName(stored);
     QCOMPARE(CategoryDL::countWithPredicate(Predicate::equalIgnoringCaseAndDiacritics("name", asked),
                                             *fixture.context),
@@ -89,7 +89,7 @@ void tst_Predicate::equalityIgnoringCaseAndDiacritics() {
 }
 
 void tst_Predicate::comparisonsOfEveryType() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     auto* other = Account::insertInContext(context);
@@ -153,7 +153,7 @@ void tst_Predicate::formatStringsAreParsedNotSpliced_data() {
 void tst_Predicate::formatStringsAreParsedNotSpliced() {
     QFETCH(QString, format);
     QFETCH(int, count);
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* food = CategoryDL::insertInContext(context);
     food->setName("Food");
@@ -186,7 +186,7 @@ void tst_Predicate::pathsThroughAnOptionalLink_data() {
 void tst_Predicate::pathsThroughAnOptionalLink() {
     QFETCH(QString, format);
     QFETCH(QStringList, names);
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     for (const auto& [name, groupName] :
          {std::pair{"Food", "Living"}, std::pair{"Fun", "Play"}, std::pair{"Rent", ""}}) {
@@ -209,7 +209,7 @@ void tst_Predicate::pathsThroughAnOptionalLink() {
 }
 
 void tst_Predicate::sortingAndLimits() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     for (const char* name : {"beta", "Alpha", "alpha2", "Gamma"})
         Account::insertInContext(context)->setName(name);
@@ -229,7 +229,7 @@ void tst_Predicate::sortingAndLimits() {
 }
 
 void tst_Predicate::anyOfAToManyRelationship() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* rich = Account::insertInContext(context);
     auto* poor = Account::insertInContext(context);
@@ -263,7 +263,7 @@ void tst_Predicate::objectIdentifierTextIsParsedStrictly_data() {
 void tst_Predicate::objectIdentifierTextIsParsedStrictly() {
     QFETCH(QString, text);
     QFETCH(bool, found);
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     QVERIFY(context.save());

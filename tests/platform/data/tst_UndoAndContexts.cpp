@@ -1,9 +1,11 @@
-#include "StoreFixture.h"
+#include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Transaction.h"
+
+#include <sqlite3.h>
 
 #include <thread>
 
@@ -17,10 +19,44 @@ private slots:
     void saveAfterUndoPersistsTheUndoneState();
     void backgroundContextOnAnotherThreadSeesCommittedDataByIdentifier();
     void saveNotificationRefreshesAnotherContextKeepingItsOwnChanges();
+    void refusedAndPendingChangesLeaveTheStoreFreeForOtherWriters();
+    void anOpenedTransactionKeepsTheWriteLockUntilTheSave();
 };
 
+namespace {
+// Whether a writer that does not wait would get the store's write lock now.
+bool writeLockIsFree(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const bool free = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return free;
+}
+
+// Work and a save on a context of its own, on a thread of its own; `saved` gets its notification.
+bool saveElsewhere(StoreFixture& fixture, const std::function<void(ObjectContext&)>& work,
+                   SaveNotification* saved = nullptr, bool inOneTransaction = false) {
+    bool ok = false;
+    const quint64 token = fixture.store->addSaveListener([&](const SaveNotification& n) {
+        if (saved != nullptr && n.context != fixture.context.get())
+            *saved = n;
+    });
+    std::thread worker([&] {
+        std::unique_ptr<ObjectContext> writer = fixture.freshContext();
+        if (inOneTransaction && !writer->beginTransaction())
+            return;
+        work(*writer);
+        ok = writer->save();
+    });
+    worker.join();
+    fixture.store->removeSaveListener(token);
+    return ok;
+}
+} // namespace
+
 void tst_UndoAndContexts::undoAndRedoOfChangesInsertsAndDeletes() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     account->setName("Before");
@@ -59,7 +95,7 @@ void tst_UndoAndContexts::undoAndRedoOfChangesInsertsAndDeletes() {
 }
 
 void tst_UndoAndContexts::undoOfACascadeBringsEveryRecordBack() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     auto* category = CategoryDL::insertInContext(context);
@@ -91,7 +127,7 @@ void tst_UndoAndContexts::undoOfACascadeBringsEveryRecordBack() {
 }
 
 void tst_UndoAndContexts::saveAfterUndoPersistsTheUndoneState() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* category = CategoryDL::insertInContext(context);
     category->setName("Food");
@@ -110,7 +146,7 @@ void tst_UndoAndContexts::saveAfterUndoPersistsTheUndoneState() {
 }
 
 void tst_UndoAndContexts::backgroundContextOnAnotherThreadSeesCommittedDataByIdentifier() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
     account->setName("Main");
@@ -161,7 +197,7 @@ void tst_UndoAndContexts::backgroundContextOnAnotherThreadSeesCommittedDataByIde
 }
 
 void tst_UndoAndContexts::saveNotificationRefreshesAnotherContextKeepingItsOwnChanges() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& main = *fixture.context;
     auto* account = Account::insertInContext(main);
     account->setName("Name");
@@ -187,6 +223,84 @@ void tst_UndoAndContexts::saveNotificationRefreshesAnotherContextKeepingItsOwnCh
     QVERIFY(gone->isDeleted());
     QCOMPARE(CategoryDL::countInContext(main), 0);
     QVERIFY(CategoryDL::findByID(notification.deleted.first(), main) == nullptr);
+}
+
+void tst_UndoAndContexts::refusedAndPendingChangesLeaveTheStoreFreeForOtherWriters() {
+    StoreFixture fixture;
+    ObjectContext& main = *fixture.context;
+    auto* account = Account::insertInContext(main);
+    account->setName("Checking");
+    account->setType("checking");
+    QVERIFY(main.save());
+    main.undoManager().removeAllActions();
+    const ObjectID accountID = account->objectID();
+
+    // Refused: the new transaction has no account. The rename beside it is valid.
+    account->setName("Current");
+    auto* orphan = Transaction::insertInContext(main);
+    orphan->setAmount(dec("7.25"));
+    QVERIFY(!main.save());
+    // Queries go on seeing the refused changes.
+    QCOMPARE(Transaction::countInContext(main), 1);
+    QCOMPARE(main.sum("Transaction", "amount"), dec("7.25"));
+    QCOMPARE(Account::findByPredicate(Key("name") == QStringLiteral("Current"), main).size(), 1);
+    QVERIFY(writeLockIsFree(fixture.path));
+
+    // Meanwhile a merge (one transaction, as the sync engine writes) and a background save both go
+    // through.
+    SaveNotification merged;
+    QVERIFY(saveElsewhere(
+        fixture,
+        [&](ObjectContext& engine) {
+            Account* there = Account::findByID(accountID, engine);
+            there->setType("savings");
+            CategoryDL::insertInContext(engine)->setName("From elsewhere");
+        },
+        &merged, true));
+    QVERIFY(saveElsewhere(fixture, [](ObjectContext& background) {
+        Account::insertInContext(background)->setName("Imported");
+    }));
+    main.mergeChangesFromSave(merged);
+    QCOMPARE(account->type(), QString("savings"));
+    QCOMPARE(account->name(), QString("Current"));
+    QCOMPARE(Transaction::countInContext(main), 1);
+    QCOMPARE(Account::countInContext(main), 2);
+    QCOMPARE(CategoryDL::countInContext(main), 1);
+    std::unique_ptr<ObjectContext> reader = fixture.freshContext();
+    QCOMPARE(Transaction::countInContext(*reader), 0);
+    QCOMPARE(Account::findByID(accountID, *reader)->name(), QString("Checking"));
+
+    // Undo still reaches the refused changes.
+    main.undo();
+    QCOMPARE(account->name(), QString("Checking"));
+    QCOMPARE(Transaction::countInContext(main), 0);
+    main.redo();
+    QCOMPARE(account->name(), QString("Current"));
+    QCOMPARE(Transaction::countInContext(main), 1);
+
+    // Corrected, the changes save, with the merged value kept.
+    orphan->setAccount(account);
+    Error error;
+    QVERIFY2(main.save(&error), qPrintable(error.localizedDescription));
+    reader = fixture.freshContext();
+    Account* saved = Account::findByID(accountID, *reader);
+    QCOMPARE(saved->name(), QString("Current"));
+    QCOMPARE(saved->type(), QString("savings"));
+    QCOMPARE(reader->sum("Transaction", "amount", Key("account") == saved), dec("7.25"));
+    QCOMPARE(Account::countInContext(*reader), 2);
+}
+
+void tst_UndoAndContexts::anOpenedTransactionKeepsTheWriteLockUntilTheSave() {
+    StoreFixture fixture;
+    ObjectContext& main = *fixture.context;
+    Account::insertInContext(main)->setName("Pending");
+    QCOMPARE(Account::countInContext(main), 1);
+    QVERIFY(writeLockIsFree(fixture.path));
+    QVERIFY(main.beginTransaction());
+    QCOMPARE(Account::countInContext(main), 1);
+    QVERIFY(!writeLockIsFree(fixture.path));
+    QVERIFY(main.save());
+    QVERIFY(writeLockIsFree(fixture.path));
 }
 
 QTEST_GUILESS_MAIN(tst_UndoAndContexts)

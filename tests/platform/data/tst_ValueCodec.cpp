@@ -1,4 +1,4 @@
-#include "StoreFixture.h"
+#include "support/FixtureStore.h"
 
 #include "model/Currency.h"
 #include "platform/data/ValueCodec.h"
@@ -47,7 +47,7 @@ private slots:
         while (values.size() < 1500)
             values.append(randomDecimal(random));
 
-        StoreFixture fixture;
+        test::FixtureStore fixture;
         QVERIFY(fixture.context);
         for (qsizetype i = 0; i < values.size(); ++i) {
             Currency* currency = Currency::insertInContext(*fixture.context);
@@ -91,7 +91,7 @@ private slots:
     void textReadsBackAsTheRecordHoldsIt() {
         QFETCH(QString, name);
         QFETCH(QString, held);
-        StoreFixture fixture;
+        test::FixtureStore fixture;
         Currency* currency = Currency::insertInContext(*fixture.context);
         currency->setCode(QStringLiteral("XTS"));
         currency->setName(name);

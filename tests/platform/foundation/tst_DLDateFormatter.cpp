@@ -1,6 +1,6 @@
 #include "platform/foundation/DLDateFormatter.h"
 #include "platform/foundation/Date.h"
-#include "support/TimeZoneSupport.h"
+#include "support/SeamGuard.h"
 
 #include <QtTest>
 
@@ -8,6 +8,8 @@
 // formatter that read local time would write or read the neighbouring day.
 class TestDLDateFormatter : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
+
 private slots:
     void initTestCase_data() {
         QTest::addColumn<QByteArray>("zone");
@@ -18,14 +20,12 @@ private slots:
 
     void init() {
         QFETCH_GLOBAL(QByteArray, zone);
-        test::useTimeZone(zone);
-        UserLocale::setCurrentIdentifier(QStringLiteral("en_US"));
+        seams_.emplace();
+        seams_->setTimeZone(zone);
+        seams_->setLocale(QStringLiteral("en_US"));
     }
 
-    void cleanup() {
-        test::resetTimeZone();
-        UserLocale::setCurrentIdentifier(std::nullopt);
-    }
+    void cleanup() { seams_.reset(); }
 
     void writesDays_data() {
         QTest::addColumn<QString>("locale");

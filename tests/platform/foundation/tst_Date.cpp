@@ -1,7 +1,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "support/AssertionCheck.h"
-#include "support/TimeZoneSupport.h"
+#include "support/SeamGuard.h"
 
 #include <QtTest>
 
@@ -25,6 +25,8 @@ QDateTime localTime(const QString& dayText, QTime time) {
 // The zone is the process's own and Clock's, so a day that shifts anywhere shows up.
 class TestDate : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
+
 private slots:
     void initTestCase_data() {
         QTest::addColumn<QByteArray>("zone");
@@ -37,13 +39,11 @@ private slots:
 
     void init() {
         QFETCH_GLOBAL(QByteArray, zone);
-        test::useTimeZone(zone);
+        seams_.emplace();
+        seams_->setTimeZone(zone);
     }
 
-    void cleanup() {
-        Clock::setFixedNow(std::nullopt);
-        test::resetTimeZone();
-    }
+    void cleanup() { seams_.reset(); }
 
     void todayIsTheLocalDay_data() {
         QTest::addColumn<QString>("localDay");
@@ -61,7 +61,7 @@ private slots:
         QFETCH(QString, localDay);
         QFETCH(QTime, localTime);
         const QDateTime now = ::localTime(localDay, localTime);
-        Clock::setFixedNow(now);
+        seams_->setNow(now);
         const Date today = Date::today_DL();
         QCOMPARE(today.toDayString(), localDay);
         QVERIFY(today.isDay());
@@ -101,7 +101,7 @@ private slots:
 
     void localDateOnADayWithoutMidnight() {
         // São Paulo moved its clocks from 00:00 to 01:00 on 4 November 2018.
-        test::useTimeZone("America/Sao_Paulo");
+        seams_->setTimeZone("America/Sao_Paulo");
         const Date local = Date::localDateWithYear_dl(2018, 11, 4);
         const QDateTime inZone = local.toDateTime().toTimeZone(Clock::localTimeZone());
         QCOMPARE(inZone.date(), QDate(2018, 11, 4));
@@ -373,7 +373,7 @@ private slots:
     void timestampIsLocalTime() {
         const Date instant = Date::fromDateTime(localTime("2021-05-07", QTime(9, 5, 3)));
         QCOMPARE(instant.toTimestamp_dl(), QStringLiteral("2021-05-07_09-05-03"));
-        Clock::setFixedNow(localTime("2021-10-31", QTime(23, 59, 58)));
+        seams_->setNow(localTime("2021-10-31", QTime(23, 59, 58)));
         QCOMPARE(Date::timestampNow_dl(), QStringLiteral("2021-10-31_23-59-58"));
     }
 };

@@ -1,8 +1,8 @@
 #include "platform/keychain/KeyringPasswordStore.h"
 
 #include "model/ApplicationPassword.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/keychain/PasswordHash.h"
+#include "support/SeamGuard.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -84,11 +84,10 @@ private slots:
     void theApplicationPasswordIsKeptThereAsAHash() {
         if (!isInside())
             return runInside("theApplicationPasswordIsKeptThereAsAHash");
-        QTemporaryDir folder;
-        UserDefaults::useFileForTesting(folder.filePath(QStringLiteral("defaults.ini")));
+        test::SeamGuard seams;
         auto keyring = std::make_shared<KeyringPasswordStore>(std::chrono::seconds(30));
-        ApplicationPassword::setStore(keyring);
-        ApplicationPassword::setHashIterations(1000);
+        seams.setPasswordStore(keyring);
+        seams.setPasswordHashIterations(1000);
 
         QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::None);
         QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("correct horse")).has_value());
@@ -101,9 +100,6 @@ private slots:
         QVERIFY(!item.secret.contains(QLatin1String("horse")));
         QVERIFY(!ApplicationPassword::removePassword().has_value());
         QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::None);
-
-        ApplicationPassword::setStore(nullptr);
-        UserDefaults::useFileForTesting(QString());
     }
 
     void withoutASessionBusTheKeyringIsUnavailable() {

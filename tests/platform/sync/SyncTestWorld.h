@@ -5,6 +5,7 @@
 #include "SyncCourier.h"
 #include "SyncTestComputer.h"
 #include "platform/foundation/Clock.h"
+#include "support/SeamGuard.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,7 @@ namespace synctest {
 inline const QDateTime epoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 
 struct World {
+    test::SeamGuard seams; // the clock the scenario moves, back when the world ends
     QTemporaryDir dir;
     Computer a{dir.filePath("A"), dir.filePath("shareA")};
     Computer b{dir.filePath("B"), dir.filePath("shareB")};
@@ -29,7 +31,6 @@ struct World {
         a.start();
         b.start();
     }
-    ~World() { Clock::setFixedNow(std::nullopt); }
 
     static void at(int seconds) { Clock::setFixedNow(epoch.addSecs(seconds)); }
 

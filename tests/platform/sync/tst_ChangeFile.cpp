@@ -6,6 +6,7 @@
 #include "platform/sync/ChangeFile.h"
 #include "platform/sync/HybridLogicalClock.h"
 #include "platform/sync/SyncNames.h"
+#include "support/SeamGuard.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -90,7 +91,12 @@ QJsonObject headerWith(const QString& key, const QJsonValue& value) {
 
 class tst_ChangeFile : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
+
 private slots:
+    void init() { seams_.emplace(); }
+    void cleanup() { seams_.reset(); }
+
     void writtenFileReadsBackLosslessly() {
         QTemporaryDir dir;
         ChangeFileHeader header;

@@ -5,6 +5,7 @@
 #include "SyncCourier.h"
 #include "SyncTestComputer.h"
 #include "platform/foundation/Clock.h"
+#include "support/SeamGuard.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -140,7 +141,12 @@ bool acceptable(const std::optional<Error>& error) {
 
 class tst_SyncRandomised : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
+
 private slots:
+    void init() { seams_.emplace(); }
+    void cleanup() { seams_.reset(); }
+
     void randomEditsConverge_data() {
         QTest::addColumn<quint32>("seed");
         // SYNC_RANDOM_SEEDS="7 8 9" repeats or widens the run.

@@ -1,13 +1,16 @@
 #include "platform/ui/DLDatePicker.h"
-#include "support/TimeZoneSupport.h"
+#include "support/SeamGuard.h"
 
 #include <QCalendarWidget>
 #include <QtTest>
 
 class TestDLDatePicker : public QObject {
     Q_OBJECT
+    std::optional<test::SeamGuard> seams_;
+
 private slots:
-    void cleanup() { test::resetTimeZone(); }
+    void init() { seams_.emplace(); }
+    void cleanup() { seams_.reset(); }
 
     void showsTheSameDayInEveryZone_data() {
         QTest::addColumn<QByteArray>("zone");
@@ -19,7 +22,7 @@ private slots:
 
     void showsTheSameDayInEveryZone() {
         QFETCH(QByteArray, zone);
-        test::useTimeZone(zone);
+        seams_->setTimeZone(zone);
         const Date day = Date::dateWithYear_DL(2021, 3, 28); // Berlin changes its clocks that night
 
         DLDatePicker picker;

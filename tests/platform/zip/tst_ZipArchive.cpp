@@ -1,5 +1,5 @@
 #include "platform/zip/ZipArchive.h"
-#include "store/StoreFixtures.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -45,21 +45,8 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-// Every file below a folder, as relative paths.
-QStringList filesBelow(const QString& folder) {
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.append(QDir(folder).relativeFilePath(it.next()));
-    found.sort();
-    return found;
-}
+using test::filesBelow;
+using test::writeFile;
 
 } // namespace
 
@@ -248,7 +235,7 @@ private slots:
             entries.append({knownNames[i].toUtf8(), contents[i]});
         writeRawArchive(archive, entries);
         if (declaredStoreSize != 0)
-            storefixtures::declareSize(archive, 0, declaredStoreSize);
+            test::declareSize(archive, 0, declaredStoreSize);
         QString message;
         QVERIFY(!ZipArchive::extractKnownFiles(archive, root.filePath("out"), knownNames,
                                                {largestEntry, largestTotal, keptFree}, &message));

@@ -1,4 +1,4 @@
-#include "AppearanceFixture.h"
+#include "support/Appearance.h"
 #include "model/helpers/ColorExtensions.h"
 #include "shell/controls/MessageBox.h"
 #include "shell/controls/ModalTitleView.h"

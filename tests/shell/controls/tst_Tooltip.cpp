@@ -1,4 +1,4 @@
-#include "AppearanceFixture.h"
+#include "support/Appearance.h"
 #include "shell/controls/Tooltip.h"
 #include "shell/controls/TooltipLayout.h"
 

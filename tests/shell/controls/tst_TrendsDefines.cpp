@@ -1,4 +1,4 @@
-#include "AppearanceFixture.h"
+#include "support/Appearance.h"
 #include "shell/controls/TrendsDefines.h"
 
 #include <QtTest>

@@ -11,8 +11,8 @@
 
 #include <memory>
 
-// Light and dark desktop palettes for widget tests and their screenshots. Fusion draws the same on
-// every machine and honours the palette.
+// Light and dark desktop palettes for screen tests and their screenshots. Fusion draws the same on
+// every machine and honours the palette. The seam guard gives the palette back when it ends.
 namespace appearance {
 
 inline QPalette lightPalette() {

@@ -1,0 +1,103 @@
+#include "shell/prompts/OnboardWindowController.h"
+
+#include "platform/analytics/ServiceSettings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Workspace.h"
+#include "shell/AppController.h"
+#include "shell/cloud/LogSnag.h"
+#include "shell/prompts/PromptLayout.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QString OnboardWindowController::shouldSuppressKey = QStringLiteral("TLShouldSuppressOnboardWindow");
+const QString OnboardWindowController::videoChannelAddressKey = QStringLiteral("TLMakerVideoChannelAddress");
+const QString OnboardWindowController::webSiteAddressKey = QStringLiteral("TLMakerWebSiteAddress");
+const QString OnboardWindowController::bookingAddressKey = QStringLiteral("TLMakerBookingAddress");
+
+OnboardWindowController::OnboardWindowController() {
+    setWindowTitle(QStringLiteral("Welcome to Tovalinder"));
+    auto* closeButton = new QPushButton(QStringLiteral("Close"), this);
+    QVBoxLayout* column =
+        PromptLayout::build(this, QStringLiteral("Welcome to Tovalinder"),
+                            QStringLiteral("A few places to start, whenever you like:"), {closeButton});
+
+    auto* links = new QWidget(this);
+    auto* grid = new QGridLayout(links);
+    grid->setContentsMargins(0, 0, 0, 0);
+    youTubeButton_ = new QPushButton(QStringLiteral("Watch the videos"), links);
+    guidesButton_ = new QPushButton(QStringLiteral("Read the guides"), links);
+    zoomButton_ = new QPushButton(QStringLiteral("Book a video call"), links);
+    supportButton_ = new QPushButton(QStringLiteral("Get support"), links);
+    const QList<QPair<QPushButton*, QString>> offered{{youTubeButton_, videoChannelAddressKey},
+                                                      {guidesButton_, webSiteAddressKey},
+                                                      {zoomButton_, bookingAddressKey},
+                                                      {supportButton_, webSiteAddressKey}};
+    int shown = 0;
+    for (const auto& [button, key] : offered) {
+        button->setAutoDefault(false);
+        // A link with nowhere to go is not offered.
+        if (ServiceSettings::address(key).isEmpty()) {
+            button->hide();
+            continue;
+        }
+        grid->addWidget(button, shown / 2, shown % 2);
+        ++shown;
+    }
+    PromptLayout::addToColumn(column, links);
+    doNotShowCheckbox_ = new QCheckBox(QStringLiteral("Don't show this again"), this);
+    doNotShowCheckbox_->setChecked(UserDefaults::standard().boolForKey(shouldSuppressKey));
+    PromptLayout::addToColumn(column, doNotShowCheckbox_);
+    setFixedWidth(480);
+
+    connect(youTubeButton_, &QPushButton::clicked, this, &OnboardWindowController::showYouTube);
+    connect(guidesButton_, &QPushButton::clicked, this, &OnboardWindowController::showGuides);
+    connect(zoomButton_, &QPushButton::clicked, this, &OnboardWindowController::showZoom);
+    connect(supportButton_, &QPushButton::clicked, this, &OnboardWindowController::showSupport);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void OnboardWindowController::show() {
+    adjustSize();
+    showWithAnimation();
+    AppController::mixpanelTrack(QStringLiteral("Onboard Window: Show"));
+}
+
+void OnboardWindowController::open(const QString& addressKey, const QString& path, const QString& event,
+                                   const QString& logEvent, const QString& icon) {
+    const QString address = ServiceSettings::address(addressKey);
+    if (address.isEmpty())
+        return;
+    Workspace::openURL(QUrl(address + path));
+    AppController::mixpanelTrack(event);
+    LogSnag::logEvent(logEvent, icon);
+}
+
+void OnboardWindowController::showYouTube() {
+    open(videoChannelAddressKey, {}, QStringLiteral("Onboard Window: Clicked YouTube"),
+         QStringLiteral("Onboard: YouTube"), QStringLiteral("📺"));
+}
+
+void OnboardWindowController::showGuides() {
+    open(webSiteAddressKey, QStringLiteral("/guides"), QStringLiteral("Onboard Window: Clicked Guides"),
+         QStringLiteral("Onboard: Guides"), QStringLiteral("📖"));
+}
+
+void OnboardWindowController::showZoom() {
+    open(bookingAddressKey, {}, QStringLiteral("Onboard Window: Clicked Zoom"),
+         QStringLiteral("Onboard: Zoom"), QStringLiteral("🙂"));
+}
+
+void OnboardWindowController::showSupport() {
+    open(webSiteAddressKey, QStringLiteral("/support"), QStringLiteral("Onboard Window: Clicked Support"),
+         QStringLiteral("Onboard: Support"), QStringLiteral("🛟"));
+}
+
+void OnboardWindowController::closeEvent(QCloseEvent* event) {
+    UserDefaults::standard().setObject(doNotShowCheckbox_->isChecked(), shouldSuppressKey);
+    UserDefaults::standard().synchronize();
+    UpsellWindow::closeEvent(event);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+// The layout of the small prompt windows: the application icon beside a column of a bold title and
+// plain text, and a row of buttons at the bottom right, the last one the default.
+namespace PromptLayout {
+QVBoxLayout* build(QWidget* window, const QString& title, const QString& text,
+                   const QList<QPushButton*>& buttons);
+// Adds a widget at the end of the text column, above the buttons.
+void addToColumn(QVBoxLayout* column, QWidget* widget);
+QLabel* plainLabel(const QString& text, QWidget* parent);
+} // namespace PromptLayout

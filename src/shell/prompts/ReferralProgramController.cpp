@@ -1,0 +1,60 @@
+#include "shell/prompts/ReferralProgramController.h"
+
+#include "platform/analytics/InstallIdentifier.h"
+#include "platform/ui/Alerts.h"
+#include "shell/cloud/ReferralService.h"
+#include "shell/prompts/PromptLayout.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ReferralProgramController::ReferralProgramController() : QWidget(nullptr, Qt::Window) {
+    setWindowTitle(QStringLiteral("Referral Program"));
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    submitButton_ = new QPushButton(QStringLiteral("Submit"), this);
+    QVBoxLayout* column = PromptLayout::build(
+        this, QStringLiteral("Tell a friend about Tovalinder"),
+        QStringLiteral("Enter your e-mail address and we will send you the details of the referral program."),
+        {cancelButton, submitButton_});
+    emailField_ = new QLineEdit(this);
+    emailField_->setPlaceholderText(QStringLiteral("E-mail address"));
+    emailField_->setAccessibleName(QStringLiteral("E-mail address"));
+    PromptLayout::addToColumn(column, emailField_);
+    setFixedWidth(440);
+    connect(submitButton_, &QPushButton::clicked, this, &ReferralProgramController::okay);
+    connect(emailField_, &QLineEdit::returnPressed, this, &ReferralProgramController::okay);
+    connect(cancelButton, &QPushButton::clicked, this, &ReferralProgramController::cancel);
+}
+
+void ReferralProgramController::okay() {
+    if (!submitButton_->isEnabled())
+        return;
+    submitButton_->setEnabled(false);
+    QPointer<ReferralProgramController> self(this);
+    ReferralService::requestReferralInfo(
+        emailField_->text(), InstallIdentifier::value(),
+        [self](const std::optional<QString>& error) {
+            if (!self)
+                return;
+            self->submitButton_->setEnabled(true);
+            if (error) {
+                Alerts::run({QStringLiteral("An error occurred during submission."), *error, {}, 0, true},
+                            self);
+                return;
+            }
+            self->hide();
+            Alerts::run({QStringLiteral("Thank you."),
+                         QStringLiteral("We've sent you an email with information to participate in the "
+                                        "referral program."),
+                         {},
+                         0,
+                         false});
+        },
+        this);
+}
+
+void ReferralProgramController::cancel() {
+    hide();
+}
