@@ -2,18 +2,18 @@
 
 // Creation, start-up of the main window and the launch notices.
 
-#include "import/Analytics.h"
 #include "model/Account.h"
 #include "model/Currency.h"
 #include "model/Global.h"
+#include "import/Analytics.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alerts.h"
+#include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellServices.h"
-#include "shell/CommandRouter.h"
 #include "shell/prompts/ReviewPleadController.h"
 #include "shell/sidebar/SourceList.h"
 #include "shell/sidebar/SourceListController.h"

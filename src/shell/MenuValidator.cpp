@@ -1,7 +1,6 @@
 #include "shell/MenuValidator.h"
 
-#include "platform/data/ObjectContext.h"
-#include "platform/data/PersistentStore.h"
+#include "platform/data/ChangeFeed.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/AppController.h"
 #include "shell/CommandRouter.h"
@@ -29,20 +28,12 @@ MenuValidator::MenuValidator(CommandRouter& router, MainWindow& window)
     window.placeholderView()->installEventFilter(this);
     refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
         CoreDataController::kRefreshAllViewsNotification, [this](const auto&) { scheduleValidation(); });
-    if (AppController* app = AppController::shared(); app && app->managedObjectContext()) {
-        ObjectContext* context = app->managedObjectContext();
-        saveListener_ = context->store().addSaveListener([this, context](const SaveNotification& saved) {
-            if (saved.context == context)
-                QMetaObject::invokeMethod(this, &MenuValidator::scheduleValidation, Qt::QueuedConnection);
-        });
-    }
+    connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, &MenuValidator::scheduleValidation);
     validateAll();
 }
 
 MenuValidator::~MenuValidator() {
     NotificationCenter::defaultCenter().removeObserver(refreshObserver_);
-    if (AppController* app = AppController::shared(); app && app->managedObjectContext() && saveListener_)
-        app->managedObjectContext()->store().removeSaveListener(saveListener_);
 }
 
 void MenuValidator::validate(QAction* action, const QString& command, bool isMenuItem) const {

@@ -33,5 +33,4 @@ private:
     QPointer<QObject> placeholder_;
     bool scheduled_ = false;
     unsigned long long refreshObserver_ = 0;
-    unsigned long long saveListener_ = 0;
 };

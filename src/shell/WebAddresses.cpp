@@ -3,7 +3,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "shell/prompts/ReviewPleadController.h"
 
-
 namespace {
 QUrl setting(const QString& key) {
     const QUrl url(UserDefaults::standard().stringForKey(key).trimmed(), QUrl::StrictMode);

@@ -3,6 +3,7 @@
 #include "model/Account.h"
 #include "model/Transaction.h"
 #include "model/helpers/TextHelper.h"
+#include "platform/data/ChangeFeed.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
@@ -62,20 +63,15 @@ SourceListController::SourceListController(SourceList* view, SidebarModel* model
 
     refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
         CoreDataController::kRefreshAllViewsNotification, [this](const auto&) { refresh(); });
-    // Every saved change of the main context shows at once (balances, badges); saves come one per user
-    // action.
-    ObjectContext* context = &model->context();
-    store_ = context->store().shared_from_this();
-    saveListener_ = store_->addSaveListener([this, context](const SaveNotification& saved) {
-        if (saved.context == context)
-            scheduleRefresh();
-    });
+    // Every change of the main context shows (balances, badges): saves come one per user action, and
+    // undo, redo and merges are told the same way.
+    connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, [this] { scheduleRefresh(); });
+    connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, &SourceListController::refresh);
     model->recomputeBudgetBadgeCounts();
 }
 
 SourceListController::~SourceListController() {
     NotificationCenter::defaultCenter().removeObserver(refreshObserver_);
-    store_->removeSaveListener(saveListener_);
 }
 
 void SourceListController::scheduleRefresh() {

@@ -48,8 +48,5 @@ private:
     SourceList* view_;
     SidebarModel* model_;
     NotificationCenter::Token refreshObserver_ = 0;
-    quint64 saveListener_ = 0;
-    // Held apart from the model, which may go first when the view is taken down.
-    std::shared_ptr<PersistentStore> store_;
     bool refreshPending_ = false;
 };
