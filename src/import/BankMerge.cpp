@@ -2,7 +2,7 @@
 
 #include "import/ActivityCleanup.h"
 #include "import/AmountParser.h"
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 #include "import/ImportException.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"

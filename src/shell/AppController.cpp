@@ -5,11 +5,12 @@
 #include "model/Account.h"
 #include "model/Currency.h"
 #include "model/Global.h"
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alerts.h"
+#include "reports/trends/TrendsController.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
@@ -70,6 +71,7 @@ AppController::~AppController() {
         window_->saveWindowState();
     accountViewController_.reset();
     window_.reset();
+    trendsController_.reset();
     ensemble_.reset();
     coreDataController_.reset();
     CoreDataController::setHooks({});

@@ -22,10 +22,13 @@
 
 class Account;
 class Budget;
+class BreakdownScreen;
 class CoreDataController;
 class MainWindow;
 class MainToolbar;
 class ObjectContext;
+class TrendsController;
+class TrendsPane;
 class Transaction;
 class UndoManager;
 class WelcomeController;
@@ -129,7 +132,12 @@ public:
     void showBudget(Budget* budget);
     void showBreakdown();
     void showBreakdownPeriod(const Date& date);
+    // The breakdown screen, made the first time Breakdown is shown; null before.
+    BreakdownScreen* breakdownController() const;
     void showTrends();
+    // The trends screen, made the first time Trends is chosen and kept for the run.
+    TrendsController* trendsController() const { return trendsController_.get(); }
+    TrendsPane* trendsPane() const;
     void switchToScheduled();
     bool isShowingEmptyView() const;
     // The sidebar's selection: pairs each row with its screen and toolbar set.
@@ -204,6 +212,9 @@ private:
     std::unique_ptr<SyncEnsemble> ensemble_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<AccountScreen> accountViewController_;
+    std::unique_ptr<TrendsController> trendsController_;
+    QPointer<TrendsPane> trendsPane_; // the main window's child once shown
+    QPointer<QWidget> breakdownView_; // the breakdown screen, a child of the window once shown
     QList<SortDescriptor> accountSort_;
 
     bool stickyDateIsOn_ = false;

@@ -5,6 +5,9 @@
 #include "model/Account.h"
 #include "model/Budget.h"
 #include "platform/data/ObjectContext.h"
+#include "reports/breakdown/BreakdownScreen.h"
+#include "reports/trends/TrendsController.h"
+#include "reports/trends/TrendsPane.h"
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
@@ -86,17 +89,48 @@ void AppController::showBudget(Budget* budget) {
                                  : QStringLiteral("Viewed Budget: Other Duration"));
 }
 
-void AppController::showBreakdown() {
-    showBreakdownToolbar();
-    showMissingScreen();
+BreakdownScreen* AppController::breakdownController() const {
+    return static_cast<BreakdownScreen*>(breakdownView_.data());
 }
 
-void AppController::showBreakdownPeriod(const Date&) {
+void AppController::showBreakdown() {
+    showBreakdownToolbar();
+    if (!window_)
+        return;
+    BreakdownScreen* screen = breakdownController();
+    if (!screen) {
+        screen = new BreakdownScreen(*managedObjectContext());
+        breakdownView_ = screen;
+        screen->setSaveHandler([this] { save(); });
+        connect(this, &AppController::commandRequested, screen, &BreakdownScreen::handleCommand);
+    }
+    screen->setToolbar(window_->toolbar());
+    switchView(screen);
+    screen->reload();
+}
+
+void AppController::showBreakdownPeriod(const Date& date) {
     showBreakdown();
+    if (BreakdownScreen* screen = breakdownController())
+        screen->controller().showPeriod(BreakdownPeriod::Kind::Month, date);
 }
 
 void AppController::showTrends() {
-    showMissingScreen();
+    if (!window_)
+        return;
+    if (!trendsController_) {
+        trendsController_ = std::make_unique<TrendsController>(*managedObjectContext());
+        trendsController_->setTracker([](const QString& event) { mixpanelTrack(event); });
+        trendsPane_ = new TrendsPane(*trendsController_);
+    }
+    switchView(trendsPane_);
+    // The trends toolbar set makes its legend button anew each time it is installed.
+    trendsPane_->setLegendButton(toolbar()->legendButton());
+    trendsPane_->updateLegendButton();
+}
+
+TrendsPane* AppController::trendsPane() const {
+    return trendsPane_;
 }
 
 void AppController::switchToScheduled() {

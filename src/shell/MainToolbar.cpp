@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "platform/ui/SegmentedControl.h"
+#include "reports/trends/LegendButton.h"
 #include "shell/controls/NamedImages.h"
 
 #include <QHBoxLayout>
@@ -144,12 +145,9 @@ QAction* MainToolbar::makeItem(const QString& identifier) {
         return item;
     }
     if (identifier == kTrendsChooser) {
-        // The trends screen fills the legend button with its series' labels.
-        auto* button = new QToolButton(this);
+        // The trends screen fills the legend button with its series' labels and takes its clicks.
+        auto* button = new LegendButton(this);
         button->setObjectName(QStringLiteral("legendButton"));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        connect(button, &QToolButton::clicked, this,
-                [this] { emit commandRequested("legendButtonClicked"); });
         QWidgetAction* item = widgetItem(identifier, button);
         legendButtonItem_ = item;
         return item;
@@ -292,4 +290,9 @@ void MainToolbar::setSidebarWidth(int sidebarWidth) {
 
 int MainToolbar::leftSpaceWidth() const {
     return leftSpace_->width();
+}
+
+LegendButton* MainToolbar::legendButton() const {
+    auto* item = qobject_cast<QWidgetAction*>(legendButtonItem_.data());
+    return item ? qobject_cast<LegendButton*>(item->defaultWidget()) : nullptr;
 }

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+class LegendButton;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -75,6 +76,7 @@ public:
     QAction* settingsButton() const { return settingsButton_; }
     QAction* skipButton() const { return skipButton_; }
     QAction* legendButtonItem() const { return legendButtonItem_; }
+    LegendButton* legendButton() const; // the view of legendButtonItem
     QAction* breakdownDatePickerToolbarItem() const { return breakdownDatePickerToolbarItem_; }
     QToolButton* breakdownDatePicker() const { return breakdownDatePicker_; }
     QAction* breakdownSegmentedControlItem() const { return breakdownSegmentedControlItem_; }

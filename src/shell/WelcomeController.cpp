@@ -2,7 +2,7 @@
 
 #include "ui_WelcomeWindow.h"
 
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 #include "model/ApplicationPassword.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/Assert.h"

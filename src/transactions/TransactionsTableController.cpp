@@ -1,6 +1,6 @@
 #include "transactions/TransactionsTableController.h"
 
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 #include "model/Account.h"
 #include "model/HomeCurrency.h"
 #include "model/General.h"

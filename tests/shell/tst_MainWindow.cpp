@@ -6,6 +6,7 @@
 #include "model/Account.h"
 #include "model/Budget.h"
 #include "platform/data/ObjectContext.h"
+#include "reports/trends/TrendsPane.h"
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
 #include "shell/sidebar/SidebarModel.h"
@@ -104,18 +105,23 @@ private slots:
 
     void theRowsOfTheSidebarOpenTheirScreens_data() {
         QTest::addColumn<QString>("row");
-        QTest::addColumn<bool>("accountScreen"); // otherwise the empty view, in place of a screen to come
+        QTest::addColumn<QString>("screen"); // "empty": the empty view, in place of a screen to come
         QTest::addColumn<bool>("accountSpecific");
-        QTest::newRow("All Accounts") << "All Accounts" << true << false;
-        QTest::newRow("an account") << "Checking" << true << true;
-        QTest::newRow("Scheduled") << "Scheduled" << false << false;
-        QTest::newRow("Trends") << "Trends" << false << false;
-        QTest::newRow("Breakdown") << "Breakdown" << false << false;
+        QTest::newRow("All Accounts") << "All Accounts"
+                                      << "account" << false;
+        QTest::newRow("an account") << "Checking"
+                                    << "account" << true;
+        QTest::newRow("Scheduled") << "Scheduled"
+                                   << "empty" << false;
+        QTest::newRow("Trends") << "Trends"
+                                << "trends" << false;
+        // Breakdown opens its own screen, tested with it (tests/reports/breakdown).
     }
     void theRowsOfTheSidebarOpenTheirScreens() {
         QFETCH(QString, row);
-        QFETCH(bool, accountScreen);
+        QFETCH(QString, screen);
         QFETCH(bool, accountSpecific);
+        const bool accountScreen = screen == "account";
         Profile profile;
         profile.launchAndGetStarted();
         addAccount(profile, "Checking");
@@ -123,10 +129,16 @@ private slots:
         QVERIFY(selectRow(profile, row));
         AppController& app = profile.app();
         QCOMPARE(app.isShowingAccountView(), accountScreen);
-        QCOMPARE(app.isShowingEmptyView(), !accountScreen);
+        QCOMPARE(app.isShowingEmptyView(), screen == "empty");
         QCOMPARE(app.isShowingAccountViewForAccount(), accountSpecific);
         QCOMPARE(app.isShowningAllAccountsView(), accountScreen && !accountSpecific);
-        QCOMPARE(shownItems(profile), accountScreen ? AppController::itemsForAccountView() : QStringList());
+        QCOMPARE(profile.window()->currentView() != nullptr &&
+                     profile.window()->currentView() == static_cast<QWidget*>(app.trendsPane()),
+                 screen == "trends");
+        const QStringList items = accountScreen        ? AppController::itemsForAccountView()
+                                  : screen == "trends" ? AppController::itemsForTrendsView()
+                                                       : QStringList();
+        QCOMPARE(shownItems(profile), items);
         QCOMPARE(
             profile.window()->placeholderView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
             1);

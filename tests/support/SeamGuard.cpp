@@ -1,6 +1,6 @@
 #include "support/SeamGuard.h"
 
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 #include "model/ApplicationPassword.h"
 #include "model/CurrencyListDownloader.h"
 #include "model/General.h"
@@ -11,11 +11,14 @@
 #include "platform/foundation/UserLocale.h"
 #include "platform/keychain/PasswordHash.h"
 #include "platform/keychain/PasswordStore.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/analytics/ServiceSettings.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/ui/PrintDialogs.h"
 #include "shell/AppController.h"
 #include "shell/ShellServices.h"
 #include "shell/WelcomeController.h"
+#include "shell/cloud/CloudAPI.h"
 #include "transactions/TransactionListServices.h"
 
 #include <QApplication>
@@ -196,6 +199,9 @@ void SeamGuard::resetEverySeam() {
     CurrencyListDownloader::setTimeout(CurrencyListDownloader::defaultTimeout);
     General::setHomeCurrencyCodeProvider(nullptr);
     Analytics::setShared(nullptr);
+    AnalyticsClient::shared().start({});
+    ServiceSettings::setTokenStore(nullptr);
+    CloudAPI::setTimeout(CloudAPI::defaultTimeout);
     Alerts::setAnswererForTesting(nullptr);
     FileDialogs::setAnswererForTesting(nullptr);
     PrintDialogs::setAnswererForTesting(nullptr);

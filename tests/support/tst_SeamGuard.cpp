@@ -4,7 +4,7 @@
 #include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 #include "model/Account.h"
 #include "model/ApplicationPassword.h"
 #include "model/CategoryDL.h"

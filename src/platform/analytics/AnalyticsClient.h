@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/net/HttpTransport.h"
 
 #include <QObject>

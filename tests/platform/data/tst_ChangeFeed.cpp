@@ -1,4 +1,4 @@
-#include "StoreFixture.h"
+#include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 
 #include "model/Account.h"
@@ -94,7 +94,7 @@ Transaction* newTransaction(ObjectContext& context, Account* account, const char
 }
 
 // A saved account and category, with nothing left to undo.
-struct FeedFixture : StoreFixture {
+struct FeedFixture : test::FixtureStore {
     Account* account = nullptr;
     CategoryDL* category = nullptr;
     FeedFixture() {
@@ -110,7 +110,7 @@ struct FeedFixture : StoreFixture {
 };
 
 // Another context's save on a thread of its own, as background work makes it.
-SaveNotification saveElsewhere(StoreFixture& fixture, const std::function<void(ObjectContext&)>& change) {
+SaveNotification saveElsewhere(test::FixtureStore& fixture, const std::function<void(ObjectContext&)>& change) {
     SaveNotification received;
     const quint64 token = fixture.store->addSaveListener([&](const SaveNotification& notification) {
         if (notification.context != fixture.context.get())

@@ -35,7 +35,7 @@ bool writeLockIsFree(const QString& path) {
 }
 
 // Work and a save on a context of its own, on a thread of its own; `saved` gets its notification.
-bool saveElsewhere(StoreFixture& fixture, const std::function<void(ObjectContext&)>& work,
+bool saveElsewhere(test::FixtureStore& fixture, const std::function<void(ObjectContext&)>& work,
                    SaveNotification* saved = nullptr, bool inOneTransaction = false) {
     bool ok = false;
     const quint64 token = fixture.store->addSaveListener([&](const SaveNotification& n) {
@@ -226,7 +226,7 @@ void tst_UndoAndContexts::saveNotificationRefreshesAnotherContextKeepingItsOwnCh
 }
 
 void tst_UndoAndContexts::refusedAndPendingChangesLeaveTheStoreFreeForOtherWriters() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& main = *fixture.context;
     auto* account = Account::insertInContext(main);
     account->setName("Checking");
@@ -291,7 +291,7 @@ void tst_UndoAndContexts::refusedAndPendingChangesLeaveTheStoreFreeForOtherWrite
 }
 
 void tst_UndoAndContexts::anOpenedTransactionKeepsTheWriteLockUntilTheSave() {
-    StoreFixture fixture;
+    test::FixtureStore fixture;
     ObjectContext& main = *fixture.context;
     Account::insertInContext(main)->setName("Pending");
     QCOMPARE(Account::countInContext(main), 1);

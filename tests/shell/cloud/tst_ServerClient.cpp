@@ -7,6 +7,7 @@
 #include "model/Account.h"
 #include "model/Global.h"
 #include "model/Transaction.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/analytics/InstallIdentifier.h"
 #include "platform/analytics/ServiceSettings.h"
@@ -59,6 +60,7 @@ struct Services {
         QCOMPARE(ServiceSettings::setToken(ServiceSettings::analyticsTokenName, kToken), std::nullopt);
         QCOMPARE(ServiceSettings::setToken(ServiceSettings::eventLogTokenName, kToken), std::nullopt);
         AnalyticsClient::shared().start(AnalyticsClient::configured());
+        Analytics::setShared(&AnalyticsClient::shared()); // as start-up installs it; the seam guard undoes it
     }
 };
 

@@ -3,7 +3,7 @@
 
 #include "shell/ShellFixture.h"
 
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/analytics/InstallIdentifier.h"
 #include "platform/analytics/ServiceSettings.h"

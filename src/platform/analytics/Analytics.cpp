@@ -1,4 +1,4 @@
-#include "import/Analytics.h"
+#include "platform/analytics/Analytics.h"
 
 namespace {
 Analytics* installedSink = nullptr;

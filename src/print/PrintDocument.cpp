@@ -1,0 +1,77 @@
+#include "print/PrintDocument.h"
+
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+PrintDocument::PrintDocument(QList<PrintRow> rows, QString title, QString summary)
+    : rows_(std::move(rows)), title_(std::move(title)), summary_(std::move(summary)) {}
+
+QSizeF PrintDocument::pageSize(const QSizeF& paperSize, const QMarginsF& margins) {
+    return {paperSize.width() - margins.left() - margins.right(),
+            paperSize.height() - margins.top() - margins.bottom()};
+}
+
+QList<PrintPaginator::Page> PrintDocument::pages(const QSizeF& pageSize) const {
+    return PrintPaginator::paginate(rows_, contentHeight(pageSize));
+}
+
+QString PrintDocument::pageNumberText(int page, int pageCount) {
+    return QStringLiteral("Page %1 of %2").arg(page).arg(pageCount);
+}
+
+bool PrintDocument::print(QPagedPaintDevice& device, const QMarginsF& margins) const {
+    device.setPageMargins(margins, QPageLayout::Point);
+    const QSizeF size = device.pageLayout().paintRect(QPageLayout::Point).size();
+    const QList<PrintPaginator::Page> laidOut = pages(size);
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    // Work in points whatever the device's resolution.
+    const qreal scale = device.logicalDpiX() / 72.0;
+    for (int index = 0; index < laidOut.size(); ++index) {
+        if (index > 0)
+            device.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        paintPage(painter, size, laidOut[index], index + 1, int(laidOut.size()));
+        painter.restore();
+    }
+    // An empty printout still prints its one page with title and summary.
+    if (laidOut.isEmpty()) {
+        painter.scale(scale, scale);
+        paintPage(painter, size, {}, 1, 1);
+    }
+    return painter.end();
+}
+
+void PrintDocument::paintPage(QPainter& painter, const QSizeF& pageSize, const PrintPaginator::Page& page,
+                              int pageNumber, int pageCount) const {
+    QFont titleFont(QStringLiteral("Helvetica"));
+    titleFont.setPointSizeF(14);
+    titleFont.setBold(true);
+    QFont smallFont(QStringLiteral("Helvetica"));
+    smallFont.setPointSizeF(10);
+    painter.setPen(Qt::black);
+    const QRectF header(0, 0, pageSize.width(), kHeaderHeight - 10);
+    painter.setFont(titleFont);
+    painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
+    painter.setFont(smallFont);
+    painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, summary_);
+
+    const QRectF content(0, kHeaderHeight, pageSize.width(), contentHeight(pageSize));
+    for (const PrintPaginator::Placement& placement : page) {
+        const PrintRow& row = rows_[placement.row];
+        const QRectF box(content.left(), content.top() + placement.top, content.width(), row.height);
+        painter.save();
+        painter.setClipRect(box.intersected(content));
+        if (row.paint)
+            row.paint(painter, box);
+        painter.restore();
+    }
+    painter.setFont(smallFont);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(0, pageSize.height() - kFooterHeight, pageSize.width(), kFooterHeight),
+                     Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
+                     pageNumberText(pageNumber, pageCount));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "reports/breakdown/BreakdownPrintContent.h"
+
+#include <QDialog>
+
+class BreakdownController;
+class ObjectContext;
+class QPagedPaintDevice;
+class QRadioButton;
+
+// The print sheet of the breakdown: by group (the default) or by category, then the print panel. The
+// pages are laid out from the breakdown as it is when the person confirms.
+class BreakdownPrintSheet : public QDialog {
+    Q_OBJECT
+public:
+    enum Tag { ByGroup = 1, ByCategory = 2 };
+
+    explicit BreakdownPrintSheet(BreakdownController& controller, QWidget* parent = nullptr);
+
+    // Begins the sheet on the window; it deletes itself when it ends.
+    static BreakdownPrintSheet* run(BreakdownController& controller, QWidget* window);
+
+    int tagOfSelectedRadioButton() const;
+    QRadioButton* byGroupButton() const { return byGroup_; }
+    QRadioButton* byCategoryButton() const { return byCategory_; }
+    // Prints the chosen content onto the device (a printer, or a PDF writer in tests).
+    static bool printContent(const BreakdownPrintContent& content, ObjectContext& context,
+                             QPagedPaintDevice& device);
+
+    void confirm();
+
+private:
+    BreakdownController& controller_;
+    QRadioButton* byGroup_;
+    QRadioButton* byCategory_;
+};

@@ -1,0 +1,335 @@
+#include "reports/breakdown/BreakdownScreen.h"
+
+#include "reports/breakdown/BreadcrumbPathView.h"
+#include "reports/breakdown/BreakdownBreadcrumbView.h"
+#include "reports/breakdown/BreakdownCsvExport.h"
+#include "reports/breakdown/BreakdownLegendDelegate.h"
+#include "reports/breakdown/BreakdownLegendModel.h"
+#include "reports/breakdown/BreakdownPrintSheet.h"
+#include "reports/breakdown/DonutChartView.h"
+#include "reports/breakdown/SplitBarView.h"
+#include "shell/MainToolbar.h"
+#include "shell/controls/SecondLevelWelcomeView.h"
+#include "shell/controls/Tooltip.h"
+#include "shell/controls/TrendsDefines.h"
+#include "store/CoreDataController.h"
+#include "transactions/TransactionsTableController.h"
+#include "transactions/TransactionsTableView.h"
+
+#include "platform/data/ChangeFeed.h"
+#include "platform/foundation/DLDateFormatter.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// The background of the chart area, in the palette's named colour.
+class PieBackgroundView : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), TrendsDefines::colorWithName(QStringLiteral("ColorBudgetBackground"))
+                                     .value_or(palette().color(QPalette::Base)));
+    }
+};
+
+QLabel* placeholderLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// The empty-state image: a small donut in the palette's colours.
+QIcon welcomeIcon() {
+    QPixmap pixmap(128, 128);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QList<QColor> colors = PieController::colors();
+    const qreal fractions[] = {0.45, 0.25, 0.18, 0.12};
+    qreal start = 0;
+    for (int index = 0; index < 4; ++index) {
+        QPen pen(colors[index], 28);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawArc(QRectF(22, 22, 84, 84), int((90 - start * 360) * 16),
+                        int(-fractions[index] * 360 * 16));
+        start += fractions[index];
+    }
+    return QIcon(pixmap);
+}
+} // namespace
+
+BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
+    : QWidget(parent), controller_(context), context_(context) {
+    setObjectName(QStringLiteral("BreakdownScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    trail_ = new BreadcrumbPathView(this);
+    layout->addWidget(trail_);
+
+    split_ = new QSplitter(Qt::Vertical, this);
+    split_->setHandleWidth(1);
+    split_->setChildrenCollapsible(false);
+    layout->addWidget(split_, 1);
+
+    top_ = new QStackedWidget(split_);
+    pieArea_ = new PieBackgroundView(top_);
+    auto* pieLayout = new QHBoxLayout(pieArea_);
+    pieLayout->setContentsMargins(20, 16, 20, 16);
+    pieLayout->setSpacing(24);
+    donut_ = new DonutChartView(pieArea_);
+    pieLayout->addWidget(donut_, 3);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    header_ = new BreakdownBreadcrumbView(pieArea_);
+    header_->hide();
+    column->addWidget(header_);
+    legend_ = new QListView(pieArea_);
+    legend_->setFrameShape(QFrame::NoFrame);
+    legend_->setSelectionMode(QAbstractItemView::SingleSelection);
+    legend_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    legend_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    legend_->viewport()->setAutoFillBackground(false);
+    legendModel_ = new BreakdownLegendModel(this);
+    legend_->setModel(legendModel_);
+    legend_->setItemDelegate(new BreakdownLegendDelegate(legend_));
+    legend_->setUniformItemSizes(true);
+    column->addWidget(legend_, 1);
+    splitBar_ = new SplitBarView(pieArea_);
+    column->addWidget(splitBar_);
+    pieLayout->addLayout(column, 2);
+    top_->addWidget(pieArea_);
+    noExpenseView_ = placeholderLabel(QStringLiteral("No expenses in this period"), top_);
+    noIncomeView_ = placeholderLabel(QStringLiteral("No income in this period"), top_);
+    top_->addWidget(noExpenseView_);
+    top_->addWidget(noIncomeView_);
+    tooltip_ = new Tooltip(pieArea_, pieArea_);
+    tooltip_->hide();
+    donut_->setTooltip(tooltip_);
+
+    pane_ = new QWidget(split_);
+    auto* paneLayout = new QVBoxLayout(pane_);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    pane_->hide();
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 1);
+
+    connect(&controller_, &BreakdownController::changed, this, &BreakdownScreen::updateFromController);
+    connect(&controller_, &BreakdownController::paneChanged, this, &BreakdownScreen::updatePane);
+    connect(&controller_, &BreakdownController::welcomeChanged, this, &BreakdownScreen::updateWelcome);
+    connect(trail_, &BreadcrumbPathView::crumbClicked, this,
+            [this](int index) { controller_.clickedCrumb(index); });
+    connect(header_, &BreakdownBreadcrumbView::clicked, this,
+            [this] { controller_.clickedBreadcrumbView(); });
+    connect(donut_, &DonutChartView::sliceClicked, this, [this](int index) {
+        const QList<PieSlice>& slices = donut_->slices();
+        controller_.clickedItem(index >= 0 && index < slices.size() ? slices[index].object : std::nullopt);
+    });
+    connect(legend_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        const int row = index.row();
+        controller_.clickedItem(legendModel_->entryAt(row).key);
+        if (row < legendModel_->rowCount())
+            legend_->scrollTo(legendModel_->index(row));
+    });
+
+    connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, [this] {
+        if (isVisible())
+            controller_.recompute();
+    });
+    connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, [this] {
+        if (isVisible() && controller_.refresh(nullptr))
+            populatePeriodsMenu();
+    });
+    refreshToken_ = NotificationCenter::defaultCenter().addObserver(
+        CoreDataController::kRefreshAllViewsNotification,
+        [this](const NotificationCenter::Notification& note) {
+            if (!isVisible())
+                return;
+            const void* sender = note.object;
+            if (!sender)
+                sender = note.userInfo.value(QStringLiteral("Sender")).value<QObject*>();
+            if (controller_.refresh(sender))
+                populatePeriodsMenu();
+        });
+}
+
+BreakdownScreen::~BreakdownScreen() {
+    NotificationCenter::defaultCenter().removeObserver(refreshToken_);
+}
+
+void BreakdownScreen::reload() {
+    controller_.reload();
+    populatePeriodsMenu();
+    updateWelcome();
+}
+
+void BreakdownScreen::handleCommand(const QString& command) {
+    // The toolbar names the previous button's command with its historical spelling.
+    if (command == QLatin1String("breakdownShowPrevious") || command == QLatin1String("breakdowShowPrevious"))
+        controller_.showPrevious();
+    else if (command == QLatin1String("breakdownShowNext"))
+        controller_.showNext();
+    else if (command == QLatin1String("breakdownSegmentedControlChanged") && toolbar_ &&
+             toolbar_->breakdownSegmentedControl())
+        controller_.segmentedControlChanged(toolbar_->breakdownSegmentedControl()->selectedSegment());
+    else if (command == QLatin1String("printActiveView") && isVisible())
+        print();
+    else if (command == QLatin1String("exportCSV") && isVisible())
+        exportCSV();
+}
+
+QWidget* BreakdownScreen::placeholder() const {
+    return top_->currentWidget() == pieArea_ ? nullptr : top_->currentWidget();
+}
+
+void BreakdownScreen::updateFromController() {
+    trail_->setTrail(controller_.breadcrumbs());
+    const PieController& pie = controller_.pie();
+    donut_->setSlices(pie.pieSlices());
+    legendModel_->setPie(pie);
+    header_->setVisible(pie.isHeaderVisible());
+    header_->setText(pie.headerName(), pie.headerDetail());
+    splitBar_->setTotals(controller_.expenseTotal(), controller_.incomeTotal());
+    if (controller_.showsPlaceholder())
+        top_->setCurrentWidget(controller_.showingExpense() ? noExpenseView_ : noIncomeView_);
+    else
+        top_->setCurrentWidget(pieArea_);
+    updateToolbar();
+}
+
+void BreakdownScreen::updateToolbar() {
+    if (!toolbar_)
+        return;
+    if (QToolButton* picker = toolbar_->breakdownDatePicker()) {
+        const QString title = controller_.periodTitle();
+        picker->setText(title);
+        picker->setFixedWidth(picker->fontMetrics().horizontalAdvance(title) + 38);
+    }
+    if (SegmentedControl* sides = toolbar_->breakdownSegmentedControl()) {
+        sides->setLabel(0, controller_.segmentLabel(0));
+        sides->setLabel(1, controller_.segmentLabel(1));
+        sides->setSelectedSegment(controller_.showingExpense() ? 0 : 1);
+    }
+}
+
+void BreakdownScreen::populatePeriodsMenu() {
+    if (!toolbar_ || !toolbar_->breakdownDatePicker())
+        return;
+    QMenu* menu = toolbar_->breakdownDatePicker()->menu();
+    menu->clear();
+    DLDateFormatter monthName = Date::defaultDateFormatter_DL();
+    monthName.setDateFormat(QStringLiteral("MMMM"));
+    for (const BreakdownPeriodMenuYear& year : controller_.periodMenu()) {
+        QMenu* submenu = menu->addMenu(QString::number(year.year));
+        submenu->addAction(QString::number(year.year), this,
+                           [this, y = year.year] { controller_.showSelectedYear(y); });
+        submenu->addSeparator();
+        for (const Date& month : year.months)
+            submenu->addAction(monthName.stringFromDate(month), this,
+                               [this, month] { controller_.showSelectedMonth(month); });
+    }
+    updateToolbar();
+}
+
+void BreakdownScreen::loadTransactionsTable() {
+    if (transactionsTableController_)
+        return;
+    transactionsTableController_ = std::make_unique<TransactionsTableController>(context_);
+    controller_.setOwnList(transactionsTableController_.get());
+    transactionsView_ = new TransactionsTableView(*transactionsTableController_, pane_);
+    pane_->layout()->addWidget(transactionsView_);
+    connect(transactionsTableController_.get(), &TransactionsTableController::didCloseEditPanel, this,
+            [this] {
+                if (transactionsView_->isVisible() && controller_.isShowingTransactions())
+                    transactionsTableController_->reloadTransactions(controller_.paneTransactions());
+            });
+}
+
+void BreakdownScreen::updatePane() {
+    if (!controller_.isShowingTransactions()) {
+        legend_->clearSelection();
+        pane_->hide();
+        return;
+    }
+    loadTransactionsTable();
+    transactionsTableController_->showTransactions(controller_.paneTransactions());
+    pane_->show();
+    const int total = split_->height();
+    split_->setSizes({kPaneDividerPosition, qMax(total - kPaneDividerPosition, 100)});
+}
+
+bool BreakdownScreen::isWelcome() const {
+    return welcome_ && welcome_->isVisible();
+}
+
+void BreakdownScreen::updateWelcome() {
+    const bool dismissed = controller_.isWelcomeDismissed();
+    if (dismissed && welcome_) {
+        welcome_->hide();
+        split_->show();
+        trail_->show();
+    } else if (!dismissed) {
+        if (!welcome_) {
+            welcome_ = SecondLevelWelcomeView::instantiate(this);
+            welcome_->setImage(
+                welcomeIcon(), QStringLiteral("See where your\nmoney goes"),
+                QStringLiteral("The Breakdown illustrates how\nand where your money comes and goes."), this,
+                &BreakdownScreen::gotIt, QStringLiteral("OK, got it"), 161);
+        }
+        welcome_->setGeometry(rect());
+        welcome_->show();
+        welcome_->raise();
+        split_->hide();
+        trail_->hide();
+    }
+}
+
+void BreakdownScreen::gotIt() {
+    controller_.gotIt();
+}
+
+void BreakdownScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (welcome_)
+        welcome_->setGeometry(rect());
+}
+
+void BreakdownScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateWelcome();
+}
+
+void BreakdownScreen::print() {
+    BreakdownPrintSheet::run(controller_, window());
+}
+
+void BreakdownScreen::exportCSV() {
+    if (const auto record = controller_.transactionsForExport()) {
+        BreakdownCsvExport::saveWithPanel(BreakdownCsvExport::transactionsCsv(*record),
+                                          BreakdownCsvExport::suggestedTransactionsFileName(*record),
+                                          window());
+        return;
+    }
+    const BreakdownPrintContent content = controller_.ungroupedBreakdownForPrint();
+    const bool expense = controller_.showingExpense();
+    BreakdownCsvExport::saveWithPanel(
+        BreakdownCsvExport::categoryCsv(expense ? content.expense : content.income, !expense, context_),
+        BreakdownCsvExport::suggestedCategoryFileName(content.title, expense), window());
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/foundation/NotificationCenter.h"
+#include "reports/breakdown/BreakdownController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class BreadcrumbPathView;
+class BreakdownBreadcrumbView;
+class BreakdownLegendModel;
+class DonutChartView;
+class MainToolbar;
+class ObjectContext;
+class QLabel;
+class QListView;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class SecondLevelWelcomeView;
+class SegmentedControl;
+class SplitBarView;
+class Tooltip;
+class TransactionsTableController;
+class TransactionsTableView;
+
+// The breakdown screen: the breadcrumb trail, the donut with its legend, drill-down header and split bar
+// (or the side's placeholder), and below them the pane of a category's transactions. It wires the widgets
+// to its BreakdownController and fills the toolbar's period pull-down and side control. While shown, saved
+// changes (the change feed) update its numbers in place; "RefreshAllViews" (or the feed's refreshAll)
+// returns it to the current month, except when its own list sent it.
+class BreakdownScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPaneDividerPosition = 300;
+
+    explicit BreakdownScreen(ObjectContext& context, QWidget* parent = nullptr);
+    ~BreakdownScreen() override;
+
+    BreakdownController& controller() { return controller_; }
+    // The toolbar of the breakdown set; taken again on every reload, as the toolbar makes its items anew.
+    void setToolbar(MainToolbar* toolbar) { toolbar_ = toolbar; }
+    void setSaveHandler(std::function<void()> save) { controller_.setSaveHandler(std::move(save)); }
+    // Rebuilds the period menu and shows the current month's expense side.
+    void reload();
+    // The toolbar's and the shell's commands: "breakdownShowPrevious", "breakdownShowNext",
+    // "breakdownSegmentedControlChanged", and while shown "printActiveView" and "exportCSV".
+    void handleCommand(const QString& command);
+
+    // Printing and export, for the shell's commands.
+    void print();
+    void exportCSV();
+
+    DonutChartView* donut() const { return donut_; }
+    QListView* legend() const { return legend_; }
+    BreakdownLegendModel* legendModel() const { return legendModel_; }
+    BreakdownBreadcrumbView* drillDownHeader() const { return header_; }
+    BreadcrumbPathView* breadcrumbPath() const { return trail_; }
+    SplitBarView* splitBar() const { return splitBar_; }
+    QWidget* placeholder() const;
+    QWidget* transactionsPane() const { return pane_; }
+    TransactionsTableView* transactionsView() const { return transactionsView_; }
+    Tooltip* pieTooltip() const { return tooltip_; }
+    SecondLevelWelcomeView* welcomeView() const { return welcome_; }
+    bool isWelcome() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateFromController();
+    void updatePane();
+    void updateToolbar();
+    void populatePeriodsMenu();
+    void updateWelcome();
+    void gotIt();
+    void loadTransactionsTable();
+
+    BreakdownController controller_;
+    ObjectContext& context_;
+    QPointer<MainToolbar> toolbar_;
+    BreadcrumbPathView* trail_;
+    QSplitter* split_;
+    QStackedWidget* top_;
+    QWidget* pieArea_;
+    DonutChartView* donut_;
+    BreakdownBreadcrumbView* header_;
+    QListView* legend_;
+    BreakdownLegendModel* legendModel_;
+    SplitBarView* splitBar_;
+    QLabel* noExpenseView_;
+    QLabel* noIncomeView_;
+    QWidget* pane_;
+    Tooltip* tooltip_;
+    std::unique_ptr<TransactionsTableController> transactionsTableController_;
+    TransactionsTableView* transactionsView_ = nullptr;
+    SecondLevelWelcomeView* welcome_ = nullptr;
+    NotificationCenter::Token refreshToken_ = 0;
+};

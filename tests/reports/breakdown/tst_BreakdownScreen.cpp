@@ -1,0 +1,367 @@
+// The breakdown screen in the real main window: both sides for a month and a year, "Other", hovering a
+// slice, drill-down into a group and back, the transactions pane, printing to PDF and the CSV export.
+#include "shell/ShellFixture.h"
+
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/CategoryGroup.h"
+#include "model/Transaction.h"
+#include "platform/analytics/Analytics.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/PrintDialogs.h"
+#include "reports/breakdown/BreadcrumbPathView.h"
+#include "reports/breakdown/BreakdownBreadcrumbView.h"
+#include "reports/breakdown/BreakdownLegendModel.h"
+#include "reports/breakdown/BreakdownPrintSheet.h"
+#include "reports/breakdown/BreakdownScreen.h"
+#include "reports/breakdown/DonutChartView.h"
+#include "shell/MainToolbar.h"
+#include "shell/SourceListPlaceholder.h"
+#include "shell/controls/SecondLevelWelcomeView.h"
+#include "shell/controls/Tooltip.h"
+#include "transactions/TransactionListModel.h"
+#include "transactions/TransactionsTableController.h"
+#include "transactions/TransactionsTableView.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QListView>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace shelltest;
+
+namespace {
+// The application started on a fresh profile, "today" 15 March 2024, with a March of groups, categories
+// and income, and one expense in 2023.
+struct Screen {
+    Profile profile;
+    ObjectContext* context = nullptr;
+    Account* checking = nullptr;
+
+    Screen() {
+        Clock::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
+        profile.launchAndGetStarted();
+        context = profile.app().managedObjectContext();
+        checking = Account::insertInContext(*context);
+        checking->setName(QStringLiteral("Checking"));
+        checking->setType(QStringLiteral("checking"));
+        checking->setCurrencyCode(QStringLiteral("USD"));
+        CategoryGroup* home = context->insertNewObject<CategoryGroup>();
+        home->setName(QStringLiteral("Home"));
+        category("Rent")->setGroup(home);
+        category("Repairs")->setGroup(home);
+        add(2024, 3, 1, "-900", "Rent");
+        add(2024, 3, 2, "-100", "Repairs");
+        add(2024, 3, 3, "-300", "Food");
+        add(2024, 3, 4, "-120", "Food");
+        add(2024, 3, 5, "-208", "Travel");
+        const char* small[] = {"Books", "Cinema", "Garden", "Gifts", "Phone", "Sport", "Taxi", "Toys"};
+        int amount = 80;
+        for (const char* name : small)
+            add(2024, 3, 6, QByteArray::number(-(amount -= 8)).constData(), name);
+        add(2024, 3, 7, "-20", nullptr);
+        add(2024, 3, 8, "2500", "Salary");
+        add(2024, 3, 9, "300", "Gift income");
+        add(2023, 7, 1, "-45", "Food");
+        profile.app().save();
+        profile.window()->resize(1180, 760);
+    }
+    CategoryDL* category(const char* name) {
+        if (CategoryDL* existing = CategoryDL::findByName(QString::fromUtf8(name), *context))
+            return existing;
+        CategoryDL* created = context->insertNewObject<CategoryDL>();
+        created->setName(QString::fromUtf8(name));
+        return created;
+    }
+    Transaction* add(int year, int month, int day, const char* amount, const char* categoryName) {
+        Transaction* t = Transaction::insertInContext(*context);
+        t->setAccount(checking);
+        t->setDate(Date::dateWithYear_DL(year, month, day));
+        t->setAmount(*Decimal::fromString(QString::fromLatin1(amount)));
+        t->setTitle(QStringLiteral("Payee %1").arg(QString::fromLatin1(amount)));
+        t->setSingleCategory(categoryName ? category(categoryName) : nullptr);
+        return t;
+    }
+    void openBreakdown() {
+        profile.window()->sourceList()->setCurrentRow(-1);
+        profile.window()->sourceList()->selectItem({SidebarItem::Kind::Breakdown, {}});
+        QTRY_VERIFY(screen() && screen()->isVisible());
+        if (screen()->isWelcome()) {
+            screenshot(profile.window(), QStringLiteral("breakdown-welcome"));
+            QTest::mouseClick(screen()->welcomeView()->actionButton(), Qt::LeftButton);
+            QTRY_VERIFY(!screen()->isWelcome());
+        }
+    }
+    BreakdownScreen* screen() const { return profile.app().breakdownController(); }
+    BreakdownController& controller() const { return screen()->controller(); }
+    MainToolbar* toolbar() const { return profile.window()->toolbar(); }
+    QListView* legend() const { return screen()->legend(); }
+    int legendRow(const QString& name) const {
+        for (int row = 0; row < screen()->legendModel()->rowCount(); ++row)
+            if (screen()->legendModel()->entryAt(row).name == name)
+                return row;
+        return -1;
+    }
+    void clickLegend(const QString& name) {
+        const int row = legendRow(name);
+        QVERIFY2(row >= 0, qPrintable(name));
+        legend()->scrollTo(screen()->legendModel()->index(row));
+        QTest::mouseClick(legend()->viewport(), Qt::LeftButton, {},
+                          legend()->visualRect(screen()->legendModel()->index(row)).center());
+    }
+    void chooseSegment(int segment) {
+        const auto buttons = toolbar()->breakdownSegmentedControl()->findChildren<QAbstractButton*>();
+        QVERIFY(buttons.size() == 2);
+        for (QAbstractButton* button : buttons)
+            if (button->text() == toolbar()->breakdownSegmentedControl()->label(segment))
+                QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QAction* menuItem(const QString& year, const QString& title) {
+        for (QAction* action : toolbar()->breakdownDatePicker()->menu()->actions())
+            if (action->text() == year && action->menu())
+                for (QAction* item : action->menu()->actions())
+                    if (item->text() == title)
+                        return item;
+        return nullptr;
+    }
+};
+} // namespace
+
+class tst_BreakdownScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() {
+        FileDialogs::setAnswererForTesting(nullptr);
+        PrintDialogs::setAnswererForTesting(nullptr);
+    }
+    void bothSidesForAMonthAndAYear();
+    void otherGathersTheSmallSlicesAndHoverShowsAShare();
+    void clicksOnSlicesDrillDownAndOtherOnlyCounts();
+    void drillDownIntoAGroupAndBack();
+    void thePaneOpensAndCloses();
+    void printsByGroupToPdf();
+    void exportsTheShownSide();
+};
+
+void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
+    Screen s;
+    s.openBreakdown();
+    QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("March, 2024"));
+    QCOMPARE(s.toolbar()->breakdownSegmentedControl()->label(0), QStringLiteral("Expense: -$2,000.00"));
+    QCOMPARE(s.toolbar()->breakdownSegmentedControl()->label(1), QStringLiteral("Income: $2,800.00"));
+    QVERIFY(!s.screen()->placeholder());
+    QCOMPARE(s.screen()->breadcrumbPath()->trail().labelOfTopmostCrumb(), QStringLiteral("Expense"));
+    QCOMPARE(s.legend()->model()->rowCount(), 12);
+    screenshot(s.profile.window(), QStringLiteral("breakdown-month-expense"));
+
+    s.chooseSegment(1);
+    QVERIFY(!s.controller().showingExpense());
+    QCOMPARE(s.screen()->legendModel()->entryAt(0).name, QStringLiteral("Salary"));
+    QCOMPARE(s.screen()->breadcrumbPath()->trail().labelOfTopmostCrumb(), QStringLiteral("Income"));
+
+    // The year 2023 from the pull-down: its expense side; the stepper then goes to 2022, which is empty.
+    QAction* year = s.menuItem(QStringLiteral("2023"), QStringLiteral("2023"));
+    QVERIFY(year);
+    year->trigger();
+    QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("2023"));
+    QVERIFY(s.controller().showingExpense());
+    QCOMPARE(s.legend()->model()->rowCount(), 1);
+    s.chooseSegment(1);
+    QVERIFY(s.screen()->placeholder()); // no income in 2023
+    QTest::mouseClick(s.toolbar()->widgetForAction(s.toolbar()->item(MainToolbar::kBreakdownStepperLeft)),
+                      Qt::LeftButton);
+    QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("2022"));
+    QVERIFY(s.screen()->placeholder());
+    screenshot(s.profile.window(), QStringLiteral("breakdown-placeholder"));
+    QTest::mouseClick(s.toolbar()->widgetForAction(s.toolbar()->item(MainToolbar::kBreakdownStepperRight)),
+                      Qt::LeftButton);
+    QTest::mouseClick(s.toolbar()->widgetForAction(s.toolbar()->item(MainToolbar::kBreakdownStepperRight)),
+                      Qt::LeftButton);
+    QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("2024"));
+    QCOMPARE(s.legend()->model()->rowCount(), 12);
+    // A saved change updates the numbers where they stand.
+    s.add(2024, 6, 1, "-7", "Books");
+    s.profile.app().save();
+    QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("2024"));
+    QCOMPARE(s.toolbar()->breakdownSegmentedControl()->label(0), QStringLiteral("Expense: -$2,007.00"));
+    // A change elsewhere brings back the current month's expense side.
+    s.chooseSegment(1);
+    NotificationCenter::defaultCenter().post(CoreDataController::kRefreshAllViewsNotification);
+    QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("March, 2024"));
+    QVERIFY(s.controller().showingExpense());
+    QVERIFY(s.menuItem(QStringLiteral("2024"), QStringLiteral("March")));
+}
+
+void tst_BreakdownScreen::otherGathersTheSmallSlicesAndHoverShowsAShare() {
+    Screen s;
+    s.openBreakdown();
+    QAbstractItemModelTester tester(s.legend()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    DonutChartView* donut = s.screen()->donut();
+    const QList<PieSlice> slices = donut->slices();
+    QCOMPARE(slices.size(), 9);
+    QCOMPARE(slices.last().description, QStringLiteral("Other"));
+    // Rent and Repairs stand as Home: Home -1000, Food -420, Travel -208, Books -72 ... Phone -40 take the
+    // colours; Sport -32, Taxi -24, Uncategorized -20 and Toys -16 make "Other".
+    QCOMPARE(slices[0].description, QStringLiteral("Home"));
+    QCOMPARE(slices.last().value, *Decimal::fromString(QStringLiteral("-92")));
+    // Hover just right of 12 o'clock: the first slice, Home, about half of the side.
+    const QPoint center = donut->rect().center();
+    QTest::mouseMove(donut, center + QPoint(3, -60));
+    QTRY_VERIFY(s.screen()->pieTooltip()->isVisible());
+    QCOMPARE(s.screen()->pieTooltip()->title(), QStringLiteral("50%"));
+    QCOMPARE(s.screen()->pieTooltip()->subtitle().value_or(QString()), QStringLiteral("Home"));
+    screenshot(s.profile.window(), QStringLiteral("breakdown-hover"));
+}
+
+namespace {
+struct RecordedEvents : Analytics {
+    QStringList events;
+    void track(const QString& event, const QVariantMap&) override { events.append(event); }
+};
+// A point of the donut at a fraction of the turn clockwise from 12 o'clock, on the ring.
+QPoint atTurn(DonutChartView* donut, qreal fraction) {
+    const DonutGeometry::Ring ring = DonutGeometry::ring(donut->size());
+    const qreal angle = fraction * 2 * M_PI;
+    return QPointF(ring.center.x() + ring.middleRadius() * std::sin(angle),
+                   ring.center.y() - ring.middleRadius() * std::cos(angle))
+        .toPoint();
+}
+} // namespace
+
+void tst_BreakdownScreen::clicksOnSlicesDrillDownAndOtherOnlyCounts() {
+    Screen s;
+    s.openBreakdown();
+    RecordedEvents recorded;
+    Analytics* previous = Analytics::shared();
+    Analytics::setShared(&recorded);
+    DonutChartView* donut = s.screen()->donut();
+    // "Other" is the last slice, just before 12 o'clock.
+    QTest::mouseMove(donut, atTurn(donut, 0.99));
+    QCOMPARE(donut->hoveredSlice(), 8);
+    QTest::mousePress(donut, Qt::LeftButton, {}, atTurn(donut, 0.99));
+    QCOMPARE(recorded.events, QStringList{QStringLiteral("Breakdown: Drill Down")});
+    QVERIFY(!s.screen()->transactionsPane()->isVisible());
+    QVERIFY(!s.screen()->drillDownHeader()->isVisible());
+    // Food, the second slice (half to 71% of the turn), opens its pane.
+    QTest::mouseMove(donut, atTurn(donut, 0.6));
+    QTest::mousePress(donut, Qt::LeftButton, {}, atTurn(donut, 0.6));
+    QVERIFY(s.screen()->transactionsPane()->isVisible());
+    QCOMPARE(s.controller().currentCategory()->name(), QStringLiteral("Food"));
+    // Home, the first, drills down.
+    QTest::mouseMove(donut, atTurn(donut, 0.25));
+    QTest::mousePress(donut, Qt::LeftButton, {}, atTurn(donut, 0.25));
+    QVERIFY(s.screen()->drillDownHeader()->isVisible());
+    QVERIFY(!s.screen()->transactionsPane()->isVisible());
+    QCOMPARE(recorded.events.size(), 3);
+    Analytics::setShared(previous);
+}
+
+void tst_BreakdownScreen::drillDownIntoAGroupAndBack() {
+    Screen s;
+    s.openBreakdown();
+    s.clickLegend(QStringLiteral("Home"));
+    QVERIFY(s.screen()->drillDownHeader()->isVisible());
+    QCOMPARE(s.screen()->drillDownHeader()->text(), QStringLiteral("Home (50% of total)"));
+    QCOMPARE(s.legend()->model()->rowCount(), 2);
+    QCOMPARE(s.screen()->legendModel()->entryAt(0).name, QStringLiteral("Rent"));
+    screenshot(s.profile.window(), QStringLiteral("breakdown-drill-down"));
+    QTest::mouseClick(s.screen()->drillDownHeader(), Qt::LeftButton);
+    QVERIFY(!s.screen()->drillDownHeader()->isVisible());
+    QCOMPARE(s.legend()->model()->rowCount(), 12);
+
+    // A side switch also leaves the group.
+    s.clickLegend(QStringLiteral("Home"));
+    s.chooseSegment(1);
+    QVERIFY(!s.screen()->drillDownHeader()->isVisible());
+}
+
+void tst_BreakdownScreen::thePaneOpensAndCloses() {
+    Screen s;
+    s.openBreakdown();
+    s.clickLegend(QStringLiteral("Food"));
+    QVERIFY(s.screen()->transactionsPane()->isVisible());
+    TransactionsTableView* list = s.screen()->transactionsView();
+    QVERIFY(list);
+    QCOMPARE(list->controller().model()->rowCount(), 2);
+    screenshot(s.profile.window(), QStringLiteral("breakdown-pane"));
+    s.clickLegend(QStringLiteral("Food"));
+    QVERIFY(!s.screen()->transactionsPane()->isVisible());
+    s.clickLegend(QStringLiteral("Uncategorized"));
+    s.clickLegend(QStringLiteral("Uncategorized"));
+    QVERIFY(s.screen()->transactionsPane()->isVisible());
+    QCOMPARE(list->controller().model()->rowCount(), 1);
+}
+
+void tst_BreakdownScreen::printsByGroupToPdf() {
+    Screen s;
+    s.openBreakdown();
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("breakdown.pdf"));
+    PrintDialogs::setAnswererForTesting([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    s.screen()->handleCommand(QStringLiteral("printActiveView"));
+    BreakdownPrintSheet* sheet = nullptr;
+    QTRY_VERIFY((sheet = s.profile.window()->findChild<BreakdownPrintSheet*>()) && sheet->isVisible());
+    QCOMPARE(sheet->tagOfSelectedRadioButton(), int(BreakdownPrintSheet::ByGroup));
+    sheet->confirm();
+    QTRY_VERIFY(QFile::exists(pdf));
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished());
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& expected :
+         {QStringLiteral("March, 2024"), QStringLiteral("Net Income: $800.00"), QStringLiteral("INCOME"),
+          QStringLiteral("$2,800.00"), QStringLiteral("EXPENSE"), QStringLiteral("Home"),
+          QStringLiteral("$1,000.00"), QStringLiteral("Page 1 of 1")})
+        QVERIFY2(printed.contains(expected), qPrintable(expected + QStringLiteral(" in ") + printed));
+    QVERIFY(printed.indexOf(QStringLiteral("INCOME")) < printed.indexOf(QStringLiteral("EXPENSE")));
+    QVERIFY(!printed.contains(QStringLiteral("Rent")));
+    const QString shots = qEnvironmentVariable("TOVALINDER_SCREENSHOTS");
+    if (!shots.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                           QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+                           QDir(shots).filePath(QStringLiteral("breakdown-print-page1"))});
+}
+
+void tst_BreakdownScreen::exportsTheShownSide() {
+    Screen s;
+    s.openBreakdown();
+    QTemporaryDir folder;
+    QList<FileDialogRequest> requests;
+    FileDialogs::setAnswererForTesting([&](const FileDialogRequest& request) {
+        requests.append(request);
+        return folder.filePath(QStringLiteral("out.csv"));
+    });
+    s.screen()->handleCommand(QStringLiteral("exportCSV"));
+    QCOMPARE(requests.last().proposedName, QStringLiteral("March, 2024 Expense Breakdown"));
+    QFile file(folder.filePath(QStringLiteral("out.csv")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines[0], QByteArray("Category,Amount"));
+    QCOMPARE(lines[1], QByteArray("\"Rent\",$-900")); // by category, not by group
+    file.close();
+
+    s.clickLegend(QStringLiteral("Food"));
+    s.screen()->handleCommand(QStringLiteral("exportCSV"));
+    QCOMPARE(requests.last().proposedName, QStringLiteral("Food"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("Date,Payee,Note,Amount, Currency\n"
+                                        "03/03/2024,\"Payee -300\",,$-300, USD\n"
+                                        "03/04/2024,\"Payee -120\",,$-120, USD\n"));
+}
+
+QTEST_MAIN(tst_BreakdownScreen)
+#include "tst_BreakdownScreen.moc"
