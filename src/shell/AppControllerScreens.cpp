@@ -55,7 +55,9 @@ void AppController::showAccount(Account* account) {
         showMissingScreen();
         return;
     }
-    hideEmptyView();
+    // Only from the empty view: otherwise the list of all accounts would be read just to be replaced.
+    if (isShowingEmptyView())
+        hideEmptyView();
     accountViewController_->showAccount(account);
     switchView(accountViewController_->transactionsView());
 }

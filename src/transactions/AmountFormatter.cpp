@@ -36,8 +36,8 @@ QString symbol(UNumberFormat* format, UNumberFormatSymbol which) {
 }
 
 const UNumberFormatSymbol kDigitSymbols[10] = {
-    UNUM_ZERO_DIGIT_SYMBOL, UNUM_ONE_DIGIT_SYMBOL,   UNUM_TWO_DIGIT_SYMBOL,   UNUM_THREE_DIGIT_SYMBOL,
-    UNUM_FOUR_DIGIT_SYMBOL, UNUM_FIVE_DIGIT_SYMBOL,  UNUM_SIX_DIGIT_SYMBOL,   UNUM_SEVEN_DIGIT_SYMBOL,
+    UNUM_ZERO_DIGIT_SYMBOL,  UNUM_ONE_DIGIT_SYMBOL,  UNUM_TWO_DIGIT_SYMBOL, UNUM_THREE_DIGIT_SYMBOL,
+    UNUM_FOUR_DIGIT_SYMBOL,  UNUM_FIVE_DIGIT_SYMBOL, UNUM_SIX_DIGIT_SYMBOL, UNUM_SEVEN_DIGIT_SYMBOL,
     UNUM_EIGHT_DIGIT_SYMBOL, UNUM_NINE_DIGIT_SYMBOL,
 };
 
@@ -191,14 +191,15 @@ QString AmountFormatter::stringForValue(const std::optional<Decimal>& value) con
     const std::string number = rounded.toStdString();
     QString text(64, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = unum_formatDecimal(format_, number.c_str(), int32_t(number.size()),
-                                        reinterpret_cast<UChar*>(text.data()), int32_t(text.size()), nullptr,
-                                        &status);
+    int32_t length =
+        unum_formatDecimal(format_, number.c_str(), int32_t(number.size()),
+                           reinterpret_cast<UChar*>(text.data()), int32_t(text.size()), nullptr, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         text.resize(length);
         status = U_ZERO_ERROR;
-        length = unum_formatDecimal(format_, number.c_str(), int32_t(number.size()),
-                                    reinterpret_cast<UChar*>(text.data()), int32_t(text.size()), nullptr, &status);
+        length =
+            unum_formatDecimal(format_, number.c_str(), int32_t(number.size()),
+                               reinterpret_cast<UChar*>(text.data()), int32_t(text.size()), nullptr, &status);
     }
     if (U_FAILURE(status))
         return QString();

@@ -128,7 +128,8 @@ void CategoryField::showCategoriesMenu() {
     for (CategoryDL* category : CategoryDL::allInContext(context_))
         if (!category->group())
             entries.append({category->name(), category});
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, entry] : entries) {
         if (CategoryGroup* const* group = std::get_if<CategoryGroup*>(&entry)) {
             QAction* title = menu.addAction(menuText(name));

@@ -4,6 +4,7 @@
 #include "model/CategoryDL.h"
 #include "model/Transaction.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserLocale.h"
 #include "platform/ui/DLDatePicker.h"
 #include "shell/controls/TrendsDefines.h"
 #include "transactions/AmountField.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -42,8 +44,8 @@ void EditViewController::buildFields() {
     datePicker_->setCalendarPopup(true);
     checkNumberField_ = new QLineEdit(this);
     checkNumberField_->setPlaceholderText(tr("Check #"));
-    checkNumberField_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\s*\\d{0,18}\\s*")), checkNumberField_));
+    checkNumberField_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\s*\\d{0,18}\\s*")), checkNumberField_));
     checkNumberField_->setMaximumWidth(80);
     titleField_ = new QLineEdit(this);
     titleField_->setPlaceholderText(tr("Payee"));
@@ -105,12 +107,13 @@ void EditViewController::buildFields() {
     grid->setColumnStretch(2, 3);
     grid->setColumnStretch(3, 2);
 
-    connect(singleCategoryField_, &CategoryField::categoryChanged, this, [this] {
-        currentCategory_ = singleCategoryField_->categoryValue();
-    });
-    connect(singleCategoryField_, &CategoryField::returnPressedInField, this, [this] { disableSaveOnEnter_ = true; });
+    connect(singleCategoryField_, &CategoryField::categoryChanged, this,
+            [this] { currentCategory_ = singleCategoryField_->categoryValue(); });
+    connect(singleCategoryField_, &CategoryField::returnPressedInField, this,
+            [this] { disableSaveOnEnter_ = true; });
     connect(splitButton_, &QPushButton::clicked, this, &EditViewController::split);
-    connect(currencyField_->amountField(), &AmountField::amountChanged, this, &EditViewController::amountChanged);
+    connect(currencyField_->amountField(), &AmountField::amountChanged, this,
+            &EditViewController::amountChanged);
     connect(titleField_, &QLineEdit::textEdited, this, &EditViewController::payeeEdited);
     connect(titleField_, &QLineEdit::editingFinished, this, &EditViewController::payeeEditingEnded);
     connect(accountPopup_, &QComboBox::activated, this, [this] { accountChosen(); });
@@ -138,12 +141,14 @@ void EditViewController::setup(bool isAdd) {
         std::sort(accounts.begin(), accounts.end(),
                   [](const Account* a, const Account* b) { return a->name() < b->name(); });
         for (Account* account : accounts)
-            accountPopup_->addItem(account->name(), QVariant::fromValue(static_cast<ManagedObject*>(account)));
+            accountPopup_->addItem(account->name(),
+                                   QVariant::fromValue(static_cast<ManagedObject*>(account)));
         accountPopup_->setCurrentIndex(int(accounts.indexOf(t->account())));
     }
     layOutBankRows();
 
     showCurrency(t->account() ? t->account()->currencyCode() : QString());
+    showDatesInTheUsersFormat();
     datePicker_->setDateValue(t->date());
     checkNumberField_->setText(CheckNumberFormatter().stringForValue(t->checkNumber()));
     titleField_->setText(t->title());
@@ -162,8 +167,8 @@ void EditViewController::setup(bool isAdd) {
     } else {
         currentCategory_ = nullptr;
         for (const PlainSplit& part : t->sortedSplits()) {
-            auto* row = new SplitRowController(*this, context_, part.category(), currencyField_->currencyCode(),
-                                               splitsView_);
+            auto* row = new SplitRowController(*this, context_, part.category(),
+                                               currencyField_->currencyCode(), splitsView_);
             row->setAmount(part.amount());
             row->setAmountChangedByUser(part.category() != nullptr);
             rows_.append(row);
@@ -195,10 +200,23 @@ void EditViewController::layOutBankRows() {
     bankRow_->setVisible(matched || bank);
     undoMatchButton_->setVisible(matched);
     if (matched || bank) {
-        const QString day = t->ofxDate() ? Date::defaultDateFormatter_DL().stringFromDate(*t->ofxDate()) : QString();
-        bankTitle_->setText((matched ? tr("Matched with the bank's \"%1\", %2") : tr("From the bank: \"%1\", %2"))
-                                .arg(t->ofxTitle(), day));
+        const QString day =
+            t->ofxDate() ? Date::defaultDateFormatter_DL().stringFromDate(*t->ofxDate()) : QString();
+        bankTitle_->setText(
+            (matched ? tr("Matched with the bank's \"%1\", %2") : tr("From the bank: \"%1\", %2"))
+                .arg(t->ofxTitle(), day));
     }
+}
+
+// The day in the user's region's short form with the full year, as one types it there (3/10/2024,
+// 10.03.2024, 2024-03-10), rather than in the process's own locale.
+void EditViewController::showDatesInTheUsersFormat() {
+    const QLocale locale(UserLocale::currentIdentifier());
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    datePicker_->setLocale(locale);
+    datePicker_->setDisplayFormat(format);
 }
 
 void EditViewController::showCurrency(const QString& code) {
@@ -232,9 +250,11 @@ void EditViewController::split() {
     qDeleteAll(rows_);
     rows_.clear();
     AmountField* amount = currencyField_->amountField();
-    auto* first = new SplitRowController(*this, context_, currentCategory_, currencyField_->currencyCode(), splitsView_);
+    auto* first = new SplitRowController(*this, context_, currentCategory_, currencyField_->currencyCode(),
+                                         splitsView_);
     first->setAmount(amount->hasValue() ? std::optional<Decimal>(amount->interpretedAmount()) : std::nullopt);
-    auto* second = new SplitRowController(*this, context_, nullptr, currencyField_->currencyCode(), splitsView_);
+    auto* second =
+        new SplitRowController(*this, context_, nullptr, currencyField_->currencyCode(), splitsView_);
     rows_ = {first, second};
     splitsView_->show();
     categoryView_->hide();
@@ -325,7 +345,8 @@ void EditViewController::payeeEdited(const QString& typed) {
         currentCompletion_.clear();
         return;
     }
-    const QStringList candidates = typed.isEmpty() ? QStringList() : Transaction::payeesMatchingOSX(typed, context_);
+    const QStringList candidates =
+        typed.isEmpty() ? QStringList() : Transaction::payeesMatchingOSX(typed, context_);
     if (candidates.isEmpty()) {
         currentCompletion_.clear();
         return;
@@ -451,8 +472,8 @@ void EditViewController::paintEvent(QPaintEvent*) {
     const QPalette& colors = palette();
     const QColor background = TrendsDefines::colorWithName(QStringLiteral("ColorEditViewBackground"))
                                   .value_or(colors.color(QPalette::AlternateBase));
-    const QColor border =
-        TrendsDefines::colorWithName(QStringLiteral("ColorEditViewBorder")).value_or(colors.color(QPalette::Mid));
+    const QColor border = TrendsDefines::colorWithName(QStringLiteral("ColorEditViewBorder"))
+                              .value_or(colors.color(QPalette::Mid));
     painter.fillRect(rect(), background);
     painter.fillRect(QRect(0, 0, width(), 1), border);
     painter.fillRect(QRect(0, height() - 1, width(), 1), border);

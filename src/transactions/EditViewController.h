@@ -90,6 +90,7 @@ private:
     void payeeEditingEnded();
     void accountChosen();
     void showCurrency(const QString& code);
+    void showDatesInTheUsersFormat();
     void layOutBankRows();
     void fitHeight();
 

@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-SplitRowController::SplitRowController(EditViewController& editor, ObjectContext& context, CategoryDL* category,
-                                       const QString& currencyCode, QWidget* parent)
+SplitRowController::SplitRowController(EditViewController& editor, ObjectContext& context,
+                                       CategoryDL* category, const QString& currencyCode, QWidget* parent)
     : QWidget(parent), editor_(editor), categoryField_(new CategoryField(context, this)),
       currencyField_(new CurrencyField(this)), plusButton_(new QToolButton(this)),
       minusButton_(new QToolButton(this)), category_(category) {
@@ -34,12 +34,13 @@ SplitRowController::SplitRowController(EditViewController& editor, ObjectContext
     currencyField_->setCurrencyCode(currencyCode);
     connect(categoryField_, &CategoryField::categoryChanged, this,
             [this] { category_ = categoryField_->categoryValue(); });
-    connect(categoryField_, &CategoryField::returnPressedInField, this, [this] { editor_.setDisableSaveOnEnter(true); });
-    connect(currencyField_->amountField(), &AmountField::amountChanged, this, &SplitRowController::amountChanged);
+    connect(categoryField_, &CategoryField::returnPressedInField, this,
+            [this] { editor_.setDisableSaveOnEnter(true); });
+    connect(currencyField_->amountField(), &AmountField::amountChanged, this,
+            &SplitRowController::amountChanged);
     // The line may go away with the click: the editor is told after the click has been handled.
-    connect(plusButton_, &QToolButton::clicked, this, [this] {
-        QTimer::singleShot(0, &editor_, [editor = &editor_] { editor->addSplitRow(); });
-    });
+    connect(plusButton_, &QToolButton::clicked, this,
+            [this] { QTimer::singleShot(0, &editor_, [editor = &editor_] { editor->addSplitRow(); }); });
     connect(minusButton_, &QToolButton::clicked, this, [this] {
         QTimer::singleShot(0, &editor_, [editor = &editor_, row = this] { editor->removeSplitRow(row); });
     });

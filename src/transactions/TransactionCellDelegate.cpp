@@ -100,9 +100,10 @@ void TransactionCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         painter->setFont(option.font);
         const QRect text = option.rect.adjusted(6, 0, -10, 0);
         const Qt::Alignment alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-        painter->drawText(QRect(text.left(), text.top() + kVerticalPadding / 2, text.width(), lineHeight(option.font)),
-                          int(alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        painter->drawText(
+            QRect(text.left(), text.top() + kVerticalPadding / 2, text.width(), lineHeight(option.font)),
+            int(alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+            painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
         break;
     }
     }
@@ -126,8 +127,8 @@ void TransactionCellDelegate::paintFlag(QPainter* painter, const QStyleOptionVie
     QColor color = isNew ? QColor(0x2F, 0x80, 0xED) : QColor(0xF2, 0x99, 0x1E);
     const int diameter = std::min(10, option.rect.height() - 4);
     const QRectF dot(option.rect.center().x() - diameter / 2.0,
-                     option.rect.top() + kVerticalPadding / 2 + (lineHeight(option.font) - diameter) / 2.0, diameter,
-                     diameter);
+                     option.rect.top() + kVerticalPadding / 2 + (lineHeight(option.font) - diameter) / 2.0,
+                     diameter, diameter);
     painter->setRenderHint(QPainter::Antialiasing);
     if (flag.isEmpty()) { // the hover image: an outline only, never tinted
         painter->setPen(QPen(color, 1.5));
@@ -157,9 +158,9 @@ void TransactionCellDelegate::paintDescription(QPainter* painter, const QStyleOp
     const QFontMetrics badgeMetrics(badgeFont);
     const QString badgeText = checkNumber.isValid() ? QString::number(checkNumber.toLongLong()) : QString();
     const int badgeWidth = checkNumber.isValid() ? badgeMetrics.horizontalAdvance(badgeText) + 6 : 0;
-    const int titleWidth = checkNumber.isValid()
-                               ? std::min(metrics.horizontalAdvance(title), std::max(0, r.width() - 7 - badgeWidth))
-                               : r.width();
+    const int titleWidth = checkNumber.isValid() ? std::min(metrics.horizontalAdvance(title),
+                                                            std::max(0, r.width() - 7 - badgeWidth))
+                                                 : r.width();
 
     QColor titleColor = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     QColor notesColor = secondaryText(option.palette);
@@ -176,11 +177,13 @@ void TransactionCellDelegate::paintDescription(QPainter* painter, const QStyleOp
     if (!notes.isEmpty()) {
         painter->setPen(notesColor);
         painter->drawText(QRect(r.left(), r.top() + line + kLineSpacing, r.width(), line),
-                          Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(notes, Qt::ElideRight, r.width()));
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(notes, Qt::ElideRight, r.width()));
     }
     if (checkNumber.isValid()) {
         const int badgeHeight = badgeMetrics.height() + 2;
-        const QRectF badge(r.left() + titleWidth + 7, r.top() + (line - badgeHeight) / 2.0, badgeWidth, badgeHeight);
+        const QRectF badge(r.left() + titleWidth + 7, r.top() + (line - badgeHeight) / 2.0, badgeWidth,
+                           badgeHeight);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         QColor fill = selected ? QColor(255, 255, 255, 51) : kBadge;
@@ -217,7 +220,8 @@ void TransactionCellDelegate::paintCategories(QPainter* painter, const QStyleOpt
         const int labelWidth = std::min(wanted, std::max(0, r.width() - amountWidth));
         painter->setPen(text);
         painter->drawText(QRect(r.left(), top, labelWidth + 1, line), Qt::AlignLeft | Qt::AlignVCenter,
-                          labelWidth >= wanted ? labels[i] : metrics.elidedText(labels[i], Qt::ElideRight, labelWidth));
+                          labelWidth >= wanted ? labels[i]
+                                               : metrics.elidedText(labels[i], Qt::ElideRight, labelWidth));
         painter->setPen(grey);
         painter->drawText(QRect(r.left() + labelWidth, top, r.width() - labelWidth, line),
                           Qt::AlignLeft | Qt::AlignVCenter, amounts[i]);

@@ -24,13 +24,16 @@ public:
     static int rowHeight(const QFont& font, bool hasNotes, int parts);
     static constexpr int kVerticalPadding = 10;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     void paintFlag(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    void paintDescription(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    void paintCategories(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintDescription(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const;
+    void paintCategories(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const;
 
     int hoverFlagRow_ = -1;
 };

@@ -10,6 +10,8 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
+#include <QMimeData>
+
 #include <algorithm>
 
 namespace {
@@ -20,17 +22,28 @@ const QString kTransaction = QStringLiteral("Transaction");
 enum OrderValue { kDate, kSortKey, kAmount };
 const QStringList& orderKeys(bool withAmounts) {
     static const QStringList keys{QStringLiteral("date"), QStringLiteral("sortKey")};
-    static const QStringList withAmount{QStringLiteral("date"), QStringLiteral("sortKey"), QStringLiteral("amount")};
+    static const QStringList withAmount{QStringLiteral("date"), QStringLiteral("sortKey"),
+                                        QStringLiteral("amount")};
     return withAmounts ? withAmount : keys;
 }
-enum DetailValue { kTitle, kNotes, kCheckNumber, kIsFlagged, kIsImported, kOfxAmount, kAccount, kCategory,
-                   kSplitSet, kDetailAmount };
+enum DetailValue {
+    kTitle,
+    kNotes,
+    kCheckNumber,
+    kIsFlagged,
+    kIsImported,
+    kOfxAmount,
+    kAccount,
+    kCategory,
+    kSplitSet,
+    kDetailAmount
+};
 const QStringList& detailKeys() {
-    static const QStringList keys{
-        QStringLiteral("title"),      QStringLiteral("notes"),     QStringLiteral("checkNumber"),
-        QStringLiteral("isFlagged"),  QStringLiteral("isImported"), QStringLiteral("ofxAmount"),
-        QStringLiteral("account"),    QStringLiteral("category"),  QStringLiteral("splitSet"),
-        QStringLiteral("amount")};
+    static const QStringList keys{QStringLiteral("title"),       QStringLiteral("notes"),
+                                  QStringLiteral("checkNumber"), QStringLiteral("isFlagged"),
+                                  QStringLiteral("isImported"),  QStringLiteral("ofxAmount"),
+                                  QStringLiteral("account"),     QStringLiteral("category"),
+                                  QStringLiteral("splitSet"),    QStringLiteral("amount")};
     return keys;
 }
 // Rows whose details are read together, when the first of them is shown.
@@ -57,8 +70,9 @@ qint64 linkOf(const QVariant& value) {
 
 // Keys whose change moves a row or changes the balances below it.
 bool changesOrderOrBalance(const QSet<QString>& keys) {
-    return keys.isEmpty() || keys.contains(QStringLiteral("date")) || keys.contains(QStringLiteral("sortKey")) ||
-           keys.contains(QStringLiteral("amount")) || keys.contains(QStringLiteral("account"));
+    return keys.isEmpty() || keys.contains(QStringLiteral("date")) ||
+           keys.contains(QStringLiteral("sortKey")) || keys.contains(QStringLiteral("amount")) ||
+           keys.contains(QStringLiteral("account"));
 }
 } // namespace
 
@@ -134,8 +148,9 @@ void TransactionListModel::loadLookups() {
 
 void TransactionListModel::loadCategories() {
     categories_.clear();
-    const QList<ObjectContext::ValueRow> rows = context_.fetchValues(
-        FetchRequest::forEntity(QStringLiteral("Category")), {QStringLiteral("name"), QStringLiteral("emoji")});
+    const QList<ObjectContext::ValueRow> rows =
+        context_.fetchValues(FetchRequest::forEntity(QStringLiteral("Category")),
+                             {QStringLiteral("name"), QStringLiteral("emoji")});
     for (const ObjectContext::ValueRow& row : rows) {
         const QString name = row.values[0].toString();
         const QString emoji = row.values[1].toString();
@@ -160,8 +175,8 @@ QList<TransactionListRow> TransactionListModel::fetchRows(const std::optional<QL
     case Source::None:
         return {};
     case Source::Account:
-        predicate = Key(QStringLiteral("account")) == ObjectID(context_.store().identifier(),
-                                                               QStringLiteral("Account"), account_);
+        predicate = Key(QStringLiteral("account")) ==
+                    ObjectID(context_.store().identifier(), QStringLiteral("Account"), account_);
         break;
     case Source::All:
         break;
@@ -225,7 +240,8 @@ void TransactionListModel::readDetails(QList<TransactionListRow>& rows) const {
         const QVariantList& v = value.values;
         row.title = v[kTitle].toString();
         row.notes = v[kNotes].toString();
-        row.checkNumber = v[kCheckNumber].isValid() ? std::optional<qint64>(v[kCheckNumber].toLongLong()) : std::nullopt;
+        row.checkNumber =
+            v[kCheckNumber].isValid() ? std::optional<qint64>(v[kCheckNumber].toLongLong()) : std::nullopt;
         row.isFlagged = v[kIsFlagged].toBool();
         row.isImported = v[kIsImported].toBool();
         row.hasBankAmount = v[kOfxAmount].isValid();
@@ -640,6 +656,12 @@ int TransactionListModel::rowCount(const QModelIndex& parent) const {
 
 int TransactionListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
+}
+
+QMimeData* TransactionListModel::mimeData(const QModelIndexList&) const {
+    auto* data = new QMimeData;
+    data->setData(kDraggedType, QByteArray());
+    return data;
 }
 
 Qt::ItemFlags TransactionListModel::flags(const QModelIndex& index) const {

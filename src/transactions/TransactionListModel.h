@@ -33,8 +33,15 @@ class Transaction;
 class TransactionListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { FlagColumn, DateColumn, DescriptionColumn, CategoryColumn, AmountColumn, BalanceColumn,
-                  ColumnCount };
+    enum Column {
+        FlagColumn,
+        DateColumn,
+        DescriptionColumn,
+        CategoryColumn,
+        AmountColumn,
+        BalanceColumn,
+        ColumnCount
+    };
     enum Role {
         TransactionRowRole = Qt::UserRole + 1, // qint64: the transaction's row in the store
         AmountRole,                            // Decimal: the amount of the row
@@ -75,6 +82,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A drag carries only its type: whoever takes the drop asks the application for the dragged transactions.
+    static inline const QString kDraggedType = QStringLiteral("DLTransactionDraggedType");
+    QStringList mimeTypes() const override { return {kDraggedType}; }
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
     // The row with every value read (its page is read now when it was not yet).
     const TransactionListRow& rowAt(int row) const {

@@ -33,7 +33,7 @@ struct TransactionListRow {
     qint64 splitSet = 0;
     // The parts of a split transaction, in the order they were made; empty for an unsplit one.
     QList<Part> splitParts;
-    Decimal runningBalance; // meaningful only where the list computes running balances
+    Decimal runningBalance;     // meaningful only where the list computes running balances
     bool detailsLoaded = false; // the values after sortKey have been read
 
     bool isPending() const { return isFlagged && !hasBankAmount; }

@@ -32,11 +32,14 @@ TransactionListServices standIns() {
     services.lastEnteredDate = [] { return state.lastEnteredDate; };
     services.setLastEnteredDate = [](const Date& day) { state.lastEnteredDate = day; };
     services.controllerWithEditPending = [] { return state.editPending.data(); };
-    services.setControllerWithEditPending = [](TransactionsTableController* list) { state.editPending = list; };
+    services.setControllerWithEditPending = [](TransactionsTableController* list) {
+        state.editPending = list;
+    };
     services.updateStatusMessageAfterSave = [](TransactionsTableController* list) {
         state.statusAfterSave = list;
     };
     services.isShowingAllAccountsView = [] { return true; };
+    services.setDraggedTransactions = [](const QList<Transaction*>&) {};
     return services;
 }
 } // namespace

@@ -2,12 +2,14 @@
 
 #include "platform/foundation/Date.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
 
+class Transaction;
 class TransactionsTableController;
 
 // An alert or confirmation the list asks: buttons in order, the first the default (the action); a button
@@ -34,6 +36,8 @@ struct TransactionListServices {
     std::function<void(TransactionsTableController*)> updateStatusMessageAfterSave;
     // The main window shows the list of all accounts (adding there picks the remembered account).
     std::function<bool()> isShowingAllAccountsView;
+    // The transactions being dragged out of a list (for a drop on the sidebar); empty when the drag ends.
+    std::function<void(const QList<Transaction*>&)> setDraggedTransactions;
 
     static TransactionListServices& shared();
     // Back to the stand-ins described above.

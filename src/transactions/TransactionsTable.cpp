@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 TransactionsTable::TransactionsTable(QWidget* parent)
     : QTableView(parent), delegate_(new TransactionCellDelegate(this)) {
     setItemDelegate(delegate_);
@@ -44,7 +46,8 @@ void TransactionsTable::setMouseOverFlag(int row) {
 
 void TransactionsTable::mouseMoveEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
-    setMouseOverFlag(index.isValid() && index.column() == TransactionListModel::FlagColumn ? index.row() : -1);
+    setMouseOverFlag(index.isValid() && index.column() == TransactionListModel::FlagColumn ? index.row()
+                                                                                           : -1);
     QTableView::mouseMoveEvent(event);
 }
 
@@ -55,12 +58,23 @@ void TransactionsTable::leaveEvent(QEvent* event) {
 
 void TransactionsTable::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid() && index.column() == TransactionListModel::FlagColumn) {
+    if (event->button() == Qt::LeftButton && index.isValid() &&
+        index.column() == TransactionListModel::FlagColumn) {
         setMouseOverFlag(index.row());
         emit flagClicked(index.row()); // neither selects nor starts a drag
         return;
     }
     QTableView::mousePressEvent(event);
+}
+
+void TransactionsTable::startDrag(Qt::DropActions supportedActions) {
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    emit dragWillStart(rows);
+    QTableView::startDrag(supportedActions); // returns when the drag is over
+    emit dragEnded();
 }
 
 void TransactionsTable::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -20,6 +20,9 @@ signals:
     void editRequested();
     void deleteRequested();
     void contextMenuRequested(const QPoint& globalPosition);
+    // A drag of the selected rows begins; it has ended (dropped or not).
+    void dragWillStart(const QList<int>& rows);
+    void dragEnded();
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -28,6 +31,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void setMouseOverFlag(int row);

@@ -2,8 +2,8 @@
 
 #include "platform/analytics/Analytics.h"
 #include "model/Account.h"
-#include "model/HomeCurrency.h"
 #include "model/General.h"
+#include "model/HomeCurrency.h"
 #include "model/Transaction.h"
 #include "model/helpers/TextHelper.h"
 #include "platform/data/ObjectContext.h"
@@ -188,9 +188,10 @@ QString TransactionsTableController::statusMessage() const {
     if (rows.size() < 2) {
         if (isAccountSpecific()) {
             if (const Account* account = selectedAccount())
-                parts.append(showReconciledBalance_
-                                 ? tr("Cleared Balance: %1").arg(account->reconciledBalanceStringWithCents(true))
-                                 : tr("Balance: %1").arg(account->balanceStringWithCents(true)));
+                parts.append(
+                    showReconciledBalance_
+                        ? tr("Cleared Balance: %1").arg(account->reconciledBalanceStringWithCents(true))
+                        : tr("Balance: %1").arg(account->balanceStringWithCents(true)));
         } else if (showingAllTransactions()) {
             parts.append(tr("Overall Balance: %1").arg(Account::overallBalanceStringWithCents(true)));
         }
@@ -198,11 +199,13 @@ QString TransactionsTableController::statusMessage() const {
         parts.append(tr("%1 Selected").arg(rows.size()));
         const Account* account = selectedAccount();
         if (account && account->isForeign())
-            parts.append(tr("%1 Total").arg(General::formatterForCurrency(account->currencyCode())
-                                                .stringFromNumber(totalOfSelectedTransactions())));
+            parts.append(tr("%1 Total")
+                             .arg(General::formatterForCurrency(account->currencyCode())
+                                      .stringFromNumber(totalOfSelectedTransactions())));
         else
-            parts.append(tr("%1 Total").arg(General::formatterForHomeCurrency().stringFromNumber(
-                totalOfSelectedTransactionsInHomeCurrency())));
+            parts.append(tr("%1 Total")
+                             .arg(General::formatterForHomeCurrency().stringFromNumber(
+                                 totalOfSelectedTransactionsInHomeCurrency())));
     }
     return parts.join(QStringLiteral(", "));
 }
@@ -255,7 +258,8 @@ Account* TransactionsTableController::defaultAccountForNewTransaction(ObjectCont
     const QList<Account*> accounts = Account::sortedAccountsInContext(context);
     if (accounts.isEmpty()) {
         const QByteArray message =
-            QStringLiteral("default account not found, maybe called when there are no accounts. num accounts %1")
+            QStringLiteral(
+                "default account not found, maybe called when there are no accounts. num accounts %1")
                 .arg(Account::countInContext(context))
                 .toUtf8();
         DL_ASSERT(!accounts.isEmpty(), message.constData());
@@ -274,7 +278,8 @@ Transaction* TransactionsTableController::addTransaction() {
     Analytics::trackEvent(QStringLiteral("Added Transaction"));
     Account* account = selectedAccount();
     if (!account) {
-        DL_ASSERT(services().isShowingAllAccountsView(), "adding needs an account or the list of all accounts");
+        DL_ASSERT(services().isShowingAllAccountsView(),
+                  "adding needs an account or the list of all accounts");
         if (Account::countInContext(context_) == 0)
             return nullptr;
         account = defaultAccountForNewTransaction(context_);
@@ -376,7 +381,8 @@ void TransactionsTableController::clickedFlagAtRow(int row) {
     services().save();
 }
 
-TransactionsTableController::CommandState TransactionsTableController::validateToggleTransactionFlagItem() const {
+TransactionsTableController::CommandState
+TransactionsTableController::validateToggleTransactionFlagItem() const {
     const QList<int> rows = selectedRows();
     if (rows.size() != 1)
         return {tr("Mark as Pending"), false};
@@ -396,7 +402,8 @@ void TransactionsTableController::deleteSelectedTransactions() {
             ? tr("Are you sure you want to delete the transaction \"%1\"?").arg(chosen.first()->title())
             : tr("Are you sure you want to delete the selected %1?")
                   .arg(TextHelper::pluralize(QStringLiteral("transaction"), chosen.size()));
-    if (services().runAlert({message, tr("A deleted transaction will be permanently removed from its account."),
+    if (services().runAlert({message,
+                             tr("A deleted transaction will be permanently removed from its account."),
                              {tr("Delete"), tr("Cancel")}}) != 0)
         return;
     if (editPanelIsOpen_ && chosen.contains(edited_))
@@ -409,6 +416,14 @@ void TransactionsTableController::deleteSelectedTransactions() {
     applyToModel({}, {}, gone);
     services().save();
     CoreDataController::postRefreshViewsNotification(this);
+}
+
+void TransactionsTableController::writeRowsForDrag(const QList<int>& rows) {
+    services().setDraggedTransactions(model_.transactionsAt(rows));
+}
+
+void TransactionsTableController::draggingEnded() {
+    services().setDraggedTransactions({});
 }
 
 void TransactionsTableController::undoMatch(Transaction* transaction) {
@@ -476,8 +491,9 @@ void TransactionsTableController::endEditing() {
 void TransactionsTableController::closeEditPanelWriteChanges(bool write) {
     if (!editPanelIsOpen_ || !edited_) {
         const QByteArray message =
-            QStringLiteral("Unexpected condition occurred while attempting to close edit pane. (editPanelIsOpen: "
-                           "%1, indexOfEditedRow: %2)")
+            QStringLiteral(
+                "Unexpected condition occurred while attempting to close edit pane. (editPanelIsOpen: "
+                "%1, indexOfEditedRow: %2)")
                 .arg(int(editPanelIsOpen_))
                 .arg(indexOfEditedRow())
                 .toUtf8();

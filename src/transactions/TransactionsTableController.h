@@ -54,9 +54,13 @@ public:
     QList<int> selectedRows() const;
     QList<Transaction*> selectedTransactions() const;
     void selectRow(int row);
+    // Selects again the transactions selected before the last reset of the rows. The list does it itself;
+    // a table over it calls it once more after its own reset, which (with its headers) clears the selection.
+    void restoreSelection();
     // "Balance: %@", "Cleared Balance: %@", "Overall Balance: %@", or "%ld Selected, %@ Total".
     QString statusMessage() const;
-    void updateStatusMessage();
+    // Invokable: the central save calls it once after the save that follows an edit.
+    Q_INVOKABLE void updateStatusMessage();
     // Sum of the selected amounts; an account list only (asserted).
     Decimal totalOfSelectedTransactions() const;
     Decimal totalOfSelectedTransactionsInHomeCurrency() const;
@@ -83,6 +87,9 @@ public:
     };
     CommandState validateToggleTransactionFlagItem() const;
     void deleteSelectedTransactions();
+    // A drag of these rows out of the table begins, or the drag ended (dropped or not).
+    void writeRowsForDrag(const QList<int>& rows);
+    void draggingEnded();
     // Undoes the match of the transaction after a confirmation (from the editor's bank row).
     void undoMatch(Transaction* transaction);
 
@@ -119,7 +126,6 @@ signals:
 private:
     void afterShowing();
     void rememberSelection();
-    void restoreSelection();
     void onSelectionChanged();
     void applyToModel(const QSet<ObjectID>& inserted, const QList<ObjectID>& updated,
                       const QSet<ObjectID>& deleted);

@@ -16,7 +16,8 @@
 
 TransactionsTableView::TransactionsTableView(TransactionsTableController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller), table_(new TransactionsTable(this)),
-      editor_(new EditViewController(controller, table_->viewport())), emptyLabel_(new QLabel(table_->viewport())) {
+      editor_(new EditViewController(controller, table_->viewport())),
+      emptyLabel_(new QLabel(table_->viewport())) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
@@ -33,7 +34,8 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
     header->setSectionResizeMode(TransactionListModel::CategoryColumn, QHeaderView::Stretch);
     header->resizeSection(TransactionListModel::AmountColumn, 110);
     header->resizeSection(TransactionListModel::BalanceColumn, 110);
-    table_->verticalHeader()->setDefaultSectionSize(TransactionCellDelegate::rowHeight(table_->font(), false, 1));
+    table_->verticalHeader()->setDefaultSectionSize(
+        TransactionCellDelegate::rowHeight(table_->font(), false, 1));
     table_->setColumnHidden(TransactionListModel::BalanceColumn, !controller.balanceColumnIsShowing());
 
     emptyLabel_->setText(tr("No Transactions"));
@@ -42,9 +44,12 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
     emptyLabel_->setEnabled(false);
     table_->viewport()->installEventFilter(this);
 
+    // Connected after the table's own reset: the selection the table just dropped comes back.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        controller_.restoreSelection();
         editedSectionRow_ = -1;
         showEmptyMessageIfNeeded();
+        placeEditor(); // the rows came back at their default heights
     });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         showEmptyMessageIfNeeded();
@@ -55,20 +60,22 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
         showEmptyMessageIfNeeded();
         placeEditor();
     });
-    connect(model, &QAbstractItemModel::rowsMoved, this, [this](const QModelIndex&, int, int, const QModelIndex&, int to) {
-        updateRowHeights(to > 0 ? to - 1 : 0, to);
-        placeEditor();
-    });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
-        if (last.row() - first.row() < 200)
-            updateRowHeights(first.row(), last.row());
-    });
-    connect(model, &TransactionListModel::rowDetailsRead, this,
-            [this](int first, int last) {
-                QTimer::singleShot(0, this, [this, first, last] { updateRowHeights(first, last); });
+    connect(model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int, int, const QModelIndex&, int to) {
+                updateRowHeights(to > 0 ? to - 1 : 0, to);
+                placeEditor();
             });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                if (last.row() - first.row() < 200)
+                    updateRowHeights(first.row(), last.row());
+            });
+    connect(model, &TransactionListModel::rowDetailsRead, this, [this](int first, int last) {
+        QTimer::singleShot(0, this, [this, first, last] { updateRowHeights(first, last); });
+    });
 
-    connect(table_, &TransactionsTable::flagClicked, &controller, &TransactionsTableController::clickedFlagAtRow);
+    connect(table_, &TransactionsTable::flagClicked, &controller,
+            &TransactionsTableController::clickedFlagAtRow);
     // The edit command while the editor is open only saves what is pending (the editor keeps its fields).
     connect(table_, &TransactionsTable::editRequested, this, [this] {
         if (controller_.editPanelIsOpen())
@@ -79,6 +86,9 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
     connect(table_, &TransactionsTable::deleteRequested, &controller,
             &TransactionsTableController::deleteSelectedTransactions);
     connect(table_, &TransactionsTable::contextMenuRequested, this, &TransactionsTableView::showContextMenu);
+    connect(table_, &TransactionsTable::dragWillStart, &controller,
+            &TransactionsTableController::writeRowsForDrag);
+    connect(table_, &TransactionsTable::dragEnded, &controller, &TransactionsTableController::draggingEnded);
     connect(&controller, &TransactionsTableController::scrollToRowRequested, this, [this](int row) {
         if (row >= 0 && row < table_->model()->rowCount())
             table_->scrollTo(table_->model()->index(row, TransactionListModel::DateColumn));
@@ -109,6 +119,7 @@ void TransactionsTableView::updateRowHeights(int first, int last) {
     const TransactionListModel* model = controller_.model();
     QHeaderView* rows = table_->verticalHeader();
     const int edited = controller_.indexOfEditedRow();
+    bool resizedAboveEditor = false;
     for (int row = std::max(0, first); row <= last && row < model->rowCount(); ++row) {
         if (row == edited)
             continue;
@@ -116,9 +127,14 @@ void TransactionsTableView::updateRowHeights(int first, int last) {
         const int height = TransactionCellDelegate::rowHeight(
             table_->font(), !index.data(TransactionListModel::NotesRole).toString().isEmpty(),
             index.data(TransactionListModel::PartCountRole).toInt());
-        if (rows->sectionSize(row) != height)
+        if (rows->sectionSize(row) != height) {
             rows->resizeSection(row, height);
+            resizedAboveEditor = resizedAboveEditor || (edited >= 0 && row < edited);
+        }
     }
+    // The editor lies over its row: rows above it that grow or shrink move it.
+    if (resizedAboveEditor)
+        placeEditor();
 }
 
 void TransactionsTableView::placeEditor() {
@@ -155,7 +171,8 @@ void TransactionsTableView::showContextMenu(const QPoint& position) {
     QAction* edit = menu.addAction(tr("Edit Transaction"), this, [this] { controller_.showEditPanel(); });
     edit->setEnabled(controller_.selectedRows().size() == 1);
     const TransactionsTableController::CommandState flag = controller_.validateToggleTransactionFlagItem();
-    QAction* toggle = menu.addAction(flag.title, &controller_, &TransactionsTableController::toggleTransactionFlag);
+    QAction* toggle =
+        menu.addAction(flag.title, &controller_, &TransactionsTableController::toggleTransactionFlag);
     toggle->setEnabled(flag.enabled);
     menu.addAction(tr("Match Transactions"), &controller_, &TransactionsTableController::matchTransactions);
     menu.addSeparator();

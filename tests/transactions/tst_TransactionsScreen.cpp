@@ -1,280 +1,410 @@
-#include "transactions/ListFixture.h"
+// The transactions list in the main window: shown by the sidebar, New Transaction from the toolbar, the
+// editor with payee completion and splits, the row actions, the status bar, and what a refresh from
+// elsewhere (undo) does to the list.
 
-#include "model/CategoryDL.h"
+#include "WindowFixture.h"
+
+#include "shell/controls/StatusBar.h"
+#include "shell/controls/StatusField.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
-#include "transactions/EditViewController.h"
 #include "transactions/SplitRowController.h"
 #include "transactions/TransactionCellDelegate.h"
-#include "transactions/TransactionsTable.h"
-#include "transactions/TransactionsTableController.h"
-#include "transactions/TransactionsTableView.h"
 
-#include <QApplication>
+#include "platform/ui/DLDatePicker.h"
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyleFactory>
-#include <QToolButton>
 #include <QtTest>
 
-namespace {
-// The list screen shown in a window of its own, over a small store: a checking account with earlier
-// payees, a split transaction, notes and check numbers.
-struct Screen {
-    ListFixture f;
-    Account* checking = f.account("Checking", "USD", test::dec("500"));
-    Account* savings = f.account("Savings", "EUR");
-    TransactionsTableController controller{f.context()};
-    TransactionsTableView view{controller};
-
-    Screen() {
-        f.transaction(checking, 9, "-40", "Grocer", {}, "Food:-40");
-        f.transaction(checking, 8, "-35.50", "Grocer", {}, "Food:-35.50");
-        Transaction* rent = f.transaction(checking, 5, "-900", "Landlord & Sons", {}, "Rent:-850,Fun:-30,-:-20");
-        rent->setNotes(QStringLiteral("March, with the <b>parking</b>"));
-        Transaction* check = f.transaction(checking, 3, "-120", "Plumber", {}, "Home:-120");
-        check->setCheckNumber(1042);
-        check->setIsFlagged(false);
-        Transaction* salary = f.transaction(checking, 2, "2500", "Employer", {}, "Salary:2500");
-        salary->setIsFlagged(false);
-        f.transaction(savings, 1, "-8", "Cinema", {}, "Fun:-8");
-        f.category("Food")->setEmoji(QStringLiteral("🛒"));
-        f.save();
-        view.resize(900, 520);
-        view.show();
-        view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
-    }
-
-    TransactionsTable* table() { return view.table(); }
-    EditViewController* editor() { return view.editor(); }
-    QPoint cellCenter(int row, int column) {
-        return table()->visualRect(table()->model()->index(row, column)).center();
-    }
-    int rowTitled(const QString& title) {
-        for (int row = 0; row < controller.model()->rowCount(); ++row)
-            if (controller.model()->rowAt(row).title == title)
-                return row;
-        return -1;
-    }
-    void grab(const QString& name) {
-        const QString folder = qEnvironmentVariable("TOVALINDER_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QCoreApplication::processEvents();
-        view.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
-    void typeInto(QWidget* widget, const QString& text) {
-        widget->setFocus(Qt::OtherFocusReason);
-        QTest::keyClicks(widget, text);
-    }
-};
-
-void setDark(bool dark) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette = QApplication::style()->standardPalette();
-    if (dark) {
-        palette.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2E));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x20));
-        palette.setColor(QPalette::AlternateBase, QColor(0x2C, 0x2C, 0x30));
-        palette.setColor(QPalette::Text, Qt::white);
-        palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3D));
-        palette.setColor(QPalette::ButtonText, Qt::white);
-        palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xD0));
-        palette.setColor(QPalette::HighlightedText, Qt::white);
-        palette.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93));
-    }
-    QApplication::setPalette(palette);
-}
-} // namespace
+using namespace transactionstest;
 
 class tst_TransactionsScreen : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { setDark(false); }
+    void theSidebarShowsAllAccountsOrOneAccount();
     void addingCompletesThePayeeAndFillsItsCategory();
+    void theCurrencyFollowsTheAccountThePayeeMovesTo();
     void splittingIntoThreeAndBackToOne();
     void escapeLeavesTheTransactionAsItWas();
     void deleteFlagMatchAndUndoMatchFromTheTable();
+    void undoReloadsTheListKeepingTheSelection();
+    void changesMadeElsewhereUpdateTheirRowsOnly();
+    void aRefreshWhileEditingKeepsTheEditorOverItsRow();
+    void theStatusTextSwitchesToTheClearedBalanceInAnAccount();
+    void draggedRowsAreHeldByTheApplicationUntilTheDragEnds();
     void heightsFollowNotesSplitsAndTheEditor();
-    void screenshots_data();
     void screenshots();
 };
 
+void tst_TransactionsScreen::theSidebarShowsAllAccountsOrOneAccount() {
+    WindowFixture f;
+    // The start shows all accounts.
+    QCOMPARE(f.window()->currentView(), f.screen().transactionsView());
+    QVERIFY(f.list().showingAllTransactions());
+    QCOMPARE(f.list().model()->rowCount(), 7);
+    // The savings' 17 euros count as 34 dollars.
+    QCOMPARE(f.screen().statusBar()->statusField()->text(), QStringLiteral("Overall Balance: $1,870.50"));
+
+    QList<int> readRows; // the rows of each reading of the list
+    connect(f.list().model(), &QAbstractItemModel::modelReset, this,
+            [&] { readRows.append(f.list().model()->rowCount()); });
+    f.selectInSidebar(QStringLiteral("Savings"));
+    QVERIFY(!readRows.contains(7)); // all accounts' rows are not read on the way
+    QVERIFY(f.profile.app().isShowingAccountViewForAccount());
+    QCOMPARE(f.list().selectedAccount(), f.savings);
+    QCOMPARE(f.list().model()->rowCount(), 2);
+    QVERIFY(f.screen().statusBar()->statusField()->text().startsWith(QStringLiteral("Balance: ")));
+
+    // Another screen and back: the list comes back in the same pane.
+    f.selectInSidebar(QStringLiteral("Scheduled"));
+    QVERIFY(!f.profile.app().isShowingAccountView());
+    f.selectInSidebar(QStringLiteral("All Accounts"));
+    QVERIFY(f.profile.app().isShowningAllAccountsView());
+    QCOMPARE(f.list().model()->rowCount(), 7);
+    QVERIFY(f.profile.alerts.isEmpty());
+}
+
 void tst_TransactionsScreen::addingCompletesThePayeeAndFillsItsCategory() {
-    Screen s;
-    s.controller.showAllTransactions();
-    QCoreApplication::processEvents();
-    Transaction* added = s.controller.addTransaction();
-    QVERIFY(s.editor()->isVisible());
-    QCOMPARE(QApplication::focusWidget(), s.editor()->titleField());
+    WindowFixture f;
+    f.clickToolbar(MainToolbar::kTransactionAdd);
+    QVERIFY(f.list().editPanelIsOpen());
+    QVERIFY(f.editor()->isVisible());
+    Transaction* added = f.list().editedTransaction();
+    QVERIFY(!f.context().hasChanges()); // saved at once: nothing holds the store while the user types
+    QCOMPARE(QApplication::focusWidget(), f.editor()->titleField());
+    QCOMPARE(f.profile.app().transactionsControllerWithEditPending(), &f.list());
 
-    QTest::keyClicks(s.editor()->titleField(), "gr");
-    QCOMPARE(s.editor()->titleField()->text(), QStringLiteral("grocer"));
-    QCOMPARE(s.editor()->titleField()->selectedText(), QStringLiteral("ocer"));
+    QTest::keyClicks(f.editor()->titleField(), "gr");
+    QCOMPARE(f.editor()->titleField()->text(), QStringLiteral("grocer"));
+    QCOMPARE(f.editor()->titleField()->selectedText(), QStringLiteral("ocer"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(s.editor()->titleField()->text(), QStringLiteral("Grocer"));
-    QCOMPARE(s.editor()->singleCategoryField()->lineEdit()->text(), QStringLiteral("Food 🛒"));
+    QCOMPARE(f.editor()->titleField()->text(), QStringLiteral("Grocer"));
+    QCOMPARE(f.editor()->singleCategoryField()->lineEdit()->text(), QStringLiteral("Food 🛒"));
 
-    AmountField* amount = s.editor()->currencyField()->amountField();
+    AmountField* amount = f.editor()->currencyField()->amountField();
     QTRY_COMPARE(QApplication::focusWidget(), amount);
     QCOMPARE(amount->text(), QStringLiteral("-")); // the pre-typed sign
     QTest::keyClicks(amount, "12.5");
     QTest::keyClick(amount, Qt::Key_Return);
-    QVERIFY(!s.editor()->isVisible());
+    QVERIFY(!f.editor()->isVisible());
     QCOMPARE(added->title(), QStringLiteral("Grocer"));
     QCOMPARE(added->amount(), test::dec("-12.5"));
-    QCOMPARE(added->theCategory(), s.f.category("Food"));
-    QCOMPARE(added->account(), s.checking); // the payee's most used account
-    QVERIFY(!s.f.context().hasChanges());
-    QCOMPARE(s.controller.selectedTransactions(), QList<Transaction*>{added});
+    QCOMPARE(added->theCategory(), f.category("Food"));
+    QCOMPARE(added->account(), f.checking);
+    QVERIFY(!f.context().hasChanges());
+    QCOMPARE(f.profile.app().transactionsControllerWithEditPending(), nullptr);
+    QCOMPARE(f.list().selectedTransactions(), QList<Transaction*>{added});
+    QCOMPARE(f.list().model()->rowCount(), 8);
+    // The central save refreshed the status line after the edit.
+    QCOMPARE(f.screen().statusBar()->statusField()->text(), QStringLiteral("Overall Balance: $1,858.00"));
+}
+
+void tst_TransactionsScreen::theCurrencyFollowsTheAccountThePayeeMovesTo() {
+    WindowFixture f;
+    f.clickToolbar(MainToolbar::kTransactionAdd);
+    QVERIFY(f.editor()->accountPopup()->isVisible());
+    QCOMPARE(f.editor()->accountPopup()->currentText(), QStringLiteral("Checking"));
+    QCOMPARE(f.editor()->currencyField()->currencyCode(), QStringLiteral("USD"));
+
+    QTest::keyClicks(f.editor()->titleField(), "cin");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(f.editor()->accountPopup()->currentText(), QStringLiteral("Savings"));
+    QCOMPARE(f.editor()->currencyField()->currencyCode(), QStringLiteral("EUR"));
+    // Split lines made afterwards show the same currency.
+    QTest::mouseClick(f.editor()->splitButton(), Qt::LeftButton);
+    QVERIFY(f.editor()->isShowingSplits());
+    for (SplitRowController* row : f.editor()->rowControllers())
+        QCOMPARE(row->currencyField()->currencyCode(), QStringLiteral("EUR"));
+
+    // Choosing the account again by hand takes the currency back.
+    f.editor()->accountPopup()->setFocus();
+    QTest::keyClick(f.editor()->accountPopup(), Qt::Key_Up);
+    QCOMPARE(f.editor()->accountPopup()->currentText(), QStringLiteral("Checking"));
+    QCOMPARE(f.editor()->currencyField()->currencyCode(), QStringLiteral("USD"));
+    for (SplitRowController* row : f.editor()->rowControllers())
+        QCOMPARE(row->currencyField()->currencyCode(), QStringLiteral("USD"));
 }
 
 void tst_TransactionsScreen::splittingIntoThreeAndBackToOne() {
-    Screen s;
-    s.controller.showTransactionsForAccount(s.checking);
-    QCoreApplication::processEvents();
-    const int row = s.rowTitled("Plumber");
-    QTest::mouseDClick(s.table()->viewport(), Qt::LeftButton, {}, s.cellCenter(row, TransactionListModel::DateColumn));
-    QVERIFY(s.controller.editPanelIsOpen());
-    const int closedHeight = s.editor()->height();
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.doubleClickRow(f.rowTitled("Plumber"));
+    QVERIFY(f.list().editPanelIsOpen());
+    QCOMPARE(f.editor()->datePicker()->text(), QStringLiteral("3/12/2024")); // the user's format
+    const int closedHeight = f.editor()->height();
 
-    QTest::mouseClick(s.editor()->splitButton(), Qt::LeftButton);
-    QVERIFY(s.editor()->isShowingSplits());
-    QCOMPARE(s.editor()->rowControllers().size(), 2);
-    SplitRowController* first = s.editor()->rowControllers()[0];
-    SplitRowController* second = s.editor()->rowControllers()[1];
+    QTest::mouseClick(f.editor()->splitButton(), Qt::LeftButton);
+    QVERIFY(f.editor()->isShowingSplits());
+    QCOMPARE(f.editor()->rowControllers().size(), 2);
+    SplitRowController* first = f.editor()->rowControllers()[0];
+    SplitRowController* second = f.editor()->rowControllers()[1];
     QCOMPARE(first->amount(), test::dec("-120"));
-    s.typeInto(first->currencyField()->amountField(), "70");
+    first->currencyField()->amountField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(first->currencyField()->amountField(), "70");
     QTest::keyClick(first->currencyField()->amountField(), Qt::Key_Tab);
     QCOMPARE(first->amount(), test::dec("-70"));
     QCOMPARE(second->amount(), test::dec("-50")); // the untouched line takes up the rest
     QTest::mouseClick(second->plusButton(), Qt::LeftButton);
-    QTRY_COMPARE(s.editor()->rowControllers().size(), 3);
-    QVERIFY(s.editor()->height() > closedHeight);
-    QCOMPARE(s.table()->verticalHeader()->sectionSize(s.controller.indexOfEditedRow()), s.editor()->height());
-    s.grab(QStringLiteral("editor-split-light"));
+    QTRY_COMPARE(f.editor()->rowControllers().size(), 3);
+    QVERIFY(f.editor()->height() > closedHeight);
+    QCOMPARE(f.table()->verticalHeader()->sectionSize(f.list().indexOfEditedRow()), f.editor()->height());
 
     // Back to one: the last lines go, the first line's category stands for the whole amount.
-    QTest::mouseClick(s.editor()->rowControllers()[2]->minusButton(), Qt::LeftButton);
-    QTRY_COMPARE(s.editor()->rowControllers().size(), 2);
-    QTest::mouseClick(s.editor()->rowControllers()[1]->minusButton(), Qt::LeftButton);
-    QTRY_VERIFY(!s.editor()->isShowingSplits());
-    QCOMPARE(s.editor()->singleCategoryField()->lineEdit()->text(), QStringLiteral("Home"));
-    s.editor()->saveAndClose();
-    Transaction* plumber = s.controller.model()->transactionAt(s.rowTitled("Plumber"));
-    QCOMPARE(test::FixtureStore::notation(plumber->splits()), QStringLiteral("Home:-120"));
+    QTest::mouseClick(f.editor()->rowControllers()[2]->minusButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.editor()->rowControllers().size(), 2);
+    QTest::mouseClick(f.editor()->rowControllers()[1]->minusButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.editor()->isShowingSplits());
+    QVERIFY(f.editor()->singleCategoryField()->lineEdit()->text().startsWith(QStringLiteral("Home")));
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Return);
+    QVERIFY(!f.list().editPanelIsOpen());
+    Transaction* plumber = f.list().model()->transactionAt(f.rowTitled("Plumber"));
+    QCOMPARE(WindowFixture::text(plumber->splits()), QStringLiteral("Home:-120"));
+    QVERIFY(!f.context().hasChanges());
 }
 
 void tst_TransactionsScreen::escapeLeavesTheTransactionAsItWas() {
-    Screen s;
-    s.controller.showTransactionsForAccount(s.checking);
-    const int row = s.rowTitled("Employer");
-    s.controller.selectRow(row);
-    QTest::keyClick(s.table(), Qt::Key_Return);
-    QVERIFY(s.controller.editPanelIsOpen());
-    s.editor()->titleField()->selectAll();
-    QTest::keyClicks(s.editor()->titleField(), "Someone else");
-    QTest::keyClick(s.editor()->titleField(), Qt::Key_Escape);
-    QVERIFY(!s.controller.editPanelIsOpen());
-    QCOMPARE(s.controller.model()->rowAt(row).title, QStringLiteral("Employer"));
-    QVERIFY(!s.f.context().hasChanges());
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    const int row = f.rowTitled("Employer");
+    f.clickRow(row);
+    QTest::keyClick(f.table(), Qt::Key_Return);
+    QVERIFY(f.list().editPanelIsOpen());
+    f.editor()->titleField()->selectAll();
+    QTest::keyClicks(f.editor()->titleField(), "Someone else");
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
+    QVERIFY(!f.list().editPanelIsOpen());
+    QCOMPARE(f.list().model()->rowAt(row).title, QStringLiteral("Employer"));
+    QVERIFY(!f.context().hasChanges());
 
-    // Escape on a new transaction removes it.
-    const int before = s.controller.model()->rowCount();
-    s.controller.addTransaction();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QCOMPARE(s.controller.model()->rowCount(), before);
+    // Escape on a new transaction removes it, even after a save while the editor was open.
+    const int before = f.list().model()->rowCount();
+    f.clickToolbar(MainToolbar::kTransactionAdd);
+    QCOMPARE(f.list().model()->rowCount(), before + 1);
+    QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {},
+                      f.cellCenter(f.rowTitled("Grocer"), TransactionListModel::FlagColumn));
+    QVERIFY(f.list().editPanelIsOpen());
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
+    QCOMPARE(f.list().model()->rowCount(), before);
+    QVERIFY(!f.context().hasChanges());
 }
 
 void tst_TransactionsScreen::deleteFlagMatchAndUndoMatchFromTheTable() {
-    Screen s;
-    Transaction* bank = s.f.transaction(s.checking, 0, "-120", "PLUMBER INC");
+    WindowFixture f;
+    Transaction* bank = f.transaction(f.checking, 0, "-120", QStringLiteral("PLUMBER INC"));
     bank->setIsImported(true);
     bank->setOfxAmount(test::dec("-120"));
     bank->setOfxTitle(QStringLiteral("PLUMBER INC"));
-    bank->setOfxDate(ListFixture::today());
+    bank->setOfxDate(today());
     bank->setOfxFitID(QStringLiteral("X1"));
-    Transaction* pending = s.f.transaction(s.checking, 1, "-120", "Plumber again");
-    s.f.save();
-    s.controller.showTransactionsForAccount(s.checking);
+    Transaction* pending = f.transaction(f.checking, 1, "-120", QStringLiteral("Plumber again"));
+    f.profile.app().save();
+    f.selectInSidebar(QStringLiteral("Checking"));
 
     // A click on the flag of an unflagged row flags it, without selecting it.
-    const int employer = s.rowTitled("Employer");
-    QTest::mouseClick(s.table()->viewport(), Qt::LeftButton, {}, s.cellCenter(employer, TransactionListModel::FlagColumn));
-    QVERIFY(s.controller.model()->rowAt(employer).isPending());
-    QVERIFY(s.controller.selectedRows().isEmpty());
+    const int employer = f.rowTitled("Employer");
+    QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {},
+                      f.cellCenter(employer, TransactionListModel::FlagColumn));
+    QVERIFY(f.list().model()->rowAt(employer).isPending());
+    QVERIFY(f.list().selectedRows().isEmpty());
+    QVERIFY(!f.context().hasChanges());
 
     // Match the pending and the bank line (both selected), then undo it from the editor.
-    s.controller.selectRow(s.rowTitled("PLUMBER INC"));
-    QTest::mouseClick(s.table()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      s.cellCenter(s.rowTitled("Plumber again"), TransactionListModel::DateColumn));
-    QCOMPARE(s.controller.selectedRows().size(), 2);
-    s.controller.matchTransactions();
+    f.clickRow(f.rowTitled("PLUMBER INC"));
+    f.clickRow(f.rowTitled("Plumber again"), Qt::ControlModifier);
+    QCOMPARE(f.list().selectedRows().size(), 2);
+    f.list().matchTransactions();
+    QCOMPARE(f.profile.alerts.last().messageText,
+             QStringLiteral("Are you sure you want to match these two transactions?"));
     QVERIFY(bank->isDeleted());
     QVERIFY(pending->isMatched());
-    s.controller.selectRow(s.rowTitled("Plumber again"));
-    s.controller.showEditPanel();
-    QVERIFY(s.editor()->undoMatchButton()->isVisible());
-    QTest::mouseClick(s.editor()->undoMatchButton(), Qt::LeftButton);
+    QCOMPARE(f.rowTitled("PLUMBER INC"), -1);
+    f.doubleClickRow(f.rowTitled("Plumber again"));
+    QVERIFY(f.editor()->undoMatchButton()->isVisible());
+    QTest::mouseClick(f.editor()->undoMatchButton(), Qt::LeftButton);
+    QCOMPARE(f.profile.alerts.last().messageText,
+             QStringLiteral("Are you sure you want to undo this match?"));
     QVERIFY(pending->isPending());
-    QVERIFY(s.rowTitled("Plumber Inc") >= 0); // the bank line again, titled from the bank's text
-    if (s.controller.editPanelIsOpen())
-        s.controller.closeEditPanelDiscardingChanges();
+    QVERIFY(f.rowTitled("Plumber Inc") >= 0); // the bank line again, titled from the bank's text
+    if (f.list().editPanelIsOpen())
+        QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
+    QVERIFY(!f.context().hasChanges());
 
-    // Delete with the key, confirmed.
-    const int rows = s.controller.model()->rowCount();
-    s.controller.selectRow(s.rowTitled("Employer"));
-    s.table()->setFocus();
-    QTest::keyClick(s.table(), Qt::Key_Delete);
-    QCOMPARE(s.f.alerts.last().messageText, QStringLiteral("Are you sure you want to delete the transaction \"Employer\"?"));
-    QCOMPARE(s.controller.model()->rowCount(), rows - 1);
-    QVERIFY(!s.f.context().hasChanges());
+    // Delete with the key, confirmed in the application's alert.
+    const int rows = f.list().model()->rowCount();
+    f.clickRow(f.rowTitled("Employer"));
+    QTest::keyClick(f.table(), Qt::Key_Delete);
+    QCOMPARE(f.profile.alerts.last().messageText,
+             QStringLiteral("Are you sure you want to delete the transaction \"Employer\"?"));
+    QCOMPARE(f.profile.alerts.last().buttons, (QStringList{"Delete", "Cancel"}));
+    QCOMPARE(f.list().model()->rowCount(), rows - 1);
+    QVERIFY(!f.context().hasChanges());
+
+    // Cancel keeps it.
+    f.profile.answer = [](const AlertRequest&) { return 1; };
+    f.clickRow(f.rowTitled("Grocer"));
+    QTest::keyClick(f.table(), Qt::Key_Delete);
+    QCOMPARE(f.list().model()->rowCount(), rows - 1);
+}
+
+void tst_TransactionsScreen::undoReloadsTheListKeepingTheSelection() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    const int employer = f.rowTitled("Employer");
+    QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {},
+                      f.cellCenter(employer, TransactionListModel::FlagColumn));
+    QVERIFY(f.list().model()->rowAt(employer).isPending());
+    f.clickRow(f.rowTitled("Plumber"));
+    f.clickRow(f.rowTitled("Landlord & Sons"), Qt::ControlModifier);
+    const QList<Transaction*> selected = f.list().selectedTransactions();
+    QCOMPARE(selected.size(), 2);
+    QCOMPARE(f.screen().statusBar()->statusField()->text(), QStringLiteral("2 Selected, -$1,020.00 Total"));
+
+    QSignalSpy resets(f.list().model(), &QAbstractItemModel::modelReset);
+    f.pressMenuShortcut(QStringLiteral("undo"));
+    QCOMPARE(resets.size(), 1); // read again after the undo
+    QVERIFY(!f.list().model()->rowAt(f.rowTitled("Employer")).isPending());
+    QCOMPARE(f.list().selectedTransactions(), selected);
+    QVERIFY(!f.context().hasChanges());
+}
+
+void tst_TransactionsScreen::changesMadeElsewhereUpdateTheirRowsOnly() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickRow(f.rowTitled("Employer"));
+    Transaction* employer = f.list().selectedTransactions().value(0);
+    QSignalSpy resets(f.list().model(), &QAbstractItemModel::modelReset);
+
+    // Another screen renames one, adds one to this account and one to another, and deletes one.
+    Transaction* plumber = f.list().model()->transactionAt(f.rowTitled("Plumber"));
+    plumber->setTitle(QStringLiteral("Plumber & Co"));
+    f.transaction(f.checking, 0, "-3", QStringLiteral("Kiosk"));
+    f.transaction(f.savings, 0, "-4", QStringLiteral("Bakery"));
+    f.context().deleteObject(f.list().model()->transactionAt(f.rowTitled("Grocer")));
+    f.profile.app().save();
+    QCOMPARE(f.rowTitled("Plumber"), -1);
+    QVERIFY(f.rowTitled("Plumber & Co") >= 0);
+    QCOMPARE(f.rowTitled("Kiosk"), 0);
+    QCOMPARE(f.rowTitled("Bakery"), -1);
+    QCOMPARE(f.list().model()->rowCount(), 5);
+    QCOMPARE(f.screen().statusBar()->statusField()->text(),
+             QStringLiteral("Balance: $1,937.00")); // -3, +35.50
+    QCOMPARE(f.list().selectedTransactions(), QList<Transaction*>{employer});
+
+    // An edit in the list itself reads nothing again either.
+    f.doubleClickRow(f.rowTitled("Kiosk"));
+    f.editor()->titleField()->selectAll();
+    QTest::keyClicks(f.editor()->titleField(), "News stand");
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Return);
+    QVERIFY(f.rowTitled("News stand") >= 0);
+    QCOMPARE(resets.size(), 0);
+    QVERIFY(!f.context().hasChanges());
+}
+
+void tst_TransactionsScreen::aRefreshWhileEditingKeepsTheEditorOverItsRow() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.doubleClickRow(f.rowTitled("Landlord & Sons"));
+    QVERIFY(f.list().editPanelIsOpen());
+    f.editor()->titleField()->selectAll();
+    QTest::keyClicks(f.editor()->titleField(), "Owner");
+    // Another computer's changes merged meanwhile: the views are refreshed.
+    f.transaction(f.checking, 0, "-3", QStringLiteral("Kiosk"));
+    f.profile.app().save();
+    static const int mergeTag = 0;
+    CoreDataController::postRefreshViewsNotification(&mergeTag);
+    QCoreApplication::processEvents();
+
+    QVERIFY(f.rowTitled("Kiosk") >= 0);
+    QVERIFY(f.list().editPanelIsOpen());
+    QCOMPARE(f.editor()->titleField()->text(), QStringLiteral("Owner")); // nothing typed is lost
+    const int row = f.list().indexOfEditedRow();
+    QCOMPARE(f.list().model()->rowAt(row).title, QStringLiteral("Landlord & Sons"));
+    const QHeaderView* rows = f.table()->verticalHeader();
+    QCOMPARE(rows->sectionSize(row), f.editor()->height());
+    QCOMPARE(f.editor()->y(), rows->sectionViewportPosition(row));
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Return);
+    QVERIFY(f.rowTitled("Owner") >= 0);
+    QVERIFY(!f.context().hasChanges());
+}
+
+void tst_TransactionsScreen::theStatusTextSwitchesToTheClearedBalanceInAnAccount() {
+    WindowFixture f;
+    StatusField* status = f.screen().statusBar()->statusField();
+    const QString overall = status->text();
+    QTest::mouseClick(status, Qt::LeftButton);
+    QCOMPARE(status->text(), overall); // nothing to switch in all accounts
+
+    f.selectInSidebar(QStringLiteral("Checking"));
+    QCOMPARE(status->text(), QStringLiteral("Balance: $1,904.50"));
+    QTest::mouseClick(status, Qt::LeftButton);
+    // Less the pending ones (flagged, without a bank amount): the grocer's two and the rent.
+    QCOMPARE(status->text(), QStringLiteral("Cleared Balance: $2,880.00"));
+    QCOMPARE(status->toolTip(), AccountViewController::kClearedBalanceTooltip);
+    QTest::mouseClick(status, Qt::LeftButton);
+    QCOMPARE(status->text(), QStringLiteral("Balance: $1,904.50"));
+    QCOMPARE(status->toolTip(), QString());
+
+    // Another account starts with the plain balance.
+    QTest::mouseClick(status, Qt::LeftButton);
+    f.selectInSidebar(QStringLiteral("Savings"));
+    QVERIFY(status->text().startsWith(QStringLiteral("Balance: ")));
+    QCOMPARE(status->toolTip(), QString());
+}
+
+void tst_TransactionsScreen::draggedRowsAreHeldByTheApplicationUntilTheDragEnds() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickRow(f.rowTitled("Plumber"));
+    f.clickRow(f.rowTitled("Employer"), Qt::ControlModifier);
+    const QList<Transaction*> chosen = f.list().selectedTransactions();
+    QCOMPARE(chosen.size(), 2);
+
+    // What a drop target would find while the drag runs (the offscreen platform ends a drag at once).
+    QList<Transaction*> duringTheDrag;
+    connect(f.table(), &TransactionsTable::dragWillStart, this,
+            [&] { duringTheDrag = f.profile.app().draggedTransactions(); });
+    const QPoint from = f.cellCenter(f.rowTitled("Plumber"), TransactionListModel::DescriptionColumn);
+    QTest::mousePress(f.table()->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(f.table()->viewport(), from + QPoint(0, 30));
+    QTest::mouseMove(f.table()->viewport(), from + QPoint(0, 60));
+    QCOMPARE(duringTheDrag, chosen);
+    QVERIFY(f.profile.app().draggedTransactions().isEmpty());
+    QCOMPARE(f.list().selectedTransactions(), chosen);
 }
 
 void tst_TransactionsScreen::heightsFollowNotesSplitsAndTheEditor() {
-    Screen s;
-    s.controller.showTransactionsForAccount(s.checking);
-    QCoreApplication::processEvents(); // heights are set as rows are read
-    for (int row = 0; row < s.controller.model()->rowCount(); ++row)
-        s.controller.model()->rowAt(row);
-    QCoreApplication::processEvents();
-    const QHeaderView* rows = s.table()->verticalHeader();
-    const QFont font = s.table()->font();
-    const int plain = rows->sectionSize(s.rowTitled("Employer"));
-    const int split = rows->sectionSize(s.rowTitled("Landlord & Sons"));
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.readAllRows();
+    const QHeaderView* rows = f.table()->verticalHeader();
+    const QFont font = f.table()->font();
+    const int plain = rows->sectionSize(f.rowTitled("Employer"));
+    const int split = rows->sectionSize(f.rowTitled("Landlord & Sons"));
     QCOMPARE(plain, TransactionCellDelegate::rowHeight(font, false, 1));
     QVERIFY(split >= 3 * (QFontMetrics(font).height() + 3) - 3);
     QVERIFY(split > plain);
-    s.grab(QStringLiteral("list-light"));
-}
-
-void tst_TransactionsScreen::screenshots_data() {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("light") << false;
-    QTest::newRow("dark") << true;
 }
 
 void tst_TransactionsScreen::screenshots() {
-    QFETCH(bool, dark);
     if (qEnvironmentVariable("TOVALINDER_SCREENSHOTS").isEmpty())
         QSKIP("TOVALINDER_SCREENSHOTS names no folder");
-    setDark(dark);
-    Screen s;
-    s.controller.showTransactionsForAccount(s.checking);
-    s.controller.toggleBalanceColumn();
-    for (int row = 0; row < s.controller.model()->rowCount(); ++row)
-        s.controller.model()->rowAt(row);
-    QCoreApplication::processEvents();
-    s.controller.selectRow(s.rowTitled("Employer"));
-    s.grab(dark ? QStringLiteral("list-dark") : QStringLiteral("list-light"));
-    s.controller.selectRow(s.rowTitled("Landlord & Sons"));
-    s.controller.showEditPanel();
-    QCoreApplication::processEvents();
-    s.grab(dark ? QStringLiteral("editor-split-dark") : QStringLiteral("editor-split-light"));
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.list().toggleBalanceColumn();
+    f.selectInSidebar(QStringLiteral("Savings"));
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.readAllRows();
+    f.clickRow(f.rowTitled("Employer"));
+    shelltest::screenshot(f.window(), QStringLiteral("transactions-list"));
+    f.doubleClickRow(f.rowTitled("Landlord & Sons"));
+    QVERIFY(f.list().editPanelIsOpen());
+    shelltest::screenshot(f.window(), QStringLiteral("transactions-editor-split"));
+    f.selectInSidebar(QStringLiteral("All Accounts"));
+    f.readAllRows();
+    shelltest::screenshot(f.window(), QStringLiteral("transactions-all-accounts"));
 }
 
 QTEST_MAIN(tst_TransactionsScreen)
