@@ -2,20 +2,22 @@
 
 // Creation, start-up of the main window and the launch notices.
 
-#include "platform/analytics/Analytics.h"
 #include "model/Account.h"
 #include "model/Currency.h"
 #include "model/Global.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alerts.h"
 #include "reports/trends/TrendsController.h"
+#include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellServices.h"
-#include "shell/SourceListPlaceholder.h"
 #include "shell/prompts/ReviewPleadController.h"
+#include "shell/sidebar/SourceList.h"
+#include "shell/sidebar/SourceListController.h"
 #include "store/CoreDataController.h"
 #include "store/CoreDataControllerSyncDriver.h"
 
@@ -173,13 +175,15 @@ void AppController::buildMainWindow() {
                      false},
                     window);
     });
-    connect(window->sourceList(), &SourceListPlaceholder::selectionChangedTo, this,
+    connect(window->sourceList(), &SourceList::selectionChangedTo, this,
             &AppController::sourceListSelectionChanged);
     MainToolbar* toolbar = window->toolbar();
     connect(toolbar, &MainToolbar::commandRequested, this, &AppController::commandRequested);
     connect(toolbar, &MainToolbar::searchRequested, this, &AppController::search);
     // The Edit menu shows whether there is something to undo whenever it opens.
     connect(window, &MainWindow::editMenuWillOpen, this, &AppController::updateUndoActions);
+    // The menu commands, their router and their validator live with the window.
+    new CommandRouter(*this, *window);
 }
 
 void AppController::displayOnLaunchNotifications() {
@@ -190,7 +194,8 @@ void AppController::displayOnLaunchNotifications() {
         return;
     showReviewPlead();
     defaults.setObject(true, kShouldShowSidebarReviewLinkKey);
-    // The real sidebar refreshes its support group here; the placeholder list has none.
+    if (window_ && window_->sourceList()->controller())
+        window_->sourceList()->controller()->refreshSupportUsGroup();
     defaults.setObject(true, kHaveShownReviewPleadKey);
     defaults.synchronize();
 }

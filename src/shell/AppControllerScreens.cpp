@@ -11,7 +11,7 @@
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
-#include "shell/SourceListPlaceholder.h"
+#include "shell/sidebar/SourceList.h"
 
 #include <QLabel>
 

@@ -5,7 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
-#include "shell/SourceListPlaceholder.h"
+#include "shell/sidebar/SourceList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,7 +24,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     stash_ = new QWidget(this);
     stash_->hide();
 
-    sourceList_ = new SourceListPlaceholder(ui_->sidebarView);
+    sourceList_ = new SourceList(ui_->sidebarView);
     ui_->sidebarLayout->addWidget(sourceList_);
 
     ui_->splitView->setStretchFactor(0, 0);

@@ -12,7 +12,7 @@ class Application;
 class EmptyView;
 class MainToolbar;
 class QSplitter;
-class SourceListPlaceholder;
+class SourceList;
 
 // The one main window: a split view with the sidebar on the left and, on the right, a pane that shows
 // exactly one screen at a time; the toolbar whose items change with the screen; the menu bar with the
@@ -45,7 +45,7 @@ public:
 
     QSplitter* splitView() const;
     QWidget* sidebarView() const;
-    SourceListPlaceholder* sourceList() const { return sourceList_; }
+    SourceList* sourceList() const { return sourceList_; }
     int sidebarWidth() const;
 
     // The menu commands by name: "close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll",
@@ -78,7 +78,7 @@ private:
 
     std::unique_ptr<Ui::Application> ui_;
     MainToolbar* toolbar_ = nullptr;
-    SourceListPlaceholder* sourceList_ = nullptr;
+    SourceList* sourceList_ = nullptr;
     QWidget* stash_ = nullptr; // keeps the screens that are not shown
     QPointer<QWidget> current_;
     QPointer<EmptyView> emptyView_;

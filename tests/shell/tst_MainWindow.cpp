@@ -9,7 +9,8 @@
 #include "reports/trends/TrendsPane.h"
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
-#include "shell/SourceListPlaceholder.h"
+#include "shell/sidebar/SidebarModel.h"
+#include "shell/sidebar/SourceList.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -76,13 +77,13 @@ Account* addAccount(Profile& profile, const QString& name) {
 }
 
 bool selectRow(Profile& profile, const QString& title) {
-    const QList<QListWidgetItem*> rows = profile.window()->sourceList()->findItems(title, Qt::MatchExactly);
+    SourceList* list = profile.window()->sourceList();
+    const QModelIndexList rows = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, title, 1,
+                                                      Qt::MatchExactly | Qt::MatchRecursive);
     if (rows.isEmpty())
         return false;
-    // From no row, so that choosing the row already chosen chooses it again.
-    profile.window()->sourceList()->setCurrentRow(-1);
-    profile.window()->sourceList()->setCurrentItem(rows.first());
-    return true;
+    // Choosing the row already chosen chooses it again.
+    return list->selectItem(SourceList::itemFor(*list->sidebarModel()->nodeAt(rows.first())));
 }
 
 QStringList shownItems(Profile& profile) {
@@ -309,11 +310,11 @@ private slots:
         QStringList menus;
         for (QAction* menu : profile.window()->menuBar()->actions())
             menus.append(menu->text().remove('&'));
-        QCOMPARE(menus, (QStringList{"File", "Edit", "View", "Window", "Help"}));
+        QCOMPARE(menus, (QStringList{"File", "Edit", "Account", "View", "Window", "Help"}));
         for (const char* name :
              {"close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll", "find"})
             QVERIFY2(!profile.window()->menuAction(name)->shortcut().isEmpty(), name);
-        QVERIFY(!profile.window()->menuAction("preferences")->isEnabled());
+        QVERIFY(!profile.window()->menuAction("preferences")->isEnabled()); // no preferences pane yet
         profile.window()->menuAction("about")->trigger();
         QCOMPARE(profile.alerts.size(), 1);
         QCOMPARE(profile.alerts[0].messageText, QStringLiteral("Tovalinder"));

@@ -14,7 +14,7 @@
 #include "platform/plist/PropertyList.h"
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
-#include "shell/SourceListPlaceholder.h"
+#include "shell/sidebar/SourceList.h"
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseMetadata.h"
 #include "support/LocalHttpServer.h"
@@ -210,7 +210,10 @@ private slots:
         QVERIFY(!profile.welcome().welcomeStarted());
         QVERIFY(profile.app().coreDataController().isExistingUser());
         QCOMPARE(Account::countInContext(*profile.app().managedObjectContext()), 1);
-        QVERIFY(!profile.window()->sourceList()->findItems("Checking", Qt::MatchExactly).isEmpty());
+        QAbstractItemModel* rows = profile.window()->sourceList()->model();
+        QVERIFY(!rows->match(rows->index(0, 0), Qt::DisplayRole, QStringLiteral("Checking"), 1,
+                             Qt::MatchExactly | Qt::MatchRecursive)
+                     .isEmpty());
     }
 
     void aStoreOfANewerVersionIsRefusedWithItsMessage() {

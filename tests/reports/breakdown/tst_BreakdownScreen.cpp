@@ -17,7 +17,7 @@
 #include "reports/breakdown/BreakdownScreen.h"
 #include "reports/breakdown/DonutChartView.h"
 #include "shell/MainToolbar.h"
-#include "shell/SourceListPlaceholder.h"
+#include "shell/sidebar/SourceList.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/Tooltip.h"
 #include "transactions/TransactionListModel.h"
@@ -89,7 +89,7 @@ struct Screen {
         return t;
     }
     void openBreakdown() {
-        profile.window()->sourceList()->setCurrentRow(-1);
+        // Selecting the row already selected shows its screen again.
         profile.window()->sourceList()->selectItem({SidebarItem::Kind::Breakdown, {}});
         QTRY_VERIFY(screen() && screen()->isVisible());
         if (screen()->isWelcome()) {

@@ -19,7 +19,7 @@
 #include "reports/trends/TrendsPane.h"
 #include "reports/trends/TrendsView.h"
 #include "shell/MainToolbar.h"
-#include "shell/SourceListPlaceholder.h"
+#include "shell/sidebar/SourceList.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/Tooltip.h"
 #include "support/TestSupport.h"

@@ -1,0 +1,225 @@
+#include "shell/CommandRouter.h"
+
+#include "shell/AppController.h"
+#include "shell/MainToolbar.h"
+#include "shell/MainWindow.h"
+#include "shell/MenuValidator.h"
+#include "shell/sidebar/SidebarNode.h"
+#include "shell/sidebar/SourceList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+QMenu* menuTitled(MainWindow& window, const QString& title) {
+    for (QAction* item : window.menuBar()->actions())
+        if (item->menu() && item->text() == title)
+            return item->menu();
+    return nullptr;
+}
+
+QList<QKeySequence> keys(QKeySequence::StandardKey standard, const QKeySequence& usual) {
+    QList<QKeySequence> bindings = QKeySequence::keyBindings(standard);
+    if (!bindings.contains(usual))
+        bindings.append(usual);
+    return bindings;
+}
+} // namespace
+
+CommandRouter::CommandRouter(AppController& app, MainWindow& window)
+    : QObject(&window), app_(app), window_(window), commands_(std::make_unique<MenuCommands>(app)) {
+    setObjectName(QStringLiteral("commandRouter"));
+    buildMenus();
+    connect(window.toolbar(), &MainToolbar::commandRequested, this, [this](const QString& command) {
+        if (actions_.contains(command))
+            perform(command);
+    });
+    window.sourceList()->setContextActions([this](const SidebarNode& node) { return contextActions(node); });
+    validator_ = std::make_unique<MenuValidator>(*this, window);
+}
+
+CommandRouter::~CommandRouter() = default;
+
+CommandRouter* CommandRouter::of(const QWidget* window) {
+    return window ? window->findChild<CommandRouter*>(QStringLiteral("commandRouter"),
+                                                      Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+QAction* CommandRouter::makeAction(QMenu* menu, const QString& command, const QString& title,
+                                   const QList<QKeySequence>& shortcuts) {
+    auto* action = new QAction(title, menu);
+    action->setObjectName(command);
+    action->setShortcuts(shortcuts);
+    action->setEnabled(false);
+    menu->addAction(action);
+    connect(action, &QAction::triggered, this, [this, command] { perform(command); });
+    actions_.insert(command, action);
+    order_.append(command);
+    return action;
+}
+
+void CommandRouter::buildMenus() {
+    QMenu* file = menuTitled(window_, QStringLiteral("&File"));
+    QMenu* edit = menuTitled(window_, QStringLiteral("&Edit"));
+    QMenu* view = menuTitled(window_, QStringLiteral("&View"));
+    QMenu* help = menuTitled(window_, QStringLiteral("&Help"));
+    QAction* close = window_.menuAction(QStringLiteral("close"));
+
+    // File: what makes, brings in, sends out and prints; then the window's own Close and Quit.
+    QMenu* commandsOfFile = new QMenu(file);
+    makeAction(commandsOfFile, "newTransaction", "&New Transaction",
+               keys(QKeySequence::New, Qt::CTRL | Qt::Key_N));
+    makeAction(commandsOfFile, "addAccount", "New &Account...");
+    makeAction(commandsOfFile, "addBudget", "New &Budget...");
+    makeAction(commandsOfFile, "transfer", "&Transfer...");
+    makeAction(commandsOfFile, "newScheduledFromTransaction", "New &Scheduled Transaction from Transaction");
+    commandsOfFile->addSeparator();
+    makeAction(commandsOfFile, "importFromApp", "Import from &App...");
+    makeAction(commandsOfFile, "importFromBank", "&Import from Bank File...");
+    makeAction(commandsOfFile, "export", "Export as &QIF...");
+    makeAction(commandsOfFile, "exportCSV", "Export as &CSV...");
+    commandsOfFile->addSeparator();
+    makeAction(commandsOfFile, "printActiveView", "&Print...",
+               keys(QKeySequence::Print, Qt::CTRL | Qt::Key_P));
+    commandsOfFile->addSeparator();
+    for (QAction* item : commandsOfFile->actions())
+        file->insertAction(close, item);
+
+    // Edit: Delete beside the text commands; the Preferences item becomes this router's command.
+    QMenu* commandsOfEdit = new QMenu(edit);
+    makeAction(commandsOfEdit, "delete", "&Delete", keys(QKeySequence::Delete, Qt::Key_Delete));
+    edit->insertAction(window_.menuAction(QStringLiteral("selectAll")), actions_.value("delete"));
+    if (QAction* preferences = window_.menuAction(QStringLiteral("preferences"))) {
+        QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::Preferences);
+        if (!bindings.contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)))
+            bindings.append(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        preferences->setShortcuts(bindings);
+        connect(preferences, &QAction::triggered, this,
+                [this] { perform(QStringLiteral("showPreferencePanel")); });
+        actions_.insert(QStringLiteral("showPreferencePanel"), preferences);
+        order_.append(QStringLiteral("showPreferencePanel"));
+        QMenu* categories = new QMenu(edit);
+        makeAction(categories, "showCategoriesPreferencePanel", "&Categories...");
+        edit->insertAction(nullptr, actions_.value("showCategoriesPreferencePanel"));
+    }
+
+    // Account: the selected account's and budget's commands.
+    auto* account = new QMenu(QStringLiteral("&Account"), &window_);
+    account->setObjectName(QStringLiteral("accountMenu"));
+    makeAction(account, "editAccount", "&Edit Account...");
+    makeAction(account, "deleteAccount", "&Delete Account...");
+    makeAction(account, "reconcileAccount", "&Reconcile Account...");
+    makeAction(account, "showLinkSheet", "&Link a Bank...");
+    account->addSeparator();
+    makeAction(account, "editBudget", "Edit &Budget...");
+    makeAction(account, "deleteBudget", "Delete B&udget...");
+    window_.menuBar()->insertMenu(view ? view->menuAction() : nullptr, account);
+
+    // View: the running balance and the inactive accounts, retitled as they are shown.
+    QMenu* commandsOfView = new QMenu(view);
+    makeAction(commandsOfView, "toggleRunningBalance", "Show Running Balance");
+    makeAction(commandsOfView, "toggleInactiveAccounts", "Show Inactive Accounts");
+    makeAction(commandsOfView, "showUpcomingTransactins", "&Upcoming Transactions...");
+    commandsOfView->addSeparator();
+    const QList<QAction*> viewItems = view->actions();
+    for (QAction* item : commandsOfView->actions())
+        view->insertAction(viewItems.value(0), item);
+
+    // Help: the maker's pages, then the store's upkeep.
+    QMenu* commandsOfHelp = new QMenu(help);
+    makeAction(commandsOfHelp, "showSupport", "Tovalinder &Support");
+    makeAction(commandsOfHelp, "joinNewsletter", "Join the &Newsletter");
+    makeAction(commandsOfHelp, "rateDucatel", "&Rate Tovalinder");
+    commandsOfHelp->addSeparator();
+    makeAction(commandsOfHelp, "forceBackup", "&Back Up Now");
+    makeAction(commandsOfHelp, "sync", "S&ync Now");
+    makeAction(commandsOfHelp, "openApplicationSupport", "Open the Application &Folder");
+    commandsOfHelp->addSeparator();
+    makeAction(commandsOfHelp, "resetDucatel", "R&eset Tovalinder Data...");
+    commandsOfHelp->addSeparator();
+    const QList<QAction*> helpItems = help->actions();
+    for (QAction* item : commandsOfHelp->actions())
+        help->insertAction(helpItems.value(0), item);
+}
+
+QAction* CommandRouter::action(const QString& command) const {
+    return actions_.value(command);
+}
+
+QList<QPair<QAction*, QString>> CommandRouter::menuItems() const {
+    QList<QPair<QAction*, QString>> items;
+    for (const QString& command : order_)
+        items.append({actions_.value(command), command});
+    return items;
+}
+
+QString CommandRouter::commandForToolbarItem(const QString& identifier) {
+    static const QHash<QString, QString> commands{
+        {MainToolbar::kTransactionAdd, QStringLiteral("newTransaction")},
+        {MainToolbar::kTransactionTransfer, QStringLiteral("transfer")},
+        {MainToolbar::kTransactionBankSync, QStringLiteral("showLinkSheet")},
+        {MainToolbar::kTransactionImport, QStringLiteral("importFromBank")},
+        {MainToolbar::kTransactionSetting, QStringLiteral("editAccount")},
+        {MainToolbar::kBudgetSetting, QStringLiteral("editBudget")},
+        {MainToolbar::kBudgetAddCategory, QStringLiteral("showCategoriesPreferencePanel")},
+    };
+    return commands.value(identifier);
+}
+
+QList<QAction*> CommandRouter::contextActions(const SidebarNode& node) const {
+    // The context menu's own items with their fixed titles; the commands act on the selected row, which the
+    // right-click selected first.
+    auto item = [this](const QString& title, const QString& command) {
+        auto* action = new QAction(title, window_.sourceList());
+        connect(action, &QAction::triggered, this,
+                [this, command] { const_cast<CommandRouter*>(this)->perform(command); });
+        validator_->validate(action, command, true);
+        return action;
+    };
+    if (node.kind == SidebarNode::Kind::Account)
+        return {item(QStringLiteral("Edit Account..."), QStringLiteral("editAccount")),
+                item(QStringLiteral("Delete Account..."), QStringLiteral("deleteAccount"))};
+    if (node.kind == SidebarNode::Kind::Budget)
+        return {item(QStringLiteral("Edit Budget..."), QStringLiteral("editBudget")),
+                item(QStringLiteral("Delete Budget..."), QStringLiteral("deleteBudget"))};
+    return {};
+}
+
+CommandResponder* CommandRouter::responderFor(const QString& command, CommandState& state) const {
+    // The focused widget and its ancestors, then the screen shown and its ancestors inside the window.
+    QList<QObject*> chain;
+    for (QObject* link = QApplication::focusWidget(); link; link = link->parent())
+        if (!chain.contains(link))
+            chain.append(link);
+    for (QObject* link = window_.currentView(); link && link != &window_; link = link->parent())
+        if (!chain.contains(link))
+            chain.append(link);
+    for (QObject* link : chain)
+        if (auto* responder = dynamic_cast<CommandResponder*>(link);
+            responder && responder->validateCommand(command, state))
+            return responder;
+    if (windowResponder_ && windowResponder_->validateCommand(command, state))
+        return windowResponder_;
+    if (commands_->validateCommand(command, state))
+        return commands_.get();
+    return nullptr;
+}
+
+CommandState CommandRouter::validate(const QString& command, bool isMenuItem) const {
+    CommandState state;
+    state.isMenuItem = isMenuItem;
+    if (!responderFor(command, state))
+        state.enabled = false;
+    return state;
+}
+
+void CommandRouter::perform(const QString& command) {
+    CommandState state;
+    CommandResponder* responder = responderFor(command, state);
+    if (responder && state.enabled)
+        responder->performCommand(command);
+    validator_->scheduleValidation();
+}

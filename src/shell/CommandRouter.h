@@ -1,0 +1,66 @@
+#pragma once
+
+#include "shell/CommandResponder.h"
+#include "shell/MenuCommands.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class AppController;
+class MainWindow;
+class MenuValidator;
+class QAction;
+class QMenu;
+struct SidebarNode;
+
+// The menu commands of the main window and the one way every command travels. Each command has one
+// action (its menu item, with the standard keys where the desktop has them); the toolbar's items and the
+// sidebar's context menu send the same commands. A command goes to the first link of the chain that takes
+// it: the focused widget and its ancestors, then the screen shown, then the window, then the application
+// (MenuCommands). The validator (MenuValidator) enables and retitles every action from the same chain.
+class CommandRouter : public QObject {
+    Q_OBJECT
+public:
+    CommandRouter(AppController& app, MainWindow& window);
+    ~CommandRouter() override;
+
+    // The router of the main window (a child of it), or none.
+    static CommandRouter* of(const QWidget* window);
+
+    // The menu item of the command; "showPreferencePanel" is the window's Preferences item.
+    QAction* action(const QString& command) const;
+    QStringList commands() const { return order_; }
+    // Every menu item with its command, the context menu's items among them.
+    QList<QPair<QAction*, QString>> menuItems() const;
+    // The command a toolbar item sends, or empty for one this router does not serve.
+    static QString commandForToolbarItem(const QString& identifier);
+    // The context menu of a sidebar row: "Edit Account..." and "Delete Account...", or the budget's two.
+    QList<QAction*> contextActions(const SidebarNode& node) const;
+
+    // Whether the command is enabled now, as the chain answers (disabled when no link takes it).
+    CommandState validate(const QString& command, bool isMenuItem = true) const;
+    void perform(const QString& command);
+    // Extra links between the screen and the application (the window's own).
+    void setWindowResponder(CommandResponder* responder) { windowResponder_ = responder; }
+
+    MenuCommands& menuCommands() { return *commands_; }
+    MenuValidator& validator() const { return *validator_; }
+
+private:
+    void buildMenus();
+    QAction* makeAction(QMenu* menu, const QString& command, const QString& title,
+                        const QList<QKeySequence>& keys = {});
+    CommandResponder* responderFor(const QString& command, CommandState& state) const;
+
+    AppController& app_;
+    MainWindow& window_;
+    std::unique_ptr<MenuCommands> commands_;
+    std::unique_ptr<MenuValidator> validator_;
+    CommandResponder* windowResponder_ = nullptr;
+    QHash<QString, QAction*> actions_;
+    QStringList order_;
+};

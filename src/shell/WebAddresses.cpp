@@ -1,0 +1,33 @@
+#include "shell/WebAddresses.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "shell/prompts/ReviewPleadController.h"
+
+namespace {
+QUrl setting(const QString& key) {
+    const QUrl url(UserDefaults::standard().stringForKey(key).trimmed(), QUrl::StrictMode);
+    return url.isValid() && !url.isRelative() ? url : QUrl();
+}
+} // namespace
+
+QUrl WebAddresses::supportPage() {
+    QUrl url = setting(kServerKey);
+    if (url.isEmpty())
+        return url;
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/support"));
+    return url;
+}
+
+QUrl WebAddresses::newsletterPage() {
+    return setting(kNewsletterKey);
+}
+
+QUrl WebAddresses::reviewPage() {
+    // One address for the sidebar's link, the menu command and the review plea.
+    if (setting(kReviewKey).isEmpty())
+        return QUrl();
+    return ReviewPleadController::writeReviewURL();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/data/ObjectID.h"
+
+#include <QHash>
+#include <QObject>
+#include <QThreadPool>
+
+#include <memory>
+
+class PersistentStore;
+
+// Counts the over-budget categories of every budget off the main thread: each count runs on a context of
+// its own on the store (made, used and dropped on the worker thread, never saved), and only identifiers and
+// numbers come back. Every count carries a generation number, one more than the count before; a count that
+// arrives after a newer one has been taken is dropped, so the badges never go back to an older state.
+// Destroying the counter waits for the counts still running.
+class BudgetBadgeCounter : public QObject {
+    Q_OBJECT
+public:
+    explicit BudgetBadgeCounter(QObject* parent = nullptr);
+    ~BudgetBadgeCounter() override;
+
+    // Starts a count over the store's saved state; answers its generation.
+    quint64 start(std::shared_ptr<PersistentStore> store);
+    // Takes a finished count on the main thread: false (and nothing happens) when a newer one was taken.
+    bool accept(quint64 generation, const QHash<ObjectID, qint64>& counts);
+    quint64 lastStarted() const { return started_; }
+    quint64 lastTaken() const { return taken_; }
+    // Waits for every running count (tests, shutdown); their results are still delivered by events.
+    void waitForDone();
+    // No count starts any more, and the running ones are waited for (before the data is erased).
+    void stop();
+
+    // The count itself, on any thread: every budget of a new context on the store.
+    static QHash<ObjectID, qint64> countAll(PersistentStore& store);
+
+signals:
+    void countsChanged(const QHash<ObjectID, qint64>& counts);
+
+private:
+    QThreadPool pool_;
+    quint64 started_ = 0;
+    quint64 taken_ = 0;
+    bool stopped_ = false;
+};

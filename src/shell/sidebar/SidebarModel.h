@@ -1,0 +1,122 @@
+#pragma once
+
+#include "shell/sidebar/SidebarContent.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class BudgetBadgeCounter;
+class ObjectContext;
+class QMimeData;
+
+// The sidebar as a two-level tree: the group headers at the top level, their rows below (see
+// SidebarContent for what they are and in which order). Column 0 only. Widget-free.
+//
+// reload() reads everything again and changes exactly what changed: rows that came or went are inserted
+// or removed, rows that moved (a reordered account) are moved, and rows whose text, balance or badge
+// changed send dataChanged; so persistent indexes (the view's selection) follow their row, and a row that
+// vanished loses its index.
+//
+// The over-budget badges are counted off the main thread (BudgetBadgeCounter); a budget shows the last
+// count that arrived and no badge until one has.
+//
+// Drag and drop, through the model's own interface:
+// - one account row at a time starts a drag (mimeData); it is dropped between the accounts shown, and
+//   its position in sidebar order changes (every account's index renumbered), then the change is saved;
+// - transactions dragged from the transactions list are dropped on an account (moveTransactionsRequested:
+//   the owner asks before it moves them) or, one at a time, on Scheduled (scheduleTransactionRequested).
+// A drag is accepted only when its data says so and its objects are held in memory by this process: an
+// account drag only with the very data this model made, a transaction drag only while the transactions
+// are registered as dragged. So nothing from outside the application is ever dropped.
+class SidebarModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1, // SidebarNode::Kind as int
+        ObjectIDRole,                // the account's or budget's ObjectID
+        BalanceTextRole,
+        BadgeRole,       // qint64; 0 shows no badge
+        AccountTypeRole, // "checking", ...
+        ToggleTitleRole, // the Accounts header's toggle: "Show Inactive" or "Hide Inactive"
+    };
+    // The drag kinds (they carry no data: the dragged objects are held in memory).
+    static inline const QString kAccountDragType = QStringLiteral("myNodesPBoardType");
+    static inline const QString kTransactionDragType = QStringLiteral("DLTransactionDraggedType");
+    // The boolean setting that shows the review row (when the review page's address is set as well).
+    static inline const QString kShouldShowReviewLinkKey = QStringLiteral("TLShouldShowSidebarReviewLink");
+
+    explicit SidebarModel(ObjectContext& context, QObject* parent = nullptr);
+    ~SidebarModel() override;
+
+    ObjectContext& context() const { return context_; }
+
+    // What the owner lends: the central save, and the transactions being dragged now (none when no
+    // transaction drag runs).
+    void setSaveHandler(std::function<void()> save) { save_ = std::move(save); }
+    void setDraggedTransactionsProvider(std::function<QList<ObjectID>()> provider) {
+        draggedTransactions_ = std::move(provider);
+    }
+
+    void reload();
+    bool showsInactiveAccounts() const { return showInactiveAccounts_; }
+    void setShowsInactiveAccounts(bool show);
+    // The review row shows while the setting above is on and the review page has an address.
+    static bool shouldShowReviewLink();
+
+    // Starts a new over-budget count; the badges change when it arrives.
+    void recomputeBudgetBadgeCounts();
+    BudgetBadgeCounter& budgetBadgeCounter() const { return *counter_; }
+    const QHash<ObjectID, qint64>& budgetBadgeCache() const { return budgetBadges_; }
+
+    const SidebarNode* nodeAt(const QModelIndex& index) const;
+    // The index of the row of that kind and record (a header by its kind), or an invalid one.
+    QModelIndex indexOf(SidebarNode::Kind kind, const ObjectID& id = ObjectID()) const;
+    const SidebarContent& content() const { return content_; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    // The account drag has ended (dropped or not).
+    void endAccountDrag();
+
+signals:
+    // After every reload: the number of scheduled items shown in red.
+    void scheduledBadgeChanged(qint64 count);
+    // After every reload, once the rows are in step.
+    void reloaded();
+    void moveTransactionsRequested(const QList<ObjectID>& transactions, const ObjectID& account);
+    void scheduleTransactionRequested(const ObjectID& transaction);
+
+private:
+    enum class DropKind { None, Reorder, OnScheduled, OnAccount };
+    DropKind dropKind(const QMimeData* data, int row, const QModelIndex& parent) const;
+    void applyContent(SidebarContent content);
+    void applyChildren(int groupRow, QList<SidebarNode> wanted);
+    void applyBudgetBadgeCounts(const QHash<ObjectID, qint64>& counts);
+
+    ObjectContext& context_;
+    SidebarContent content_;
+    bool showInactiveAccounts_ = false;
+    QHash<ObjectID, qint64> budgetBadges_;
+    std::unique_ptr<BudgetBadgeCounter> counter_;
+    std::function<void()> save_;
+    std::function<QList<ObjectID>()> draggedTransactions_;
+    mutable ObjectID draggedNode_;
+    mutable QPointer<QMimeData> accountDragData_;
+};

@@ -1,0 +1,182 @@
+#include "shell/sidebar/SourceListController.h"
+
+#include "model/Account.h"
+#include "model/Transaction.h"
+#include "model/helpers/TextHelper.h"
+#include "platform/data/ChangeFeed.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Workspace.h"
+#include "shell/AppController.h"
+#include "shell/MainWindow.h"
+#include "shell/MenuCommands.h"
+#include "shell/WebAddresses.h"
+#include "shell/sidebar/LauncherBadge.h"
+#include "shell/sidebar/SidebarDelegate.h"
+#include "shell/sidebar/SidebarModel.h"
+#include "shell/sidebar/SourceList.h"
+#include "store/CoreDataController.h"
+
+#include <QPointer>
+
+namespace {
+using Kind = SidebarNode::Kind;
+}
+
+SourceListController::SourceListController(SourceList* view, SidebarModel* model)
+    : QObject(view), view_(view), model_(model) {
+    model->setSaveHandler([] {
+        if (AppController* app = AppController::shared())
+            app->save();
+    });
+    model->setDraggedTransactionsProvider([] {
+        QList<ObjectID> ids;
+        if (AppController* app = AppController::shared())
+            for (const Transaction* transaction : app->draggedTransactions())
+                ids.append(transaction->objectID());
+        return ids;
+    });
+    connect(model, &SidebarModel::scheduledBadgeChanged, this,
+            [](qint64 count) { LauncherBadge::setCount(count); });
+    connect(model, &SidebarModel::moveTransactionsRequested, this,
+            [this](const QList<ObjectID>& transactions, const ObjectID& account) {
+                // Asked once the drag has ended, never inside it.
+                QMetaObject::invokeMethod(
+                    this, [this, transactions, account] { moveTransactions(transactions, account); },
+                    Qt::QueuedConnection);
+            });
+    connect(model, &SidebarModel::scheduleTransactionRequested, this, [this](const ObjectID& id) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, id] {
+                if (auto* transaction = Transaction::findByID(id, model_->context()))
+                    MenuCommands::cloneScheduledFrom(transaction);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(view, &SourceList::nodeSelected, this, &SourceListController::beforeSelectionChange);
+    connect(view->sidebarDelegate(), &SidebarDelegate::reviewLinkClicked, this,
+            &SourceListController::openReviewLink);
+    connect(view->sidebarDelegate(), &SidebarDelegate::dismissReviewClicked, this,
+            &SourceListController::dismissReview);
+
+    refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
+        CoreDataController::kRefreshAllViewsNotification, [this](const auto&) { refresh(); });
+    // Every change of the main context shows (balances, badges): saves come one per user action, and
+    // undo, redo and merges are told the same way.
+    connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, [this] { scheduleRefresh(); });
+    connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, &SourceListController::refresh);
+    model->recomputeBudgetBadgeCounts();
+}
+
+SourceListController::~SourceListController() {
+    NotificationCenter::defaultCenter().removeObserver(refreshObserver_);
+}
+
+void SourceListController::scheduleRefresh() {
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshPending_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void SourceListController::refresh() {
+    model_->reload();
+    model_->recomputeBudgetBadgeCounts();
+}
+
+void SourceListController::toggleInactiveAccounts() {
+    model_->setShowsInactiveAccounts(!model_->showsInactiveAccounts());
+}
+
+bool SourceListController::showsInactiveAccounts() const {
+    return model_->showsInactiveAccounts();
+}
+
+void SourceListController::refreshSupportUsGroup() {
+    model_->reload();
+}
+
+void SourceListController::hideSidebarReviewLink() {
+    UserDefaults::standard().setObject(false, SidebarModel::kShouldShowReviewLinkKey);
+    UserDefaults::standard().synchronize();
+    refreshSupportUsGroup();
+}
+
+void SourceListController::dismissReview() {
+    hideSidebarReviewLink();
+    AppController::mixpanelTrack(QStringLiteral("Rate: Sidebar: Dismissed"));
+}
+
+void SourceListController::openReviewLink() {
+    Workspace::openURL(WebAddresses::reviewPage());
+    hideSidebarReviewLink();
+    AppController::mixpanelTrack(QStringLiteral("Rate: Sidebar: Clicked Review"));
+}
+
+void SourceListController::beforeSelectionChange(const SidebarNode& node) {
+    AppController* app = AppController::shared();
+    if (app == nullptr)
+        return;
+    if (QObject* list = app->transactionsControllerWithEditPending())
+        QMetaObject::invokeMethod(list, "closeEditPanelWriteChanges", Q_ARG(bool, true));
+    app->save();
+    if (app->isShowingSearchView() && node.kind != Kind::Account && node.kind != Kind::AllAccounts)
+        app->cancelSearch();
+}
+
+AlertRequest SourceListController::moveConfirmation(qint64 count, const QString& accountName,
+                                                    const QString& otherCurrency) {
+    AlertRequest request;
+    request.messageText = QStringLiteral("Are you sure you want to move %1 to %2?")
+                              .arg(TextHelper::pluralize(QStringLiteral("transaction"), count), accountName);
+    request.informativeText =
+        QStringLiteral("Moving transactions will not change your accounts' starting balances. "
+                       "So, double check to make sure your accounts balances are correct "
+                       "after the move.");
+    if (!otherCurrency.isEmpty())
+        request.informativeText +=
+            QStringLiteral(
+                "\n\nThe amounts are not converted: they keep their numbers and are counted in %1, the "
+                "currency of \u201c%2\u201d.")
+                .arg(otherCurrency, accountName);
+    request.buttons = {QStringLiteral("Move"), Alerts::kCancel};
+    return request;
+}
+
+void SourceListController::moveTransactions(const QList<ObjectID>& ids, const ObjectID& accountID) {
+    ObjectContext& context = model_->context();
+    Account* account = Account::findByID(accountID, context);
+    QList<Transaction*> transactions;
+    for (const ObjectID& id : ids)
+        if (Transaction* transaction = Transaction::findByID(id, context))
+            transactions.append(transaction);
+    if (account == nullptr || transactions.isEmpty())
+        return;
+    QString otherCurrency;
+    for (const Transaction* transaction : transactions)
+        if (transaction->account() && transaction->account()->currencyCode() != account->currencyCode())
+            otherCurrency = account->currencyCode();
+    QPointer<SourceListController> alive(this);
+    const int answer =
+        Alerts::run(moveConfirmation(transactions.size(), account->name(), otherCurrency), view_->window());
+    if (!alive || answer != 0)
+        return;
+    // What the person saw may have changed while the question was open (a merge): only what is left moves.
+    account = Account::findByID(accountID, context);
+    if (account == nullptr)
+        return;
+    for (const ObjectID& id : ids)
+        if (Transaction* transaction = Transaction::findByID(id, context))
+            transaction->moveTo(account);
+    if (AppController* app = AppController::shared())
+        app->save();
+    CoreDataController::postRefreshViewsNotification(this);
+}

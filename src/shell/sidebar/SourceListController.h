@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/data/ObjectID.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alerts.h"
+
+#include <QObject>
+
+#include <memory>
+
+class PersistentStore;
+class SidebarModel;
+class SourceList;
+struct SidebarNode;
+
+// Ties the sidebar to the application: it reloads the rows after every saved change and on
+// "RefreshAllViews" (and then counts the budgets again), drives the launcher badge from each reload,
+// closes a pending edit and saves before the selection changes, asks before dragged transactions move to
+// another account, turns one transaction dropped on Scheduled into a scheduled item, and serves the
+// review row. Main thread only.
+class SourceListController : public QObject {
+    Q_OBJECT
+public:
+    SourceListController(SourceList* view, SidebarModel* model);
+    ~SourceListController() override;
+
+    // "RefreshAllViews": rows and figures read again, then the over-budget counts.
+    void refresh();
+    void toggleInactiveAccounts();
+    bool showsInactiveAccounts() const;
+    void refreshSupportUsGroup();
+    // Turns the review row off for good (the setting is written at once).
+    void hideSidebarReviewLink();
+    void dismissReview();
+    void openReviewLink();
+
+    // The confirmation of moving `count` transactions to the account. With `otherCurrency` it says that
+    // the amounts keep their numbers in the account's currency.
+    static AlertRequest moveConfirmation(qint64 count, const QString& accountName,
+                                         const QString& otherCurrency);
+    // Asks, then moves the transactions (when they still exist) to the account, saves and refreshes.
+    void moveTransactions(const QList<ObjectID>& transactions, const ObjectID& account);
+
+private:
+    void beforeSelectionChange(const SidebarNode& node);
+    void scheduleRefresh();
+
+    SourceList* view_;
+    SidebarModel* model_;
+    NotificationCenter::Token refreshObserver_ = 0;
+    bool refreshPending_ = false;
+};

@@ -1,0 +1,538 @@
+// The sidebar in the real main window: which screen each row shows, the menu commands' enabled states and
+// titles, the confirmations through the alert seam, the drops that move or schedule transactions, the
+// review row and screenshots of a populated sidebar.
+
+#include "../ShellFixture.h"
+
+#include "model/Account.h"
+#include "model/Budget.h"
+#include "model/ScheduledItem.h"
+#include "model/Transaction.h"
+#include "platform/data/ObjectContext.h"
+#include "shell/CommandRouter.h"
+#include "shell/MainToolbar.h"
+#include "shell/MenuCommands.h"
+#include "shell/MenuValidator.h"
+#include "shell/WebAddresses.h"
+#include "shell/preferences/PreferencesWindow.h"
+#include "shell/sidebar/BudgetBadgeCounter.h"
+#include "shell/sidebar/LauncherBadge.h"
+#include "shell/sidebar/SidebarModel.h"
+#include "shell/sidebar/SourceList.h"
+#include "shell/sidebar/SourceListController.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMimeData>
+#include <QtTest>
+
+using namespace shelltest;
+using Kind = SidebarNode::Kind;
+
+namespace {
+class TestAccountScreen : public AccountScreen {
+public:
+    TestAccountScreen() : view_(new QLabel(QStringLiteral("Transactions"))) {}
+    QWidget* transactionsView() override { return view_; }
+    void showAllAccounts() override { shown = nullptr; }
+    void showAccount(Account* account) override { shown = account; }
+    void search(const QString&) override {}
+    void cancelSearch() override {}
+    bool isShowingSearchView() const override { return false; }
+    bool isAccountSpecific() const override { return shown != nullptr; }
+    bool editPanelIsOpen() const override { return false; }
+    Account* shown = nullptr;
+
+private:
+    QLabel* view_;
+};
+
+const QStringList servedCommands{"newTransaction", "addScheduled", "transfer",        "addAccount",
+                                 "addBudget",      "editAccount",  "editBudget",      "importFromBank",
+                                 "export",         "exportCSV",    "printActiveView", "toggleRunningBalance"};
+
+// A launched application with an account screen of the test's own, every sheet command served by a
+// recorder, and a small store: Checking (with a scheduled payment due), Wallet (cash), Euro (EUR, closed
+// unless asked otherwise), a budget "March".
+class Window {
+public:
+    Window() {
+        Clock::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
+        AppController::setAccountScreenFactory(
+            [](AppController&) { return std::make_unique<TestAccountScreen>(); });
+        for (const QString& command : servedCommands)
+            MenuCommands::registerPerformer(command, {[this, command] { performed.append(command); }, {}});
+        LauncherBadge::resetForTesting();
+        LauncherBadge::setSenderForTesting([](qint64, bool) {});
+        profile.launchAndGetStarted();
+        ObjectContext& context = *app().managedObjectContext();
+        checking = account("Checking", "checking", "USD", "1200.50");
+        wallet = account("Wallet", "cash", "USD", "40");
+        euro = account("Euro", "savings", "EUR", "10");
+        auto* rent = ScheduledItem::insertInContext(context);
+        rent->setTitle(QStringLiteral("Rent"));
+        rent->setAmount(test::dec("-800"));
+        rent->setNextDueDate(Date::dateWithYear_DL(2024, 3, 1));
+        rent->setAccount(checking);
+        march = Budget::insertInContext(context);
+        march->setName(QStringLiteral("March"));
+        march->setStartDate(Date::dateWithYear_DL(2024, 3, 1));
+        march->setMonths(1);
+        app().save();
+        CoreDataController::postRefreshViewsNotification(this);
+    }
+    ~Window() {
+        profile.end();
+        for (const QString& command : servedCommands)
+            MenuCommands::unregisterPerformer(command);
+        PreferencesWindow::resetShared();
+        LauncherBadge::resetForTesting();
+    }
+
+    AppController& app() { return profile.app(); }
+    SourceList* list() { return profile.window()->sourceList(); }
+    SidebarModel* model() { return list()->sidebarModel(); }
+    CommandRouter& router() { return *CommandRouter::of(profile.window()); }
+    TestAccountScreen& screen() { return static_cast<TestAccountScreen&>(*app().accountViewController()); }
+
+    Account* account(const char* name, const char* type, const char* code, const char* start) {
+        Account* record = Account::insertInContext(*app().managedObjectContext());
+        record->setName(name);
+        record->setType(type);
+        record->setCurrencyCode(code);
+        record->setStartBalance(test::dec(start));
+        return record;
+    }
+    Transaction* pay(Account* account, const char* amount) {
+        Transaction* record = Transaction::insertInContext(*app().managedObjectContext());
+        record->setTitle(QStringLiteral("Groceries"));
+        record->setAmount(test::dec(amount));
+        record->setDate(Date::dateWithYear_DL(2023, 12, 3));
+        record->setAccount(account);
+        return record;
+    }
+    bool select(Kind kind, const ObjectID& id = ObjectID()) {
+        const bool selected = list()->selectItem(kind, id);
+        router().validator().validateAll();
+        return selected;
+    }
+    bool enabled(const QString& command) {
+        router().validator().validateAll();
+        return router().action(command)->isEnabled();
+    }
+
+    Profile profile;
+    QStringList performed;
+    Account* checking = nullptr;
+    Account* wallet = nullptr;
+    Account* euro = nullptr;
+    Budget* march = nullptr;
+};
+
+enum class Row { Checking, Wallet, AllAccounts, Scheduled, March, Trends, Breakdown };
+
+void selectRow(Window& window, Row row) {
+    switch (row) {
+    case Row::Checking:
+        QVERIFY(window.select(Kind::Account, window.checking->objectID()));
+        break;
+    case Row::Wallet:
+        QVERIFY(window.select(Kind::Account, window.wallet->objectID()));
+        break;
+    case Row::AllAccounts:
+        QVERIFY(window.select(Kind::AllAccounts));
+        break;
+    case Row::Scheduled:
+        QVERIFY(window.select(Kind::Scheduled));
+        break;
+    case Row::March:
+        QVERIFY(window.select(Kind::Budget, window.march->objectID()));
+        break;
+    case Row::Trends:
+        QVERIFY(window.select(Kind::Trends));
+        break;
+    case Row::Breakdown:
+        QVERIFY(window.select(Kind::Breakdown));
+        break;
+    }
+}
+} // namespace
+
+class tst_SidebarWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QApplication::setPalette(QApplication::style()->standardPalette()); }
+
+    void theSidebarListsTheStoreWithBalancesAndBadges() {
+        Window window;
+        QTRY_COMPARE(window.model()->rowCount(window.model()->indexOf(Kind::AccountsGroup)), 7);
+        const QModelIndex checking = window.model()->indexOf(Kind::Account, window.checking->objectID());
+        QCOMPARE(checking.data(SidebarModel::BalanceTextRole).toString(),
+                 window.checking->balanceStringWithCents(true));
+        QCOMPARE(window.model()->indexOf(Kind::Scheduled).data(SidebarModel::BadgeRole).toLongLong(), 1);
+        QCOMPARE(LauncherBadge::count(), 1);
+        // A saved change shows without a refresh being asked for.
+        window.pay(window.checking, "-0.50");
+        window.app().save();
+        QTRY_COMPARE(checking.data(SidebarModel::BalanceTextRole).toString(),
+                     window.checking->balanceStringWithCents(true));
+        QCOMPARE(window.model()->nodeAt(checking)->balance, test::dec("1200.00"));
+    }
+
+    void selectionDecidesTheScreen() {
+        Window window;
+        QTRY_VERIFY(window.model()->indexOf(Kind::Budget, window.march->objectID()).isValid());
+        QCOMPARE(window.list()->selectedSourceListItem().kind, SidebarItem::Kind::AllAccounts);
+
+        selectRow(window, Row::Checking);
+        QCOMPARE(window.screen().shown, window.checking);
+        QVERIFY(window.app().isShowingAccountViewForAccount());
+        QVERIFY(window.profile.window()->toolbar()->item(MainToolbar::kTransactionTransfer));
+
+        // The budget and report screens come with their own work; until then their place is the empty view.
+        selectRow(window, Row::March);
+        QVERIFY(!window.app().isShowingAccountView());
+        QVERIFY(window.app().isShowingEmptyView());
+        selectRow(window, Row::AllAccounts);
+        QVERIFY(window.app().isShowningAllAccountsView());
+
+        // Selecting the row already selected shows its screen again.
+        selectRow(window, Row::Checking);
+        window.screen().shown = nullptr;
+        selectRow(window, Row::Checking);
+        QCOMPARE(window.screen().shown, window.checking);
+
+        // Spacers and headers are never selected.
+        QVERIFY(!window.list()->selectItem(Kind::SpacerTop));
+        QVERIFY(!window.list()->selectItem(Kind::AccountsGroup));
+        QCOMPARE(window.list()->selectedSourceListItem().objectID, window.checking->objectID());
+
+        // The selected account closes and inactive accounts are hidden: All Accounts takes its place.
+        window.checking->setIsClosed(true);
+        window.app().save();
+        QTRY_COMPARE(window.list()->selectedSourceListItem().kind, SidebarItem::Kind::AllAccounts);
+        QCOMPARE(window.screen().shown, nullptr);
+        QVERIFY(window.app().isShowingAccountView());
+    }
+
+    void enabledStates_data() {
+        QTest::addColumn<Row>("row");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QString>("newTransactionTitle");
+        QTest::newRow("an account") << Row::Checking
+                                    << QStringList{"newTransaction", "transfer",       "editAccount",
+                                                   "deleteAccount",  "importFromBank", "printActiveView",
+                                                   "export",         "exportCSV",      "toggleRunningBalance"}
+                                    << "New Transaction";
+        QTest::newRow("a cash account imports no bank file")
+            << Row::Wallet
+            << QStringList{"newTransaction",  "transfer", "editAccount", "deleteAccount",
+                           "printActiveView", "export",   "exportCSV",   "toggleRunningBalance"}
+            << "New Transaction";
+        QTest::newRow("All Accounts")
+            << Row::AllAccounts << QStringList{"newTransaction", "printActiveView"} << "New Transaction";
+        QTest::newRow("Scheduled") << Row::Scheduled << QStringList{"newTransaction"}
+                                   << "New Scheduled Transaction";
+        QTest::newRow("a budget") << Row::March << QStringList{"editBudget", "deleteBudget"}
+                                  << "New Transaction";
+        QTest::newRow("Trends") << Row::Trends << QStringList{} << "New Transaction";
+        QTest::newRow("Breakdown") << Row::Breakdown << QStringList{"printActiveView", "exportCSV"}
+                                   << "New Transaction";
+    }
+    void enabledStates() {
+        QFETCH(Row, row);
+        QFETCH(QStringList, enabled);
+        QFETCH(QString, newTransactionTitle);
+        Window window;
+        QTRY_VERIFY(window.model()->indexOf(Kind::Budget, window.march->objectID()).isValid());
+        selectRow(window, row);
+        const QStringList checked{"newTransaction",
+                                  "transfer",
+                                  "editAccount",
+                                  "deleteAccount",
+                                  "editBudget",
+                                  "deleteBudget",
+                                  "importFromBank",
+                                  "printActiveView",
+                                  "export",
+                                  "exportCSV",
+                                  "toggleRunningBalance",
+                                  "delete",
+                                  "newScheduledFromTransaction"};
+        QStringList found;
+        for (const QString& command : checked)
+            if (window.enabled(command))
+                found.append(command);
+        QCOMPARE(found, enabled);
+        QVERIFY(window.enabled("toggleInactiveAccounts"));
+        QCOMPARE(window.router().action("newTransaction")->text(), newTransactionTitle);
+        QCOMPARE(window.router().action("toggleRunningBalance")->text(),
+                 QStringLiteral("Show Running Balance"));
+        // The toolbar's items follow the same answers.
+        if (QAction* transfer = window.profile.window()->toolbar()->item(MainToolbar::kTransactionTransfer))
+            QCOMPARE(transfer->isEnabled(), enabled.contains("transfer"));
+    }
+
+    void commandsWithoutTheirScreenStayDisabled() {
+        Window window;
+        MenuCommands::unregisterPerformer("transfer");
+        selectRow(window, Row::Checking);
+        QVERIFY(!window.enabled("transfer"));
+        QVERIFY(window.router().action("transfer"));     // still in its menu
+        QVERIFY(!window.enabled("showPreferencePanel")); // no pane yet
+        QVERIFY(!window.enabled("showSupport"));         // no address set
+        UserDefaults::standard().setObject(QStringLiteral("https://example.test"), WebAddresses::kServerKey);
+        QVERIFY(window.enabled("showSupport"));
+        window.router().action("showSupport")->trigger();
+        QCOMPARE(window.profile.opened.last(), QUrl(QStringLiteral("https://example.test/support")));
+        // The performer is what the command reaches.
+        window.router().action("editAccount")->trigger();
+        QCOMPARE(window.performed, QStringList{"editAccount"});
+    }
+
+    void whileTheFirstRunWindowIsUpOnlyHelpAndPreferencesAnswer() {
+        Window window;
+        UserDefaults::standard().setObject(QStringLiteral("https://example.test"), WebAddresses::kServerKey);
+        selectRow(window, Row::Checking);
+        MenuCommands::setFirstRunWindowQueryForTesting([] { return true; });
+        QStringList enabled;
+        for (const QString& command : window.router().commands())
+            if (window.enabled(command))
+                enabled.append(command);
+        MenuCommands::setFirstRunWindowQueryForTesting({});
+        QCOMPARE(enabled, QStringList{"showSupport"}); // Preferences too, once a pane exists
+        QVERIFY(window.profile.window()->menuAction("quit")->isEnabled());
+        QVERIFY(window.profile.window()->menuAction("about")->isEnabled());
+    }
+
+    void standardShortcuts() {
+        Window window;
+        auto keysOf = [&](const QString& command) { return window.router().action(command)->shortcuts(); };
+        QVERIFY(keysOf("newTransaction").contains(QKeySequence(Qt::CTRL | Qt::Key_N)));
+        QVERIFY(keysOf("delete").contains(QKeySequence(Qt::Key_Delete)));
+        QVERIFY(keysOf("printActiveView").contains(QKeySequence(Qt::CTRL | Qt::Key_P)));
+        QVERIFY(keysOf("showPreferencePanel").contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)));
+        QVERIFY(window.profile.window()->menuAction("find")->shortcuts().contains(
+            QKeySequence(Qt::CTRL | Qt::Key_F)));
+        QVERIFY(window.profile.window()->menuAction("redo")->shortcuts().contains(
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+    }
+
+    void deletingAnAccountAsksWithItsScheduledItems() {
+        Window window;
+        auto* phone = ScheduledItem::insertInContext(*window.app().managedObjectContext());
+        phone->setTitle(QStringLiteral("Phone"));
+        phone->setAmount(test::dec("-30"));
+        phone->setNextDueDate(Date::dateWithYear_DL(2024, 4, 2));
+        phone->setAccount(window.checking);
+        window.app().save();
+        QTRY_VERIFY(window.model()->indexOf(Kind::Account, window.checking->objectID()).isValid());
+        selectRow(window, Row::Checking);
+        const ObjectID id = window.checking->objectID();
+
+        window.profile.answer = [](const AlertRequest& request) {
+            return request.buttons.indexOf(Alerts::kCancel);
+        };
+        window.router().action("deleteAccount")->trigger();
+        QCOMPARE(window.profile.alerts.size(), 1);
+        const AlertRequest asked = window.profile.alerts.last();
+        QCOMPARE(asked.messageText,
+                 QStringLiteral("Are you sure you want to delete the account \"Checking\"?"));
+        QVERIFY(asked.informativeText.startsWith(QStringLiteral(
+            "All transactions within the account will be deleted as well.\n\nDeleting this account")));
+        QVERIFY(asked.informativeText.contains(QStringLiteral("Rent")));
+        QVERIFY(asked.informativeText.contains(QStringLiteral("Phone")));
+        QCOMPARE(asked.buttons, (QStringList{"Delete", "Cancel"}));
+        QVERIFY(Account::findByID(id, *window.app().managedObjectContext()));
+
+        window.profile.answer = {};
+        window.router().action("deleteAccount")->trigger();
+        QVERIFY(!Account::findByID(id, *window.app().managedObjectContext()));
+        QCOMPARE(ScheduledItem::countInContext(*window.app().managedObjectContext()), 0);
+        QCOMPARE(window.list()->selectedSourceListItem().kind, SidebarItem::Kind::AllAccounts);
+        QVERIFY(window.app().isShowningAllAccountsView());
+        QVERIFY(!window.app().managedObjectContext()->hasChanges());
+    }
+
+    void deletingTheLastBudgetRemovesItsGroup() {
+        Window window;
+        QTRY_VERIFY(window.model()->indexOf(Kind::BudgetsGroup).isValid());
+        selectRow(window, Row::March);
+        window.router().action("deleteBudget")->trigger();
+        const AlertRequest asked = window.profile.alerts.last();
+        QCOMPARE(asked.messageText, QStringLiteral("Are you sure you want to delete this budget?"));
+        QCOMPARE(asked.informativeText, QStringLiteral("This action cannot be undone."));
+        QCOMPARE(asked.buttons, (QStringList{"Delete", "Cancel"}));
+        QCOMPARE(Budget::countInContext(*window.app().managedObjectContext()), 0);
+        QVERIFY(!window.model()->indexOf(Kind::BudgetsGroup).isValid());
+        QCOMPARE(window.list()->selectedSourceListItem().kind, SidebarItem::Kind::AllAccounts);
+    }
+
+    void resetAsksTwiceWithCancelFirst_data() {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("alerts");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("Return on the first") << QList<int>{0} << 1 << false;
+        QTest::newRow("reset, then Return") << QList<int>{1, 0} << 2 << false;
+        QTest::newRow("reset twice") << QList<int>{1, 1} << 2 << true;
+    }
+    void resetAsksTwiceWithCancelFirst() {
+        QFETCH(QList<int>, answers);
+        QFETCH(int, alerts);
+        QFETCH(bool, reset);
+        Window window;
+        window.profile.answer = [&answers](const AlertRequest& request) {
+            return request.buttons.first() == Alerts::kCancel ? answers.takeFirst() : 0;
+        };
+        window.router().action("resetDucatel")->trigger();
+        QCOMPARE(window.profile.alerts.size(), alerts);
+        const AlertRequest first = window.profile.alerts.first();
+        QCOMPARE(first.messageText, QStringLiteral("Reset Tovalinder data"));
+        QCOMPARE(first.buttons, (QStringList{"Cancel", "Reset Ducatel data"}));
+        QCOMPARE(first.defaultButton, 0);
+        if (alerts == 2) {
+            QCOMPARE(window.profile.alerts[1].messageText, QStringLiteral("Again, are you sure?"));
+            QCOMPARE(window.profile.alerts[1].buttons, (QStringList{"Cancel", "Reset Tovalinder data"}));
+        }
+        if (reset)
+            QTRY_VERIFY(!window.profile.exits.isEmpty());
+        else
+            QVERIFY(window.profile.exits.isEmpty());
+    }
+
+    void transactionsDroppedOnAnotherAccountMoveAfterTheConfirmation() {
+        Window window;
+        window.euro->setIsClosed(false);
+        QList<Transaction*> dragged{window.pay(window.checking, "-12.00"),
+                                    window.pay(window.checking, "-3.40"),
+                                    window.pay(window.checking, "-1.00")};
+        window.app().save();
+        QTRY_VERIFY(window.model()->indexOf(Kind::Account, window.euro->objectID()).isValid());
+        const Decimal before = window.checking->balance();
+        QMimeData data;
+        data.setData(SidebarModel::kTransactionDragType, QByteArray());
+        const QModelIndex euro = window.model()->indexOf(Kind::Account, window.euro->objectID());
+
+        window.profile.answer = [](const AlertRequest& request) {
+            return request.buttons.indexOf(Alerts::kCancel);
+        };
+        window.app().setDraggedTransactions(dragged);
+        QVERIFY(window.model()->dropMimeData(&data, Qt::MoveAction, -1, 0, euro));
+        window.app().setDraggedTransactions({}); // the drag ends before the answer
+        QTRY_COMPARE(window.profile.alerts.size(), 1);
+        const AlertRequest asked = window.profile.alerts.last();
+        QCOMPARE(asked.messageText, QStringLiteral("Are you sure you want to move 3 transactions to Euro?"));
+        QVERIFY(asked.informativeText.startsWith(
+            QStringLiteral("Moving transactions will not change your accounts' starting balances.")));
+        QVERIFY(asked.informativeText.contains(QStringLiteral("counted in EUR")));
+        QCOMPARE(asked.buttons, (QStringList{"Move", "Cancel"}));
+        QCOMPARE(window.checking->balance(), before);
+
+        window.profile.answer = {};
+        window.app().setDraggedTransactions(dragged);
+        QVERIFY(window.model()->dropMimeData(&data, Qt::MoveAction, -1, 0, euro));
+        window.app().setDraggedTransactions({});
+        QTRY_COMPARE(window.profile.alerts.size(), 2);
+        for (const Transaction* transaction : dragged) {
+            QCOMPARE(transaction->account(), window.euro);
+        }
+        QCOMPARE(dragged[1]->amount(), test::dec("-3.40")); // the number kept, not converted
+        QVERIFY(!window.app().managedObjectContext()->hasChanges());
+        QTRY_COMPARE(window.model()->nodeAt(euro)->balance, test::dec("-6.40"));
+
+        // The same account in the same currency says nothing of currencies.
+        QCOMPARE(
+            SourceListController::moveConfirmation(1, QStringLiteral("A & B"), QString()).informativeText,
+            asked.informativeText.section(QStringLiteral("\n\n"), 0, 0));
+        QCOMPARE(SourceListController::moveConfirmation(1, QStringLiteral("A & B"), QString()).messageText,
+                 QStringLiteral("Are you sure you want to move 1 transaction to A & B?"));
+    }
+
+    void oneTransactionDroppedOnScheduledBecomesAMonthlyItem() {
+        Window window;
+        Transaction* paid = window.pay(window.checking, "-55.00"); // 3 December 2023
+        window.app().save();
+        QMimeData data;
+        data.setData(SidebarModel::kTransactionDragType, QByteArray());
+        window.app().setDraggedTransactions({paid});
+        QVERIFY(window.model()->dropMimeData(&data, Qt::CopyAction, -1, 0,
+                                             window.model()->indexOf(Kind::Scheduled)));
+        window.app().setDraggedTransactions({});
+        QTRY_COMPARE(window.list()->selectedSourceListItem().kind, SidebarItem::Kind::Scheduled);
+        QVERIFY(window.profile.alerts.isEmpty()); // no question asked
+        ScheduledItem* made = nullptr;
+        for (ScheduledItem* item : ScheduledItem::allInContext(*window.app().managedObjectContext()))
+            if (item->title() == QStringLiteral("Groceries"))
+                made = item;
+        QVERIFY(made);
+        QCOMPARE(made->repeatType(), QStringLiteral("Month"));
+        QCOMPARE(made->repeatInterval(), std::optional<qint64>(1));
+        QCOMPARE(made->amount(), test::dec("-55.00"));
+        QCOMPARE(made->account(), window.checking);
+        QCOMPARE(made->nextDueDate().toDayString(), QStringLiteral("2024-04-03")); // the first not yet due
+        QVERIFY(!window.app().managedObjectContext()->hasChanges());
+    }
+
+    void theReviewRowOpensTheReviewPageAndGoes() {
+        Window window;
+        UserDefaults::standard().setObject(QStringLiteral("macappstore://apps.example.test/app/id42"),
+                                           WebAddresses::kReviewKey);
+        UserDefaults::standard().setObject(true, SidebarModel::kShouldShowReviewLinkKey);
+        window.list()->controller()->refreshSupportUsGroup();
+        const QModelIndex review = window.model()->indexOf(Kind::ReviewLink);
+        QVERIFY(review.isValid());
+        window.list()->scrollTo(review);
+        QApplication::processEvents();
+        const QRect rect = window.list()->visualRect(review);
+        QTest::mouseClick(window.list()->viewport(), Qt::LeftButton, {},
+                          rect.center() - QPoint(rect.width() / 4, 0));
+        QCOMPARE(window.profile.opened.size(), 1);
+        QCOMPARE(window.profile.opened.last().query(), QStringLiteral("action=write-review"));
+        QVERIFY(!window.model()->indexOf(Kind::SupportUsGroup).isValid());
+        QVERIFY(!UserDefaults::standard().boolForKey(SidebarModel::kShouldShowReviewLinkKey));
+        QCOMPARE(window.list()->selectedSourceListItem().kind, SidebarItem::Kind::AllAccounts);
+    }
+
+    void theContextMenuOffersTheRowsCommands() {
+        Window window;
+        QTRY_VERIFY(window.model()->indexOf(Kind::Budget, window.march->objectID()).isValid());
+        auto titles = [&](const SidebarNode& node) {
+            QStringList found;
+            const QList<QAction*> actions = window.router().contextActions(node);
+            for (QAction* action : actions)
+                found.append(action->text() + (action->isEnabled() ? "" : " (disabled)"));
+            qDeleteAll(actions);
+            return found;
+        };
+        selectRow(window, Row::March);
+        QCOMPARE(
+            titles(*window.model()->nodeAt(window.model()->indexOf(Kind::Budget, window.march->objectID()))),
+            (QStringList{"Edit Budget...", "Delete Budget..."}));
+        selectRow(window, Row::Checking);
+        QCOMPARE(titles(*window.model()->nodeAt(
+                     window.model()->indexOf(Kind::Account, window.checking->objectID()))),
+                 (QStringList{"Edit Account...", "Delete Account..."}));
+        QVERIFY(titles(*window.model()->nodeAt(window.model()->indexOf(Kind::Scheduled))).isEmpty());
+    }
+
+    void screenshots() {
+        Window window;
+        window.euro->setIsClosed(true);
+        Account* card = window.account("Visa & Co <Card>", "credit_card", "USD", "-310.25");
+        Q_UNUSED(card)
+        window.app().save();
+        window.list()->controller()->refresh();
+        window.model()->budgetBadgeCounter().waitForDone();
+        QTRY_COMPARE(window.model()->budgetBadgeCounter().lastTaken(),
+                     window.model()->budgetBadgeCounter().lastStarted());
+        window.model()->setShowsInactiveAccounts(true);
+        selectRow(window, Row::Checking);
+        window.profile.window()->resize(1000, 620);
+        screenshot(window.profile.window(), QStringLiteral("sidebar-main-window"));
+        QVERIFY(window.profile.window()->isVisible());
+    }
+};
+
+QTEST_MAIN(tst_SidebarWindow)
+#include "tst_SidebarWindow.moc"
