@@ -32,10 +32,8 @@ CommandRouter::CommandRouter(AppController& app, MainWindow& window)
     : QObject(&window), app_(app), window_(window), commands_(std::make_unique<MenuCommands>(app)) {
     setObjectName(QStringLiteral("commandRouter"));
     buildMenus();
-    connect(window.toolbar(), &MainToolbar::commandRequested, this, [this](const QString& command) {
-        if (actions_.contains(command))
-            perform(command);
-    });
+    // The toolbar's items reach the screens through the application's commandRequested, as they always
+    // have; the validator enables them from this router's answers.
     window.sourceList()->setContextActions([this](const SidebarNode& node) { return contextActions(node); });
     validator_ = std::make_unique<MenuValidator>(*this, window);
 }

@@ -164,6 +164,7 @@ void MainWindow::switchView(QWidget* view) {
     pane->addWidget(view);
     view->show();
     current_ = view;
+    emit viewSwitched();
 }
 
 QWidget* MainWindow::currentView() const {

@@ -61,6 +61,8 @@ signals:
     void redoRequested();
     void aboutRequested();
     void editMenuWillOpen();
+    // Another screen fills the right pane.
+    void viewSwitched();
     // Asked before the window zooms; an answer of false leaves it as it is.
     void zoomRequested(bool* allowed);
 

@@ -137,7 +137,8 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
     if (command == "editBudget" || command == "deleteBudget")
         return selected.kind == Kind::Budget;
     if (command == "newTransaction")
-        return accountView ? hasPerformer("newTransaction")
+        // The account screen takes its own command through commandRequested.
+        return accountView ? hasPerformer("newTransaction") || app_.accountViewController() != nullptr
                            : selected.kind == Kind::Scheduled && hasPerformer("addScheduled");
     if (command == "transfer" || command == "toggleRunningBalance")
         return oneAccountShown;
@@ -175,10 +176,12 @@ void MenuCommands::performCommand(const QString& command) {
         return;
     MainWindow* window = app_.window();
     if (command == "newTransaction") {
-        performers()
-            .value(app_.isShowingAccountView() ? QStringLiteral("newTransaction")
-                                               : QStringLiteral("addScheduled"))
-            .perform();
+        const QString served =
+            app_.isShowingAccountView() ? QStringLiteral("newTransaction") : QStringLiteral("addScheduled");
+        if (hasPerformer(served))
+            performers().value(served).perform();
+        else
+            emit app_.commandRequested(served);
     } else if (command == "deleteAccount") {
         deleteAccount();
     } else if (command == "deleteBudget") {

@@ -15,7 +15,9 @@ class Transaction;
 //
 // Commands that open a sheet or screen built elsewhere (the new-account and transfer sheets, imports,
 // exports, printing, the bank link, the projection, the account screen's own commands) are served by a
-// performer that their owner registers; until one is, the command stays in its menu, disabled.
+// performer that their owner registers; until one is, the command stays in its menu, disabled. The one
+// exception is "newTransaction" on the account screen, which that screen takes through
+// AppController::commandRequested as the toolbar's item sends it.
 class MenuCommands : public CommandResponder {
 public:
     struct Performer {

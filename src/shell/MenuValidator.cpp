@@ -22,6 +22,7 @@ MenuValidator::MenuValidator(CommandRouter& router, MainWindow& window)
     for (QMenu* menu : window.menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, &MenuValidator::validateAll);
     connect(window.sourceList(), &SourceList::selectionChangedTo, this, &MenuValidator::validateAll);
+    connect(&window, &MainWindow::viewSwitched, this, &MenuValidator::validateAll);
     connect(qApp, &QApplication::focusChanged, this, &MenuValidator::scheduleValidation);
     // A toolbar item is checked as it comes in; a new screen in the right pane checks everything.
     window.toolbar()->installEventFilter(this);

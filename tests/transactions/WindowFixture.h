@@ -17,7 +17,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/UserLocale.h"
 #include "shell/MainToolbar.h"
-#include "shell/SourceListPlaceholder.h"
+#include "shell/sidebar/SourceList.h"
 #include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 #include "transactions/AccountViewController.h"
@@ -86,11 +86,11 @@ public:
 
     // Clicks the sidebar's row of that title.
     void selectInSidebar(const QString& title) {
-        SourceListPlaceholder* sidebar = window()->sourceList();
-        const QList<QListWidgetItem*> rows = sidebar->findItems(title, Qt::MatchExactly);
+        SourceList* sidebar = window()->sourceList();
+        const QModelIndexList rows = sidebar->model()->match(sidebar->model()->index(0, 0), Qt::DisplayRole, title,
+                                                             -1, Qt::MatchExactly | Qt::MatchRecursive);
         QVERIFY2(rows.size() == 1, qPrintable(title));
-        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
-                          sidebar->visualItemRect(rows.first()).center());
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(rows.first()).center());
         QCoreApplication::processEvents();
     }
     void clickToolbar(const QString& identifier) {
