@@ -43,25 +43,13 @@ QList<Date> monthEnds() {
 
 // ---- object layer -----------------------------------------------------------------------------
 
-struct ObjectStore {
-    QTemporaryDir folder;
-    std::shared_ptr<PersistentStore> store;
-};
-
-ObjectStore& objectStore() {
-    static ObjectStore target;
-    if (target.store)
-        return target;
-    target.store =
-        PersistentStore::open(target.folder.filePath("bench.ducatelsql"), ModelSchema::dataModel(), nullptr);
-    std::unique_ptr<ObjectContext> context = target.store->newContext();
-    if (!database().write(*context))
-        std::abort();
-    return target;
+const std::shared_ptr<PersistentStore>& objectStore() {
+    static const std::shared_ptr<PersistentStore> store = bench::writtenStore(database());
+    return store;
 }
 
 void BM_ObjectSidebarBalances(benchmark::State& state) {
-    std::unique_ptr<ObjectContext> context = objectStore().store->newContext();
+    std::unique_ptr<ObjectContext> context = objectStore()->newContext();
     for (auto _ : state) {
         bench::Stopwatch watch{"object sidebar"};
         for (Account* account : Account::sortedAccountsInContext(*context))
@@ -71,7 +59,7 @@ void BM_ObjectSidebarBalances(benchmark::State& state) {
 }
 
 void BM_ObjectBreakdownByCategory(benchmark::State& state) {
-    std::unique_ptr<ObjectContext> context = objectStore().store->newContext();
+    std::unique_ptr<ObjectContext> context = objectStore()->newContext();
     for (auto _ : state) {
         bench::Stopwatch watch{"object breakdown"};
         benchmark::DoNotOptimize(Account::breakdownFromDate(Date::dateWithYear_DL(2020, 1, 1),
@@ -80,7 +68,7 @@ void BM_ObjectBreakdownByCategory(benchmark::State& state) {
 }
 
 void BM_ObjectBreakdownByGroup(benchmark::State& state) {
-    std::unique_ptr<ObjectContext> context = objectStore().store->newContext();
+    std::unique_ptr<ObjectContext> context = objectStore()->newContext();
     for (auto _ : state) {
         bench::Stopwatch watch{"object grouped"};
         benchmark::DoNotOptimize(Account::breakdownFromDate(
@@ -89,7 +77,7 @@ void BM_ObjectBreakdownByGroup(benchmark::State& state) {
 }
 
 void BM_ObjectTrend(benchmark::State& state) {
-    std::unique_ptr<ObjectContext> context = objectStore().store->newContext();
+    std::unique_ptr<ObjectContext> context = objectStore()->newContext();
     const QList<Date> days = monthEnds();
     for (auto _ : state) {
         bench::Stopwatch watch{"object trend"};

@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <memory>
@@ -35,21 +34,9 @@ Date today() {
     return database().lastDay();
 }
 
-struct ObjectStore {
-    QTemporaryDir folder;
-    std::shared_ptr<PersistentStore> store;
-};
-
-ObjectStore& objectStore() {
-    static ObjectStore target;
-    if (target.store)
-        return target;
-    target.store =
-        PersistentStore::open(target.folder.filePath("bench.ducatelsql"), ModelSchema::dataModel(), nullptr);
-    std::unique_ptr<ObjectContext> context = target.store->newContext();
-    if (!context || !database().write(*context))
-        std::abort();
-    return target;
+const std::shared_ptr<PersistentStore>& objectStore() {
+    static const std::shared_ptr<PersistentStore> store = bench::writtenStore(database());
+    return store;
 }
 
 // Two categories as the popover lists them: the first and the last of the plan.
@@ -82,7 +69,7 @@ void selectAndLayOut(TrendsSeriesComputation& computation, const QList<TrendsSer
 }
 
 void BM_TrendsDefaultSeries(benchmark::State& state) {
-    TrendsSeriesComputation computation(objectStore().store);
+    TrendsSeriesComputation computation(objectStore());
     for (auto _ : state) {
         bench::Stopwatch watch{"default series"};
         selectAndLayOut(computation, {TrendsSeriesKey::balance()});
@@ -91,7 +78,7 @@ void BM_TrendsDefaultSeries(benchmark::State& state) {
 BENCHMARK(BM_TrendsDefaultSeries)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_TrendsFiveSeries(benchmark::State& state) {
-    TrendsSeriesComputation computation(objectStore().store);
+    TrendsSeriesComputation computation(objectStore());
     for (auto _ : state) {
         bench::Stopwatch watch{"five series"};
         selectAndLayOut(computation, fiveSeries());
@@ -103,7 +90,7 @@ BENCHMARK(BM_TrendsFiveSeries)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_TrendQueriesBalance(benchmark::State& state) {
     for (auto _ : state) {
-        std::unique_ptr<ObjectContext> context = objectStore().store->newContext();
+        std::unique_ptr<ObjectContext> context = objectStore()->newContext();
         bench::Stopwatch watch{"balance trend queries"};
         const TrendsSeries::Range range = TrendsSeries::reportDateRange(today(), *context);
         QList<Date> days = TrendsSeries::months(range);
@@ -116,7 +103,7 @@ BENCHMARK(BM_TrendQueriesBalance)->Iterations(10)->Unit(benchmark::kMillisecond)
 void BM_TrendQueriesFiveSeries(benchmark::State& state) {
     const QList<TrendsSeriesKey> keys = fiveSeries();
     for (auto _ : state) {
-        std::unique_ptr<ObjectContext> context = objectStore().store->newContext();
+        std::unique_ptr<ObjectContext> context = objectStore()->newContext();
         bench::Stopwatch watch{"five series queries"};
         const TrendsSeries::Range range = TrendsSeries::reportDateRange(today(), *context);
         QList<Date> days = TrendsSeries::months(range);

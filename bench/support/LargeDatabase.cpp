@@ -17,6 +17,7 @@
 #include "store/StoreSeeding.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -438,6 +439,26 @@ bool LargeDatabase::writeStoreAt(const QString& path, Error* error) const {
         return false;
     }
     return write(*context, error).has_value();
+}
+
+std::shared_ptr<PersistentStore> writtenStore(const LargeDatabase& plan) {
+    struct Written {
+        const LargeDatabase* plan;
+        std::unique_ptr<QTemporaryDir> folder;
+        std::shared_ptr<PersistentStore> store;
+    };
+    static std::vector<Written> written;
+    for (const Written& entry : written)
+        if (entry.plan == &plan)
+            return entry.store;
+    auto folder = std::make_unique<QTemporaryDir>();
+    std::shared_ptr<PersistentStore> store =
+        PersistentStore::open(folder->filePath("bench.ducatelsql"), ModelSchema::dataModel(), nullptr);
+    std::unique_ptr<ObjectContext> context = store ? store->newContext() : nullptr;
+    if (!context || !plan.write(*context))
+        std::abort();
+    written.push_back({&plan, std::move(folder), store});
+    return store;
 }
 
 } // namespace bench

@@ -7,12 +7,14 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class Account;
 class CategoryDL;
 class ObjectContext;
+class PersistentStore;
 class Transaction;
 
 namespace bench {
@@ -148,5 +150,9 @@ private:
     std::vector<ScheduledRow> scheduled_;
     std::vector<BudgetRow> budgets_;
 };
+
+// The plan written through the object graph into a store of a temporary folder, once per process and
+// plan. Ends the process when the write fails: a benchmark without its data measures nothing.
+std::shared_ptr<PersistentStore> writtenStore(const LargeDatabase& plan);
 
 } // namespace bench
