@@ -79,7 +79,10 @@ int backups() {
     return int(QDir(CoreDataController::documentsDirectoryPath() + "/Backups").entryList(QDir::Files).size());
 }
 
+// The menu's states are checked again from the event loop after each change, so a key is sent only once
+// its command is enabled, as a person would press it.
 void press(MainWindow* window, const QString& command) {
+    QTRY_VERIFY(window->menuAction(command)->isEnabled());
     window->activateWindow();
     QTest::keySequence(window, window->menuAction(command)->shortcut());
 }
