@@ -1,6 +1,6 @@
 #include "shell/Launcher.h"
+#include "shell/Screens.h"
 #include "shell/controls/NamedImages.h"
-#include "transactions/AccountViewController.h"
 
 #include <QApplication>
 
@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("tovalinder"));
     QApplication::setWindowIcon(NamedImages::applicationIcon());
 
-    AccountViewController::install();
+    Screens::installAll();
     Launcher launcher(QApplication::arguments());
     if (launcher.handOverToRunningCopy())
         return 0;

@@ -1,0 +1,11 @@
+#include "shell/Screens.h"
+
+#include "transactions/AccountViewController.h"
+
+namespace Screens {
+
+void installAll() {
+    AccountViewController::install();
+}
+
+} // namespace Screens
