@@ -91,7 +91,7 @@ bool isInParentheses(const QString& text) {
 }
 
 [[noreturn]] void refuse(const QString& original, const QString& built, const QString& reason) {
-    qInfo().noquote() << QStringLiteral("originalAmountString: %1, amountString: %2")
+    qDebug().noquote() << QStringLiteral("originalAmountString: %1, amountString: %2")
                              .arg(ImportException::excerpt(original), ImportException::excerpt(built));
     throw DLParseException(reason);
 }
