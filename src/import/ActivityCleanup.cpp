@@ -131,7 +131,8 @@ void ActivityCleanup::preprocessActivityDictionary(ActivityDictionary& dictionar
 }
 
 std::optional<UnconfirmedDateOrder>
-ActivityCleanup::dateOrderToConfirm(const ActivityDictionary& dictionary, const ImportAccountSettings& settings) {
+ActivityCleanup::dateOrderToConfirm(const ActivityDictionary& dictionary,
+                                    const ImportAccountSettings& settings) {
     const bool textDates =
         dictionary.format == QLatin1String("qif") || dictionary.format == QLatin1String("csv");
     if (!textDates || settings.qifDateOrder)

@@ -92,7 +92,7 @@ bool isInParentheses(const QString& text) {
 
 [[noreturn]] void refuse(const QString& original, const QString& built, const QString& reason) {
     qDebug().noquote() << QStringLiteral("originalAmountString: %1, amountString: %2")
-                             .arg(ImportException::excerpt(original), ImportException::excerpt(built));
+                              .arg(ImportException::excerpt(original), ImportException::excerpt(built));
     throw DLParseException(reason);
 }
 

@@ -2,13 +2,13 @@
 
 #include "import/ActivityCleanup.h"
 #include "import/AmountParser.h"
-#include "platform/analytics/Analytics.h"
 #include "import/ImportException.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/PayeeMatching.h"
 #include "model/Transaction.h"
 #include "model/helpers/StringExtensions.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/Predicate.h"
 
@@ -408,7 +408,8 @@ std::optional<QList<BankSyncLine>> readBankSyncLines(const Account& account, con
             qWarning().noquote() << QStringLiteral("WARNING: a bank-sync line for %1 does not read; nothing "
                                                    "of the pull imported")
                                         .arg(account.name());
-            qDebug().noquote() << QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+            qDebug().noquote() << QString::fromUtf8(
+                QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
             return std::nullopt;
         }
         read.append(*line);
@@ -530,7 +531,8 @@ bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dict
     }
     qDebug().noquote() << "---- NO MATCH LEGER -----";
     for (const Transaction* transaction : ledger) {
-        found.unmatchedTransactions.append({transaction->date(), transaction->title(), transaction->amount()});
+        found.unmatchedTransactions.append(
+            {transaction->date(), transaction->title(), transaction->amount()});
         qDebug().noquote()
             << QStringLiteral("NO MATCH: %1 %2").arg(transaction->title(), transaction->amount().toString());
     }

@@ -90,8 +90,10 @@ public:
 
 inline const QString AskForDateFormat = QStringLiteral("AskForDateFormat");
 inline const QString DateFormatCannotBeDetermined = QStringLiteral("DateFormatCannotBeDetermined");
-inline const QString ParsingFailedWithSelectedDateFormat = QStringLiteral("ParsingFailedWithSelectedDateFormat");
-inline const QString ParsingFailedWithDetectedDateFormat = QStringLiteral("ParsingFailedWithDetectedDateFormat");
+inline const QString ParsingFailedWithSelectedDateFormat =
+    QStringLiteral("ParsingFailedWithSelectedDateFormat");
+inline const QString ParsingFailedWithDetectedDateFormat =
+    QStringLiteral("ParsingFailedWithDetectedDateFormat");
 
 // The person stopped a background import.
 class ImportAbort : public ImportException {

@@ -46,7 +46,8 @@ struct ImportOperation::Run {
 ImportOperation::ImportOperation(std::shared_ptr<PersistentStore> store, QString qifFileName)
     : store_(std::move(store)), fileName_(std::move(qifFileName)) {}
 
-ImportOperation::ImportOperation(std::shared_ptr<PersistentStore> store, AccountDictionary csvAccountDictionary)
+ImportOperation::ImportOperation(std::shared_ptr<PersistentStore> store,
+                                 AccountDictionary csvAccountDictionary)
     : store_(std::move(store)), accountDictionary_(std::move(csvAccountDictionary)) {}
 
 ImportOperation::~ImportOperation() {
@@ -121,7 +122,8 @@ void ImportOperation::import() {
         return;
     } catch (const std::exception& exception) {
         run.context->rollback();
-        const ImportException failure(QStringLiteral("NSGenericException"), QString::fromUtf8(exception.what()));
+        const ImportException failure(QStringLiteral("NSGenericException"),
+                                      QString::fromUtf8(exception.what()));
         post([this, failure] { emit failed(failure); });
         return;
     }
@@ -131,7 +133,8 @@ void ImportOperation::import() {
         emit progressChanged(0, 0);
     });
     if (run.context->hasChanges() && !run.context->save(&error)) {
-        qWarning().noquote() << "WARNING: the imported data could not be saved:" << error.localizedDescription;
+        qWarning().noquote() << "WARNING: the imported data could not be saved:"
+                             << error.localizedDescription;
         run.context->rollback();
         post([this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
         return;
@@ -241,11 +244,11 @@ Transaction* ImportOperation::createTransaction(Run& run, const AccountLine& lin
     const std::optional<Date> day =
         run.order ? DateParser::parseDate(dateText, *run.order) : std::optional<Date>();
     if (!day)
-        throw DateFormatException(userSelectedDateFormat_ ? ParsingFailedWithSelectedDateFormat
-                                                          : ParsingFailedWithDetectedDateFormat,
-                                  {{QStringLiteral("sampleText"), sample(dateText)},
-                                   {QStringLiteral("dateFormat"),
-                                    run.order ? dateOrderText(*run.order) : QString()}});
+        throw DateFormatException(
+            userSelectedDateFormat_ ? ParsingFailedWithSelectedDateFormat
+                                    : ParsingFailedWithDetectedDateFormat,
+            {{QStringLiteral("sampleText"), sample(dateText)},
+             {QStringLiteral("dateFormat"), run.order ? dateOrderText(*run.order) : QString()}});
     if (line.splits.isEmpty())
         throw ImportException(QStringLiteral("NSInternalInconsistencyException"),
                               QStringLiteral("there should be at least one splits per transaction in the "

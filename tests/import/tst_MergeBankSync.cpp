@@ -1,6 +1,6 @@
-#include "platform/analytics/Analytics.h"
 #include "import/BankMerge.h"
 #include "import/MergeFixture.h"
+#include "platform/analytics/Analytics.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -38,9 +38,8 @@ QVariant CSVRowsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return controller_.rows().at(index.row()).value(index.column());
     if (role == Qt::ForegroundRole)
-        return QGuiApplication::palette().color(isGreyed(index.row(), index.column()) ? QPalette::Disabled
-                                                                                      : QPalette::Active,
-                                                QPalette::Text);
+        return QGuiApplication::palette().color(
+            isGreyed(index.row(), index.column()) ? QPalette::Disabled : QPalette::Active, QPalette::Text);
     return {};
 }
 

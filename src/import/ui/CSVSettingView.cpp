@@ -36,7 +36,8 @@ CSVSettingView::CSVSettingView(CSVSettingsController& controller, QWidget* paren
 
     hasHeader_ = new QCheckBox(QStringLiteral("First row is a header"), this);
     separateSign_ = new QCheckBox(QStringLiteral("Amount sign is in a separate column"), this);
-    separateDepositWithdrawal_ = new QCheckBox(QStringLiteral("Deposit and withdrawal are in separate columns"), this);
+    separateDepositWithdrawal_ =
+        new QCheckBox(QStringLiteral("Deposit and withdrawal are in separate columns"), this);
     remember_ = new QCheckBox(QStringLiteral("Remember these settings for this account"), this);
     import_ = new QPushButton(QStringLiteral("Import"), this);
     import_->setDefault(true);
@@ -58,7 +59,8 @@ CSVSettingView::CSVSettingView(CSVSettingsController& controller, QWidget* paren
     layout->addLayout(options);
     layout->addLayout(buttons);
 
-    connect(header_, &PopupHeaderView::menuRequested, this, [this](int column) { showMenuForColumn(column); });
+    connect(header_, &PopupHeaderView::menuRequested, this,
+            [this](int column) { showMenuForColumn(column); });
     connect(hasHeader_, &QCheckBox::toggled, &controller_, &CSVSettingsController::setHasHeader);
     connect(separateSign_, &QCheckBox::toggled, &controller_, &CSVSettingsController::setSeparateAmountSign);
     connect(separateDepositWithdrawal_, &QCheckBox::toggled, &controller_,
@@ -123,13 +125,15 @@ void CSVSettingView::showMenuForColumn(int column) {
     QAction* chosen = menu.exec(header_->mapToGlobal(section.bottomLeft()));
     if (!chosen)
         return;
-    controller_.mapColumn(column, chosen == none ? std::nullopt : std::optional<QString>(chosen->data().toString()));
+    controller_.mapColumn(column,
+                          chosen == none ? std::nullopt : std::optional<QString>(chosen->data().toString()));
 }
 
 bool CSVSettingView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tableView_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Space || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier)) {
+        if (key->key() == Qt::Key_Space ||
+            (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier)) {
             showMenuForColumn(tableView_->currentIndex().isValid() ? tableView_->currentIndex().column() : 0);
             return true;
         }

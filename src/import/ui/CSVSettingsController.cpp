@@ -136,14 +136,16 @@ CSVSettingsController::ImportAttempt CSVSettingsController::import() const {
             attempt.account = CSVReader::accountDictionaryFromRows(rows_, chosen);
     } catch (const DLCSVParseException& exception) {
         const QString text = exception.userInfo().value(QStringLiteral("string")).toString();
-        const QString advice = QStringLiteral("Please adjust settings to make sure all text displayed in black "
-                                              "are in the proper format. %1");
+        const QString advice =
+            QStringLiteral("Please adjust settings to make sure all text displayed in black "
+                           "are in the proper format. %1");
         if (exception.reason() == DLCSVParseExceptionInvalidDateFormat)
-            attempt.alert = AlertRequest{QStringLiteral("This text \"%1\" does not look like a date.").arg(text),
-                                         advice.arg(QStringLiteral("A date should look like \"10/21/2010.\"")),
-                                         {},
-                                         0,
-                                         false};
+            attempt.alert =
+                AlertRequest{QStringLiteral("This text \"%1\" does not look like a date.").arg(text),
+                             advice.arg(QStringLiteral("A date should look like \"10/21/2010.\"")),
+                             {},
+                             0,
+                             false};
         else if (exception.reason() == DLCSVParseExceptionInvalidAmountFormat)
             attempt.alert =
                 AlertRequest{QStringLiteral("This text \"%1\" does not look like an amount.").arg(text),

@@ -31,33 +31,37 @@ void perform(void (ImportCommands::*command)()) {
 } // namespace
 
 void ImportCommands::install() {
-    MenuCommands::registerPerformer(QStringLiteral("importFromBank"), {[] { perform(&ImportCommands::importFromBank); }, {}});
-    MenuCommands::registerPerformer(QStringLiteral("importFromApp"), {[] { perform(&ImportCommands::importFromApp); }, {}});
+    MenuCommands::registerPerformer(QStringLiteral("importFromBank"),
+                                    {[] { perform(&ImportCommands::importFromBank); }, {}});
+    MenuCommands::registerPerformer(QStringLiteral("importFromApp"),
+                                    {[] { perform(&ImportCommands::importFromApp); }, {}});
     MenuCommands::registerPerformer(QStringLiteral("reconcileAccount"),
                                     {[] { perform(&ImportCommands::reconcileAccount); }, {}});
-    MenuCommands::registerPerformer(QStringLiteral("export"), {[] {
-                                                                   if (AppController* app = AppController::shared())
-                                                                       ImportCommands::of(*app).exportAccount(false);
-                                                               },
-                                                               {}});
-    MenuCommands::registerPerformer(QStringLiteral("exportCSV"), {[] {
-                                                                      AppController* app = AppController::shared();
-                                                                      if (!app)
-                                                                          return;
-                                                                      // The breakdown report exports its own CSV.
-                                                                      if (app->selectedSourceListItem().kind ==
-                                                                          SidebarItem::Kind::Breakdown)
-                                                                          emit app->commandRequested(
-                                                                              QStringLiteral("exportCSV"));
-                                                                      else
-                                                                          ImportCommands::of(*app).exportAccount(true);
-                                                                  },
-                                                                  {}});
+    MenuCommands::registerPerformer(QStringLiteral("export"),
+                                    {[] {
+                                         if (AppController* app = AppController::shared())
+                                             ImportCommands::of(*app).exportAccount(false);
+                                     },
+                                     {}});
+    MenuCommands::registerPerformer(QStringLiteral("exportCSV"),
+                                    {[] {
+                                         AppController* app = AppController::shared();
+                                         if (!app)
+                                             return;
+                                         // The breakdown report exports its own CSV.
+                                         if (app->selectedSourceListItem().kind ==
+                                             SidebarItem::Kind::Breakdown)
+                                             emit app->commandRequested(QStringLiteral("exportCSV"));
+                                         else
+                                             ImportCommands::of(*app).exportAccount(true);
+                                     },
+                                     {}});
 }
 
 ImportCommands& ImportCommands::of(AppController& app) {
     MainWindow* window = app.window();
-    if (auto* existing = window->findChild<ImportCommands*>(QStringLiteral("importCommands"), Qt::FindDirectChildrenOnly))
+    if (auto* existing =
+            window->findChild<ImportCommands*>(QStringLiteral("importCommands"), Qt::FindDirectChildrenOnly))
         return *existing;
     auto* commands = new ImportCommands(app);
     commands->setParent(window);
@@ -151,13 +155,12 @@ void ImportCommands::reconcileAccount() {
     AppController& app = app_;
     reconcileController_ = std::make_unique<ReconcileController>(
         *app.managedObjectContext(),
-        ReconcileController::Services{[&app] { app.save(); },
-                                      [this](const AlertRequest& request) {
-                                          return Alerts::run(request, reconcileSheet_);
-                                      },
-                                      [](const QString& event, const QVariantMap& properties) {
-                                          AppController::mixpanelTrack(event, properties);
-                                      }});
+        ReconcileController::Services{
+            [&app] { app.save(); },
+            [this](const AlertRequest& request) { return Alerts::run(request, reconcileSheet_); },
+            [](const QString& event, const QVariantMap& properties) {
+                AppController::mixpanelTrack(event, properties);
+            }});
     reconcileSheet_ = new ReconcileSheet(*reconcileController_, app.window());
     reconcileSheet_->showForAccount(account);
 }
@@ -167,8 +170,8 @@ void ImportCommands::exportAccount(bool csv) {
     if (!account || app_.isShowingSearchView())
         return;
     app_.save();
-    ExportController exporter([this](const AlertRequest& request) { return Alerts::run(request, app_.window()); },
-                              app_.window());
+    ExportController exporter(
+        [this](const AlertRequest& request) { return Alerts::run(request, app_.window()); }, app_.window());
     exporter.setAccount(account);
     exporter.setIsCSV(csv);
     exporter.confirm();

@@ -248,11 +248,12 @@ void ImportController::showDateOrderPrompt(const QVariantMap& userInfo) {
         dateInstructions_ = QStringLiteral(
             "Dates could not be parsed with the date format specified. Please select a new date format.");
     } else if (!guessed.isEmpty()) {
-        dateInstructions_ = QStringLiteral("Every date of this file reads in more than one order. Please confirm "
-                                           "the order of day, month and year below.");
-    } else {
         dateInstructions_ =
-            QStringLiteral("The format of dates could not be automatically determined. Please specify it below.");
+            QStringLiteral("Every date of this file reads in more than one order. Please confirm "
+                           "the order of day, month and year below.");
+    } else {
+        dateInstructions_ = QStringLiteral(
+            "The format of dates could not be automatically determined. Please specify it below.");
     }
     show(View::DateOrder, QStringLiteral("Specify Date Format"));
     if (numberOfTimesDateParsingFailed_ >= 4)
@@ -294,7 +295,8 @@ void ImportController::saveSettings(int specialBankTag, int dateOrderTag) {
     if (Account* target = account()) {
         target->setSpecialBank(specialBankTag == kNoSpecialBank ? std::nullopt
                                                                 : std::optional<qint64>(specialBankTag));
-        target->setQifDateOrder(dateOrderTag == kAutomatic ? QString() : dateOrderText(orderForTag(dateOrderTag)));
+        target->setQifDateOrder(dateOrderTag == kAutomatic ? QString()
+                                                           : dateOrderText(orderForTag(dateOrderTag)));
         services_.save();
     }
     show(View::Main, kImportFromBankTitle);

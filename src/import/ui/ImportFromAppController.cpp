@@ -148,7 +148,8 @@ void ImportFromAppController::startOperation(std::unique_ptr<ImportOperation> op
     operation_->setShouldAskForDateFormat(shouldAskForDateFormat_);
     ImportOperation* running = operation_.get();
     connect(running, &ImportOperation::progressChanged, this, &ImportFromAppController::progressChanged);
-    connect(running, &ImportOperation::progressLabelChanged, this, &ImportFromAppController::progressLabelChanged);
+    connect(running, &ImportOperation::progressLabelChanged, this,
+            &ImportFromAppController::progressLabelChanged);
     connect(running, &ImportOperation::finished, this, &ImportFromAppController::finishSuccessfulImport);
     connect(running, &ImportOperation::failed, this, &ImportFromAppController::handleImportException);
     connect(running, &ImportOperation::saveFailed, this, &ImportFromAppController::crashWithError);

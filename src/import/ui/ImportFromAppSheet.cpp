@@ -64,10 +64,11 @@ ImportFromAppSheet::ImportFromAppSheet(ImportFromAppController& controller, QWid
 
     connect(&controller_, &ImportFromAppController::viewChanged, this, &ImportFromAppSheet::showView);
     connect(&controller_, &ImportFromAppController::closed, this, [this] { done(0); });
-    connect(&controller_, &ImportFromAppController::progressChanged, this, [this](qint64 value, qint64 maximum) {
-        progressBar_->setRange(0, int(std::min<qint64>(maximum, INT_MAX)));
-        progressBar_->setValue(int(std::min<qint64>(value, INT_MAX)));
-    });
+    connect(&controller_, &ImportFromAppController::progressChanged, this,
+            [this](qint64 value, qint64 maximum) {
+                progressBar_->setRange(0, int(std::min<qint64>(maximum, INT_MAX)));
+                progressBar_->setValue(int(std::min<qint64>(value, INT_MAX)));
+            });
     connect(&controller_, &ImportFromAppController::progressLabelChanged, progressLabel_, &QLabel::setText);
     connect(csvView_, &CSVSettingView::didFinishParsingCSV, &controller_,
             &ImportFromAppController::didFinishParsingCSV);
@@ -79,8 +80,9 @@ QWidget* ImportFromAppSheet::buildMainView() {
     auto* view = new QWidget(this);
     view->setObjectName(QStringLiteral("mainSheet"));
     auto* intro = plainLabel(view, QStringLiteral("introduction"));
-    intro->setText(QStringLiteral("Choose a QIF file (with or without accounts) or a CSV file written by another "
-                                  "finance application."));
+    intro->setText(
+        QStringLiteral("Choose a QIF file (with or without accounts) or a CSV file written by another "
+                       "finance application."));
     fileField_ = new QLineEdit(view);
     fileField_->setObjectName(QStringLiteral("fileField"));
     fileField_->setReadOnly(true);
@@ -215,6 +217,9 @@ void ImportFromAppSheet::showView(ImportFromAppController::View view) {
         {View::DateFormat, QString()},
     };
     title_->setTitle(view == View::DateFormat ? controller_.dateFormatSheetTitle() : titles.value(view));
+    title_->setSubtitle(view == View::Main || controller_.filename().isEmpty()
+                            ? QString()
+                            : QFileInfo(controller_.filename()).fileName());
     pages_->setCurrentIndex(int(view));
     switch (view) {
     case View::Main:
@@ -243,10 +248,11 @@ void ImportFromAppSheet::showView(ImportFromAppController::View view) {
         dateMessage_->setText(controller_.dateFormatSheetMessage());
         sampleDate_->setText(controller_.sampleDate());
         datePopup_->clear();
-        const std::array<std::pair<Item, QString>, 4> items{{{Item::Automatic, QStringLiteral("Automatic")},
-                                                              {Item::MDY, QStringLiteral("Month, Day, Year")},
-                                                              {Item::DMY, QStringLiteral("Day, Month, Year")},
-                                                              {Item::YMD, QStringLiteral("Year, Month, Day")}}};
+        const std::array<std::pair<Item, QString>, 4> items{
+            {{Item::Automatic, QStringLiteral("Automatic")},
+             {Item::MDY, QStringLiteral("Month, Day, Year")},
+             {Item::DMY, QStringLiteral("Day, Month, Year")},
+             {Item::YMD, QStringLiteral("Year, Month, Day")}}};
         for (const auto& [item, name] : items)
             if (controller_.isDateFormatItemVisible(item))
                 datePopup_->addItem(name, int(item));

@@ -64,7 +64,8 @@ ImportSheet::ImportSheet(ImportController& controller, QWidget* parent)
     layout->addWidget(pages_, 1);
 
     connect(&controller_, &ImportController::viewChanged, this, &ImportSheet::showView);
-    connect(csvView_, &CSVSettingView::didFinishParsingCSV, &controller_, &ImportController::didFinishParsingCSV);
+    connect(csvView_, &CSVSettingView::didFinishParsingCSV, &controller_,
+            &ImportController::didFinishParsingCSV);
     connect(csvView_, &CSVSettingView::userDidCancelCSVImport, &controller_,
             &ImportController::userDidCancelCSVImport);
 }
@@ -118,8 +119,10 @@ QWidget* ImportSheet::buildSettingsView() {
     view->setObjectName(QStringLiteral("settingsView"));
     specialBanks_ = new QComboBox(view);
     specialBanks_->setObjectName(QStringLiteral("specialBanksPopup"));
-    specialBanks_->addItem(QStringLiteral("Standard (rules of known banks apply)"), ImportController::kNoSpecialBank);
-    specialBanks_->addItem(QStringLiteral("Ignore transaction IDs of the bank's files"), ImportController::kIgnoreFitIDs);
+    specialBanks_->addItem(QStringLiteral("Standard (rules of known banks apply)"),
+                           ImportController::kNoSpecialBank);
+    specialBanks_->addItem(QStringLiteral("Ignore transaction IDs of the bank's files"),
+                           ImportController::kIgnoreFitIDs);
     specialBanks_->addItem(QStringLiteral("No bank rules"), ImportController::kNoBankRules);
     dateOrderSettings_ = new QComboBox(view);
     dateOrderSettings_->setObjectName(QStringLiteral("dateOrderPopupSettings"));
@@ -134,7 +137,8 @@ QWidget* ImportSheet::buildSettingsView() {
     layout->addStretch(1);
     layout->addWidget(buttonBox);
     connect(buttonBox, &QDialogButtonBox::accepted, this, [this] {
-        controller_.saveSettings(specialBanks_->currentData().toInt(), dateOrderSettings_->currentData().toInt());
+        controller_.saveSettings(specialBanks_->currentData().toInt(),
+                                 dateOrderSettings_->currentData().toInt());
     });
     connect(buttonBox, &QDialogButtonBox::rejected, &controller_, &ImportController::cancelFromDialog);
     return view;
@@ -268,7 +272,8 @@ void ImportSheet::showView(ImportController::View view, const QString& title) {
     case ImportController::View::DateOrder:
         dateInstructions_->setText(controller_.dateInstructions());
         dateText_->setText(controller_.dateText());
-        dateOrderPrompt_->setCurrentIndex(std::max(0, dateOrderPrompt_->findData(controller_.dateOrderPromptTag())));
+        dateOrderPrompt_->setCurrentIndex(
+            std::max(0, dateOrderPrompt_->findData(controller_.dateOrderPromptTag())));
         continueDate_->setDefault(true);
         dateOrderPrompt_->setFocus();
         break;
@@ -294,10 +299,9 @@ void ImportSheet::showView(ImportController::View view, const QString& title) {
     // The sheet takes the size of the view it shows; only the CSV mapping may be resized.
     const bool resizable = view == ImportController::View::CSVSettings;
     for (int index = 0; index < pages_->count(); ++index)
-        pages_->widget(index)->setSizePolicy(index == pages_->currentIndex() ? QSizePolicy::Preferred
-                                                                              : QSizePolicy::Ignored,
-                                             index == pages_->currentIndex() ? QSizePolicy::Preferred
-                                                                              : QSizePolicy::Ignored);
+        pages_->widget(index)->setSizePolicy(
+            index == pages_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+            index == pages_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     setMinimumSize(resizable ? QSize(600, 390) : QSize());
     adjustSize();
     if (resizable)

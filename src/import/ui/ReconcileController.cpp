@@ -28,7 +28,8 @@ void ReconcileController::import() {
     const QString extension = QFileInfo(filename_).suffix().toLower();
     services_.track(QStringLiteral("Import from Bank"), {{QStringLiteral("Extension"), extension}});
     if (extension != QLatin1String("ofx") && extension != QLatin1String("qfx")) {
-        services_.alert(ImportAlerts::unknownExtension(QFileInfo(filename_).fileName(), QStringLiteral("ofx or qfx")));
+        services_.alert(
+            ImportAlerts::unknownExtension(QFileInfo(filename_).fileName(), QStringLiteral("ofx or qfx")));
         return;
     }
     try {
@@ -86,16 +87,20 @@ void ReconcileController::reconcile() {
 QString ReconcileController::findingsText() const {
     if (!findings_)
         return {};
-    auto line = [](const ReconcileFindings::Line& item) {
+    const Account* target = account();
+    const CurrencyFormatter formatter = target ? target->formatterWithCents(true) : CurrencyFormatter();
+    auto line = [&](const ReconcileFindings::Line& item) {
         return QStringLiteral("%1   %2   %3")
-            .arg(item.date.toQDate().toString(QStringLiteral("MM/dd/yyyy")), item.amount.toString(), item.name);
+            .arg(item.date.toQDate().toString(QStringLiteral("MM/dd/yyyy")),
+                 formatter.stringForObjectValue(QVariant::fromValue(item.amount)), item.name);
     };
     QStringList text;
     if (findings_->unmatchedFileLines.isEmpty() && findings_->unmatchedTransactions.isEmpty())
         return QStringLiteral("Every line of the statement has a cleared transaction of the same amount, and "
                               "every cleared transaction since 2019 has its line.");
     if (!findings_->unmatchedFileLines.isEmpty()) {
-        text.append(QStringLiteral("Lines of the statement without a cleared transaction of the same amount:"));
+        text.append(
+            QStringLiteral("Lines of the statement without a cleared transaction of the same amount:"));
         for (const ReconcileFindings::Line& item : findings_->unmatchedFileLines)
             text.append(line(item));
     }

@@ -20,7 +20,8 @@ ReconcileSheet::ReconcileSheet(ReconcileController& controller, QWidget* parent)
     setWindowTitle(QStringLiteral("Reconcile Account"));
     auto* title = new ModalTitleView(this);
     title->setTitle(QStringLiteral("Reconcile Account"));
-    title->setSubtitle(QStringLiteral("Compare the account with a statement file (OFX or QFX) from your bank."));
+    title->setSubtitle(
+        QStringLiteral("Compare the account with a statement file (OFX or QFX) from your bank."));
     fileField_ = new QLineEdit(this);
     fileField_->setObjectName(QStringLiteral("fileField"));
     fileField_->setReadOnly(true);
@@ -72,7 +73,8 @@ ReconcileSheet::ReconcileSheet(ReconcileController& controller, QWidget* parent)
     connect(choose_, &QPushButton::clicked, this, &ReconcileSheet::chooseFile);
     connect(reconcile_, &QPushButton::clicked, &controller_, &ReconcileController::import);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(useStatement_, &QPushButton::clicked, this, [this] { controller_.chooseStatement(statements_->currentIndex()); });
+    connect(useStatement_, &QPushButton::clicked, this,
+            [this] { controller_.chooseStatement(statements_->currentIndex()); });
     connect(&controller_, &ReconcileController::statementChoiceNeeded, this, [this, showChoice] {
         statements_->clear();
         statements_->addItems(controller_.statementChoices());
@@ -91,7 +93,8 @@ void ReconcileSheet::showForAccount(Account* account) {
     fileField_->clear();
     reconcile_->setEnabled(!controller_.filename().isEmpty());
     controller_.showForAccount(account);
-    setWindowTitle(account ? QStringLiteral("Reconcile %1").arg(account->name()) : QStringLiteral("Reconcile Account"));
+    setWindowTitle(account ? QStringLiteral("Reconcile %1").arg(account->name())
+                           : QStringLiteral("Reconcile Account"));
     Sheets::begin(this, parentWidget(), {});
 }
 
