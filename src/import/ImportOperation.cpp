@@ -7,7 +7,6 @@
 #include "model/Transaction.h"
 #include "model/TransferSetting.h"
 #include "model/helpers/ArrayExtensions.h"
-#include "model/helpers/StringExtensions.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/data/TextFolding.h"
@@ -23,6 +22,11 @@ namespace {
 
 QString sample(const QString& text) {
     return ImportException::excerpt(text);
+}
+
+// Absent, empty or white space only.
+bool blank(const QString& text) {
+    return text.trimmed().isEmpty();
 }
 
 bool isTransferText(const QString& category) {
@@ -217,7 +221,7 @@ std::optional<QString> ImportOperation::titleFromTransferSplits(const QList<Spli
 }
 
 CategoryDL* ImportOperation::categoryForName(Run& run, const std::optional<QString>& name) {
-    if (!name || isBlank_dl(*name))
+    if (!name || blank(*name))
         return nullptr;
     if (isTransferText(*name)) {
         if (!run.transferCategory) {
@@ -270,15 +274,15 @@ Transaction* ImportOperation::createTransaction(Run& run, const AccountLine& lin
             const Decimal amount = split.amount.value_or(Decimal());
             parts.append(PlainSplit(categoryForName(run, split.category), amount));
             sum += amount;
-            if (split.memo && !isBlank_dl(*split.memo))
-                notes = isBlank_dl(notes) ? *split.memo : notes + QStringLiteral(" / ") + *split.memo;
+            if (split.memo && !blank(*split.memo))
+                notes = blank(notes) ? *split.memo : notes + QStringLiteral(" / ") + *split.memo;
         }
         if (sum != line.amount)
             parts.append(PlainSplit(nullptr, line.amount - sum));
         transaction->setMultipleCategoriesAndAmounts(parts);
     }
     transaction->setNotes(notes);
-    if (isBlank_dl(transaction->title()))
+    if (blank(transaction->title()))
         if (const std::optional<QString> title = titleFromTransferSplits(line.splits))
             transaction->setTitle(*title);
     transaction->setIsFlagged(line.isPending);
@@ -325,7 +329,7 @@ void ImportOperation::importFileIntoContext(Run& run) {
     for (const AccountDictionary& dictionary : accounts) {
         checkAbort();
         Account* account = Account::insertInContext(*run.context);
-        const QString name = dictionary.name && !isBlank_dl(*dictionary.name)
+        const QString name = dictionary.name && !blank(*dictionary.name)
                                  ? *dictionary.name
                                  : Account::nextAvailableDefaultName(*run.context);
         account->setName(name);

@@ -205,8 +205,10 @@ void ImportController::didFinishParsingCSV(const CSVSettingsController::ImportAt
     if (!attempt.activity)
         return;
     activityDictionary_ = *attempt.activity;
-    if (Account* target = account())
+    if (Account* target = account()) {
         target->setCsvImportSettings(attempt.settings.value_or(QVariantMap()));
+        services_.save();
+    }
     import();
 }
 
