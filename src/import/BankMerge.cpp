@@ -2,13 +2,13 @@
 
 #include "import/ActivityCleanup.h"
 #include "import/AmountParser.h"
+#include "platform/analytics/Analytics.h"
 #include "import/ImportException.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/PayeeMatching.h"
 #include "model/Transaction.h"
 #include "model/helpers/StringExtensions.h"
-#include "platform/analytics/Analytics.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/Predicate.h"
 

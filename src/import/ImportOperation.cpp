@@ -137,8 +137,9 @@ void ImportOperation::import() {
         emit progressChanged(0, 0);
     });
     if (run.context->hasChanges() && !run.context->save(&error)) {
-        qWarning().noquote() << "WARNING: the imported data could not be saved:"
-                             << error.localizedDescription;
+        // The error may quote imported values: its text goes to the debug log only.
+        qWarning().noquote() << "WARNING: the imported data could not be saved";
+        qDebug().noquote() << error.localizedDescription;
         run.context->rollback();
         post([this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
         return;

@@ -316,7 +316,21 @@ void tst_ImportScreens::csvColumnsAreMappedThroughTheHeaderAndRemembered() {
     QVERIFY(!view->separateAmountSignCheckbox()->isEnabled());
     QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QString());
     view->separateDepositWithdrawalCheckbox()->click();
-    f.chooseFromHeaderMenu(view, 2, QStringLiteral("Amount"));
+    // With the keyboard: Space on a cell of the column opens its menu.
+    view->tableView()->setFocus();
+    view->tableView()->setCurrentIndex(view->model()->index(1, 2));
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 2); // the blank item and Amount, the one field left
+        menu->setActiveAction(menu->actions().at(1));
+        QTest::keyClick(menu, Qt::Key_Return);
+        picked = true;
+    });
+    QTest::keyClick(view->tableView(), Qt::Key_Space);
+    QVERIFY(picked);
+    QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Amount"));
     // Without the header option the header row's date does not read: an alert names it.
     f.profile.alerts.clear();
     QTest::mouseClick(view->importButton(), Qt::LeftButton);
