@@ -131,6 +131,7 @@ QWidget* ImportSheet::buildSettingsView() {
     form->addRow(QStringLiteral("Bank:"), specialBanks_);
     form->addRow(QStringLiteral("Dates of QIF and CSV files:"), dateOrderSettings_);
     auto* buttonBox = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, view);
+    saveSettings_ = buttonBox->button(QDialogButtonBox::Save);
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(form);
@@ -267,6 +268,7 @@ void ImportSheet::showView(ImportController::View view, const QString& title) {
         specialBanks_->setCurrentIndex(std::max(0, specialBanks_->findData(controller_.specialBankTag())));
         dateOrderSettings_->setCurrentIndex(
             std::max(0, dateOrderSettings_->findData(controller_.dateOrderSettingsTag())));
+        saveSettings_->setDefault(true);
         specialBanks_->setFocus();
         break;
     case ImportController::View::DateOrder:

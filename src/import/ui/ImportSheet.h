@@ -69,6 +69,7 @@ private:
     QLabel* startDate_ = nullptr;
     QComboBox* specialBanks_ = nullptr;
     QComboBox* dateOrderSettings_ = nullptr;
+    QPushButton* saveSettings_ = nullptr;
     QLabel* dateInstructions_ = nullptr;
     QLabel* dateText_ = nullptr;
     QComboBox* dateOrderPrompt_ = nullptr;

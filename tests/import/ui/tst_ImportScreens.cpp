@@ -162,6 +162,8 @@ private slots:
     void csvColumnsAreMappedThroughTheHeaderAndRemembered();
     void aDateOrderFoundByCountingIsConfirmedFirst();
     void namesAndExtensionsTheBankImportRefuses();
+    void datesThatNeverReadBringAdviceOnTheFourthTry();
+    void theImportSettingsAreKeptOnTheAccount();
     void anAccountsFileOfAnotherApplicationBecomesAccounts();
     void abortLeavesTheDatabaseAsItWasWhileTheWindowAnswers();
     void aFailedImportRetriedAfterTheDateFormatAddsEachLineOnce();
@@ -393,6 +395,58 @@ void tst_ImportScreens::namesAndExtensionsTheBankImportRefuses() {
     QCOMPARE(f.profile.alerts.first().messageText,
              QStringLiteral("The file \"statement.txt\" cannot be imported."));
     QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
+}
+
+void tst_ImportScreens::datesThatNeverReadBringAdviceOnTheFourthTry() {
+    ImportWindow f;
+    f.bank()->setQifDateOrder(QStringLiteral("MDY"));
+    f.profile.app().save();
+    // Day 32 and month 13: no order makes a day of it.
+    f.openBankImport(QStringLiteral("Bank"),
+                     f.writeFile(QStringLiteral("never.qif"), "!Type:Bank\nD32/13/2023\nT-1\nPA\n^\n"));
+    ImportSheet* sheet = f.sheet();
+    QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
+    QCOMPARE(
+        sheet->dateInstructions()->text(),
+        QStringLiteral(
+            "Dates could not be parsed with the date format specified. Please select a new date format."));
+    QCOMPARE(sheet->dateText()->text(), QStringLiteral("32/13/2023"));
+    for (int attempt = 2; attempt <= 4; ++attempt)
+        QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText, QStringLiteral("Looks like you are having problem."));
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+    // Cancel leaves the file and the account as they were.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTRY_VERIFY(!sheet->isVisible());
+}
+
+void tst_ImportScreens::theImportSettingsAreKeptOnTheAccount() {
+    ImportWindow f;
+    f.selectInSidebar(QStringLiteral("Bank"));
+    f.clickToolbar(MainToolbar::kTransactionImport);
+    ImportSheet* sheet = f.sheet();
+    QTRY_VERIFY(sheet && sheet->isVisible());
+    QTest::mouseClick(sheet->settingsButton(), Qt::LeftButton);
+    QCOMPARE(sheet->currentView(), ImportController::View::Settings);
+    QCOMPARE(sheet->dateOrderPopupSettings()->currentData().toInt(), ImportController::kAutomatic);
+    sheet->dateOrderPopupSettings()->setCurrentIndex(
+        sheet->dateOrderPopupSettings()->findData(ImportController::kDMY));
+    sheet->specialBanksPopup()->setCurrentIndex(
+        sheet->specialBanksPopup()->findData(ImportController::kIgnoreFitIDs));
+    QTest::keyClick(sheet->specialBanksPopup(), Qt::Key_Return);
+    QCOMPARE(sheet->currentView(), ImportController::View::Main);
+    QCOMPARE(f.bank()->qifDateOrder(), QStringLiteral("DMY"));
+    QCOMPARE(f.bank()->specialBank(), std::optional<qint64>(0));
+    // Automatic forgets the order, so that the next file's dates are guessed again.
+    QTest::mouseClick(sheet->settingsButton(), Qt::LeftButton);
+    QCOMPARE(sheet->specialBanksPopup()->currentData().toInt(), ImportController::kIgnoreFitIDs);
+    sheet->dateOrderPopupSettings()->setCurrentIndex(0);
+    sheet->specialBanksPopup()->setCurrentIndex(0);
+    QTest::keyClick(sheet->specialBanksPopup(), Qt::Key_Return);
+    QVERIFY(f.bank()->qifDateOrder().isEmpty());
+    QCOMPARE(f.bank()->specialBank(), std::nullopt);
 }
 
 void tst_ImportScreens::anAccountsFileOfAnotherApplicationBecomesAccounts() {
