@@ -46,11 +46,21 @@ bool SidebarModel::shouldShowReviewLink() {
 }
 
 void SidebarModel::reload() {
+    sums_.recomputeAll(context_);
+    rebuild();
+}
+
+void SidebarModel::update(const ChangeSet& changes) {
+    sums_.update(context_, changes);
+    rebuild();
+}
+
+void SidebarModel::rebuild() {
     SidebarContent::Options options;
     options.showInactiveAccounts = showInactiveAccounts_;
     options.showReviewLink = shouldShowReviewLink();
     options.budgetBadges = budgetBadges_;
-    applyContent(SidebarContent::build(context_, options));
+    applyContent(SidebarContent::build(context_, options, sums_));
     emit scheduledBadgeChanged(content_.scheduledBadge());
     emit reloaded();
 }
@@ -59,7 +69,7 @@ void SidebarModel::setShowsInactiveAccounts(bool show) {
     if (show == showInactiveAccounts_)
         return;
     showInactiveAccounts_ = show;
-    reload();
+    rebuild();
     const QModelIndex header = indexOf(Kind::AccountsGroup);
     emit dataChanged(header, header, {ToggleTitleRole});
 }
@@ -70,7 +80,7 @@ void SidebarModel::recomputeBudgetBadgeCounts() {
 
 void SidebarModel::applyBudgetBadgeCounts(const QHash<ObjectID, qint64>& counts) {
     budgetBadges_ = counts;
-    reload();
+    rebuild();
 }
 
 // ---- Keeping the rows in step with the content
@@ -346,7 +356,7 @@ bool SidebarModel::dropMimeData(const QMimeData* data, Qt::DropAction action, in
             account->moveToIndex(target > position ? target - 1 : target);
         if (save_)
             save_();
-        reload();
+        rebuild();
         return true;
     }
     case DropKind::OnScheduled:
