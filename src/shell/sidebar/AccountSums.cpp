@@ -27,6 +27,15 @@ void AccountSums::recomputeAll(ObjectContext& context) {
     trusted_ = !context.hasChanges();
 }
 
+void AccountSums::replaceAll(const QHash<ObjectID, Figures>& saved, ObjectContext& context,
+                             const ChangeSet& since) {
+    figures_ = saved;
+    // Read from saved rows alone; a change saved in between is in both the figures and `since`, and
+    // summing its accounts again gives the same figures.
+    trusted_ = true;
+    update(context, since);
+}
+
 bool AccountSums::update(ObjectContext& context, const ChangeSet& changes) {
     qsizetype transactionsNamed = 0;
     for (const ObjectID& id : changes.inserted)

@@ -34,6 +34,9 @@ public:
     static constexpr int kLargeChange = 2000;
 
     void recomputeAll(ObjectContext& context);
+    // Takes figures another context read from the saved state (a full recompute off the main thread),
+    // then brings them up to date with everything `since` says changed after that read was asked for.
+    void replaceAll(const QHash<ObjectID, Figures>& saved, ObjectContext& context, const ChangeSet& since);
     // True when only the touched accounts were summed again, false when everything was.
     bool update(ObjectContext& context, const ChangeSet& changes);
 

@@ -35,6 +35,7 @@ public:
 SidebarModel::SidebarModel(ObjectContext& context, QObject* parent)
     : QAbstractItemModel(parent), context_(context), counter_(std::make_unique<BudgetBadgeCounter>()) {
     connect(counter_.get(), &BudgetBadgeCounter::countsChanged, this, &SidebarModel::applyBudgetBadgeCounts);
+    connect(counter_.get(), &BudgetBadgeCounter::accountSumsArrived, this, &SidebarModel::applyAccountSums);
     reload();
 }
 
@@ -46,12 +47,31 @@ bool SidebarModel::shouldShowReviewLink() {
 }
 
 void SidebarModel::reload() {
+    awaitedSums_ = 0;
+    changedSinceSumsAsked_ = ChangeSet();
     sums_.recomputeAll(context_);
     rebuild();
 }
 
 void SidebarModel::update(const ChangeSet& changes) {
+    if (awaitedSums_ != 0)
+        changedSinceSumsAsked_.unite(changes);
     sums_.update(context_, changes);
+    rebuild();
+}
+
+void SidebarModel::reloadInBackground() {
+    changedSinceSumsAsked_ = ChangeSet();
+    const quint64 before = counter_->lastStarted();
+    const quint64 generation = counter_->start(context_.store().shared_from_this(), true);
+    awaitedSums_ = generation != before ? generation : 0; // a stopped counter starts nothing
+}
+
+void SidebarModel::applyAccountSums(quint64 generation, const QHash<ObjectID, AccountSums::Figures>& sums) {
+    if (generation != awaitedSums_)
+        return; // an older recompute, or one a synchronous reload made needless
+    awaitedSums_ = 0;
+    sums_.replaceAll(sums, context_, std::exchange(changedSinceSumsAsked_, ChangeSet()));
     rebuild();
 }
 

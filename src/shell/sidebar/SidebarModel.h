@@ -65,6 +65,10 @@ public:
 
     void reload();
     void update(const ChangeSet& changes);
+    // reload() off the main thread: the rows keep their figures (and follow update()) until every
+    // balance summed again arrives, brought up to date with the changes told meanwhile. The over-budget
+    // counts are started with it.
+    void reloadInBackground();
     bool showsInactiveAccounts() const { return showInactiveAccounts_; }
     void setShowsInactiveAccounts(bool show);
     // The review row shows while the setting above is on and the review page has an address.
@@ -113,10 +117,14 @@ private:
     void applyContent(SidebarContent content);
     void applyChildren(int groupRow, QList<SidebarNode> wanted);
     void applyBudgetBadgeCounts(const QHash<ObjectID, qint64>& counts);
+    void applyAccountSums(quint64 generation, const QHash<ObjectID, AccountSums::Figures>& sums);
 
     ObjectContext& context_;
     SidebarContent content_;
     AccountSums sums_;
+    // The background recompute awaited (0: none), and what changed since it was asked for.
+    quint64 awaitedSums_ = 0;
+    ChangeSet changedSinceSumsAsked_;
     bool showInactiveAccounts_ = false;
     QHash<ObjectID, qint64> budgetBadges_;
     std::unique_ptr<BudgetBadgeCounter> counter_;

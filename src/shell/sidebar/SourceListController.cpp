@@ -107,9 +107,9 @@ void SourceListController::refreshNow() {
 void SourceListController::refresh() {
     refreshPending_ = false;
     fullRefreshPending_ = false;
-    pendingChanges_ = ChangeSet();
-    model_->reload();
-    model_->recomputeBudgetBadgeCounts();
+    // What is known is shown at once; every figure summed again follows from the worker thread.
+    model_->update(std::exchange(pendingChanges_, ChangeSet()));
+    model_->reloadInBackground();
 }
 
 void SourceListController::toggleInactiveAccounts() {

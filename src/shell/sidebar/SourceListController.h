@@ -15,7 +15,8 @@ class SourceList;
 struct SidebarNode;
 
 // Ties the sidebar to the application: it updates the rows after every saved change (summing again only
-// the balances the change touches), reloads everything when every view is asked to, refreshes on
+// the balances the change touches), sums every balance again off the main thread when every view is asked
+// to read everything, refreshes on
 // "RefreshAllViews" (each time counting the budgets again; several in a row refresh once), drives the
 // launcher badge from each reload, closes a pending edit and saves before the selection changes, asks before
 // dragged transactions move to another account, turns one transaction dropped on Scheduled into a scheduled
@@ -26,7 +27,8 @@ public:
     SourceListController(SourceList* view, SidebarModel* model);
     ~SourceListController() override;
 
-    // Everything read again at once, then the over-budget counts.
+    // What changed taken in at once; every balance summed again and the over-budget counts off the main
+    // thread.
     void refresh();
     void toggleInactiveAccounts();
     bool showsInactiveAccounts() const;

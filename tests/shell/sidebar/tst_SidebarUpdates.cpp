@@ -5,6 +5,7 @@
 
 #include "platform/data/ChangeFeed.h"
 #include "shell/sidebar/AccountSums.h"
+#include "shell/sidebar/BudgetBadgeCounter.h"
 
 using Kind = SidebarNode::Kind;
 
@@ -201,6 +202,39 @@ private slots:
                          account->balance());
         }
         QObject::disconnect(connection);
+    }
+
+    // Every balance summed again off the main thread, while changes go on being saved and taken in: once
+    // the sums arrive, brought up to date with those changes, the rows equal a full recompute.
+    void backgroundReloadTakesInWhatChangedMeanwhile() {
+        Store store;
+        SidebarModel& model = store.fixture.model();
+        ChangeSet told;
+        const auto connection = QObject::connect(&ChangeFeed::shared(), &ChangeFeed::changes,
+                                                 [&told](const ChangeSet& changes) { told.unite(changes); });
+        model.reloadInBackground();
+        model.budgetBadgeCounter().waitForDone(); // the read is done before these changes
+        for (const Step step : {Step::EditAmount, Step::DeleteTransaction, Step::MoveToOtherAccount}) {
+            store.apply(step);
+            store.fixture.save();
+            model.update(std::exchange(told, ChangeSet()));
+        }
+        QObject::disconnect(connection);
+        // Wrong figures of a stale read would show once it arrives.
+        QTRY_COMPARE(model.budgetBadgeCounter().lastTaken(), model.budgetBadgeCounter().lastStarted());
+        AccountSums recomputed;
+        recomputed.recomputeAll(store.fixture.context());
+        compareContent(model.content(), SidebarContent::build(store.fixture.context(), {}, recomputed));
+
+        // A synchronous reload makes an awaited background one needless: its late figures are dropped.
+        model.reloadInBackground();
+        store.fixture.context().deleteObject(store.payments.takeFirst());
+        store.fixture.save();
+        model.reload();
+        model.budgetBadgeCounter().waitForDone();
+        QTRY_COMPARE(model.budgetBadgeCounter().lastTaken(), model.budgetBadgeCounter().lastStarted());
+        recomputed.recomputeAll(store.fixture.context());
+        compareContent(model.content(), SidebarContent::build(store.fixture.context(), {}, recomputed));
     }
 
     // Figures read while changes were pending may be taken back unseen (a rollback before the save), so
