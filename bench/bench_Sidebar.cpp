@@ -1,8 +1,9 @@
 // The sidebar over the generated large database (20 accounts in 4 currencies, 100,000 transactions over
 // 10 years, scheduled items and budgets): the model built with every balance and badge; its refresh after
 // one saved change, taken in from the change set (only the touched account summed again), for an amount
-// edited, a payment added and a payment deleted; the full reload every view is sometimes asked for; and
-// the over-budget count of every budget (off the main thread). Each prints beside the floor: the grouped
+// edited, a payment added and a payment deleted; the full reload, and what the main thread does of it when
+// every view is asked to read everything (the sums themselves are done off the main thread); and the
+// over-budget count of every budget (off the main thread). Each prints beside the floor: the grouped
 // sums of the balances alone. The sidebar's goal is a refresh under 20 ms.
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -110,6 +112,24 @@ void BM_SidebarFullReload(benchmark::State& state) {
     }
 }
 
+// What the main thread does when every view is asked to read everything: the request, then taking in the
+// balances summed again (and the badge counts) once the worker thread has them.
+void BM_SidebarBackgroundReload(benchmark::State& state) {
+    SidebarModel model(*mainContext().context);
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const Clock::time_point asked = Clock::now();
+        model.reloadInBackground();
+        const Clock::duration asking = Clock::now() - asked;
+        model.budgetBadgeCounter().waitForDone();
+        const Clock::time_point arrived = Clock::now();
+        QCoreApplication::processEvents();
+        const Clock::duration takingIn = Clock::now() - arrived;
+        bench::Figures::add("background reload, main thread",
+                            std::chrono::duration<double>(asking + takingIn).count());
+    }
+}
+
 void BM_BudgetBadgeCounts(benchmark::State& state) {
     PersistentStore& store = *mainContext().store;
     for (auto _ : state) {
@@ -123,6 +143,7 @@ BENCHMARK(BM_SidebarBuild)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SidebarRefreshAfterAmountEdit)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SidebarRefreshAfterInsertAndDelete)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SidebarFullReload)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SidebarBackgroundReload)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BudgetBadgeCounts)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
 
@@ -134,6 +155,8 @@ int main(int argc, char** argv) {
          {"refresh after one save: amount edited", "refresh, amount edited", "floor", 0, 0.020},
          {"refresh after one save: payment added", "refresh, payment added", "floor", 0, 0.020},
          {"refresh after one save: payment deleted", "refresh, payment deleted", "floor", 0, 0.020},
-         {"full reload (every view asked to)", "full reload", "floor"},
+         {"full reload, on the main thread", "full reload", "floor"},
+         {"full reload asked of every view: main thread's part", "background reload, main thread", "floor", 0,
+          0.020},
          {"over-budget counts (off the main thread)", "badges", ""}});
 }

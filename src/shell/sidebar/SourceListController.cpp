@@ -121,7 +121,8 @@ bool SourceListController::showsInactiveAccounts() const {
 }
 
 void SourceListController::refreshSupportUsGroup() {
-    model_->reload();
+    // The review row follows a setting: the rows are made again, no balance needs summing.
+    model_->update(ChangeSet());
 }
 
 void SourceListController::hideSidebarReviewLink() {
