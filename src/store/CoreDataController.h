@@ -107,6 +107,9 @@ public:
     static inline const QString kSyncStatusChangedNotification =
         QStringLiteral("DLSyncStatusChangedNotification");
     static inline const QString kRefreshAllViewsNotification = QStringLiteral("RefreshAllViews");
+    // The engine's progress through a merge, on the main thread: the fraction (0.0 to 1.0) under the key.
+    static inline const QString kSyncProgressNotification = QStringLiteral("DLSyncProgressNotification");
+    static inline const QString kSyncProgressFractionKey = QStringLiteral("progress");
     static constexpr int kSyncTimerIntervalMs = 60000;
     static constexpr int kMaxMergeAgainRetries = 3; // then the next timer tick merges again
 
