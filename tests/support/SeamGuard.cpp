@@ -1,9 +1,11 @@
 #include "support/SeamGuard.h"
 
-#include "platform/analytics/Analytics.h"
 #include "model/ApplicationPassword.h"
 #include "model/CurrencyListDownloader.h"
 #include "model/General.h"
+#include "platform/analytics/Analytics.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/analytics/ServiceSettings.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
@@ -11,8 +13,6 @@
 #include "platform/foundation/UserLocale.h"
 #include "platform/keychain/PasswordHash.h"
 #include "platform/keychain/PasswordStore.h"
-#include "platform/analytics/AnalyticsClient.h"
-#include "platform/analytics/ServiceSettings.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/ui/PrintDialogs.h"
 #include "shell/AppController.h"
@@ -115,10 +115,6 @@ void SeamGuard::setApplicationFolder(const QString& path) {
     CoreDataController::setApplicationSupportFolderPathForTesting(path);
 }
 
-void SeamGuard::setUbiquityContainer(const QString& path) {
-    CoreDataController::setUbiquityContainerPath(path);
-}
-
 void SeamGuard::setStoreHooks(CoreDataController::Hooks hooks) {
     CoreDataController::setHooks(std::move(hooks));
 }
@@ -189,7 +185,6 @@ void SeamGuard::resetEverySeam() {
     UserDefaults::useFileForTesting(QString());
     ObjectContext::setMainContext(nullptr);
     CoreDataController::setApplicationSupportFolderPathForTesting(QString());
-    CoreDataController::setUbiquityContainerPath(QString());
     CoreDataController::setHooks({});
     RecordRepair::setHooks(RecordRepair::defaultHooks());
     ApplicationPassword::setStore(nullptr);

@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int kProgressSteps = 1000;
+constexpr int kFolderPathWidth = 300;
 
 QString escaped(const QString& text) {
     return text.toHtmlEscaped();
@@ -105,7 +106,6 @@ void iCloudController::buildView() {
 
     folderPathLabel_ = plainLabel(QString(), view_);
     folderPathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    folderPathLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     chooseFolderButton_ = new QPushButton(QStringLiteral("Choose…"), view_);
     connect(chooseFolderButton_, &QPushButton::clicked, this, [this] { chooseSharedFolder(); });
     auto* folderRow = new QHBoxLayout;
@@ -143,11 +143,13 @@ void iCloudController::buildView() {
 
     advancedDisclosureButton_ = new QToolButton(view_);
     advancedDisclosureButton_->setText(QStringLiteral("Advanced"));
-    advancedDisclosureButton_->setCheckable(true);
     advancedDisclosureButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     advancedDisclosureButton_->setArrowType(Qt::RightArrow);
     advancedDisclosureButton_->setAutoRaise(true);
-    connect(advancedDisclosureButton_, &QToolButton::toggled, this, [this] { advancedDisclosureAction(); });
+    connect(advancedDisclosureButton_, &QToolButton::clicked, this, [this] {
+        advancedOpen_ = !advancedOpen_;
+        advancedDisclosureAction();
+    });
 
     auto* layout = new QVBoxLayout(view_);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -250,7 +252,11 @@ void iCloudController::setUIState() {
 
 void iCloudController::showSharedFolder() {
     const QString folder = configuredFolder();
-    folderPathLabel_->setText(folder.isEmpty() ? kNoFolder : QDir::toNativeSeparators(folder));
+    // A long path keeps its start and its end; the whole of it is in the tooltip.
+    folderPathLabel_->setText(folder.isEmpty()
+                                  ? kNoFolder
+                                  : folderPathLabel_->fontMetrics().elidedText(
+                                        QDir::toNativeSeparators(folder), Qt::ElideMiddle, kFolderPathWidth));
     folderPathLabel_->setToolTip(folder);
     // The folder of a sync that is on stays as it is: the copy there is the one this database merges with.
     chooseFolderButton_->setEnabled(!coreDataController().iCloudIsOn() && actionButton_->isEnabled());
@@ -439,9 +445,8 @@ QLabel* iCloudController::resetDataLabel() const {
 }
 
 void iCloudController::advancedDisclosureAction() {
-    const bool open = advancedDisclosureButton_->isChecked();
-    advancedDisclosureButton_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    advancedTogglePane_->setVisible(open);
+    advancedDisclosureButton_->setArrowType(advancedOpen_ ? Qt::DownArrow : Qt::RightArrow);
+    advancedTogglePane_->setVisible(advancedOpen_);
     fitWindow();
 }
 

@@ -115,6 +115,7 @@ private:
     QWidget* advancedTogglePane_ = nullptr;
     CloudDataSection* cloudData_ = nullptr;
     bool actionIsTurnOff_ = false;
+    bool advancedOpen_ = false;
     NotificationCenter::Token statusToken_ = 0;
     NotificationCenter::Token progressToken_ = 0;
 };

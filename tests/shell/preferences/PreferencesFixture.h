@@ -59,4 +59,13 @@ template <typename Pane> Pane* paneOf(PreferencesWindow* window, const QString& 
     return dynamic_cast<Pane*>(window->pane(identifier));
 }
 
+// The preferences opened from the main window on the pane; null when either could not be reached.
+template <typename Pane>
+Pane* openPane(MainWindow* mainWindow, const QString& identifier, PreferencesWindow*& window) {
+    window = openPreferences(mainWindow);
+    if (!window || !showPane(window, identifier))
+        return nullptr;
+    return paneOf<Pane>(window, identifier);
+}
+
 } // namespace prefstest

@@ -38,10 +38,7 @@ class tst_SecurityPane : public QObject {
         profile_ = std::make_unique<Profile>();
         panes_ = std::make_unique<InstalledPanes>();
         profile_->launchAndGetStarted();
-        window_ = openPreferences(profile_->window());
-        QVERIFY(window_);
-        QVERIFY(showPane(window_, PreferencesWindow::kSecurityPane));
-        pane_ = paneOf<SecurityController>(window_, PreferencesWindow::kSecurityPane);
+        pane_ = openPane<SecurityController>(profile_->window(), PreferencesWindow::kSecurityPane, window_);
         QVERIFY(pane_);
     }
     SetPasswordSheet* sheet() const { return pane_->setPasswordSheet(); }
