@@ -6,6 +6,7 @@
 
 #include "model/ApplicationPassword.h"
 #include "shell/controls/ModalTitleView.h"
+#include "shell/lock/PasswordWindowController.h"
 #include "shell/preferences/SecurityController.h"
 
 #include <QCheckBox>
@@ -17,6 +18,13 @@ using namespace shelltest;
 using namespace prefstest;
 
 namespace {
+
+PasswordWindowController* unlockWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<PasswordWindowController*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
 
 void type(QLineEdit* field, const QString& text) {
     field->clear();
@@ -66,6 +74,8 @@ class tst_SecurityPane : public QObject {
 
 private slots:
     void cleanup() {
+        while (PasswordWindowController* window = unlockWindow())
+            window->close();
         panes_.reset();
         profile_.reset();
         window_ = nullptr;
@@ -109,6 +119,11 @@ private slots:
         QVERIFY(sheet()->passwordField()->text().isEmpty());
         QVERIFY(sheet()->passwordAgainField()->text().isEmpty());
         screenshot(window_, "security-pane-on");
+
+        // The next start asks for it.
+        profile_->end();
+        profile_->launch();
+        QTRY_VERIFY(unlockWindow());
     }
 
     void changingAndTurningOffAskForTheCurrentPassword_data() {
@@ -152,6 +167,14 @@ private slots:
         QCOMPARE(ApplicationPassword::passwordMatches("apple"), false);
         QCOMPARE(ApplicationPassword::passwordMatches("cherry"), !turnOff);
         QVERIFY(profile_->alerts.isEmpty());
+
+        // Turned off, the next start opens without the unlock window.
+        if (turnOff) {
+            profile_->end();
+            profile_->launch();
+            QTRY_VERIFY(profile_->mainWindowShown());
+            QVERIFY(!unlockWindow());
+        }
     }
 
     void cancellingLeavesThePasswordAsItWas_data() {

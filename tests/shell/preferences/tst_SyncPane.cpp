@@ -169,39 +169,45 @@ private slots:
     void thePaneShowsTheStateOfSync_data() {
         QTest::addColumn<bool>("folderChosen");
         QTest::addColumn<bool>("turnOn");
-        QTest::addColumn<QString>("failure"); // stored after the last merge
-        QTest::addColumn<bool>("merging");    // a merge runs while the pane is looked at
+        QTest::addColumn<QString>("failure");  // stored after the last merge
+        QTest::addColumn<bool>("merging");     // a merge runs while the pane is looked at
+        QTest::addColumn<bool>("neverMerged"); // no merge has succeeded yet
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("texts"); // in the main text
         QTest::addColumn<QString>("advanced");
         QTest::addColumn<bool>("folderCanChange");
         const QString advert = "Tovalinder for iPhone is available on the App Store.";
-        QTest::newRow("no folder") << false << false << "" << false << "iCloud is Off"
+        QTest::newRow("no folder") << false << false << "" << false << false << "iCloud is Off"
                                    << "Turn iCloud On" << QStringList{iCloudController::kOffText, advert}
                                    << "No shared folder chosen" << true;
-        QTest::newRow("off") << true << false << "" << false << "iCloud is Off"
+        QTest::newRow("off") << true << false << "" << false << false << "iCloud is Off"
                              << "Turn iCloud On" << QStringList{iCloudController::kOffText, advert}
                              << "There is data on iCloud" << true;
-        QTest::newRow("on") << true << true << "" << false << "iCloud is On"
+        QTest::newRow("on") << true << true << "" << false << false << "iCloud is On"
                             << "Turn iCloud Off"
                             << QStringList{"Last Synced: Today, ", "Take Tovalinder to go. " + advert}
                             << "There is data on iCloud" << false;
-        QTest::newRow("merging") << true << true << "" << true << "iCloud is On"
+        QTest::newRow("merging") << true << true << "" << true << false << "iCloud is On"
                                  << "Turn iCloud Off" << QStringList{"Syncing...", advert}
                                  << "There is data on iCloud" << false;
-        QTest::newRow("failed") << true << true << "The shared folder cannot be reached." << false
+        QTest::newRow("failed") << true << true << "The shared folder cannot be reached." << false << false
                                 << "iCloud is On"
                                 << "Turn iCloud Off"
                                 << QStringList{"Last Synced: Today, ", "The shared folder cannot be reached.",
                                                "Contact Support"}
                                 << "There is data on iCloud" << false;
+        QTest::newRow("merging the first time")
+            << true << true << "" << true << true << "iCloud is On"
+            << "Turn iCloud Off" << QStringList{iCloudController::kFirstMerge} << "There is data on iCloud"
+            << false;
     }
     void thePaneShowsTheStateOfSync() {
         QFETCH(bool, folderChosen);
         QFETCH(bool, turnOn);
         QFETCH(QString, failure);
         QFETCH(bool, merging);
+        QFETCH(bool, neverMerged);
         QFETCH(QString, status);
         QFETCH(QString, button);
         QFETCH(QStringList, texts);
@@ -215,6 +221,8 @@ private slots:
             UserDefaults::standard().setObject(failure, CoreDataController::kLastSyncFailureDescriptionKey);
             NotificationCenter::defaultCenter().post(CoreDataController::kSyncStatusChangedNotification);
         }
+        if (neverMerged)
+            UserDefaults::standard().removeObjectForKey(CoreDataController::kLastSuccessfulSyncTimeKey);
         std::unique_ptr<WriteLock> lock;
         if (merging) {
             // A change from the other computer waits to be written while another program holds the store.
@@ -232,6 +240,9 @@ private slots:
         QCOMPARE(pane_->actionButton()->text(), button);
         for (const QString& part : texts)
             QVERIFY2(text(pane_->mainTextView()).contains(part), qPrintable(text(pane_->mainTextView())));
+        // The first merge's wait is all the text says.
+        if (neverMerged && merging)
+            QCOMPARE(text(pane_->mainTextView()), iCloudController::kFirstMerge);
         QCOMPARE(pane_->progressView()->isVisible(), merging);
         QCOMPARE(pane_->chooseFolderButton()->isEnabled(), folderCanChange);
         QCOMPARE(pane_->folderPathLabel()->toolTip(),
