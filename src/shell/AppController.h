@@ -33,6 +33,13 @@ class Transaction;
 class UndoManager;
 class WelcomeController;
 
+// Whether this is a developer build: the CMake option TOVALINDER_DEVELOPER_TOOLS, off in release builds.
+#ifdef TOVALINDER_DEVELOPER_TOOLS
+inline constexpr bool kDeveloperBuild = true;
+#else
+inline constexpr bool kDeveloperBuild = false;
+#endif
+
 // The application delegate and the controller of the main window, reached from every screen through
 // AppController::shared(). It owns the one store controller and hands out its main context; it owns the
 // central save (every change is saved at once, through save()), undo and redo of the main context, the
@@ -45,20 +52,9 @@ class WelcomeController;
 class AppController : public QObject {
     Q_OBJECT
 public:
-    // Build switches, constant in a build. The debug menu comes with the CMake option
-    // TOVALINDER_DEVELOPER_TOOLS, off in release builds.
-#ifdef TOVALINDER_DEVELOPER_TOOLS
-    static constexpr bool isDebug() {
-        return true;
-    }
-#else
-    static constexpr bool isDebug() {
-        return false;
-    }
-#endif
-    static constexpr bool isDemo() {
-        return false;
-    }
+    // Build switches, constant in a build; the debug menu comes with a developer build.
+    static constexpr bool isDebug() { return kDeveloperBuild; }
+    static constexpr bool isDemo() { return false; }
 
     // The quit protocol's wait for a merge started by a save: checked this often, for at most this long.
     static constexpr int kQuitCheckIntervalMs = 200;
@@ -71,16 +67,10 @@ public:
 
     static AppController* shared();
 
-    CoreDataController& coreDataController() const {
-        return *coreDataController_;
-    }
+    CoreDataController& coreDataController() const { return *coreDataController_; }
     ObjectContext* managedObjectContext() const;
-    WelcomeController* welcomeController() const {
-        return welcomeController_;
-    }
-    MainWindow* window() const {
-        return window_.get();
-    } // null until startDucatel
+    WelcomeController* welcomeController() const { return welcomeController_; }
+    MainWindow* window() const { return window_.get(); } // null until startDucatel
     MainToolbar* toolbar() const;
 
     // ---- Start-up
@@ -93,9 +83,7 @@ public:
     // built; without one, the accounts show the empty view.
     using AccountScreenFactory = std::function<std::unique_ptr<AccountScreen>(AppController&)>;
     static void setAccountScreenFactory(AccountScreenFactory factory);
-    AccountScreen* accountViewController() const {
-        return accountViewController_.get();
-    }
+    AccountScreen* accountViewController() const { return accountViewController_.get(); }
 
     // ---- The central save, undo and redo
     void save();
@@ -132,25 +120,13 @@ public:
     static void setProcessExitForTesting(std::function<void(int status)> exit);
     static void exitProcess(int status);
     // The merges started by saves whose completion has not run yet.
-    bool isMergingChangesAfterSave() const {
-        return mergesStartedBySaves_ > 0;
-    }
-    bool isShuttingDown() const {
-        return isShuttingDown_;
-    }
-    bool appIsRunning() const {
-        return appIsRunning_;
-    }
-    bool disableAllActions() const {
-        return disableAllActions_;
-    }
+    bool isMergingChangesAfterSave() const { return mergesStartedBySaves_ > 0; }
+    bool isShuttingDown() const { return isShuttingDown_; }
+    bool appIsRunning() const { return appIsRunning_; }
+    bool disableAllActions() const { return disableAllActions_; }
     // Tests: a stand-in for the store's sync driver.
-    void setSyncEnsemble(std::unique_ptr<SyncEnsemble> ensemble) {
-        ensemble_ = std::move(ensemble);
-    }
-    SyncEnsemble& ensemble() const {
-        return *ensemble_;
-    }
+    void setSyncEnsemble(std::unique_ptr<SyncEnsemble> ensemble) { ensemble_ = std::move(ensemble); }
+    SyncEnsemble& ensemble() const { return *ensemble_; }
 
     // ---- Screens
     void switchView(QWidget* view);
@@ -167,9 +143,7 @@ public:
     BreakdownScreen* breakdownController() const;
     void showTrends();
     // The trends screen, made the first time Trends is chosen and kept for the run.
-    TrendsController* trendsController() const {
-        return trendsController_.get();
-    }
+    TrendsController* trendsController() const { return trendsController_.get(); }
     TrendsPane* trendsPane() const;
     void switchToScheduled();
     bool isShowingEmptyView() const;
@@ -208,42 +182,24 @@ public:
     static void mixpanelTrack(const QString& event, const QVariantMap& properties = {});
 
     // ---- Interface state shared by the screens
-    bool stickyDateIsOn() const {
-        return stickyDateIsOn_;
-    }
-    void setStickyDateIsOn(bool on) {
-        stickyDateIsOn_ = on;
-    }
-    std::optional<Date> lastEnteredDate() const {
-        return lastEnteredDate_;
-    }
-    void setLastEnteredDate(std::optional<Date> date) {
-        lastEnteredDate_ = date;
-    }
+    bool stickyDateIsOn() const { return stickyDateIsOn_; }
+    void setStickyDateIsOn(bool on) { stickyDateIsOn_ = on; }
+    std::optional<Date> lastEnteredDate() const { return lastEnteredDate_; }
+    void setLastEnteredDate(std::optional<Date> date) { lastEnteredDate_ = date; }
     // The one transactions list whose inline editor holds edits not yet written.
-    QObject* transactionsControllerWithEditPending() const {
-        return transactionsControllerWithEditPending_;
-    }
+    QObject* transactionsControllerWithEditPending() const { return transactionsControllerWithEditPending_; }
     void setTransactionsControllerWithEditPending(QObject* list) {
         transactionsControllerWithEditPending_ = list;
     }
-    const QList<Transaction*>& draggedTransactions() const {
-        return draggedTransactions_;
-    }
+    const QList<Transaction*>& draggedTransactions() const { return draggedTransactions_; }
     void setDraggedTransactions(QList<Transaction*> transactions) {
         draggedTransactions_ = std::move(transactions);
     }
-    bool disableWindowZoomOnce() const {
-        return disableWindowZoomOnce_;
-    }
-    void setDisableWindowZoomOnce(bool on) {
-        disableWindowZoomOnce_ = on;
-    }
+    bool disableWindowZoomOnce() const { return disableWindowZoomOnce_; }
+    void setDisableWindowZoomOnce(bool on) { disableWindowZoomOnce_ = on; }
     // Answers the window's zoom request: refused once after setDisableWindowZoomOnce(true).
     bool windowShouldZoom();
-    const QList<SortDescriptor>& accountSort() const {
-        return accountSort_;
-    }
+    const QList<SortDescriptor>& accountSort() const { return accountSort_; }
 
 signals:
     // A toolbar item's command by the action it stands for ("newTransaction", "transfer", "showLinkSheet",
