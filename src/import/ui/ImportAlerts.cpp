@@ -2,12 +2,14 @@
 
 #include "import/ImportException.h"
 #include "platform/foundation/UserDefaults.h"
+#include "shell/WebAddresses.h"
 
 namespace ImportAlerts {
 
 QString supportEmail() {
-    const QString address = UserDefaults::standard().stringForKey(kSupportEmailKey).trimmed();
-    return address.isEmpty() ? QStringLiteral("support@tovalinder.app") : address;
+    const QString address = UserDefaults::standard().stringForKey(WebAddresses::kSupportMailKey).trimmed();
+    // The shipped setting is empty: the texts then name the support without an address.
+    return address.isEmpty() ? QStringLiteral("Tovalinder's support") : address;
 }
 
 QString plainWordsFor(const QString& reason, bool isAccountsFile) {

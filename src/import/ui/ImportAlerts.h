@@ -9,9 +9,8 @@ class ImportException;
 // The alerts of the import sheets, with the reader's reason word for word. Where that reason is technical
 // a line of our own in the person's words comes first (a statement without its closing balance, an
 // accounts file given to the bank import, a file that is no bank file at all). The support address they
-// name is the setting "TLSupportEmailAddress".
+// name is the setting WebAddresses::kSupportMailKey ("TLSupportMailAddress").
 namespace ImportAlerts {
-inline const QString kSupportEmailKey = QStringLiteral("TLSupportEmailAddress");
 QString supportEmail();
 
 // The person's words for a reader's reason, or an empty text when the reason says it plainly.
