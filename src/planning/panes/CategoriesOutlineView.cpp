@@ -1,6 +1,8 @@
 #include "planning/panes/CategoriesOutlineView.h"
 
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 
 CategoriesOutlineView::CategoriesOutlineView(QWidget* parent) : QTreeView(parent) {}
 
@@ -23,4 +25,27 @@ void CategoriesOutlineView::keyPressEvent(QKeyEvent* event) {
         }
     }
     QTreeView::keyPressEvent(event);
+}
+
+void CategoriesOutlineView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTreeView::closeEditor(editor, hint);
+        return;
+    }
+    // Rows are selected whole, so the view's own step would leave the row: the step stays in it.
+    const QModelIndex edited = editor ? indexAt(editor->geometry().center()) : QModelIndex();
+    const int step = hint == QAbstractItemDelegate::EditNextItem ? 1 : -1;
+    const QPersistentModelIndex next =
+        edited.isValid() ? edited.siblingAtColumn(edited.column() + step) : QModelIndex();
+    QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (!next.isValid() || !(next.flags() & Qt::ItemIsEditable))
+        return;
+    // After what the ended edit set off (a refused name opens its own edit again first).
+    QPointer<CategoriesOutlineView> self(this);
+    QTimer::singleShot(0, this, [self, next] {
+        if (!self || !next.isValid() || self->state() == EditingState)
+            return;
+        self->setCurrentIndex(next);
+        self->edit(next);
+    });
 }

@@ -2,8 +2,9 @@
 
 #include <QTreeView>
 
-// The categories outline: a tree view that opens the selected row's name on Return (as on F2) and asks
-// for the selected row's deletion on Delete or Backspace.
+// The categories outline: a tree view that opens the selected row's name on Return (as on F2), goes from
+// the name to the emoji and back with Tab and Shift+Tab while editing, and asks for the selected row's
+// deletion on Delete or Backspace.
 class CategoriesOutlineView : public QTreeView {
     Q_OBJECT
 public:
@@ -14,4 +15,5 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 };

@@ -124,6 +124,18 @@ public:
     }
     Budget* budget() const { return Budget::allInContext(context()).value(0); }
 
+    // Whether another writer that does not wait would get the store's write lock now, and the main context
+    // holds nothing unsaved: what must hold while a question waits for the person.
+    bool storeIsFreeWhileAsking() const {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(CoreDataController::storeURL()).constData(), &db,
+                        SQLITE_OPEN_READWRITE, nullptr);
+        const bool free = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return free && !context().hasChanges();
+    }
+
 private:
     void fill() {
         ObjectContext& moc = context();

@@ -228,8 +228,14 @@ private slots:
         QFETCH(QString, message);
         Pane pane;
         CategoryDL* gifts = pane.window.category(QStringLiteral("Gifts"));
+        bool freeWhileAsking = false;
+        pane.window.profile.answer = [&](const AlertRequest& request) {
+            freeWhileAsking = pane.window.storeIsFreeWhileAsking();
+            return request.defaultButton;
+        };
         pane.rename(QStringLiteral("Gifts"), typed);
         QTRY_COMPARE(pane.window.profile.alerts.size(), 1);
+        QVERIFY(freeWhileAsking);
         QCOMPARE(pane.window.profile.alerts.first().messageText, message);
         QCOMPARE(gifts->name(), QStringLiteral("Gifts"));
         QVERIFY(!pane.window.context().hasChanges());
@@ -294,6 +300,19 @@ private slots:
         QVERIFY(pane.view()->addGroupButton()->isVisible());
         QCOMPARE(pane.window.category("Rent")->emoji(), QStringLiteral("\U0001F3E0"));
 
+        // From the keyboard: Return opens the name, Tab goes on to the emoji.
+        pane.click(QStringLiteral("Salary"));
+        QTest::keyClick(pane.outline(), Qt::Key_Return);
+        QTRY_VERIFY(pane.isEditing());
+        QCOMPARE(pane.editor()->text(), QStringLiteral("Salary"));
+        QTest::keyClick(pane.editor(), Qt::Key_Tab);
+        QTRY_VERIFY(pane.view()->tip()->isVisible());
+        QVERIFY(pane.isEditing());
+        pane.type(QStringLiteral("\U0001F4B0"));
+        QTRY_VERIFY(!pane.view()->tip()->isVisible());
+        QCOMPARE(pane.window.category("Salary")->emoji(), QStringLiteral("\U0001F4B0"));
+        QVERIFY(pane.window.profile.alerts.isEmpty());
+
         // A group has no emoji to edit.
         const QModelIndex living = pane.row("Living", CategoriesOutlineModel::EmojiColumn);
         QVERIFY(!(pane.model()->flags(living) & Qt::ItemIsEditable));
@@ -337,7 +356,9 @@ private slots:
         QFETCH(QStringList, buttons);
         QFETCH(QStringList, after);
         Pane pane;
-        pane.window.profile.answer = [confirm](const AlertRequest& request) {
+        QList<bool> freeWhileAsking;
+        pane.window.profile.answer = [&](const AlertRequest& request) {
+            freeWhileAsking.append(pane.window.storeIsFreeWhileAsking());
             return confirm ? 0 : int(request.buttons.indexOf(Alerts::kCancel));
         };
         const qint64 limitsBefore = CategoryLimit::countInContext(pane.window.context());
@@ -348,6 +369,7 @@ private slots:
         for (const AlertRequest& request : pane.window.profile.alerts)
             messages.append(request.messageText);
         QCOMPARE(messages, asked);
+        QVERIFY(!freeWhileAsking.contains(false));
         if (!buttons.isEmpty())
             QCOMPARE(pane.window.profile.alerts.last().buttons, buttons);
         QCOMPARE(pane.rows(), after);

@@ -125,7 +125,9 @@ private slots:
         Pane pane;
         const QString dollars = pane.sidebarBalance(QStringLiteral("All Accounts"));
         QVERIFY2(dollars.contains(QStringLiteral("450.00")), qPrintable(dollars));
-        pane.window.profile.answer = [confirm](const AlertRequest& request) {
+        bool freeWhileAsking = false;
+        pane.window.profile.answer = [&](const AlertRequest& request) {
+            freeWhileAsking = pane.window.storeIsFreeWhileAsking();
             return confirm ? 0 : int(request.buttons.indexOf(Alerts::kCancel));
         };
         pane.choose(QStringLiteral("Euro"));
@@ -137,6 +139,7 @@ private slots:
                      "100 USD becomes a limit of 100 EUR.")),
                  qPrintable(asked.informativeText));
         QCOMPARE(asked.buttons, (QStringList{"Change Home Currency", "Cancel"}));
+        QVERIFY(freeWhileAsking);
         QVERIFY(!pane.window.context().hasChanges());
 
         CategoryLimit* limit = pane.window.budget()->categoryLimits().value(0);
