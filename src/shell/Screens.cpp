@@ -1,5 +1,6 @@
 #include "shell/Screens.h"
 
+#include "planning/panes/PreferencePanes.h"
 #include "shell/preferences/ShellPreferences.h"
 #include "transactions/AccountViewController.h"
 
@@ -7,6 +8,7 @@ namespace Screens {
 
 void installAll() {
     AccountViewController::install();
+    PreferencePanes::install();
     ShellPreferences::install();
 }
 
