@@ -1,6 +1,7 @@
 #include "shell/Screens.h"
 
 #include "import/ui/ImportCommands.h"
+#include "planning/panes/PreferencePanes.h"
 #include "shell/preferences/ShellPreferences.h"
 #include "transactions/AccountViewController.h"
 
@@ -9,6 +10,7 @@ namespace Screens {
 void installAll() {
     AccountViewController::install();
     ImportCommands::install();
+    PreferencePanes::install();
     ShellPreferences::install();
 }
 
