@@ -1,11 +1,13 @@
 #include "shell/Screens.h"
 
+#include "import/banksync/ui/BankLink.h"
 #include "transactions/AccountViewController.h"
 
 namespace Screens {
 
 void installAll() {
     AccountViewController::install();
+    BankLink::install();
 }
 
 } // namespace Screens

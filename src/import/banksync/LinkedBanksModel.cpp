@@ -3,6 +3,8 @@
 #include "import/banksync/AccountLinks.h"
 #include "model/Account.h"
 
+#include <QFont>
+
 namespace {
 // Bank rows carry 0 as their internal identifier; account rows their bank's row plus one.
 constexpr quintptr kBankRow = 0;
@@ -88,6 +90,11 @@ QVariant LinkedBanksModel::data(const QModelIndex& index, int role) const {
             return {};
         if (role == NeedsSignInRole)
             return bank->needsSignIn();
+        if (role == Qt::FontRole) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
         if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && index.column() == PlaidAccountColumn)
             return bank->name;
         return {};
