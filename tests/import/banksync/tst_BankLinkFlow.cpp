@@ -295,6 +295,21 @@ private slots:
         QCOMPARE(flow.requestsTo("/plaid/create_link_token").size(), 0);
     }
 
+    void becomingActivePullsIntoTheLinkedAccounts() {
+        Flow flow;
+        flow.checking->setPlaidAccountID("acc-everyday");
+        flow.profile.app().save();
+        flow.server.setResponse("/plaid/pull_transactions", json(R"({"acc-everyday": {"transactions": [
+            {"amount": "4.20", "date": "2023-01-19", "name": "Bakery"}]}})"));
+        // Later than the once-a-minute limit of the work done on activation.
+        flow.profile.seams.setNow(QDateTime(QDate(2023, 1, 20), QTime(12, 5), Qt::UTC));
+        flow.profile.app().applicationDidBecomeActive();
+        QTRY_COMPARE(flow.checking->transactions().size(), 1);
+        QCOMPARE(flow.checking->transactions().first()->amount(), test::dec("-4.20"));
+        QCOMPARE(flow.requestsTo("/plaid/pull_transactions").size(), 1);
+        QVERIFY(!flow.context().hasChanges());
+    }
+
     void anotherBankAfterTheDoneView() {
         Flow flow;
         flow.server.setResponse("/plaid/get_access_token", json(R"({"accounts": [

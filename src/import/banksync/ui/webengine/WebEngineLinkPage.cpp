@@ -47,12 +47,15 @@ WebEngineLinkPage::WebEngineLinkPage(QWidget* parent)
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     view_->setObjectName(QStringLiteral("webView"));
-    view_->setPage(new PolicyPage(profile_, *this, false));
+    auto* page = new PolicyPage(profile_, *this, false);
+    page_ = page;
+    view_->setPage(page);
 }
 
 WebEngineLinkPage::~WebEngineLinkPage() {
-    // The view's page uses the profile: the view goes first.
+    // The page uses the profile: the view and its page go before it.
     delete view_;
+    delete page_;
 }
 
 QWidget* WebEngineLinkPage::view() {

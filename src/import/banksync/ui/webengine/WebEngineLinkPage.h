@@ -26,4 +26,5 @@ public:
 private:
     QWebEngineProfile* profile_;
     QWebEngineView* view_;
+    QObject* page_;
 };
