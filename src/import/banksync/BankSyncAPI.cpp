@@ -138,7 +138,8 @@ void postToServer(const QString& path, QJsonObject body, Expected expected,
         receiver = QCoreApplication::instance();
     const QString host = BankSyncAPI::serverHost();
     if (host.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Bank sync: no server address is set; %1 not sent").arg(path);
+        // The shipped default: not worth a warning at every activation.
+        qInfo().noquote() << QStringLiteral("Bank sync: no server address is set; %1 not sent").arg(path);
         failLater(receiver, failure, QStringLiteral("No address is set for the bank-sync server."));
         return;
     }

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 namespace {
@@ -31,9 +34,24 @@ private:
     bool isPopup_;
 };
 
-// Registered before the application object is made: the web engine needs shared GL contexts from the start.
+// Answers nothing: a callback address is handled, if at all, by the navigation policy before any request
+// is made; one that gets this far is refused.
+class RefusingSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    }
+};
+
+// Made before the application object: the web engine needs shared GL contexts from the start, and the
+// callback scheme must be known to it, or navigations to it bypass the navigation policy as addresses for
+// another application.
 const bool registered = [] {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QWebEngineUrlScheme callback(LinkNavigationPolicy::kCallbackScheme.toLatin1());
+    callback.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    QWebEngineUrlScheme::registerScheme(callback);
     LinkPage::registerBuiltIn([](QWidget* parent) { return new WebEngineLinkPage(parent); });
     return true;
 }();
@@ -46,6 +64,8 @@ WebEngineLinkPage::WebEngineLinkPage(QWidget* parent)
     // A profile without a storage name is off the record; the settings below keep it so.
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile_->installUrlSchemeHandler(LinkNavigationPolicy::kCallbackScheme.toLatin1(),
+                                      new RefusingSchemeHandler(profile_));
     view_->setObjectName(QStringLiteral("webView"));
     auto* page = new PolicyPage(profile_, *this, false);
     page_ = page;
