@@ -65,7 +65,9 @@ void LinkWindowController::initializeViewWithCountryCode(const QString& countryC
             webView_->load(linkURLWithToken(token, QUrl()));
         },
         [this](const QString& reason) {
-            fail(QStringLiteral("Your bank's sign-in page could not be opened."), reason);
+            // Already cancelled: the person is not waiting for the page any more.
+            if (isVisible())
+                fail(QStringLiteral("Your bank's sign-in page could not be opened."), reason);
         },
         this);
 }
