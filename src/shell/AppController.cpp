@@ -16,6 +16,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MenuCommands.h"
 #include "shell/ShellServices.h"
+#include "shell/developer/DeveloperMenu.h"
 #include "shell/prompts/ReviewPleadController.h"
 #include "shell/sidebar/SourceList.h"
 #include "shell/sidebar/SourceListController.h"
@@ -162,6 +163,8 @@ void AppController::startDucatel() {
 void AppController::buildMainWindow() {
     window_ = std::make_unique<MainWindow>();
     MainWindow* window = window_.get();
+    if constexpr (isDebug())
+        DeveloperMenu::addTo(*this);
     connect(window, &MainWindow::quitRequested, this, &AppController::terminate);
     connect(window, &MainWindow::undoRequested, this, &AppController::undo);
     connect(window, &MainWindow::redoRequested, this, &AppController::redo);

@@ -1,6 +1,7 @@
 #include "shell/Screens.h"
 
 #include "import/banksync/ui/BankLink.h"
+#include "shell/preferences/ShellPreferences.h"
 #include "transactions/AccountViewController.h"
 
 namespace Screens {
@@ -8,6 +9,7 @@ namespace Screens {
 void installAll() {
     AccountViewController::install();
     BankLink::install();
+    ShellPreferences::install();
 }
 
 } // namespace Screens
