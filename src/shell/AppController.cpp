@@ -14,6 +14,7 @@
 #include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
+#include "shell/MenuCommands.h"
 #include "shell/ShellServices.h"
 #include "shell/developer/DeveloperMenu.h"
 #include "shell/prompts/ReviewPleadController.h"
@@ -187,6 +188,10 @@ void AppController::buildMainWindow() {
         if (command == QLatin1String("importFromBank"))
             if (CommandRouter* router = CommandRouter::of(window_.get()))
                 router->perform(command);
+    });
+    connect(toolbar, &MainToolbar::commandRequested, this, [this](const QString& command) {
+        if (command == QLatin1String("showLinkSheet") && MenuCommands::hasPerformer(command))
+            showLinkSheet();
     });
     connect(toolbar, &MainToolbar::searchRequested, this, &AppController::search);
     // The Edit menu shows whether there is something to undo whenever it opens.

@@ -146,6 +146,9 @@ public:
     TrendsController* trendsController() const { return trendsController_.get(); }
     TrendsPane* trendsPane() const;
     void switchToScheduled();
+    // The bank link: the country sheet, then the link window for the chosen country.
+    void showLinkSheet();
+    void showLinkWindow(const QString& countryCode);
     bool isShowingEmptyView() const;
     // The sidebar's selection: pairs each row with its screen and toolbar set.
     void sourceListSelectionChanged(const SidebarItem& item);

@@ -1,5 +1,6 @@
 #include "shell/Screens.h"
 
+#include "import/banksync/ui/BankLink.h"
 #include "import/ui/ImportCommands.h"
 #include "planning/panes/PreferencePanes.h"
 #include "shell/preferences/ShellPreferences.h"
@@ -11,6 +12,7 @@ void installAll() {
     AccountViewController::install();
     ImportCommands::install();
     PreferencePanes::install();
+    BankLink::install();
     ShellPreferences::install();
 }
 
