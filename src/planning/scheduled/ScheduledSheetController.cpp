@@ -491,6 +491,7 @@ void ScheduledSheetController::hideRepeatRules() {
 OnRow* ScheduledSheetController::addOnRow(const QString& repeatType) {
     auto* row = new OnRow(repeatType, kLabelWidth, onRowsArea_);
     onRowsArea_->layout()->addWidget(row);
+    row->show();
     onRows_.append(row);
     connect(row, &OnRow::removeClicked, this, &ScheduledSheetController::removeOnRow);
     connect(row, &OnRow::addClicked, this, [this] {
