@@ -8,6 +8,7 @@
 #include "planning/scheduled/ScheduledButton.h"
 #include "planning/scheduled/ScheduledGroupRowView.h"
 #include "planning/scheduled/ScheduledImages.h"
+#include "planning/scheduled/ScheduledReminders.h"
 #include "planning/scheduled/ScheduledSheetController.h"
 #include "planning/scheduled/ScheduledTable.h"
 #include "planning/scheduled/ScheduledTitleCell.h"
@@ -27,6 +28,7 @@
 #include "store/CoreDataController.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -56,6 +58,8 @@ void ScheduledScreen::install() {
                                      {}});
     MenuCommands::registerPerformer(QStringLiteral("showUpcomingTransactins"),
                                     {[] { UpcomingTransactionsWindow::showUpcomingTransactions(); }, {}});
+    if (QCoreApplication::instance())
+        ScheduledReminders::install();
 }
 
 ScheduledScreen::ScheduledScreen(ObjectContext& context, QWidget* parent)

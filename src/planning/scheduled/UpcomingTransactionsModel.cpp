@@ -8,12 +8,24 @@
 UpcomingTransactionsModel::UpcomingTransactionsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void UpcomingTransactionsModel::setRows(const QList<UpcomingTransaction>& rows,
-                                        const QString& balanceCurrencyCode) {
+                                        const QString& balanceCurrencyCode, bool balancesKnown) {
     beginResetModel();
     rows_ = rows;
     balanceCurrencyCode_ = balanceCurrencyCode;
+    balancesKnown_ = balancesKnown;
     formatters_.clear();
     endResetModel();
+}
+
+void UpcomingTransactionsModel::updateBalances(const QList<UpcomingTransaction>& rows) {
+    if (rows.size() != rows_.size()) {
+        setRows(rows, balanceCurrencyCode_, true);
+        return;
+    }
+    rows_ = rows;
+    balancesKnown_ = true;
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0, BalanceColumn), index(rowCount() - 1, BalanceColumn));
 }
 
 int UpcomingTransactionsModel::rowCount(const QModelIndex& parent) const {
@@ -47,6 +59,8 @@ QVariant UpcomingTransactionsModel::data(const QModelIndex& index, int role) con
             return row.amount() ? formatted(code, *row.amount()) : QString();
         }
         case BalanceColumn:
+            if (!balancesKnown_)
+                return QStringLiteral("\u2026");
             return row.runningBalance() ? formatted(balanceCurrencyCode_, *row.runningBalance()) : QString();
         default:
             return {};
@@ -58,7 +72,7 @@ QVariant UpcomingTransactionsModel::data(const QModelIndex& index, int role) con
     case AmountRole:
         if (index.column() == AmountColumn && row.amount())
             return QVariant::fromValue(*row.amount());
-        if (index.column() == BalanceColumn && row.runningBalance())
+        if (index.column() == BalanceColumn && balancesKnown_ && row.runningBalance())
             return QVariant::fromValue(*row.runningBalance());
         return {};
     case Qt::ForegroundRole:

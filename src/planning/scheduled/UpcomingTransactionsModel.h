@@ -20,7 +20,11 @@ public:
 
     explicit UpcomingTransactionsModel(QObject* parent = nullptr);
 
-    void setRows(const QList<UpcomingTransaction>& rows, const QString& balanceCurrencyCode);
+    // Balances not yet known show as "…".
+    void setRows(const QList<UpcomingTransaction>& rows, const QString& balanceCurrencyCode,
+                 bool balancesKnown);
+    // The same rows with their running balances now known.
+    void updateBalances(const QList<UpcomingTransaction>& rows);
     const UpcomingTransaction& rowAt(int row) const { return rows_.at(row); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -33,5 +37,6 @@ private:
 
     QList<UpcomingTransaction> rows_;
     QString balanceCurrencyCode_;
+    bool balancesKnown_ = true;
     mutable QHash<QString, CurrencyFormatter> formatters_;
 };

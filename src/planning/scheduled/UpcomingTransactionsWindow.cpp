@@ -67,6 +67,10 @@ UpcomingTransactionsWindow::UpcomingTransactionsWindow(ObjectContext& context, Q
     layout->addLayout(buttons);
 
     connect(closeButton_, &QPushButton::clicked, this, &UpcomingTransactionsWindow::close);
+    connect(&controller_, &UpcomingTransactionsController::balancesChanged, this, [this] {
+        if (isVisible())
+            model_->updateBalances(controller_.upcomingTransactions());
+    });
     connect(tableView_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             showScheduledTransaction();
@@ -92,7 +96,8 @@ void UpcomingTransactionsWindow::showUpcomingTransactions() {
 
 void UpcomingTransactionsWindow::showForAccount(Account* account) {
     controller_.showForAccount(account);
-    model_->setRows(controller_.upcomingTransactions(), controller_.balanceCurrencyCode());
+    model_->setRows(controller_.upcomingTransactions(), controller_.balanceCurrencyCode(),
+                    controller_.balancesKnown());
     title_->setText(controller_.title());
     Sheets::begin(this, parentWidget(), [](int) {});
     tableView_->setFocus();
@@ -114,7 +119,7 @@ void UpcomingTransactionsWindow::close() {
     done(0);
     hide();
     // The rows point at records that may be deleted before the next showing.
-    model_->setRows({}, controller_.balanceCurrencyCode());
+    model_->setRows({}, controller_.balanceCurrencyCode(), true);
 }
 
 void UpcomingTransactionsWindow::keyPressEvent(QKeyEvent* event) {

@@ -104,7 +104,8 @@ void TestProjection::transfersOnEitherSideAndAllAccounts() {
     QVERIFY(window);
     QCOMPARE(window->titleLabel()->text(), QStringLiteral("Projection for All Accounts"));
     QCOMPARE(window->model()->rowCount(), 3);
-    QCOMPARE(balances(window, 3), (QStringList{"$1,000.00", "$980.00", "$980.00"}));
+    // The overall balance is read off the main thread; the balances follow.
+    QTRY_COMPARE(balances(window, 3), (QStringList{"$1,000.00", "$980.00", "$980.00"}));
     QCOMPARE(cell(window, 1, UpcomingTransactionsModel::AmountColumn), QStringLiteral("-€10.00"));
     close(window);
 }

@@ -9,6 +9,7 @@
 #include "planning/scheduled/OnRow.h"
 #include "planning/scheduled/ScheduledSheetController.h"
 #include "platform/ui/DLDatePicker.h"
+#include "platform/ui/DesktopNotifications.h"
 #include "shell/MenuCommands.h"
 #include "shell/controls/ModalTitleView.h"
 #include "transactions/AmountField.h"
@@ -390,11 +391,16 @@ void TestScheduledEditor::editKeepsNotesInstructionsAndLinkApart() {
 
 void TestScheduledEditor::movedDueDateOrNewReminderDaysRemindAgain() {
     ScheduledFixture f;
+    QStringList notified;
+    DesktopNotifications::setSenderForTesting(
+        [&notified](const QString& title, const QString&) { notified.append(title); });
     ScheduledItem* rent =
         f.item(QStringLiteral("Rent"), "-1200", inDays(2), f.checking, QStringLiteral("Month"));
     rent->setReminderDays(3);
-    rent->setHasReminded(true);
+    rent->setHasReminded(true); // already reminded of
     f.save();
+    QCoreApplication::processEvents();
+    QVERIFY(notified.isEmpty());
 
     // Saved unchanged: the reminder already given stays given.
     ScheduledSheetController* sheet = openEditSheet(f, QStringLiteral("Rent"));
@@ -403,21 +409,25 @@ void TestScheduledEditor::movedDueDateOrNewReminderDaysRemindAgain() {
     QCOMPARE(sheet->remindDaysField()->value(), 3);
     confirm(sheet);
     QVERIFY(rent->hasReminded());
+    QCoreApplication::processEvents();
+    QVERIFY(notified.isEmpty());
 
+    // Moved to another day within the reminder's days: reminded of again.
     sheet = openEditSheet(f, QStringLiteral("Rent"));
-    sheet->datePicker()->setDateValue(inDays(20));
+    sheet->datePicker()->setDateValue(inDays(1));
     confirm(sheet);
-    QCOMPARE(rent->nextDueDate(), inDays(20));
-    QVERIFY(!rent->hasReminded());
+    QCOMPARE(rent->nextDueDate(), inDays(1));
+    QTRY_COMPARE(notified, QStringList{QStringLiteral("Rent")});
+    QVERIFY(rent->hasReminded());
 
-    rent->setHasReminded(true);
-    f.save();
+    // Another number of days: reminded of again.
     sheet = openEditSheet(f, QStringLiteral("Rent"));
     sheet->remindDaysField()->setValue(5);
     confirm(sheet);
     QCOMPARE(rent->reminderDays(), std::optional<qint64>(5));
-    QVERIFY(!rent->hasReminded());
+    QTRY_COMPARE(notified.size(), 2);
     QVERIFY(!f.context().hasChanges());
+    DesktopNotifications::setSenderForTesting({});
 }
 
 void TestScheduledEditor::cancelLeavesTheItemUnchanged() {
