@@ -2,6 +2,7 @@
 
 #include "model/Account.h"
 #include "model/ScheduledItem.h"
+#include "model/helpers/StringExtensions.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DLDateFormatter.h"
 
@@ -70,5 +71,7 @@ std::optional<AlertRequest> PayController::questionBeforePaying(const ScheduledI
 
 std::optional<Error> PayController::pay(ScheduledItem& item, const Date& date, const Decimal& amount,
                                         CategoryDL* category, const QString& notes) {
-    return item.payWithDate(date, amount.roundToNearestCent_dl(), category, notes, std::nullopt);
+    // Blank notes clear the item's notes rather than leaving blanks behind.
+    return item.payWithDate(date, amount.roundToNearestCent_dl(), category,
+                            isPresent_dl(notes) ? notes : QString(), std::nullopt);
 }

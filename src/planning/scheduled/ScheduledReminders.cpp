@@ -65,9 +65,14 @@ int ScheduledReminders::checkReminders() {
         const QString amount = General::formatterForCurrency(item->account() ? item->account()->currencyCode()
                                                                              : General::homeCurrencyCode())
                                    .stringFromNumber(item->amount());
-        DesktopNotifications::notify(
-            item->title().isEmpty() ? QStringLiteral("Scheduled transaction") : item->title(),
-            QStringLiteral("%1, due %2").arg(amount, DueDateDescription::of(dueDate).text(dueDate)));
+        const DueDateDescription description = DueDateDescription::of(dueDate);
+        QString when = description.text(dueDate);
+        // "due in 2 days", "due today"; a date keeps its capital.
+        if (description.kind != DueDateDescription::Kind::Date && !when.isEmpty())
+            when[0] = when[0].toLower();
+        DesktopNotifications::notify(item->title().isEmpty() ? QStringLiteral("Scheduled transaction")
+                                                             : item->title(),
+                                     QStringLiteral("%1, due %2").arg(amount, when));
     }
     checking_ = false;
     return int(due.size());

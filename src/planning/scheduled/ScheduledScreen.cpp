@@ -219,9 +219,7 @@ void ScheduledScreen::updateWelcome() {
 }
 
 void ScheduledScreen::newTransaction() {
-    // The shell's new-transaction command comes back here as add() while Scheduled is selected.
-    if (AppController* app = AppController::shared(); app && MenuCommands::hasPerformer("addScheduled"))
-        add();
+    add();
 }
 
 QList<int> ScheduledScreen::selectedRows() const {

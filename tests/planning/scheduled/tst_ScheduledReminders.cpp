@@ -33,7 +33,7 @@ void TestScheduledReminders::dueRemindersAreShownOnce() {
     f.save();
     QTRY_COMPARE(shown.size(), 1);
     QCOMPARE(shown.first().first, QStringLiteral("Phone <Mobile>"));
-    QCOMPARE(shown.first().second, QStringLiteral("-$45.00, due In 2 days"));
+    QCOMPARE(shown.first().second, QStringLiteral("-$45.00, due in 2 days"));
     QVERIFY(phone->hasReminded());
     QVERIFY(!later->hasReminded());
     QVERIFY(!f.context().hasChanges());

@@ -4,8 +4,11 @@
 
 #include "ScheduledFixture.h"
 
+#include "bench/support/LargeDatabase.h"
 #include "planning/scheduled/DueDateDescription.h"
 #include "planning/scheduled/ScheduledSheetController.h"
+#include "planning/scheduled/UpcomingTransactionsModel.h"
+#include "planning/scheduled/UpcomingTransactionsWindow.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/StatusBar.h"
 #include "shell/controls/StatusField.h"
@@ -32,6 +35,7 @@ private slots:
     void emptyStateAndItsButton();
     void addingWithoutAnAccountIsRefused();
     void selectionEnablesCommands();
+    void tenYearsOfData();
 };
 
 namespace {
@@ -324,6 +328,45 @@ void TestScheduledScreen::selectionEnablesCommands() {
     QCOMPARE(f.screen()->existingSheetController()->titleField()->text(), QStringLiteral("Gym"));
     QTest::keyClick(f.screen()->existingSheetController(), Qt::Key_Escape);
     QTRY_VERIFY(!f.screen()->existingSheetController()->isVisible());
+}
+
+void TestScheduledScreen::tenYearsOfData() {
+    // Ten years of a household's data in four currencies, 30 scheduled payments and transfers.
+    bench::LargeDatabaseShape shape;
+    shape.transactions = 3000;
+    const bench::LargeDatabase database(7, shape);
+    shelltest::Profile profile;
+    profile.seams.setNow(database.lastDay().toDateTime().addSecs(12 * 3600));
+    profile.seams.setTimeZone("UTC");
+    profile.seams.setLocale(QStringLiteral("en_US"));
+    AccountViewController::install();
+    ScheduledScreen::install();
+    QVERIFY(database.writeStoreAt(CoreDataController::storeURL()));
+    profile.launch();
+    QTRY_VERIFY(profile.mainWindowShown());
+    profile.window()->resize(1100, 700);
+    QVERIFY(profile.window()->sourceList()->selectItem({SidebarItem::Kind::Scheduled, {}}));
+    ScheduledScreen* screen = profile.app().scheduledController();
+    QVERIFY(screen && screen->isVisible());
+    QAbstractItemModelTester tester(screen->controller().model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(screen->controller().model()->itemCount(), 30);
+    QCOMPARE(screen->statusBar()->secondaryLabel()->text(), QStringLiteral("30 scheduled transactions"));
+    shelltest::screenshot(profile.window(), QStringLiteral("scheduled-ten-years"));
+
+    CommandRouter::of(profile.window())->action(QStringLiteral("showUpcomingTransactins"))->trigger();
+    UpcomingTransactionsWindow* projection = UpcomingTransactionsWindow::shared();
+    QVERIFY(projection);
+    QTRY_VERIFY(projection->isVisible());
+    QVERIFY(projection->model()->rowCount() > 1000);
+    QTRY_VERIFY(projection->controller().balancesKnown());
+    QVERIFY(!projection->model()
+                 ->index(0, UpcomingTransactionsModel::BalanceColumn)
+                 .data()
+                 .toString()
+                 .contains(QChar(0x2026)));
+    shelltest::screenshot(projection, QStringLiteral("scheduled-projection-ten-years"));
+    projection->close();
 }
 
 QTEST_MAIN(TestScheduledScreen)
