@@ -75,37 +75,35 @@ QSize ScheduledButton::sizeHint(const QStyleOptionViewItem& option, const QModel
 bool ScheduledButton::editorEvent(QEvent* event, QAbstractItemModel* model,
                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
     const QString title = index.data().toString();
-    if (title.isEmpty())
+    if (title.isEmpty() ||
+        (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick))
         return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const auto repaint = [&] {
-        if (auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget)))
-            view->viewport()->update(option.rect);
-    };
-    const QRect button = buttonRect(option.rect, title);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && button.contains(mouse->position().toPoint())) {
-            pressed_ = index;
-            repaint();
-            return true; // the press belongs to the button, not to the row's selection
-        }
-        break;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
+    if (mouse->button() != Qt::LeftButton || !view ||
+        !buttonRect(option.rect, title).contains(mouse->position().toPoint()))
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    pressed_ = index;
+    if (view_ != view) {
+        if (view_)
+            view_->viewport()->removeEventFilter(this);
+        view_ = view;
+        view->viewport()->installEventFilter(this);
     }
-    case QEvent::MouseButtonRelease: {
-        if (!pressed_.isValid())
-            break;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool inside = pressed_ == index && button.contains(mouse->position().toPoint());
-        pressed_ = QPersistentModelIndex();
-        repaint();
-        if (inside)
-            emit clicked(index);
-        return true;
-    }
-    default:
-        break;
-    }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
+    view->viewport()->update(option.rect);
+    return true; // the press belongs to the button, not to the row's selection
+}
+
+bool ScheduledButton::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease || !pressed_.isValid() || !view_ ||
+        watched != view_->viewport())
+        return QStyledItemDelegate::eventFilter(watched, event);
+    const QModelIndex index = pressed_;
+    pressed_ = QPersistentModelIndex();
+    const QRect cell = view_->visualRect(index);
+    view_->viewport()->update(cell);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (buttonRect(cell, index.data().toString()).contains(mouse->position().toPoint()))
+        emit clicked(index);
+    return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 // The action button of a scheduled row ("Pay", "Deposit" or "Transfer", the index's text), drawn centred
@@ -30,6 +32,12 @@ public:
 signals:
     void clicked(const QModelIndex& index);
 
+protected:
+    // The release after a press on a button is taken wherever it happens, so the button never stays
+    // drawn pressed.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QPersistentModelIndex pressed_;
+    QPointer<QAbstractItemView> view_;
 };
