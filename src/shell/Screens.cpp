@@ -1,6 +1,7 @@
 #include "shell/Screens.h"
 
 #include "planning/scheduled/ScheduledScreen.h"
+#include "shell/preferences/ShellPreferences.h"
 #include "transactions/AccountViewController.h"
 
 namespace Screens {
@@ -8,6 +9,7 @@ namespace Screens {
 void installAll() {
     AccountViewController::install();
     ScheduledScreen::install();
+    ShellPreferences::install();
 }
 
 } // namespace Screens
