@@ -2,6 +2,7 @@
 
 #include "import/banksync/ui/BankLink.h"
 #include "planning/panes/PreferencePanes.h"
+#include "planning/scheduled/ScheduledScreen.h"
 #include "shell/preferences/ShellPreferences.h"
 #include "transactions/AccountViewController.h"
 
@@ -11,6 +12,7 @@ void installAll() {
     AccountViewController::install();
     PreferencePanes::install();
     BankLink::install();
+    ScheduledScreen::install();
     ShellPreferences::install();
 }
 
