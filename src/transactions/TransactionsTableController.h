@@ -38,6 +38,8 @@ public:
     void showTransactionsForAccount(Account* account);
     void showAllTransactions();
     void showTransactions(const QList<Transaction*>& transactions);
+    // The same by identifiers: a set found without making records (a search's results).
+    void showTransactionsWithIDs(const QList<ObjectID>& transactions);
     // Replaces the given set; only after showTransactions (asserted). Neither scrolls nor deselects.
     void reloadTransactions(const QList<Transaction*>& transactions);
     void resetControllers();
@@ -105,7 +107,7 @@ public:
     void renderEditPanelForAdd(bool isAdd);
     void showEditPanelForTransaction(Transaction* transaction);
     // Ends the edit writing the fields back (the caller saves next), or without writing.
-    void closeEditPanelWriteChanges(bool write);
+    Q_INVOKABLE void closeEditPanelWriteChanges(bool write);
     // Escape: a transaction the add command made is deleted; any other is left as it was.
     void closeEditPanelDiscardingChanges();
     void focus() { emit focusRequested(); }
