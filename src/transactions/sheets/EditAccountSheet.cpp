@@ -29,9 +29,9 @@ void EditAccountSheet::editAccount(Account* account, QWidget* window) {
     modalTitle()->setSubtitle(tr("Change the details of \u201c%1\u201d.").arg(account->name()));
     fields_->fill(controller_.values(), NewAccountController(*app_.managedObjectContext()).currencies(),
                   true);
+    Sheets::begin(this, window, [this](int returnCode) { sheetEnded(returnCode); });
     fields_->nameField()->setFocus(Qt::OtherFocusReason);
     fields_->nameField()->selectAll();
-    Sheets::begin(this, window, [this](int returnCode) { sheetEnded(returnCode); });
 }
 
 void EditAccountSheet::sheetEnded(int returnCode) {

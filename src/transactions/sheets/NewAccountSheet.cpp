@@ -30,8 +30,8 @@ void NewAccountSheet::newAccountOnWindow(QWidget* window, std::function<void()> 
     empty.type = AccountTypeTags::typeForTag(0);
     fields_->fill(empty, currencies, false);
     fields_->startBalanceField()->setShouldAssumeSign(false);
-    fields_->nameField()->setFocus(Qt::OtherFocusReason);
     Sheets::begin(this, window, [this](int returnCode) { sheetEnded(returnCode); });
+    fields_->nameField()->setFocus(Qt::OtherFocusReason);
 }
 
 void NewAccountSheet::sheetEnded(int returnCode) {

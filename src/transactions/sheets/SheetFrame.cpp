@@ -12,6 +12,7 @@ SheetFrame::SheetFrame(const QString& title, const QString& confirmTitle, QWidge
       cancelButton_(new QPushButton(tr("Cancel"), this)),
       confirmButton_(new QPushButton(confirmTitle, this)) {
     setWindowTitle(title);
+    setMinimumWidth(440);
     modalTitle_->setTitle(title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);

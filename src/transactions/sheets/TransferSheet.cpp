@@ -74,8 +74,8 @@ void TransferSheet::showSheet(Account* source) {
     toAccountPopUp_->setEnabled(anywhere);
     confirmButton()->setEnabled(anywhere);
     apply(fields);
-    currencyField_->amountField()->setFocus(Qt::OtherFocusReason);
     Sheets::begin(this, app_.window(), [this](int) { controller_.clear(); });
+    currencyField_->amountField()->setFocus(Qt::OtherFocusReason);
 }
 
 void TransferSheet::apply(const TransferFields& fields) {
