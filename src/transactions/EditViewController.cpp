@@ -11,6 +11,7 @@
 #include "transactions/CategoryField.h"
 #include "transactions/CheckNumberFormatter.h"
 #include "transactions/CurrencyField.h"
+#include "transactions/PayeeCompleter.h"
 #include "transactions/SplitRowController.h"
 #include "transactions/TransactionListServices.h"
 #include "transactions/TransactionsTableController.h"
@@ -49,7 +50,6 @@ void EditViewController::buildFields() {
     checkNumberField_->setMaximumWidth(80);
     titleField_ = new QLineEdit(this);
     titleField_->setPlaceholderText(tr("Payee"));
-    titleField_->installEventFilter(this);
     currencyField_ = new CurrencyField(this);
     notesField_ = new QLineEdit(this);
     notesField_->setPlaceholderText(tr("Notes"));
@@ -114,8 +114,8 @@ void EditViewController::buildFields() {
     connect(splitButton_, &QPushButton::clicked, this, &EditViewController::split);
     connect(currencyField_->amountField(), &AmountField::amountChanged, this,
             &EditViewController::amountChanged);
-    connect(titleField_, &QLineEdit::textEdited, this, &EditViewController::payeeEdited);
-    connect(titleField_, &QLineEdit::editingFinished, this, &EditViewController::payeeEditingEnded);
+    payeeCompleter_ = new PayeeCompleter(titleField_, context_);
+    connect(payeeCompleter_, &PayeeCompleter::completionAccepted, this, &EditViewController::payeeAccepted);
     connect(accountPopup_, &QComboBox::activated, this, [this] { accountChosen(); });
     connect(undoMatchButton_, &QPushButton::clicked, this, [this] {
         if (transaction_)
@@ -129,8 +129,7 @@ void EditViewController::setup(bool isAdd) {
     DL_ASSERT(transaction_ != nullptr, "the editor opens on a transaction");
     isAdd_ = isAdd;
     disableSaveOnEnter_ = false;
-    userPressedDelete_ = false;
-    currentCompletion_.clear();
+    payeeCompleter_->reset();
     Transaction* t = transaction_;
 
     choosesAccount_ = isAdd && !parentController_.isAccountSpecific();
@@ -331,40 +330,7 @@ void EditViewController::amountChanged() {
 
 // ---- Payee completion ----
 
-bool EditViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == titleField_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
-            userPressedDelete_ = true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void EditViewController::payeeEdited(const QString& typed) {
-    if (std::exchange(userPressedDelete_, false)) {
-        currentCompletion_.clear();
-        return;
-    }
-    const QStringList candidates =
-        typed.isEmpty() ? QStringList() : Transaction::payeesMatchingOSX(typed, context_);
-    if (candidates.isEmpty()) {
-        currentCompletion_.clear();
-        return;
-    }
-    currentCompletion_ = candidates.first();
-    if (currentCompletion_.size() > typed.size()) {
-        const QString rest = currentCompletion_.mid(typed.size());
-        titleField_->setText(typed + rest);
-        titleField_->setSelection(int(typed.size()), int(rest.size()));
-    }
-}
-
-void EditViewController::payeeEditingEnded() {
-    const QString completion = std::exchange(currentCompletion_, QString());
-    userPressedDelete_ = false;
-    if (completion.isEmpty() || titleField_->text().compare(completion, Qt::CaseInsensitive) != 0)
-        return;
-    titleField_->setText(completion);
+void EditViewController::payeeAccepted(const QString& completion) {
     if (!isShowingSplits_ && !currentCategory_) {
         if (CategoryDL* category = Transaction::mostUsedCategoryForName(completion, context_)) {
             currentCategory_ = category;

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class PayeeCompleter;
 class SplitRowController;
 class TransactionsTableController;
 
@@ -78,7 +79,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -86,8 +86,7 @@ private:
     void merge();
     void setupKeyLoop();
     void amountChanged();
-    void payeeEdited(const QString& typed);
-    void payeeEditingEnded();
+    void payeeAccepted(const QString& payee);
     void accountChosen();
     void showCurrency(const QString& code);
     void showDatesInTheUsersFormat();
@@ -103,8 +102,7 @@ private:
     bool isShowingSplits_ = false;
     CategoryDL* currentCategory_ = nullptr;
     QList<SplitRowController*> rows_;
-    bool userPressedDelete_ = false;
-    QString currentCompletion_;
+    PayeeCompleter* payeeCompleter_ = nullptr;
 
     DLDatePicker* datePicker_ = nullptr;
     QLineEdit* checkNumberField_ = nullptr;

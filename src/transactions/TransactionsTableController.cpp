@@ -459,6 +459,8 @@ void TransactionsTableController::showEditPanel() {
     const QList<int> rows = selectedRows();
     if (rows.size() == 1)
         renderEditPanelForAdd(false);
+    else if (rows.size() >= 2)
+        emit batchEditRequested();
 }
 
 void TransactionsTableController::renderEditPanelForAdd(bool isAdd) {

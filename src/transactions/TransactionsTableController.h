@@ -102,7 +102,7 @@ public:
     // The row under the editor now (it follows the transaction through re-sorts); -1 when closed.
     int indexOfEditedRow() const;
     Transaction* editedTransaction() const { return edited_; }
-    // One selected row: the editor; several: the batch edit (not here yet); none: nothing.
+    // One selected row: the editor; several: the batch edit sheet (batchEditRequested); none: nothing.
     void showEditPanel();
     void renderEditPanelForAdd(bool isAdd);
     void showEditPanelForTransaction(Transaction* transaction);
@@ -118,6 +118,8 @@ public:
 signals:
     void statusMessageUpdated(const QString& message);
     void didCloseEditPanel();
+    // Two or more rows are to be edited at once: the view opens its batch edit sheet.
+    void batchEditRequested();
     void editPanelOpened();
     void balanceColumnVisibilityChanged(bool showing);
     // The view should scroll this row into view.
