@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -81,7 +82,24 @@ void EditViewController::buildFields() {
     accountLayout->addWidget(accountPopup_, 1);
     accountLayout->addStretch(2);
 
-    bankRow_ = new QWidget(this);
+    // The advanced area, folded under its disclosure button: the bank's own line of a matched or imported
+    // transaction, and the account of a transaction edited in the list of all accounts.
+    disclosureButton_ = new QToolButton(this);
+    disclosureButton_->setObjectName(QStringLiteral("disclosureButton"));
+    disclosureButton_->setCheckable(true);
+    disclosureButton_->setAutoRaise(true);
+    disclosureButton_->setFocusPolicy(Qt::NoFocus);
+    disclosureButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosureButton_->setText(tr("Details"));
+    advancedView_ = new QWidget(this);
+    auto* advancedLayout = new QVBoxLayout(advancedView_);
+    advancedLayout->setContentsMargins(0, 0, 0, 0);
+    advancedLayout->setSpacing(4);
+    advancedAccountRow_ = new QLabel(advancedView_);
+    advancedAccountRow_->setTextFormat(Qt::PlainText);
+    bankRow_ = new QWidget(advancedView_);
+    advancedLayout->addWidget(bankRow_);
+    advancedLayout->addWidget(advancedAccountRow_);
     auto* bankLayout = new QHBoxLayout(bankRow_);
     bankLayout->setContentsMargins(0, 0, 0, 0);
     bankTitle_ = new QLabel(bankRow_);
@@ -103,7 +121,8 @@ void EditViewController::buildFields() {
     grid->addWidget(splitsView_, 1, 0, 1, 3, Qt::AlignTop);
     grid->addWidget(notesField_, 1, 3, Qt::AlignTop);
     grid->addWidget(accountRow_, 2, 0, 1, 4);
-    grid->addWidget(bankRow_, 3, 0, 1, 4);
+    grid->addWidget(disclosureButton_, 3, 0, 1, 4, Qt::AlignLeft);
+    grid->addWidget(advancedView_, 4, 0, 1, 4);
     grid->setColumnStretch(2, 3);
     grid->setColumnStretch(3, 2);
 
@@ -117,6 +136,12 @@ void EditViewController::buildFields() {
     payeeCompleter_ = new PayeeCompleter(titleField_, context_);
     connect(payeeCompleter_, &PayeeCompleter::completionAccepted, this, &EditViewController::payeeAccepted);
     connect(accountPopup_, &QComboBox::activated, this, [this] { accountChosen(); });
+    connect(disclosureButton_, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            showAdvanced();
+        else
+            hideAdvanced();
+    });
     connect(undoMatchButton_, &QPushButton::clicked, this, [this] {
         if (transaction_)
             parentController_.undoMatch(transaction_);
@@ -205,6 +230,31 @@ void EditViewController::layOutBankRows() {
             (matched ? tr("Matched with the bank's \"%1\", %2") : tr("From the bank: \"%1\", %2"))
                 .arg(t->ofxTitle(), day));
     }
+    const bool showsAccount = !isAdd_ && !parentController_.isAccountSpecific() && t->account();
+    advancedAccountRow_->setVisible(showsAccount);
+    if (showsAccount)
+        advancedAccountRow_->setText(tr("Account: %1").arg(t->account()->name()));
+    // Every opening starts folded; without a row to show there is nothing to unfold.
+    const QSignalBlocker quiet(disclosureButton_);
+    disclosureButton_->setChecked(false);
+    disclosureButton_->setVisible(matched || bank || showsAccount);
+    hideAdvanced();
+}
+
+bool EditViewController::advancedViewIsShown() const {
+    return !advancedView_->isHidden();
+}
+
+void EditViewController::showAdvanced() {
+    disclosureButton_->setArrowType(Qt::DownArrow);
+    advancedView_->show();
+    fitHeight();
+}
+
+void EditViewController::hideAdvanced() {
+    disclosureButton_->setArrowType(Qt::RightArrow);
+    advancedView_->hide();
+    fitHeight();
 }
 
 // The day in the user's region's short form with the full year, as one types it there (3/10/2024,

@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 class PayeeCompleter;
 class SplitRowController;
@@ -73,6 +74,13 @@ public:
     QComboBox* accountPopup() const { return accountPopup_; }
     QPushButton* splitButton() const { return splitButton_; }
     QPushButton* undoMatchButton() const { return undoMatchButton_; }
+    QToolButton* disclosureButton() const { return disclosureButton_; }
+    QLabel* advancedAccountRow() const { return advancedAccountRow_; }
+
+    // The advanced area (the bank's line, the account in the list of all accounts), folded at each opening.
+    void showAdvanced();
+    void hideAdvanced();
+    bool advancedViewIsShown() const;
 
 signals:
     void heightChanged();
@@ -117,6 +125,9 @@ private:
     QLabel* remainderField_ = nullptr;
     QWidget* accountRow_ = nullptr;
     QComboBox* accountPopup_ = nullptr;
+    QToolButton* disclosureButton_ = nullptr;
+    QWidget* advancedView_ = nullptr;
+    QLabel* advancedAccountRow_ = nullptr;
     QWidget* bankRow_ = nullptr;
     QLabel* bankTitle_ = nullptr;
     QPushButton* undoMatchButton_ = nullptr;
