@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 enum TransactionValue { kTitle, kNotes, kAmount, kCategory, kSplitSet };
 enum SplitValue { kPartSet, kPartCategory };
@@ -51,6 +53,12 @@ QList<ObjectID> TransactionKeywordSearch::matching(const QString& text, const Ac
         partsOfAccount = Key(QStringLiteral("splitSet.transaction.account")) == accountID;
     }
 
+    // The amount is written with digits and a point only, after a blank that ends the text before it: a
+    // text without either can only be found before it, and the amounts need not be written.
+    const bool needleReachesAmounts = std::any_of(needle.cbegin(), needle.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+    });
+
     Folder folder;
     QHash<qint64, QString> categoryNames; // folded
     for (const ObjectContext::ValueRow& row :
@@ -87,9 +95,11 @@ QList<ObjectID> TransactionKeywordSearch::matching(const QString& text, const Ac
         }
         if (const QString notes = row.values[kNotes].toString(); !notes.isNull())
             keywords += folder.fold(notes) + QLatin1Char(' ');
-        const Decimal amount =
-            row.values[kAmount].isValid() ? row.values[kAmount].value<Decimal>() : Decimal();
-        keywords += amount.absolute_dl().toStringWithFractionDigits(2);
+        if (needleReachesAmounts) {
+            const Decimal amount =
+                row.values[kAmount].isValid() ? row.values[kAmount].value<Decimal>() : Decimal();
+            keywords += amount.absolute_dl().toStringWithFractionDigits(2);
+        }
         if (keywords.contains(needle))
             found.append(ObjectID(storeID, QStringLiteral("Transaction"), row.rowID));
     }

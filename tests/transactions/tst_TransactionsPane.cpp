@@ -12,6 +12,7 @@
 #include "transactions/SearchTitleView.h"
 
 #include <QAbstractItemModelTester>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@ private slots:
     void newTransactionWhileSearchingOpensTheEditorInTheList();
     void anEmptyDatabaseShowsThePlaceholderUntilTheFirstTransaction();
     void theMenuKeyAddsToTheListShown();
+    void theMenusReachTheScreensCommands();
     void screenshots();
 
 private:
@@ -248,6 +250,33 @@ void tst_TransactionsPane::theMenuKeyAddsToTheListShown() {
     for (Transaction* t : f.savings->transactions())
         kept = kept || t->title() == QLatin1String("Parking");
     QVERIFY(kept);
+}
+
+void tst_TransactionsPane::theMenusReachTheScreensCommands() {
+    WindowFixture f;
+    CommandRouter* router = CommandRouter::of(f.window());
+    // One account's commands wait for one account.
+    QTRY_VERIFY(!router->action(QStringLiteral("transfer"))->isEnabled());
+    QVERIFY(!router->action(QStringLiteral("toggleRunningBalance"))->isEnabled());
+    QVERIFY(router->action(QStringLiteral("addAccount"))->isEnabled());
+    f.selectInSidebar(QStringLiteral("Checking"));
+    QAction* runningBalance = router->action(QStringLiteral("toggleRunningBalance"));
+    QTRY_VERIFY(runningBalance->isEnabled());
+    const bool shown = f.list().balanceColumnIsShowing();
+    router->perform(QStringLiteral("toggleRunningBalance"));
+    QCOMPARE(f.list().balanceColumnIsShowing(), !shown);
+    QTRY_COMPARE(runningBalance->text(),
+                 shown ? QStringLiteral("Show Running Balance") : QStringLiteral("Hide Running Balance"));
+
+    for (const char* command : {"transfer", "editAccount", "addAccount"}) {
+        router->perform(QString::fromLatin1(command));
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY2((sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget())) &&
+                         sheet->isVisible(),
+                     command);
+        sheet->reject();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
 }
 
 void tst_TransactionsPane::screenshots() {
