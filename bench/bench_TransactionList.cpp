@@ -220,7 +220,7 @@ void searchAndShow(benchmark::State& state, const QString& text) {
     Fixture& f = fixture();
     TransactionListModel model(*f.context);
     for (auto _ : state) {
-        model.showSetOfIDs(TransactionKeywordSearch::matching(text, nullptr, *f.context));
+        model.showSetOfIDs(TransactionKeywordSearch::matching(text, ObjectID(), *f.context));
         benchmark::DoNotOptimize(model.rowCount());
     }
 }

@@ -300,7 +300,10 @@ void AccountViewController::toggleBalanceColumn() {
 void AccountViewController::makeSearchController() {
     if (searchController_)
         return;
-    searchController_ = std::make_unique<SearchController>(*ac_.managedObjectContext());
+    // The search reads the saved store on a context of its own, so that ten years of transactions are
+    // searched without the window waiting.
+    searchController_ = std::make_unique<SearchController>(*ac_.managedObjectContext(),
+                                                           ac_.coreDataController().persistentStore());
     searchController_->setParentController(this);
     searchController_->loadTransactionsTable();
     TransactionsTableController* results = searchController_->transactionsTableController();

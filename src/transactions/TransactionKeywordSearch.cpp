@@ -1,6 +1,5 @@
 #include "transactions/TransactionKeywordSearch.h"
 
-#include "model/Account.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/data/TextFolding.h"
@@ -39,7 +38,7 @@ bool TransactionKeywordSearch::keywordsContain(const QString& keywords, const QS
     return !needle.isEmpty() && TextFolding::fold(keywords).contains(needle);
 }
 
-QList<ObjectID> TransactionKeywordSearch::matching(const QString& text, const Account* account,
+QList<ObjectID> TransactionKeywordSearch::matching(const QString& text, const ObjectID& account,
                                                    ObjectContext& context) {
     const QString needle = TextFolding::fold(text);
     if (needle.isEmpty())
@@ -47,8 +46,8 @@ QList<ObjectID> TransactionKeywordSearch::matching(const QString& text, const Ac
     const QString storeID = context.store().identifier();
     std::optional<Predicate> ofAccount;
     std::optional<Predicate> partsOfAccount;
-    if (account) {
-        const ObjectID accountID(storeID, QStringLiteral("Account"), account->rowID());
+    if (!account.isNull()) {
+        const ObjectID accountID(storeID, QStringLiteral("Account"), account.rowID());
         ofAccount = Key(QStringLiteral("account")) == accountID;
         partsOfAccount = Key(QStringLiteral("splitSet.transaction.account")) == accountID;
     }

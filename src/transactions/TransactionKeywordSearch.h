@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-class Account;
 class ObjectContext;
 
 // Which transactions a search text finds: those whose keywords (the payee, the name of each part's
@@ -16,8 +15,9 @@ class ObjectContext;
 // seen, as by every fetch. An empty text finds nothing.
 class TransactionKeywordSearch {
 public:
-    // The transactions of the account (all accounts' when none) that the text finds, in no order.
-    static QList<ObjectID> matching(const QString& text, const Account* account, ObjectContext& context);
+    // The transactions of the account (all accounts' when none) that the text finds, in no order. Any
+    // thread, on a context of its own.
+    static QList<ObjectID> matching(const QString& text, const ObjectID& account, ObjectContext& context);
     // Whether the keywords contain the text, both folded.
     static bool keywordsContain(const QString& keywords, const QString& text);
 };

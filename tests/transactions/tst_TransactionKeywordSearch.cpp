@@ -52,7 +52,7 @@ private slots:
         f.transaction(checking, 0, "-9", QStringLiteral("Later"));
 
         QStringList titles;
-        for (const ObjectID& id : TransactionKeywordSearch::matching(text, nullptr, f.context()))
+        for (const ObjectID& id : TransactionKeywordSearch::matching(text, ObjectID(), f.context()))
             titles.append(Transaction::findByID(id, f.context())->title());
         titles.sort();
         QCOMPARE(titles, found);
@@ -65,8 +65,11 @@ private slots:
         f.transaction(checking, 1, "-3", QStringLiteral("Lunch"), {}, QStringLiteral("Food:-1,Fun:-2"));
         f.transaction(savings, 1, "-3", QStringLiteral("Lunch"), {}, QStringLiteral("Food:-1,Fun:-2"));
         f.save();
-        QCOMPARE(TransactionKeywordSearch::matching(QStringLiteral("fun"), savings, f.context()).size(), 1);
-        QCOMPARE(TransactionKeywordSearch::matching(QStringLiteral("fun"), nullptr, f.context()).size(), 2);
+        QCOMPARE(TransactionKeywordSearch::matching(QStringLiteral("fun"), savings->objectID(), f.context())
+                     .size(),
+                 1);
+        QCOMPARE(TransactionKeywordSearch::matching(QStringLiteral("fun"), ObjectID(), f.context()).size(),
+                 2);
         // The same answer as the record's own keywords.
         for (Transaction* t : checking->transactions())
             QVERIFY(TransactionKeywordSearch::keywordsContain(t->keywords(),

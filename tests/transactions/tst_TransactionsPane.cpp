@@ -41,7 +41,10 @@ private:
         QTRY_COMPARE(QApplication::focusWidget(), field);
         type(field, text);
         QTest::keyClick(field, Qt::Key_Return);
+        settle(f);
     }
+    // The search runs off the main thread: its results come a moment later.
+    static void settle(WindowFixture& f) { QTRY_VERIFY(!f.screen().searchController()->isSearching()); }
     // Keys as a keyboard types them, letters with accents among them.
     static void type(QWidget* widget, const QString& text) {
         for (const QChar c : text) {
@@ -100,6 +103,7 @@ void tst_TransactionsPane::searchFindsFoldedKeywordsAndCountsThem() {
     field->selectAll();
     QTest::keyClicks(field, "rent");
     QTest::keyClick(field, Qt::Key_Return);
+    settle(f);
     QCOMPARE(resultTitles(f), QStringList{"Landlord & Sons"});
     QCOMPARE(count(f), QStringLiteral("1 Transaction Found"));
     QCOMPARE(f.screen().searchController()->currentSearchString(), QStringLiteral("rent"));
@@ -108,6 +112,7 @@ void tst_TransactionsPane::searchFindsFoldedKeywordsAndCountsThem() {
     field->selectAll();
     QTest::keyClicks(field, "cinema");
     QTest::keyClick(field, Qt::Key_Return);
+    settle(f);
     QCOMPARE(resultTitles(f), (QStringList{"Cinema", "Cinema"}));
     results(f).selectionModel()->select(
         QItemSelection(results(f).model()->index(0, 0), results(f).model()->index(1, 0)),
@@ -125,12 +130,14 @@ void tst_TransactionsPane::anotherAccountWhileSearchingRunsTheSameText() {
     QCOMPARE(resultTitles(f), (QStringList{"Grocer", "Grocer"}));
     f.selectInSidebar(QStringLiteral("Savings"));
     QVERIFY(f.screen().isShowingSearchView());
+    settle(f);
     QCOMPARE(resultTitles(f), QStringList());
     QCOMPARE(count(f), QStringLiteral("0 Transactions Found"));
     QCOMPARE(searchTitle(f), QStringLiteral("Searching \"Savings\""));
     QCOMPARE(f.window()->toolbar()->searchTitleView()->imageName(), QStringLiteral("SidebarIconChecking"));
     QVERIFY(f.window()->toolbar()->item(MainToolbar::kSearchTitle)); // still the search's toolbar
     f.selectInSidebar(QStringLiteral("Checking"));
+    settle(f);
     QCOMPARE(resultTitles(f), (QStringList{"Grocer", "Grocer"}));
 
     // An edit in the results reaches the list behind them.
