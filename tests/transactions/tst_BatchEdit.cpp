@@ -95,6 +95,20 @@ void tst_BatchEdit::theSheetShowsWhatTheRowsShare() {
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
 
+    // A double click on one of several selected rows edits them all.
+    f.clickRow(f.rowTitled("Tea"));
+    f.clickRow(f.rowTitled("Coffee"), Qt::ControlModifier);
+    // As the window system delivers it: a click (whose release selects the row alone), then the second
+    // press as a double click.
+    const QPoint coffee = f.cellCenter(f.rowTitled("Coffee"), TransactionListModel::DateColumn);
+    QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {}, coffee);
+    QTest::mouseDClick(f.table()->viewport(), Qt::LeftButton, {}, coffee);
+    QTRY_VERIFY(sheet->isVisible());
+    QVERIFY(!f.list().editPanelIsOpen());
+    QCOMPARE(sheet->modalTitle()->subtitle(), QStringLiteral("Modifying 2 transactions."));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTRY_VERIFY(!sheet->isVisible());
+
     // Nothing ticked: Save changes nothing, but still saves.
     sheet = open(f, {"Tea", "Coffee"});
     QCOMPARE(sheet->amountField()->interpretedAmount(), test::dec("-10"));
