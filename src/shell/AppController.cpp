@@ -14,7 +14,9 @@
 #include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
+#include "shell/MenuCommands.h"
 #include "shell/ShellServices.h"
+#include "shell/developer/DeveloperMenu.h"
 #include "shell/prompts/ReviewPleadController.h"
 #include "shell/sidebar/SourceList.h"
 #include "shell/sidebar/SourceListController.h"
@@ -161,6 +163,8 @@ void AppController::startDucatel() {
 void AppController::buildMainWindow() {
     window_ = std::make_unique<MainWindow>();
     MainWindow* window = window_.get();
+    if constexpr (isDebug())
+        DeveloperMenu::addTo(*this);
     connect(window, &MainWindow::quitRequested, this, &AppController::terminate);
     connect(window, &MainWindow::undoRequested, this, &AppController::undo);
     connect(window, &MainWindow::redoRequested, this, &AppController::redo);
@@ -179,6 +183,10 @@ void AppController::buildMainWindow() {
             &AppController::sourceListSelectionChanged);
     MainToolbar* toolbar = window->toolbar();
     connect(toolbar, &MainToolbar::commandRequested, this, &AppController::commandRequested);
+    connect(toolbar, &MainToolbar::commandRequested, this, [this](const QString& command) {
+        if (command == QLatin1String("showLinkSheet") && MenuCommands::hasPerformer(command))
+            showLinkSheet();
+    });
     connect(toolbar, &MainToolbar::searchRequested, this, &AppController::search);
     // The Edit menu shows whether there is something to undo whenever it opens.
     connect(window, &MainWindow::editMenuWillOpen, this, &AppController::updateUndoActions);

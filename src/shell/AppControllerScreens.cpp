@@ -2,6 +2,7 @@
 
 // What fills the main window: the screens of the right pane, the sidebar's selection and the toolbar sets.
 
+#include "import/banksync/ui/BankLink.h"
 #include "model/Account.h"
 #include "model/Budget.h"
 #include "platform/data/ObjectContext.h"
@@ -14,6 +15,16 @@
 #include "shell/sidebar/SourceList.h"
 
 #include <QLabel>
+
+// ---- The bank link
+
+void AppController::showLinkSheet() {
+    BankLink::showLinkSheet();
+}
+
+void AppController::showLinkWindow(const QString& countryCode) {
+    BankLink::showLinkWindow(countryCode);
+}
 
 // ---- The right pane
 
