@@ -27,6 +27,8 @@ class CoreDataController;
 class MainWindow;
 class MainToolbar;
 class ObjectContext;
+class ScheduledItem;
+class ScheduledScreen;
 class TrendsController;
 class TrendsPane;
 class Transaction;
@@ -136,6 +138,10 @@ public:
     void showAccount(Account* account);
     void cancelSearch();
     void showScheduled();
+    // The scheduled screen, made the first time Scheduled is shown; null before.
+    ScheduledScreen* scheduledController() const;
+    // Selects Scheduled in the sidebar, then the item's row on its screen.
+    void revealScheduledItem(ScheduledItem* item);
     void showBudget(Budget* budget);
     void showBreakdown();
     void showBreakdownPeriod(const Date& date);
@@ -225,6 +231,7 @@ private:
     std::unique_ptr<TrendsController> trendsController_;
     QPointer<TrendsPane> trendsPane_; // the main window's child once shown
     QPointer<QWidget> breakdownView_; // the breakdown screen, a child of the window once shown
+    QPointer<QWidget> scheduledView_; // the scheduled screen, a child of the window once shown
     QList<SortDescriptor> accountSort_;
 
     bool stickyDateIsOn_ = false;

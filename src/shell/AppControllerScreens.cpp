@@ -5,6 +5,7 @@
 #include "import/banksync/ui/BankLink.h"
 #include "model/Account.h"
 #include "model/Budget.h"
+#include "planning/scheduled/ScheduledScreen.h"
 #include "platform/data/ObjectContext.h"
 #include "reports/breakdown/BreakdownScreen.h"
 #include "reports/trends/TrendsController.h"
@@ -88,8 +89,28 @@ void AppController::showMissingScreen() {
     showEmptyView();
 }
 
+ScheduledScreen* AppController::scheduledController() const {
+    return static_cast<ScheduledScreen*>(scheduledView_.data());
+}
+
 void AppController::showScheduled() {
-    showMissingScreen();
+    if (!window_)
+        return;
+    ScheduledScreen* screen = scheduledController();
+    if (!screen) {
+        screen = new ScheduledScreen(*managedObjectContext());
+        scheduledView_ = screen;
+        screen->setSaveHandler([this] { save(); });
+        connect(this, &AppController::commandRequested, screen, &ScheduledScreen::handleCommand);
+    }
+    switchView(screen);
+    screen->setup();
+}
+
+void AppController::revealScheduledItem(ScheduledItem* item) {
+    switchToScheduled();
+    if (ScheduledScreen* screen = scheduledController())
+        screen->selectItem(item);
 }
 
 void AppController::showBudget(Budget* budget) {

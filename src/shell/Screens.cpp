@@ -3,6 +3,7 @@
 #include "import/banksync/ui/BankLink.h"
 #include "import/ui/ImportCommands.h"
 #include "planning/panes/PreferencePanes.h"
+#include "planning/scheduled/ScheduledScreen.h"
 #include "shell/preferences/ShellPreferences.h"
 #include "transactions/AccountViewController.h"
 
@@ -13,6 +14,7 @@ void installAll() {
     ImportCommands::install();
     PreferencePanes::install();
     BankLink::install();
+    ScheduledScreen::install();
     ShellPreferences::install();
 }
 
