@@ -94,12 +94,9 @@ void Budget::awakeFromInsert() {
 namespace {
 const QString kKeyProgress = QStringLiteral("progress");
 const QString kKeyTotal = QStringLiteral("total");
-const QString kKeyName = QStringLiteral("name");
 const QString kKeyType = QStringLiteral("type");
-const QString kKeySubtype = QStringLiteral("subtype");
 const QString kKeyLimit = QStringLiteral("limit");
 const QString kKeyActual = QStringLiteral("actual");
-const QString kKeyCategoryLimit = QStringLiteral("categoryLimit");
 const QString kKeyCategories = QStringLiteral("categories");
 const QString kKeyGroupType = QStringLiteral("group");
 
@@ -132,77 +129,56 @@ QList<CategoryLimit*> limitsByCloudID(const Budget& budget, const CategoryDL& ca
     return context.fetch<CategoryLimit>(request);
 }
 
-QVariantMap groupRow(const QString& name) {
-    return {{kKeyName, name}, {kKeyType, kKeyGroupType}, {kKeyCategories, QVariantList()}};
-}
-
-QVariantMap buildTrackResult(const Budget& budget, const QString& side, const QList<LimitLine>& lines) {
+BudgetTrackResult buildTrackResult(const Budget& budget, const QString& side, const QList<LimitLine>& lines) {
     const bool expenseSide = side == QStringLiteral("expense");
     DL_ASSERT(expenseSide || side == QStringLiteral("income"), "a budget side is \"expense\" or \"income\"");
     const Date start = budget.startDate();
     const Date end = budget.endDate();
 
-    QVariantList progress;
-    QVariantList notBudgeted;
-    // A group's row keeps the position in "progress" where its first member came; its members are
-    // gathered here and put into the row at the end.
-    struct GroupMembers {
-        qsizetype position = 0;
-        QVariantList rows;
-    };
-    QHash<const CategoryGroup*, GroupMembers> groups;
+    BudgetTrackResult result;
+    BudgetTrackRow notBudgeted{BudgetTrackRow::Type::Group, QStringLiteral("Not Budgeted")};
+    notBudgeted.isNotBudgeted = true;
+    // A group's row keeps the position in "progress" where its first member came.
+    QHash<const CategoryGroup*, qsizetype> groupPositions;
 
     for (const LimitLine& line : lines) {
         const bool isExpense = line.amount <= Decimal(0);
         if (isExpense != expenseSide)
             continue;
-        const Decimal actual = line.category->amountFromDate(start, end).value_or(Decimal());
-        const QVariantMap row{{kKeyName, line.category->nameWithEmoji()},
-                              {kKeyType, QStringLiteral("category")},
-                              {kKeyCategoryLimit, QVariant::fromValue<ManagedObject*>(line.limit)},
-                              {kKeyLimit, QVariant::fromValue(line.amount)},
-                              {kKeyActual, QVariant::fromValue(actual)}};
-        if (line.amount.isZero() && actual.isZero()) {
-            notBudgeted.append(row);
+        BudgetTrackRow row{BudgetTrackRow::Type::Category, line.category->nameWithEmoji()};
+        row.categoryLimit = line.limit;
+        if (line.limit != nullptr)
+            row.limitID = line.limit->objectID();
+        row.limit = line.amount;
+        row.actual = line.category->amountFromDate(start, end).value_or(Decimal());
+        if (row.limit.isZero() && row.actual.isZero()) {
+            notBudgeted.categories.append(row);
             continue;
         }
         const CategoryGroup* group = line.category->group();
         if (group == nullptr) {
-            progress.append(row);
+            result.progress.append(row);
             continue;
         }
-        auto members = groups.find(group);
-        if (members == groups.end()) {
-            members = groups.insert(group, GroupMembers{progress.size(), {}});
-            progress.append(groupRow(group->name()));
+        auto position = groupPositions.find(group);
+        if (position == groupPositions.end()) {
+            position = groupPositions.insert(group, result.progress.size());
+            result.progress.append(BudgetTrackRow{BudgetTrackRow::Type::Group, group->name()});
         }
-        members->rows.append(row);
-    }
-    for (const GroupMembers& members : std::as_const(groups)) {
-        QVariantMap row = progress[members.position].toMap();
-        row.insert(kKeyCategories, members.rows);
-        progress[members.position] = row;
+        result.progress[*position].categories.append(row);
     }
 
     if (expenseSide) {
         if (const std::optional<Decimal> uncategorized =
-                CategoryDL::uncategorizedAmountFromDate(start, end, contextOf(budget)))
-            progress.append(QVariantMap{{kKeyName, QStringLiteral("Uncategorized")},
-                                        {kKeyType, QStringLiteral("uncategorized")},
-                                        {kKeyLimit, QVariant::fromValue(Decimal())},
-                                        {kKeyActual, QVariant::fromValue(*uncategorized)}});
+                CategoryDL::uncategorizedAmountFromDate(start, end, contextOf(budget))) {
+            BudgetTrackRow row{BudgetTrackRow::Type::Uncategorized, QStringLiteral("Uncategorized")};
+            row.actual = *uncategorized;
+            result.progress.append(row);
+        }
     }
-    if (!notBudgeted.isEmpty()) {
-        QVariantMap row = groupRow(QStringLiteral("Not Budgeted"));
-        row.insert(kKeySubtype, QStringLiteral("notBudgeted"));
-        row.insert(kKeyCategories, notBudgeted);
-        progress.append(row);
-    }
-
-    QVariantMap result{
-        {kKeyProgress, progress},
-        {kKeyTotal, QVariantMap{{kKeyName, QStringLiteral("Total")}, {kKeyType, QStringLiteral("total")}}}};
-    Budget::summarizeTrackResult(result);
+    if (!notBudgeted.categories.isEmpty())
+        result.progress.append(notBudgeted);
+    result.summarize();
     return result;
 }
 
@@ -336,7 +312,7 @@ void Budget::fixCategoryLimits() {
     }
 }
 
-QVariantMap Budget::track(const QString& side) {
+BudgetTrackResult Budget::track(const QString& side) {
     fixCategoryLimits();
     ObjectContext& context = contextOf(*this);
     const QList<CategoryLimit*> limits = categoryLimits();
@@ -382,16 +358,15 @@ bool Budget::isOverBudget(const QVariantMap& row) {
 }
 
 quint64 Budget::countOverBudget() const {
-    const QVariantMap result = buildTrackResult(*this, QStringLiteral("expense"), repairedLimits(*this));
+    const BudgetTrackResult result = buildTrackResult(*this, QStringLiteral("expense"), repairedLimits(*this));
     quint64 count = 0;
-    for (const QVariant& entry : result.value(kKeyProgress).toList()) {
-        const QVariantMap row = entry.toMap();
-        if (row.value(kKeyType).toString() == QStringLiteral("category")) {
+    for (const BudgetTrackRow& row : result.progress) {
+        if (row.isCategory()) {
             count += isOverBudget(row) ? 1 : 0;
             continue;
         }
-        for (const QVariant& member : row.value(kKeyCategories).toList())
-            count += isOverBudget(member.toMap()) ? 1 : 0;
+        for (const BudgetTrackRow& member : row.categories)
+            count += isOverBudget(member) ? 1 : 0;
     }
     return count;
 }

@@ -23,6 +23,7 @@
 class Account;
 class Budget;
 class BreakdownScreen;
+class BudgetScreen;
 class CoreDataController;
 class MainWindow;
 class MainToolbar;
@@ -130,6 +131,8 @@ public:
     void cancelSearch();
     void showScheduled();
     void showBudget(Budget* budget);
+    // The budget screen, made the first time a budget is shown; null before.
+    BudgetScreen* budgetController() const;
     void showBreakdown();
     void showBreakdownPeriod(const Date& date);
     // The breakdown screen, made the first time Breakdown is shown; null before.
@@ -215,6 +218,7 @@ private:
     std::unique_ptr<TrendsController> trendsController_;
     QPointer<TrendsPane> trendsPane_; // the main window's child once shown
     QPointer<QWidget> breakdownView_; // the breakdown screen, a child of the window once shown
+    QPointer<QWidget> budgetView_;    // the budget screen, likewise
     QList<SortDescriptor> accountSort_;
 
     bool stickyDateIsOn_ = false;
