@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 
 class CategoryDL;
 class CategoryLimit;
@@ -69,6 +70,8 @@ public:
     BudgetTrackResult track(const QString& side);
     BudgetTrackResult trackExpense() { return track(QStringLiteral("expense")); }
     BudgetTrackResult trackIncome() { return track(QStringLiteral("income")); }
+    // trackExpense and trackIncome, repairing and reading the period's amounts once for both.
+    std::pair<BudgetTrackResult, BudgetTrackResult> trackBothSides();
     // Recomputes the sums of the group rows and of the total row in place (typed and map forms).
     static void summarizeTrackResult(BudgetTrackResult& result) { result.summarize(); }
     static void summarizeTrackResult(QVariantMap& result);

@@ -418,7 +418,7 @@ private slots:
         store->splitTransaction(lost, day(2024, 3, 8), {{food, "-1.00"}, {nullptr, "-2.00"}});
         store->transaction(lost, day(2024, 3, 9), "-3.00", nullptr);
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^WARNING: .*\"XFO\""));
+        // One computation, one warning for the currency it cannot convert.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^WARNING: .*\"XFO\""));
         const QVariantList progress = progressOf(budget->trackExpense().toVariantMap());
         QCOMPARE(decimalOf(rowNamed(progress, "Food").value("actual")), test::dec("-118.25"));

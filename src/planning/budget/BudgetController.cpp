@@ -14,6 +14,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 // Rows known before keep their place; new ones follow in their own order.
@@ -76,8 +77,7 @@ void BudgetController::setup() {
         return;
     }
     busy_ = true;
-    expenseData_ = shown->trackExpense();
-    incomeData_ = shown->trackIncome();
+    std::tie(expenseData_, incomeData_) = shown->trackBothSides();
     busy_ = false;
     // Tracking may have created or deleted limits so that every category has one.
     save();
@@ -216,8 +216,7 @@ void BudgetController::refreshFigures() {
     if (busy_ || isShowingTransactions_ || shown == nullptr)
         return;
     busy_ = true;
-    BudgetTrackResult expense = shown->trackExpense();
-    BudgetTrackResult income = shown->trackIncome();
+    auto [expense, income] = shown->trackBothSides();
     busy_ = false;
     arrangeLike(expense, expenseData_);
     arrangeLike(income, incomeData_);

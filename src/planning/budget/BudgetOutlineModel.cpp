@@ -136,7 +136,11 @@ QVariant BudgetOutlineModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant BudgetOutlineModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole && section == LimitColumn)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
         return {};
     switch (section) {
     case CategoryColumn:

@@ -5,6 +5,7 @@
 #include "platform/foundation/Decimal.h"
 #include "shell/controls/TrendsDefines.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -18,6 +19,14 @@ QSize BudgetProgressDelegate::sizeHint(const QStyleOptionViewItem& option, const
 
 void BudgetProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
+    if (index.column() == BudgetOutlineModel::ActualColumn || index.column() == BudgetOutlineModel::FlagColumn) {
+        // The row's own background (selection, hover) under the painted cell, as in the other columns.
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, view);
+    }
     if (index.column() == BudgetOutlineModel::ActualColumn) {
         paintBar(painter, option, index);
         return;

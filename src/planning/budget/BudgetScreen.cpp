@@ -25,6 +25,7 @@
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -161,7 +162,11 @@ void BudgetScreen::showBudget(Budget* budget) {
 void BudgetScreen::didSwitchToBudget() {
     QTimer::singleShot(0, this, [this] {
         outline_->viewport()->update();
-        if (!isVisible() || !controller_.takeEndNotice())
+        if (!isVisible())
+            return;
+        if (QApplication::activeModalWidget() == nullptr)
+            outline_->setFocus(Qt::OtherFocusReason);
+        if (!controller_.takeEndNotice())
             return;
         Alerts::run({QStringLiteral("This budget's period has ended"),
                      QStringLiteral("It's time to review how you did. When you are done, click the \"Budget for "
