@@ -27,15 +27,25 @@ void BudgetProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         QStyle* style = view ? view->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, view);
     }
-    if (index.column() == BudgetOutlineModel::ActualColumn) {
+    if (index.column() == BudgetOutlineModel::ActualColumn)
         paintBar(painter, option, index);
-        return;
-    }
-    if (index.column() == BudgetOutlineModel::FlagColumn) {
+    else if (index.column() == BudgetOutlineModel::FlagColumn)
         paintFlag(painter, option, index);
+    else
+        QStyledItemDelegate::paint(painter, option, index);
+    paintSeparator(painter, option, index);
+}
+
+void BudgetProgressDelegate::paintSeparator(QPainter* painter, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
+    // A line along the bottom of each unselected row, starting a little into the name's column.
+    if (option.state & QStyle::State_Selected || index.column() == BudgetOutlineModel::FlagColumn)
         return;
-    }
-    QStyledItemDelegate::paint(painter, option, index);
+    QRect line(option.rect.left(), option.rect.bottom(), option.rect.width(), 1);
+    if (index.column() == BudgetOutlineModel::CategoryColumn)
+        line.setLeft(line.left() + 7);
+    painter->fillRect(line, TrendsDefines::colorWithName(QStringLiteral("ColorGridLine"))
+                                .value_or(option.palette.color(QPalette::Midlight)));
 }
 
 void BudgetProgressDelegate::paintBar(QPainter* painter, const QStyleOptionViewItem& option,

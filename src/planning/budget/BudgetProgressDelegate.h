@@ -17,6 +17,7 @@ public:
 
 private:
     void paintBar(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintSeparator(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintFlag(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     qint64 months_ = 0;
