@@ -36,8 +36,8 @@ Screen& screen() {
         for (Budget* budget : Budget::allInContext(*made.context))
             if (budget->months() == 12)
                 made.budget = budget;
-        const QList<Transaction*> period = Transaction::allWithDateRange(
-            {made.budget->startDate(), made.budget->endDate()}, *made.context);
+        const QList<Transaction*> period =
+            Transaction::allWithDateRange({made.budget->startDate(), made.budget->endDate()}, *made.context);
         made.inPeriod = period.isEmpty() ? nullptr : period.first();
         return made;
     }();

@@ -124,7 +124,8 @@ Predicate limitsOf(const Budget& budget, const CategoryDL& category) {
 }
 
 // The budget's limits of each category, smallest cloudID first, from one fetch.
-QHash<const CategoryDL*, QList<CategoryLimit*>> limitsByCategory(const Budget& budget, ObjectContext& context) {
+QHash<const CategoryDL*, QList<CategoryLimit*>> limitsByCategory(const Budget& budget,
+                                                                 ObjectContext& context) {
     FetchRequest request =
         CategoryLimit::fetchRequestForPredicate(Key(QStringLiteral("budget")) == &budget, context);
     request.sortDescriptors = {SortDescriptor::by(QStringLiteral("cloudID"))};
@@ -151,15 +152,16 @@ void addLine(PeriodActuals& actuals, const ManagedObject* category, const Decima
 
 void addLines(PeriodActuals& actuals, ObjectContext& context, HomeCurrency& converter, const QString& entity,
               const QString& currencyPath, const Predicate& period) {
-    const QList<GroupedSum> rows = context.sumGroupedBy(
-        entity, QStringLiteral("amount"), {currencyPath, QStringLiteral("amount"), QStringLiteral("category")},
-        period);
+    const QList<GroupedSum> rows =
+        context.sumGroupedBy(entity, QStringLiteral("amount"),
+                             {currencyPath, QStringLiteral("amount"), QStringLiteral("category")}, period);
     for (const GroupedSum& row : rows) {
         const QString code = row.keys.value(0).toString();
-        const Decimal home = code == converter.homeCode()
-                                 ? row.sum
-                                 : converter.toHome(row.keys.value(1).value<Decimal>(), code, "category amount") *
-                                       Decimal(int64_t(row.count));
+        const Decimal home =
+            code == converter.homeCode()
+                ? row.sum
+                : converter.toHome(row.keys.value(1).value<Decimal>(), code, "category amount") *
+                      Decimal(int64_t(row.count));
         addLine(actuals, row.keys.value(2).value<ManagedObject*>(), home);
     }
 }
@@ -169,14 +171,17 @@ PeriodActuals actualsOf(const Date& from, const Date& to, ObjectContext& context
     PeriodActuals actuals;
     addLines(actuals, context, converter, QStringLiteral("Split"),
              QStringLiteral("splitSet.transaction.account.currencyCode"),
-             Predicate::between(QStringLiteral("splitSet.transaction.date"), predicateValue(from), predicateValue(to)));
-    addLines(actuals, context, converter, QStringLiteral("Transaction"), QStringLiteral("account.currencyCode"),
+             Predicate::between(QStringLiteral("splitSet.transaction.date"), predicateValue(from),
+                                predicateValue(to)));
+    addLines(actuals, context, converter, QStringLiteral("Transaction"),
+             QStringLiteral("account.currencyCode"),
              Predicate::between(QStringLiteral("date"), predicateValue(from), predicateValue(to)) &&
                  Key(QStringLiteral("splitSet")).isNull());
     return actuals;
 }
 
-BudgetTrackResult buildTrackResult(const QString& side, const QList<LimitLine>& lines, const PeriodActuals& actuals) {
+BudgetTrackResult buildTrackResult(const QString& side, const QList<LimitLine>& lines,
+                                   const PeriodActuals& actuals) {
     const bool expenseSide = side == QStringLiteral("expense");
     DL_ASSERT(expenseSide || side == QStringLiteral("income"), "a budget side is \"expense\" or \"income\"");
     BudgetTrackResult result;

@@ -53,7 +53,8 @@ struct MarkedRow {
     qsizetype index = -1;
 };
 
-template <class Marked> std::optional<MarkedRow> findMarked(const QList<BudgetTrackRow>& progress, Marked marked) {
+template <class Marked>
+std::optional<MarkedRow> findMarked(const QList<BudgetTrackRow>& progress, Marked marked) {
     for (qsizetype i = 0; i < progress.size(); ++i) {
         const BudgetTrackRow& row = progress[i];
         if (row.isGroup()) {

@@ -296,7 +296,8 @@ private slots:
         store->context->deleteObject(food);
         store->save();
         QVERIFY(limit->isDeleted());
-        const QVariantMap result = budget->trackExpense().toVariantMap(); // creates Rent's limit, asserts the count
+        const QVariantMap result =
+            budget->trackExpense().toVariantMap(); // creates Rent's limit, asserts the count
         QCOMPARE(budget->categoryLimits().size(), 1);
         QCOMPARE(namesOf(progressOf(result)), QStringList{"Not Budgeted"});
     }
@@ -612,8 +613,9 @@ private slots:
     }
 
     void internalErrorsAssert() {
-        QVERIFY(test::endsInAssertion([this] { store->budget(day(2024, 3, 1), 1)->track("savings").toVariantMap(); },
-                                      "a budget side is"));
+        QVERIFY(test::endsInAssertion(
+            [this] { store->budget(day(2024, 3, 1), 1)->track("savings").toVariantMap(); },
+            "a budget side is"));
         QVERIFY(test::endsInAssertion(
             [this] {
                 CategoryLimit* limit = CategoryLimit::insertInContext(*store->context);

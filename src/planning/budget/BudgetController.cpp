@@ -25,12 +25,13 @@ void arrangeRows(QList<BudgetTrackRow>& fresh, const QList<BudgetTrackRow>& prev
     const auto position = [&place](const BudgetTrackRow& row) {
         return place.value(row.key(), std::numeric_limits<qsizetype>::max());
     };
-    std::stable_sort(fresh.begin(), fresh.end(), [&position](const BudgetTrackRow& a, const BudgetTrackRow& b) {
-        return position(a) < position(b);
-    });
+    std::stable_sort(
+        fresh.begin(), fresh.end(),
+        [&position](const BudgetTrackRow& a, const BudgetTrackRow& b) { return position(a) < position(b); });
     for (BudgetTrackRow& row : fresh) {
-        const auto old = std::find_if(previous.begin(), previous.end(),
-                                      [&row](const BudgetTrackRow& candidate) { return candidate.key() == row.key(); });
+        const auto old =
+            std::find_if(previous.begin(), previous.end(),
+                         [&row](const BudgetTrackRow& candidate) { return candidate.key() == row.key(); });
         if (old != previous.end())
             arrangeRows(row.categories, old->categories);
     }
@@ -44,7 +45,8 @@ CurrencyFormatter homeFormatter(int fractionDigits) {
 }
 } // namespace
 
-BudgetController::BudgetController(ObjectContext& context, QObject* parent) : QObject(parent), context_(context) {}
+BudgetController::BudgetController(ObjectContext& context, QObject* parent)
+    : QObject(parent), context_(context) {}
 
 void BudgetController::setBudget(Budget* budget) {
     budget_ = budget;
@@ -142,7 +144,8 @@ Decimal BudgetController::statusAmount() const {
 QString BudgetController::statusLabel() const {
     if (!isShowingSavings_)
         return QStringLiteral("Estimated End Balance: ");
-    return statusAmount().isNegative() ? QStringLiteral("Estimated Loss: ") : QStringLiteral("Estimated Savings: ");
+    return statusAmount().isNegative() ? QStringLiteral("Estimated Loss: ")
+                                       : QStringLiteral("Estimated Savings: ");
 }
 
 QString BudgetController::statusAmountText() const {
@@ -157,8 +160,9 @@ BudgetController::Tone BudgetController::statusTone() const {
 QString BudgetController::statusToolTip() const {
     if (isShowingSavings_)
         return {};
-    return QStringLiteral("This is the balance at the start of this budget period plus (or minus) your estimated "
-                          "savings (or loss).");
+    return QStringLiteral(
+        "This is the balance at the start of this budget period plus (or minus) your estimated "
+        "savings (or loss).");
 }
 
 QString BudgetController::timeRemainingMessage() const {
@@ -230,7 +234,8 @@ void BudgetController::refreshFigures() {
 void BudgetController::showTransactionsForRow(const BudgetTrackRow& row) {
     currentCategory_.reset();
     if (row.isCategory()) {
-        if (const CategoryLimit* limit = CategoryLimit::findByID(row.limitID, context_); limit && limit->category())
+        if (const CategoryLimit* limit = CategoryLimit::findByID(row.limitID, context_);
+            limit && limit->category())
             currentCategory_ = limit->category()->objectID();
     }
     nameOfCategoryShown_ = row.name;
@@ -262,7 +267,8 @@ void BudgetController::editSaved(const BudgetLimitEdit& edit) {
     BudgetTrackResult& current = side_ == Side::Expense ? expenseData_ : incomeData_;
     BudgetTrackRow* row = current.rowForLimit(edit.limitID);
     if (row == nullptr) {
-        qWarning().noquote() << "WARNING: the edited category limit is no longer shown; the budget is read again";
+        qWarning().noquote()
+            << "WARNING: the edited category limit is no longer shown; the budget is read again";
         setup();
         if (edit.refreshAllViews)
             CoreDataController::postRefreshViewsNotification(this);
@@ -285,8 +291,9 @@ void BudgetController::editSaved(const BudgetLimitEdit& edit) {
     save();
     if (!totalsAgree) {
         // Rows changed underneath the editor (a merge, an import): read everything again.
-        qWarning().noquote() << "WARNING: the budget's totals disagree with its limits after an edit; the budget is "
-                                "read again";
+        qWarning().noquote()
+            << "WARNING: the budget's totals disagree with its limits after an edit; the budget is "
+               "read again";
         setup();
     }
     if (edit.refreshAllViews)
@@ -297,7 +304,8 @@ void BudgetController::editSaved(const BudgetLimitEdit& edit) {
     emit statusChanged();
 }
 
-QString BudgetController::tooltipTitle(const Decimal& actual, const Decimal& limit, const CurrencyFormatter& formatter) {
+QString BudgetController::tooltipTitle(const Decimal& actual, const Decimal& limit,
+                                       const CurrencyFormatter& formatter) {
     if (limit.sign() > 0)
         return formatter.stringFromNumber(actual);
     if (actual.sign() <= 0)

@@ -53,7 +53,9 @@ public:
     void segmentedControlChanged(int segment);
     void showSide(Side side);
     Side side() const { return side_; }
-    const BudgetTrackResult& currentData() const { return side_ == Side::Expense ? expenseData_ : incomeData_; }
+    const BudgetTrackResult& currentData() const {
+        return side_ == Side::Expense ? expenseData_ : incomeData_;
+    }
     const BudgetTrackResult& expenseData() const { return expenseData_; }
     const BudgetTrackResult& incomeData() const { return incomeData_; }
 
@@ -104,7 +106,8 @@ public:
 
     // The tooltip's title of a bar: the spending as a positive amount, "%@ credit" for net income on an
     // expense row, the amount of an income row.
-    static QString tooltipTitle(const Decimal& actual, const Decimal& limit, const CurrencyFormatter& formatter);
+    static QString tooltipTitle(const Decimal& actual, const Decimal& limit,
+                                const CurrencyFormatter& formatter);
     // Home-currency text without cents.
     static QString wholeUnits(const Decimal& amount);
 

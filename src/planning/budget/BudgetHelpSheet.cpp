@@ -13,7 +13,8 @@ BudgetHelpSheet::BudgetHelpSheet(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     titleView_ = new ModalTitleView(this);
     titleView_->setTitle(QStringLiteral("Your Budget"));
-    titleView_->setSubtitle(QStringLiteral("Tovalinder has generated a budget based on your transaction history."));
+    titleView_->setSubtitle(
+        QStringLiteral("Tovalinder has generated a budget based on your transaction history."));
     layout->addWidget(titleView_);
     auto* text = new QLabel(
         QStringLiteral("Each category's limit is its average spending or income per day over the past year, "

@@ -46,8 +46,9 @@ QRectF BudgetOutlineView::needleRect() const {
 QPointF BudgetOutlineView::barFillCenter(const QModelIndex& index) const {
     const QModelIndex cell = index.siblingAtColumn(BudgetOutlineModel::ActualColumn);
     const QRectF bar = BudgetBarGeometry::barRect(visualRect(cell));
-    const qreal share = BudgetBarGeometry::percentageToFill(cell.data(BudgetOutlineModel::ActualRole).value<Decimal>(),
-                                                            cell.data(BudgetOutlineModel::LimitRole).value<Decimal>());
+    const qreal share =
+        BudgetBarGeometry::percentageToFill(cell.data(BudgetOutlineModel::ActualRole).value<Decimal>(),
+                                            cell.data(BudgetOutlineModel::LimitRole).value<Decimal>());
     const qreal width = BudgetBarGeometry::fillWidth(share, bar.width(), bar.height());
     return {bar.left() + width / 2, bar.center().y()};
 }

@@ -66,8 +66,11 @@ BudgetPeriodFields BudgetPeriodSheet::fields() const {
 
 void BudgetPeriodSheet::confirm() {
     if (!fields().hasValidPeriod()) {
-        Alerts::run({QStringLiteral("Invalid period"), QStringLiteral("Period has to be at least one month."),
-                     {QStringLiteral("OK")}, 0, false},
+        Alerts::run({QStringLiteral("Invalid period"),
+                     QStringLiteral("Period has to be at least one month."),
+                     {QStringLiteral("OK")},
+                     0,
+                     false},
                     this);
         return;
     }

@@ -19,7 +19,8 @@ QSize BudgetProgressDelegate::sizeHint(const QStyleOptionViewItem& option, const
 
 void BudgetProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
-    if (index.column() == BudgetOutlineModel::ActualColumn || index.column() == BudgetOutlineModel::FlagColumn) {
+    if (index.column() == BudgetOutlineModel::ActualColumn ||
+        index.column() == BudgetOutlineModel::FlagColumn) {
         // The row's own background (selection, hover) under the painted cell, as in the other columns.
         QStyleOptionViewItem background = option;
         initStyleOption(&background, index);
@@ -69,9 +70,10 @@ void BudgetProgressDelegate::paintBar(QPainter* painter, const QStyleOptionViewI
     const qreal width = BudgetBarGeometry::fillWidth(BudgetBarGeometry::percentageToFill(actual, limit),
                                                      bar.width(), bar.height());
     if (width > 0) {
-        painter->setBrush(BudgetBarGeometry::isOverspent(actual, limit) ? TrendsDefines::red() : TrendsDefines::blue());
-        painter->drawRoundedRect(QRectF(bar.left(), bar.top(), width, bar.height()), BudgetBarGeometry::kCornerRadius,
-                                 BudgetBarGeometry::kCornerRadius);
+        painter->setBrush(BudgetBarGeometry::isOverspent(actual, limit) ? TrendsDefines::red()
+                                                                        : TrendsDefines::blue());
+        painter->drawRoundedRect(QRectF(bar.left(), bar.top(), width, bar.height()),
+                                 BudgetBarGeometry::kCornerRadius, BudgetBarGeometry::kCornerRadius);
     }
     painter->restore();
 }
@@ -85,8 +87,9 @@ void BudgetProgressDelegate::paintFlag(QPainter* painter, const QStyleOptionView
     const QPointF top(cell.center().x() - 4, cell.center().y() - 6);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QColor color = option.state & QStyle::State_Selected ? option.palette.color(QPalette::HighlightedText)
-                                                               : TrendsDefines::orange();
+    const QColor color = option.state & QStyle::State_Selected
+                             ? option.palette.color(QPalette::HighlightedText)
+                             : TrendsDefines::orange();
     painter->setPen(QPen(color, 1.5));
     painter->drawLine(top, top + QPointF(0, 12));
     QPainterPath pennant;

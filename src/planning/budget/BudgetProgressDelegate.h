@@ -10,14 +10,16 @@ public:
     explicit BudgetProgressDelegate(QObject* parent = nullptr);
 
     void setMonths(qint64 months) { months_ = months; }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     static constexpr int kRowHeight = 30;
 
 private:
     void paintBar(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    void paintSeparator(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintSeparator(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const;
     void paintFlag(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     qint64 months_ = 0;

@@ -49,17 +49,19 @@ QColor toneColor(BudgetController::Tone tone) {
 } // namespace
 
 void BudgetScreen::install() {
-    MenuCommands::registerPerformer(QStringLiteral("addBudget"), {[] {
-                                        AppController* app = AppController::shared();
-                                        if (app == nullptr || app->window() == nullptr)
-                                            return;
-                                        // Made once and kept with the window.
-                                        auto* sheet = app->window()->findChild<NewBudgetSheet*>();
-                                        if (sheet == nullptr)
-                                            sheet = new NewBudgetSheet(*app->managedObjectContext(), app->window());
-                                        sheet->showOnWindow(app->window());
-                                    },
-                                                                  {}});
+    MenuCommands::registerPerformer(QStringLiteral("addBudget"),
+                                    {[] {
+                                         AppController* app = AppController::shared();
+                                         if (app == nullptr || app->window() == nullptr)
+                                             return;
+                                         // Made once and kept with the window.
+                                         auto* sheet = app->window()->findChild<NewBudgetSheet*>();
+                                         if (sheet == nullptr)
+                                             sheet = new NewBudgetSheet(*app->managedObjectContext(),
+                                                                        app->window());
+                                         sheet->showOnWindow(app->window());
+                                     },
+                                     {}});
     const auto onScreen = [](void (BudgetScreen::*action)()) {
         return MenuCommands::Performer{[action] {
                                            AppController* app = AppController::shared();
@@ -140,7 +142,8 @@ BudgetScreen::BudgetScreen(ObjectContext& context, QWidget* parent)
             controller_.refreshFigures();
     });
     refreshToken_ = NotificationCenter::defaultCenter().addObserver(
-        CoreDataController::kRefreshAllViewsNotification, [this](const NotificationCenter::Notification& note) {
+        CoreDataController::kRefreshAllViewsNotification,
+        [this](const NotificationCenter::Notification& note) {
             if (!isVisible())
                 return;
             const void* sender = note.userInfo.value(QStringLiteral("Sender")).value<void*>();
@@ -168,20 +171,22 @@ void BudgetScreen::didSwitchToBudget() {
             outline_->setFocus(Qt::OtherFocusReason);
         if (!controller_.takeEndNotice())
             return;
-        Alerts::run({QStringLiteral("This budget's period has ended"),
-                     QStringLiteral("It's time to review how you did. When you are done, click the \"Budget for "
-                                    "Next Period\" button to budget for the next period."),
-                     {QStringLiteral("OK")},
-                     0,
-                     false},
-                    window());
+        Alerts::run(
+            {QStringLiteral("This budget's period has ended"),
+             QStringLiteral("It's time to review how you did. When you are done, click the \"Budget for "
+                            "Next Period\" button to budget for the next period."),
+             {QStringLiteral("OK")},
+             0,
+             false},
+            window());
     });
 }
 
 void BudgetScreen::handleCommand(const QString& command) {
     if (!isVisible())
         return;
-    if (command == QLatin1String("budgetSegmentedControlChanged") && toolbar_ && toolbar_->budgetSegmentedControl())
+    if (command == QLatin1String("budgetSegmentedControlChanged") && toolbar_ &&
+        toolbar_->budgetSegmentedControl())
         controller_.segmentedControlChanged(toolbar_->budgetSegmentedControl()->selectedSegment());
     else if (command == QLatin1String("createBudgetForNextPeriod"))
         createBudgetForNextPeriod();
@@ -236,7 +241,8 @@ void BudgetScreen::reloadOutline(bool keepExpansion) {
     QHeaderView* header = outline_->header();
     if (const std::optional<bool> descending = controller_.sortDescending()) {
         header->setSortIndicatorShown(true);
-        header->setSortIndicator(BudgetOutlineModel::LimitColumn, *descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        header->setSortIndicator(BudgetOutlineModel::LimitColumn,
+                                 *descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     } else {
         header->setSortIndicatorShown(false);
     }
@@ -252,8 +258,9 @@ void BudgetScreen::updateSegmentedAndStatus() {
             sides->adjustSize();
         }
     }
-    const QString amount = QStringLiteral("<b><span style=\"color:%1\">%2</span></b>")
-                               .arg(toneColor(controller_.statusTone()).name(), controller_.statusAmountText().toHtmlEscaped());
+    const QString amount =
+        QStringLiteral("<b><span style=\"color:%1\">%2</span></b>")
+            .arg(toneColor(controller_.statusTone()).name(), controller_.statusAmountText().toHtmlEscaped());
     statusBar_->statusField()->setText(controller_.statusLabel().toHtmlEscaped() + amount);
     statusBar_->statusField()->setToolTip(controller_.statusToolTip());
     statusBar_->secondaryLabel()->setText(controller_.timeRemainingMessage());
@@ -294,10 +301,11 @@ void BudgetScreen::loadTransactionsTable() {
     controller_.setOwnList(transactionsTableController_.get());
     transactionsView_ = new TransactionsTableView(*transactionsTableController_, pane_);
     pane_->layout()->addWidget(transactionsView_);
-    connect(transactionsTableController_.get(), &TransactionsTableController::didCloseEditPanel, this, [this] {
-        if (controller_.isShowingTransactions())
-            transactionsTableController_->reloadTransactions(controller_.paneTransactions());
-    });
+    connect(transactionsTableController_.get(), &TransactionsTableController::didCloseEditPanel, this,
+            [this] {
+                if (controller_.isShowingTransactions())
+                    transactionsTableController_->reloadTransactions(controller_.paneTransactions());
+            });
 }
 
 void BudgetScreen::updatePane() {
@@ -315,7 +323,8 @@ void BudgetScreen::updatePane() {
     const QModelIndex current = outline_->currentIndex();
     if (current.isValid()) {
         outline_->scrollTo(current);
-        outline_->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        outline_->selectionModel()->select(current,
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 }
 
@@ -341,8 +350,9 @@ void BudgetScreen::showTooltipForRow(const QModelIndex& index, const QPointF& po
     if (!outline_->viewport()->rect().contains(point.toPoint()))
         return;
     const QPointF inContent = outline_->viewport()->mapTo(mainContent_, point.toPoint());
-    tooltip_->showTitle(BudgetController::tooltipTitle(row->actual, row->limit, General::formatterForHomeCurrency()),
-                        std::nullopt, inContent, 8);
+    tooltip_->showTitle(
+        BudgetController::tooltipTitle(row->actual, row->limit, General::formatterForHomeCurrency()),
+        std::nullopt, inContent, 8);
     tooltip_->raise();
 }
 

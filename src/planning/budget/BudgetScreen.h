@@ -64,7 +64,9 @@ public:
     QWidget* mainContent() const { return mainContent_; }
     QWidget* transactionsPane() const { return pane_; }
     bool transactionsViewIsShown() const;
-    TransactionsTableController* transactionsTableController() const { return transactionsTableController_.get(); }
+    TransactionsTableController* transactionsTableController() const {
+        return transactionsTableController_.get();
+    }
     TransactionsTableView* transactionsView() const { return transactionsView_; }
     EstimateEditSheet* estimateEditSheet() const { return estimateEditSheet_; }
     NextBudgetSheet* nextBudgetSheet() const { return nextBudgetSheet_; }

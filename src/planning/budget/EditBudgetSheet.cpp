@@ -12,7 +12,8 @@
 #include <QLineEdit>
 
 EditBudgetSheet::EditBudgetSheet(ObjectContext& context, QWidget* parent)
-    : BudgetPeriodSheet(QStringLiteral("Budget Settings"), QStringLiteral("Save"), parent), context_(context) {
+    : BudgetPeriodSheet(QStringLiteral("Budget Settings"), QStringLiteral("Save"), parent),
+      context_(context) {
     setObjectName(QStringLiteral("EditBudgetSheet"));
     monthsField()->setReadOnly(true);
 }

@@ -32,7 +32,7 @@ Decimal EstimateEditController::overallAmountFor(const Decimal& monthly, qint64 
 }
 
 std::optional<EstimateEditController::Fields> EstimateEditController::setupForLimit(const ObjectID& limitID,
-                                                                                   ObjectContext& context) {
+                                                                                    ObjectContext& context) {
     const CategoryLimit* limit = liveLimit(limitID, context);
     if (limit == nullptr)
         return std::nullopt;
@@ -46,8 +46,9 @@ std::optional<EstimateEditController::Fields> EstimateEditController::setupForLi
     return fields;
 }
 
-std::optional<BudgetLimitEdit> EstimateEditController::saveFields(const ObjectID& limitID, const Decimal& typed,
-                                                                  bool monthlySelected, const QString& notes,
+std::optional<BudgetLimitEdit> EstimateEditController::saveFields(const ObjectID& limitID,
+                                                                  const Decimal& typed, bool monthlySelected,
+                                                                  const QString& notes,
                                                                   ObjectContext& context) {
     CategoryLimit* limit = liveLimit(limitID, context);
     if (limit == nullptr)

@@ -1,7 +1,7 @@
 #include "planning/budget/EstimateEditSheet.h"
 
-#include "model/CategoryLimit.h"
 #include "model/Budget.h"
+#include "model/CategoryLimit.h"
 #include "model/General.h"
 #include "planning/budget/BudgetController.h"
 #include "planning/budget/EstimateEditController.h"
@@ -68,7 +68,8 @@ AmountField* EstimateEditSheet::estimateField() const {
 
 bool EstimateEditSheet::setupForLimit(const ObjectID& limitID) {
     ObjectContext& context = budgetController_.context();
-    const std::optional<EstimateEditController::Fields> fields = EstimateEditController::setupForLimit(limitID, context);
+    const std::optional<EstimateEditController::Fields> fields =
+        EstimateEditController::setupForLimit(limitID, context);
     if (!fields)
         return false;
     limitID_ = limitID;
@@ -99,9 +100,9 @@ void EstimateEditSheet::estimateTypeChanged() {
 
 void EstimateEditSheet::save() {
     // The typed amount is taken as it stands, whether or not its field still has the focus.
-    const std::optional<BudgetLimitEdit> edit = EstimateEditController::saveFields(
-        limitID_, estimateField()->interpretedAmount(), monthlySelected_, notesField_->toPlainText(),
-        budgetController_.context());
+    const std::optional<BudgetLimitEdit> edit =
+        EstimateEditController::saveFields(limitID_, estimateField()->interpretedAmount(), monthlySelected_,
+                                           notesField_->toPlainText(), budgetController_.context());
     done(1);
     if (edit)
         budgetController_.editSaved(*edit);

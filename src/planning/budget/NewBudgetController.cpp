@@ -7,7 +7,8 @@
 
 BudgetPeriodFields NewBudgetController::setupDefaultValues() {
     const Date today = Date::today_DL();
-    return {BudgetPeriodFields::formatted(today, QStringLiteral("MMMM, yyyy")), today.beginningOfMonth_dl(), 1};
+    return {BudgetPeriodFields::formatted(today, QStringLiteral("MMMM, yyyy")), today.beginningOfMonth_dl(),
+            1};
 }
 
 Budget* NewBudgetController::generateBudget(const BudgetPeriodFields& fields, ObjectContext& context) {
@@ -16,7 +17,8 @@ Budget* NewBudgetController::generateBudget(const BudgetPeriodFields& fields, Ob
     budget->setStartDate(fields.startDate);
     budget->setMonths(fields.months);
     budget->estimate();
-    AppController::mixpanelTrack(QStringLiteral("Budget: Create"), {{QStringLiteral("Months"), fields.months}});
+    AppController::mixpanelTrack(QStringLiteral("Budget: Create"),
+                                 {{QStringLiteral("Months"), fields.months}});
     return budget;
 }
 

@@ -13,5 +13,6 @@ public:
     static BudgetPeriodFields proposalFor(const Budget& current);
     // Inserts the budget with the current one's limits (amounts only) and reports "Budget: Create Next
     // Period" with its months. The caller saves.
-    static Budget* generateBudget(const BudgetPeriodFields& fields, const Budget& current, ObjectContext& context);
+    static Budget* generateBudget(const BudgetPeriodFields& fields, const Budget& current,
+                                  ObjectContext& context);
 };

@@ -18,16 +18,26 @@ private slots:
         QTest::addColumn<QString>("limit");
         QTest::addColumn<double>("share");
         QTest::addColumn<bool>("red");
-        QTest::newRow("spent under the limit") << "-25" << "-100" << 0.25 << false;
-        QTest::newRow("spent exactly the limit") << "-100" << "-100" << 1.0 << false;
-        QTest::newRow("one unit past the limit") << "-101" << "-100" << 1.0 << true;
-        QTest::newRow("a net credit on an expense row") << "20" << "-100" << 0.0 << false;
-        QTest::newRow("zero limit and some spending") << "-5" << "0" << 1.0 << true;
-        QTest::newRow("zero limit and no money") << "0" << "0" << 0.0 << false;
-        QTest::newRow("income under plan") << "1500" << "3000" << 0.5 << false;
-        QTest::newRow("income past plan") << "3500" << "3000" << 1.0 << false;
-        QTest::newRow("income row that lost money") << "-10" << "3000" << 0.0 << false;
-        QTest::newRow("cents beyond float precision") << "-33333333.33" << "-100000000" << 0.3333333333 << false;
+        QTest::newRow("spent under the limit") << "-25"
+                                               << "-100" << 0.25 << false;
+        QTest::newRow("spent exactly the limit") << "-100"
+                                                 << "-100" << 1.0 << false;
+        QTest::newRow("one unit past the limit") << "-101"
+                                                 << "-100" << 1.0 << true;
+        QTest::newRow("a net credit on an expense row") << "20"
+                                                        << "-100" << 0.0 << false;
+        QTest::newRow("zero limit and some spending") << "-5"
+                                                      << "0" << 1.0 << true;
+        QTest::newRow("zero limit and no money") << "0"
+                                                 << "0" << 0.0 << false;
+        QTest::newRow("income under plan") << "1500"
+                                           << "3000" << 0.5 << false;
+        QTest::newRow("income past plan") << "3500"
+                                          << "3000" << 1.0 << false;
+        QTest::newRow("income row that lost money") << "-10"
+                                                    << "3000" << 0.0 << false;
+        QTest::newRow("cents beyond float precision") << "-33333333.33"
+                                                      << "-100000000" << 0.3333333333 << false;
     }
     void fill() {
         QFETCH(QString, actual);
@@ -77,11 +87,21 @@ private slots:
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("limit");
         QTest::addColumn<QString>("title");
-        QTest::newRow("spending shows as a positive amount") << "-120.45" << "-300" << "$120.45";
-        QTest::newRow("a credit on an expense row") << "20.10" << "-100" << "$20.10 credit";
-        QTest::newRow("nothing spent") << "0" << "-100" << "$0.00";
-        QTest::newRow("income") << "2500.01" << "3000" << "$2,500.01";
-        QTest::newRow("cents a float would lose") << "-16777217.01" << "-20000000" << "$16,777,217.01";
+        QTest::newRow("spending shows as a positive amount") << "-120.45"
+                                                             << "-300"
+                                                             << "$120.45";
+        QTest::newRow("a credit on an expense row") << "20.10"
+                                                    << "-100"
+                                                    << "$20.10 credit";
+        QTest::newRow("nothing spent") << "0"
+                                       << "-100"
+                                       << "$0.00";
+        QTest::newRow("income") << "2500.01"
+                                << "3000"
+                                << "$2,500.01";
+        QTest::newRow("cents a float would lose") << "-16777217.01"
+                                                  << "-20000000"
+                                                  << "$16,777,217.01";
     }
     void tooltipTitles() {
         QFETCH(QString, actual);
@@ -101,19 +121,29 @@ private slots:
         QTest::addColumn<QString>("overall");
         QTest::addColumn<QString>("monthly");
         QTest::addColumn<QString>("backToOverall");
-        QTest::newRow("three months") << qint64(3) << "-1000" << "-333" << "-999";
-        QTest::newRow("four months, halves away from zero") << qint64(4) << "-250" << "-63" << "-252";
-        QTest::newRow("income") << qint64(4) << "250" << "63" << "252";
-        QTest::newRow("one month") << qint64(1) << "-40" << "-40" << "-40";
+        QTest::newRow("three months") << qint64(3) << "-1000"
+                                      << "-333"
+                                      << "-999";
+        QTest::newRow("four months, halves away from zero") << qint64(4) << "-250"
+                                                            << "-63"
+                                                            << "-252";
+        QTest::newRow("income") << qint64(4) << "250"
+                                << "63"
+                                << "252";
+        QTest::newRow("one month") << qint64(1) << "-40"
+                                   << "-40"
+                                   << "-40";
     }
     void editorForms() {
         QFETCH(qint64, months);
         QFETCH(QString, overall);
         QFETCH(QString, monthly);
         QFETCH(QString, backToOverall);
-        const Decimal perMonth = EstimateEditController::monthlyAmountFor(test::dec(overall.toLatin1().constData()), months);
+        const Decimal perMonth =
+            EstimateEditController::monthlyAmountFor(test::dec(overall.toLatin1().constData()), months);
         QCOMPARE(perMonth, test::dec(monthly.toLatin1().constData()));
-        QCOMPARE(EstimateEditController::overallAmountFor(perMonth, months), test::dec(backToOverall.toLatin1().constData()));
+        QCOMPARE(EstimateEditController::overallAmountFor(perMonth, months),
+                 test::dec(backToOverall.toLatin1().constData()));
     }
 
     void editorSubtitles() {

@@ -98,7 +98,8 @@ private slots:
     void bothSidesOfABudget() {
         MarchBudget march;
         const BudgetTrackResult& expense = march.controller.currentData();
-        QCOMPARE(namesOf(expense.progress), (QStringList{"Home", "Food", "Travel", "Uncategorized", "Not Budgeted"}));
+        QCOMPARE(namesOf(expense.progress),
+                 (QStringList{"Home", "Food", "Travel", "Uncategorized", "Not Budgeted"}));
         QCOMPARE(namesOf(rowNamed(expense.progress, "Home")->categories), (QStringList{"Rent", "Utilities"}));
         QCOMPARE(namesOf(rowNamed(expense.progress, "Not Budgeted")->categories), QStringList{"Fun"});
         QCOMPARE(expense.total.limit, Decimal(-1600));
@@ -118,9 +119,11 @@ private slots:
         QVERIFY(total.data(Qt::FontRole).value<QFont>().weight() > QFont::Normal);
         const QModelIndex home = model.index(1, 0);
         QCOMPARE(model.rowCount(home), 2);
-        QCOMPARE(model.index(0, BudgetOutlineModel::LimitColumn, home).data().toString(), QStringLiteral("-$1,000"));
-        QCOMPARE(model.index(0, BudgetOutlineModel::LimitColumn, home).data(Qt::ForegroundRole).value<QColor>(),
-                 TrendsDefines::red());
+        QCOMPARE(model.index(0, BudgetOutlineModel::LimitColumn, home).data().toString(),
+                 QStringLiteral("-$1,000"));
+        QCOMPARE(
+            model.index(0, BudgetOutlineModel::LimitColumn, home).data(Qt::ForegroundRole).value<QColor>(),
+            TrendsDefines::red());
         QCOMPARE(model.index(5, BudgetOutlineModel::LimitColumn).data(Qt::ForegroundRole).value<QColor>(),
                  QColor(0x9b, 0x9b, 0x9b));
 
@@ -162,7 +165,8 @@ private slots:
         QTest::newRow("running") << day(2024, 3, 1) << "17 Days Left" << true << "Actual";
         QTest::newRow("its last day") << day(2024, 2, 16) << "1 Day Left" << true << "Actual";
         QTest::newRow("not started") << day(2024, 4, 1) << "47 Days Left" << false << "Actual";
-        QTest::newRow("ended") << day(2024, 1, 1) << "This budget's period has ended" << false << "Actual Expense";
+        QTest::newRow("ended") << day(2024, 1, 1) << "This budget's period has ended" << false
+                               << "Actual Expense";
     }
     void whereTodayLies() {
         QFETCH(Date, start);
@@ -213,7 +217,8 @@ private slots:
     void aLimitMovedToTheOtherSideLeavesWithItsGroup() {
         MarchBudget march;
         march.saveLimit(march.utilities, "50");
-        QCOMPARE(namesOf(rowNamed(march.controller.currentData().progress, "Home")->categories), QStringList{"Rent"});
+        QCOMPARE(namesOf(rowNamed(march.controller.currentData().progress, "Home")->categories),
+                 QStringList{"Rent"});
         march.saveLimit(march.rent, "10");
         QVERIFY(!rowNamed(march.controller.currentData().progress, "Home"));
         QCOMPARE(march.controller.segmentLabel(0), QStringLiteral("Expense: -$400"));
@@ -228,7 +233,8 @@ private slots:
         march.controller.sortByLimit(false);
         march.controller.refresh(&march.store);
         march.saveLimit(march.travel, "0");
-        QCOMPARE(namesOf(march.controller.currentData().progress.last().categories), (QStringList{"Fun", "Travel"}));
+        QCOMPARE(namesOf(march.controller.currentData().progress.last().categories),
+                 (QStringList{"Fun", "Travel"}));
 
         // A change to another limit that the rows never saw: the totals disagree, the budget is read
         // again with a warning, and the program goes on.
@@ -256,12 +262,18 @@ private slots:
         QTest::addColumn<int>("mark");
         QTest::addColumn<bool>("refreshAll");
         using Mark = BudgetLimitEdit::Mark;
-        QTest::newRow("expense to income") << "Food" << "10" << int(Mark::Remove) << false;
-        QTest::newRow("income to zero") << "Salary" << "0" << int(Mark::Remove) << false;
-        QTest::newRow("to zero without money") << "Travel" << "0" << int(Mark::MoveToNotBudgeted) << false;
-        QTest::newRow("to zero with money") << "Food" << "0" << int(Mark::None) << false;
-        QTest::newRow("zero to a limit without money") << "Fun" << "-50" << int(Mark::None) << true;
-        QTest::newRow("another expense limit") << "Food" << "-250" << int(Mark::None) << false;
+        QTest::newRow("expense to income") << "Food"
+                                           << "10" << int(Mark::Remove) << false;
+        QTest::newRow("income to zero") << "Salary"
+                                        << "0" << int(Mark::Remove) << false;
+        QTest::newRow("to zero without money") << "Travel"
+                                               << "0" << int(Mark::MoveToNotBudgeted) << false;
+        QTest::newRow("to zero with money") << "Food"
+                                            << "0" << int(Mark::None) << false;
+        QTest::newRow("zero to a limit without money") << "Fun"
+                                                       << "-50" << int(Mark::None) << true;
+        QTest::newRow("another expense limit") << "Food"
+                                               << "-250" << int(Mark::None) << false;
     }
     void editorMarks() {
         QFETCH(QString, category);
@@ -270,9 +282,9 @@ private slots:
         QFETCH(bool, refreshAll);
         MarchBudget march;
         CategoryLimit* limit = march.budget->limitForCategory(march.store.categoryNamed(category));
-        const std::optional<BudgetLimitEdit> edit = EstimateEditController::saveFields(
-            limit->objectID(), test::dec(amount.toLatin1().constData()), false, QStringLiteral("a note"),
-            *march.store.context);
+        const std::optional<BudgetLimitEdit> edit =
+            EstimateEditController::saveFields(limit->objectID(), test::dec(amount.toLatin1().constData()),
+                                               false, QStringLiteral("a note"), *march.store.context);
         QVERIFY(edit);
         QCOMPARE(int(edit->mark), mark);
         QCOMPARE(edit->refreshAllViews, refreshAll);
@@ -282,7 +294,8 @@ private slots:
     void theMonthlyFormIsStoredForTheWholePeriod() {
         MarchBudget march(day(2024, 3, 1), 3);
         CategoryLimit* limit = march.limitOf(march.food);
-        QVERIFY(EstimateEditController::saveFields(limit->objectID(), Decimal(-100), true, {}, *march.store.context));
+        QVERIFY(EstimateEditController::saveFields(limit->objectID(), Decimal(-100), true, {},
+                                                   *march.store.context));
         QCOMPARE(limit->amount(), Decimal(-300));
         QVERIFY(limit->showMonthlyAmount());
         const auto fields = EstimateEditController::setupForLimit(limit->objectID(), *march.store.context);
@@ -314,7 +327,8 @@ private slots:
         march.controller.showTransactionsForRow(*rowNamed(march.controller.currentData().progress, "Food"));
         QCOMPARE(march.controller.paneTransactions().size(), 1);
         QCOMPARE(march.controller.nameOfCategoryOfTransactionsShown(), QStringLiteral("Food"));
-        march.controller.showTransactionsForRow(*rowNamed(march.controller.currentData().progress, "Uncategorized"));
+        march.controller.showTransactionsForRow(
+            *rowNamed(march.controller.currentData().progress, "Uncategorized"));
         QCOMPARE(march.controller.paneTransactions().size(), 1);
         QVERIFY(march.controller.isShowingTransactions());
         march.controller.segmentedControlChanged(1);

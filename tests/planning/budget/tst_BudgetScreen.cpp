@@ -86,8 +86,12 @@ struct Screen {
         add(2024, 3, 6, "-7.50", nullptr);
         add(2024, 1, 10, "-300", "Food");
         march = budget("March", day(2024, 3, 1), 1,
-                       {{"Rent", "-1000"}, {"Utilities", "-200"}, {"Food", "-300"}, {"Travel", "-100"},
-                        {"Fun", "0"}, {"Salary", "3000"}});
+                       {{"Rent", "-1000"},
+                        {"Utilities", "-200"},
+                        {"Food", "-300"},
+                        {"Travel", "-100"},
+                        {"Fun", "0"},
+                        {"Salary", "3000"}});
         january = budget("January", day(2024, 1, 1), 1, {{"Food", "-250"}, {"Salary", "2800"}});
         profile.app().save();
         profile.window()->sourceList()->reloadData();
@@ -132,11 +136,12 @@ struct Screen {
 
     void select(const QString& title) {
         SourceList* sidebar = profile.window()->sourceList();
-        const QModelIndexList rows = sidebar->model()->match(sidebar->model()->index(0, 0), Qt::DisplayRole, title,
-                                                             -1, Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList rows = sidebar->model()->match(
+            sidebar->model()->index(0, 0), Qt::DisplayRole, title, -1, Qt::MatchExactly | Qt::MatchRecursive);
         QVERIFY2(rows.size() == 1, qPrintable(title));
         sidebar->scrollTo(rows.first());
-        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(rows.first()).center());
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
+                          sidebar->visualRect(rows.first()).center());
         if (title != QLatin1String("All Accounts"))
             QTRY_VERIFY(screen() && screen()->isVisible());
         QCoreApplication::processEvents();
@@ -147,8 +152,9 @@ struct Screen {
                 QTest::mouseClick(button, Qt::LeftButton);
     }
     QModelIndex rowNamed(const QString& name) const {
-        const QModelIndexList found = model()->match(model()->index(0, BudgetOutlineModel::CategoryColumn),
-                                                     Qt::DisplayRole, name, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList found =
+            model()->match(model()->index(0, BudgetOutlineModel::CategoryColumn), Qt::DisplayRole, name, 1,
+                           Qt::MatchExactly | Qt::MatchRecursive);
         return found.value(0);
     }
     QStringList topLevelNames() const {
@@ -171,7 +177,8 @@ struct Screen {
         QCoreApplication::processEvents();
     }
     QRectF firstBar() const {
-        return BudgetBarGeometry::barRect(outline()->visualRect(model()->index(0, BudgetOutlineModel::ActualColumn)));
+        return BudgetBarGeometry::barRect(
+            outline()->visualRect(model()->index(0, BudgetOutlineModel::ActualColumn)));
     }
 };
 } // namespace
@@ -215,8 +222,9 @@ void tst_BudgetScreen::bothSidesOfABudget() {
     QTRY_VERIFY(s.screen()->tooltip()->isVisible());
     QCOMPARE(s.screen()->tooltip()->title(), QStringLiteral("$120.40"));
     screenshot(s.profile.window(), QStringLiteral("budget-expense"));
-    QTest::mouseMove(s.outline()->viewport(),
-                     s.outline()->visualRect(food.siblingAtColumn(BudgetOutlineModel::CategoryColumn)).center());
+    QTest::mouseMove(
+        s.outline()->viewport(),
+        s.outline()->visualRect(food.siblingAtColumn(BudgetOutlineModel::CategoryColumn)).center());
     QTRY_VERIFY(!s.screen()->tooltip()->isVisible());
 
     // The income side, then a click on the status line for the end balance.
@@ -224,7 +232,8 @@ void tst_BudgetScreen::bothSidesOfABudget() {
     QCOMPARE(s.topLevelNames(), (QStringList{"Total", "Salary"}));
     QCOMPARE(s.sides()->selectedSegment(), 1);
     QTest::mouseClick(s.screen()->statusBar()->statusField(), Qt::LeftButton);
-    QVERIFY(s.screen()->statusBar()->statusField()->text().startsWith(QStringLiteral("Estimated End Balance: ")));
+    QVERIFY(
+        s.screen()->statusBar()->statusField()->text().startsWith(QStringLiteral("Estimated End Balance: ")));
     QVERIFY(s.screen()->statusBar()->statusField()->text().contains(QStringLiteral("$1,600")));
     QVERIFY(!s.screen()->statusBar()->statusField()->toolTip().isEmpty());
     screenshot(s.profile.window(), QStringLiteral("budget-income"));
@@ -272,7 +281,8 @@ void tst_BudgetScreen::aBudgetThatHasEnded() {
     QCOMPARE(s.model()->headerData(BudgetOutlineModel::ActualColumn, Qt::Horizontal).toString(),
              QStringLiteral("Actual Expense"));
     QVERIFY(s.outline()->needleRect().isEmpty());
-    QCOMPARE(s.screen()->statusBar()->secondaryLabel()->text(), QStringLiteral("This budget's period has ended"));
+    QCOMPARE(s.screen()->statusBar()->secondaryLabel()->text(),
+             QStringLiteral("This budget's period has ended"));
     s.chooseSegment(1);
     QCOMPARE(s.model()->headerData(BudgetOutlineModel::ActualColumn, Qt::Horizontal).toString(),
              QStringLiteral("Actual Income"));
@@ -304,7 +314,9 @@ void tst_BudgetScreen::aLimitSetToZeroMovesToNotBudgeted() {
     QCOMPARE(s.sides()->label(0), QStringLiteral("Expense: -$1,500"));
     QVERIFY(!s.context->hasChanges());
     const QModelIndex travel = s.rowNamed(QStringLiteral("Travel"));
-    QVERIFY(travel.siblingAtColumn(BudgetOutlineModel::FlagColumn).data(BudgetOutlineModel::HasNotesRole).toBool());
+    QVERIFY(travel.siblingAtColumn(BudgetOutlineModel::FlagColumn)
+                .data(BudgetOutlineModel::HasNotesRole)
+                .toBool());
 
     // From the keyboard: Return on a row opens its editor, Escape leaves it without writing.
     s.outline()->setFocus();
@@ -335,8 +347,9 @@ void tst_BudgetScreen::aRefreshWhileTheEditorIsOpen() {
     QTRY_VERIFY(!editor->isVisible());
     QCOMPARE(s.sides()->label(0), QStringLiteral("Expense: -$1,750"));
     QCOMPARE(s.march->expenseLimitTotal(), Decimal(-1750));
-    QCOMPARE(s.rowNamed(QStringLiteral("Food")).siblingAtColumn(BudgetOutlineModel::LimitColumn).data().toString(),
-             QStringLiteral("-$450"));
+    QCOMPARE(
+        s.rowNamed(QStringLiteral("Food")).siblingAtColumn(BudgetOutlineModel::LimitColumn).data().toString(),
+        QStringLiteral("-$450"));
 }
 
 void tst_BudgetScreen::theTransactionsPane() {
@@ -406,8 +419,9 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     // Food: -420.40 over the year up to today (since 10 January, 66 days), for 92 days.
     QCOMPARE(spring->limitForCategory(s.category("Food"))->amount(), Decimal(-586));
     QCOMPARE(spring->limitForCategory(s.category("Travel"))->amount(), Decimal(0));
-    const auto created = std::find_if(events.begin(), events.end(),
-                                      [](const auto& event) { return event.first == QLatin1String("Budget: Create"); });
+    const auto created = std::find_if(events.begin(), events.end(), [](const auto& event) {
+        return event.first == QLatin1String("Budget: Create");
+    });
     QVERIFY(created != events.end());
     QCOMPARE(created->second, (QVariantMap{{QStringLiteral("Months"), qint64(3)}})); // never the name
     BudgetHelpSheet* help = s.profile.window()->findChild<BudgetHelpSheet*>();
