@@ -1,16 +1,15 @@
-// The sidebar over a generated database of 20 accounts in 4 currencies, 100,000 transactions over 10
-// years, 50 scheduled items and 6 budgets: the model built with every balance and badge, its refresh after
-// one saved change, the over-budget count of every budget, and beside them the floor: the grouped sums of
-// the balances alone. The sidebar's goal is a refresh under 20 ms.
-#include "model/Account.h"
-#include "model/Budget.h"
-#include "model/CategoryDL.h"
-#include "model/CategoryLimit.h"
-#include "model/Currency.h"
+// The sidebar over the generated large database (20 accounts in 4 currencies, 100,000 transactions over
+// 10 years, scheduled items and budgets): the model built with every balance and badge; its refresh after
+// one saved change, taken in from the change set (only the touched account summed again), for an amount
+// edited, a payment added and a payment deleted; the full reload, and what the main thread does of it when
+// every view is asked to read everything (the sums themselves are done off the main thread); and the
+// over-budget count of every budget (off the main thread). Each prints beside the floor: the grouped
+// sums of the balances alone. The sidebar's goal is a refresh under 20 ms.
+#include "bench/support/LargeDatabase.h"
+#include "bench/support/RatioPrinter.h"
 #include "model/Global.h"
-#include "model/ModelSchema.h"
-#include "model/ScheduledItem.h"
 #include "model/Transaction.h"
+#include "platform/data/ChangeFeed.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "shell/sidebar/BudgetBadgeCounter.h"
@@ -19,159 +18,147 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <chrono>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 
 namespace {
-constexpr int kAccounts = 20;
-constexpr int kTransactions = 100000;
-constexpr int kDays = 3650;
-const char* const kCodes[] = {"USD", "EUR", "CHF", "GBP"};
-const char* const kRates[] = {"1", "0.9", "0.95", "0.8"};
-
-std::map<std::string, double> means;
-
-Decimal cents(int64_t value) {
-    return *Decimal::fromString(QStringLiteral("%1%2.%3")
-                                    .arg(value < 0 ? "-" : "")
-                                    .arg(std::abs(value) / 100)
-                                    .arg(std::abs(value) % 100, 2, 10, QLatin1Char('0')));
+const bench::LargeDatabase& database() {
+    static const bench::LargeDatabase plan;
+    return plan;
 }
 
-struct Database {
-    QTemporaryDir folder;
+struct MainContext {
     std::shared_ptr<PersistentStore> store;
     std::unique_ptr<ObjectContext> context;
     Transaction* edited = nullptr;
 };
 
-Database& database() {
-    static Database db;
-    if (db.store)
-        return db;
-    db.store =
-        PersistentStore::open(db.folder.filePath("bench.ducatelsql"), ModelSchema::dataModel(), nullptr);
-    db.context = db.store->newContext();
-    ObjectContext& context = *db.context;
-    ObjectContext::setMainContext(&context);
-    context.undoManager().disableUndoRegistration();
-    for (int c = 0; c < 4; ++c) {
-        Currency* currency = Currency::insertInContext(context);
-        currency->setCode(kCodes[c]);
-        currency->setRate(*Decimal::fromString(std::string_view(kRates[c])));
-    }
-    Global::insertInContext(context)->setHomeCurrencyCode("USD");
-    Global::connectHomeCurrencyToFormatters();
-    QList<Account*> accounts;
-    for (int a = 0; a < kAccounts; ++a) {
-        Account* account = Account::insertInContext(context);
-        account->setName(QStringLiteral("Account %1").arg(a));
-        account->setType("checking");
-        account->setCurrencyCode(kCodes[a % 4]);
-        account->setStartBalance(cents(100000 + a));
-        accounts.append(account);
-    }
-    QList<CategoryDL*> categories;
-    for (int c = 0; c < 30; ++c) {
-        categories.append(CategoryDL::insertInContext(context));
-        categories.last()->setName(QStringLiteral("Category %1").arg(c));
-    }
-    for (int i = 0; i < kTransactions; ++i) {
-        Transaction* transaction = Transaction::insertInContext(context);
-        transaction->setAccount(accounts[i % kAccounts]);
-        transaction->setDate(
-            Date::dateWithYear_DL(2016, 1, 1).advanceDays_DL(int64_t(i) * kDays / kTransactions));
-        transaction->setAmount(cents((i * 7919) % 40000 - 25000));
-        transaction->setCategory(categories[(i / 7) % 30]);
-        transaction->setTitle(QStringLiteral("Payee %1").arg(i % 500));
-        db.edited = transaction;
-    }
-    for (int s = 0; s < 50; ++s) {
-        ScheduledItem* item = ScheduledItem::insertInContext(context);
-        item->setTitle(QStringLiteral("Bill %1").arg(s));
-        item->setAmount(cents(-1000 - s));
-        item->setNextDueDate(Date::dateWithYear_DL(2025, 1, 1).advanceDays_DL(s * 5));
-        item->setAccount(accounts[s % kAccounts]);
-    }
-    for (int b = 0; b < 6; ++b) {
-        Budget* budget = Budget::insertInContext(context);
-        budget->setName(QStringLiteral("Budget %1").arg(b));
-        budget->setStartDate(Date::dateWithYear_DL(2025, 1, 1).monthsLater_DL(b));
-        budget->setMonths(b == 5 ? 12 : 1);
-        for (CategoryDL* category : categories) {
-            CategoryLimit* limit = CategoryLimit::insertInContext(context);
-            limit->setBudget(budget);
-            limit->setCategory(category);
-            limit->setAmount(cents(-50000));
-        }
-    }
-    context.save();
-    return db;
+// The written store's main context, as the application has it: formatters on its home currency, its
+// changes told through the change feed.
+MainContext& mainContext() {
+    static MainContext main = [] {
+        MainContext made;
+        made.store = bench::writtenStore(database());
+        made.context = made.store->newContext();
+        ObjectContext::setMainContext(made.context.get());
+        made.context->undoManager().disableUndoRegistration();
+        Global::connectHomeCurrencyToFormatters();
+        FetchRequest request = FetchRequest::forEntity(QStringLiteral("Transaction"));
+        request.fetchLimit = 1;
+        made.edited = made.context->fetch<Transaction>(request).value(0);
+        return made;
+    }();
+    return main;
 }
 
-template <class Body> void timed(benchmark::State& state, const std::string& name, Body body) {
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    means[name] = total / double(state.iterations());
+// Saves what `change` did and hands the change set it told to the model, as the sidebar's controller does.
+template <class Change> void saveAndUpdate(SidebarModel& model, const char* figure, Change change) {
+    ObjectContext& context = *mainContext().context;
+    ChangeSet told;
+    const auto connection = QObject::connect(&ChangeFeed::shared(), &ChangeFeed::changes,
+                                             [&told](const ChangeSet& changes) { told.unite(changes); });
+    change(context);
+    context.save();
+    QObject::disconnect(connection);
+    bench::Stopwatch stopwatch(figure);
+    model.update(told);
 }
 
 void BM_GroupedSumsFloor(benchmark::State& state) {
-    ObjectContext& context = *database().context;
-    timed(state, "floor",
-          [&] { benchmark::DoNotOptimize(context.sumGroupedBy("Transaction", "amount", {"account"})); });
+    ObjectContext& context = *mainContext().context;
+    for (auto _ : state) {
+        bench::Stopwatch stopwatch("floor");
+        benchmark::DoNotOptimize(context.sumGroupedBy("Transaction", "amount", {"account"}));
+    }
 }
 
 void BM_SidebarBuild(benchmark::State& state) {
-    ObjectContext& context = *database().context;
-    timed(state, "build", [&] {
+    ObjectContext& context = *mainContext().context;
+    for (auto _ : state) {
+        bench::Stopwatch stopwatch("build");
         SidebarModel model(context);
         benchmark::DoNotOptimize(model.rowCount());
-    });
+    }
 }
 
-void BM_SidebarRefreshAfterSave(benchmark::State& state) {
-    Database& db = database();
-    SidebarModel model(*db.context);
+void BM_SidebarRefreshAfterAmountEdit(benchmark::State& state) {
+    SidebarModel model(*mainContext().context);
     int step = 0;
-    timed(state, "refresh", [&] {
-        db.edited->setAmount(cents(++step));
-        db.context->save();
+    for (auto _ : state)
+        saveAndUpdate(model, "refresh, amount edited", [&step](ObjectContext&) {
+            mainContext().edited->setAmount(bench::LargeDatabase::amount(++step));
+        });
+}
+
+void BM_SidebarRefreshAfterInsertAndDelete(benchmark::State& state) {
+    SidebarModel model(*mainContext().context);
+    for (auto _ : state) {
+        Transaction* added = nullptr;
+        saveAndUpdate(model, "refresh, payment added", [&added](ObjectContext& context) {
+            added = Transaction::insertInContext(context);
+            added->setTitle(QStringLiteral("Coffee"));
+            added->setAmount(bench::LargeDatabase::amount(-450));
+            added->setAccount(mainContext().edited->account());
+        });
+        saveAndUpdate(model, "refresh, payment deleted",
+                      [&added](ObjectContext& context) { context.deleteObject(added); });
+    }
+}
+
+void BM_SidebarFullReload(benchmark::State& state) {
+    SidebarModel model(*mainContext().context);
+    for (auto _ : state) {
+        bench::Stopwatch stopwatch("full reload");
         model.reload();
-    });
+    }
+}
+
+// What the main thread does when every view is asked to read everything: the request, then taking in the
+// balances summed again (and the badge counts) once the worker thread has them.
+void BM_SidebarBackgroundReload(benchmark::State& state) {
+    SidebarModel model(*mainContext().context);
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const Clock::time_point asked = Clock::now();
+        model.reloadInBackground();
+        const Clock::duration asking = Clock::now() - asked;
+        model.budgetBadgeCounter().waitForDone();
+        const Clock::time_point arrived = Clock::now();
+        QCoreApplication::processEvents();
+        const Clock::duration takingIn = Clock::now() - arrived;
+        bench::Figures::add("background reload, main thread",
+                            std::chrono::duration<double>(asking + takingIn).count());
+    }
 }
 
 void BM_BudgetBadgeCounts(benchmark::State& state) {
-    Database& db = database();
-    timed(state, "badges", [&] { benchmark::DoNotOptimize(BudgetBadgeCounter::countAll(*db.store)); });
+    PersistentStore& store = *mainContext().store;
+    for (auto _ : state) {
+        bench::Stopwatch stopwatch("badges");
+        benchmark::DoNotOptimize(BudgetBadgeCounter::countAll(store));
+    }
 }
 
 BENCHMARK(BM_GroupedSumsFloor)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SidebarBuild)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SidebarRefreshAfterSave)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SidebarBuild)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SidebarRefreshAfterAmountEdit)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SidebarRefreshAfterInsertAndDelete)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SidebarFullReload)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SidebarBackgroundReload)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BudgetBadgeCounts)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const double floor = means["floor"] * 1000;
-    std::printf("\nsidebar, 100,000 transactions (ms)       mean   floor  ratio\n");
-    for (const char* name : {"build", "refresh"})
-        std::printf("  %-38s %6.2f  %6.2f  %5.1fx\n", name, means[name] * 1000, floor,
-                    floor > 0 ? means[name] * 1000 / floor : 0.0);
-    std::printf("  %-38s %6.2f  (off the main thread)\n", "over-budget counts, 6 budgets",
-                means["badges"] * 1000);
-    std::printf("  goal: refresh under 20 ms: %s\n", means["refresh"] * 1000 < 20 ? "met" : "not met");
-    return 0;
+    database(); // planned before any timing
+    return bench::runBenchmarks(
+        argc, argv, "The sidebar against the grouped sums of the balances",
+        {{"build", "build", "floor"},
+         {"refresh after one save: amount edited", "refresh, amount edited", "floor", 0, 0.020},
+         {"refresh after one save: payment added", "refresh, payment added", "floor", 0, 0.020},
+         {"refresh after one save: payment deleted", "refresh, payment deleted", "floor", 0, 0.020},
+         {"full reload, on the main thread", "full reload", "floor"},
+         {"full reload asked of every view: main thread's part", "background reload, main thread", "floor", 0,
+          0.020},
+         {"over-budget counts (off the main thread)", "badges", ""}});
 }

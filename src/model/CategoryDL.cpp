@@ -12,6 +12,7 @@
 #include "model/HomeCurrency.h"
 #include "model/SplitSet.h"
 #include "model/helpers/StringExtensions.h"
+#include "platform/data/TextFolding.h"
 
 #include <QDebug>
 
@@ -360,14 +361,24 @@ bool CategoryDL::validateValue(const QString& key, const QVariant& value, std::o
 bool CategoryDL::validateName(const QString& newName, std::optional<Error>* error) {
     if (newName.isNull())
         return true;
+    // Counts this category too, with unsaved names of every category included.
+    return checkName(newName, 2, error);
+}
+
+bool CategoryDL::validateNameBeforeAssigning(const QString& candidate, std::optional<Error>* error) {
+    // This category is counted only where its present name already equals the candidate.
+    const bool holdsItAlready = TextFolding::equalIgnoringCaseAndDiacritics(name(), candidate);
+    return checkName(candidate, holdsItAlready ? 2 : 1, error);
+}
+
+bool CategoryDL::checkName(const QString& newName, qint64 holdersThatTakeIt, std::optional<Error>* error) {
     if (isBlank_dl(newName)) {
         if (error != nullptr)
             reportError(*error, Error::make(DLDucatelErrorDomain, 0,
                                             QStringLiteral("A category's name cannot be blank.")));
         return false;
     }
-    // Counts this category too, with unsaved names of every category included.
-    if (countWithPredicate(sameName(newName), *managedObjectContext()) < 2)
+    if (countWithPredicate(sameName(newName), *managedObjectContext()) < holdersThatTakeIt)
         return true;
     if (error != nullptr)
         reportError(

@@ -80,8 +80,15 @@ public:
     bool validateValue(const QString& key, const QVariant& value, std::optional<Error>& error) override;
     // Blank: DLDucatelErrorDomain 0; taken by another category: DLDucatelErrorDomain 102.
     bool validateName(const QString& name, std::optional<Error>* error);
+    // The same check for a name not given to this category yet, with the same errors: an editor asks
+    // before it assigns, so that a refused name never stays on the record for a later save to fail on.
+    bool validateNameBeforeAssigning(const QString& candidate, std::optional<Error>* error);
 
     // The grouped outline: a category is a leaf.
     QList<CategoryDL*> children() const { return {}; }
     bool isLeaf() const { return true; }
+
+private:
+    // Refused when blank, or when at least `holdersThatTakeIt` categories of the context hold the name.
+    bool checkName(const QString& newName, qint64 holdersThatTakeIt, std::optional<Error>* error);
 };

@@ -15,6 +15,7 @@
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellServices.h"
+#include "shell/developer/DeveloperMenu.h"
 #include "shell/prompts/ReviewPleadController.h"
 #include "shell/sidebar/SourceList.h"
 #include "shell/sidebar/SourceListController.h"
@@ -161,6 +162,8 @@ void AppController::startDucatel() {
 void AppController::buildMainWindow() {
     window_ = std::make_unique<MainWindow>();
     MainWindow* window = window_.get();
+    if constexpr (isDebug())
+        DeveloperMenu::addTo(*this);
     connect(window, &MainWindow::quitRequested, this, &AppController::terminate);
     connect(window, &MainWindow::undoRequested, this, &AppController::undo);
     connect(window, &MainWindow::redoRequested, this, &AppController::redo);

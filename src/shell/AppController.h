@@ -34,6 +34,13 @@ class Transaction;
 class UndoManager;
 class WelcomeController;
 
+// Whether this is a developer build: the CMake option TOVALINDER_DEVELOPER_TOOLS, off in release builds.
+#ifdef TOVALINDER_DEVELOPER_TOOLS
+inline constexpr bool kDeveloperBuild = true;
+#else
+inline constexpr bool kDeveloperBuild = false;
+#endif
+
 // The application delegate and the controller of the main window, reached from every screen through
 // AppController::shared(). It owns the one store controller and hands out its main context; it owns the
 // central save (every change is saved at once, through save()), undo and redo of the main context, the
@@ -46,8 +53,8 @@ class WelcomeController;
 class AppController : public QObject {
     Q_OBJECT
 public:
-    // Build switches, constant in this build.
-    static constexpr bool isDebug() { return false; }
+    // Build switches, constant in a build; the debug menu comes with a developer build.
+    static constexpr bool isDebug() { return kDeveloperBuild; }
     static constexpr bool isDemo() { return false; }
 
     // The quit protocol's wait for a merge started by a save: checked this often, for at most this long.

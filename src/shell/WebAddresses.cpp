@@ -31,3 +31,22 @@ QUrl WebAddresses::reviewPage() {
         return QUrl();
     return ReviewPleadController::writeReviewURL();
 }
+
+QUrl WebAddresses::supportMail() {
+    const QString address = UserDefaults::standard().stringForKey(kSupportMailKey).trimmed();
+    if (address.isEmpty())
+        return QUrl();
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address);
+    return url;
+}
+
+QUrl WebAddresses::phoneEditionPage() {
+    QUrl url = setting(kServerKey);
+    if (url.isEmpty())
+        return url;
+    url.setPath(QStringLiteral("/"));
+    url.setQuery(QStringLiteral("source=mac"));
+    return url;
+}

@@ -14,9 +14,15 @@ public:
     // The application's store page (the setting the review plea reads); the review page is its
     // write-review form (query "action=write-review").
     static inline const QString kReviewKey = QStringLiteral("TLReviewAddress");
+    // The maker's support address for mail, without the scheme ("help@example.org").
+    static inline const QString kSupportMailKey = QStringLiteral("TLSupportMailAddress");
 
     // Empty when the setting is empty or not an absolute address.
     static QUrl supportPage();
     static QUrl newsletterPage();
     static QUrl reviewPage();
+    // "mailto:" the support address; empty without one.
+    static QUrl supportMail();
+    // The web site's page of the phone edition: its path "/" with the query "source=mac".
+    static QUrl phoneEditionPage();
 };

@@ -107,6 +107,9 @@ public:
     static inline const QString kSyncStatusChangedNotification =
         QStringLiteral("DLSyncStatusChangedNotification");
     static inline const QString kRefreshAllViewsNotification = QStringLiteral("RefreshAllViews");
+    // The engine's progress through a merge, on the main thread: the fraction (0.0 to 1.0) under the key.
+    static inline const QString kSyncProgressNotification = QStringLiteral("DLSyncProgressNotification");
+    static inline const QString kSyncProgressFractionKey = QStringLiteral("progress");
     static constexpr int kSyncTimerIntervalMs = 60000;
     static constexpr int kMaxMergeAgainRetries = 3; // then the next timer tick merges again
 
@@ -150,8 +153,10 @@ public:
     void deleteDucatelDataAndICloud();
     void destroyLocalData();
 
-    // Developer dump: the text of every record, written into the sync container's "Documents" folder.
-    static void setUbiquityContainerPath(const QString& path); // empty: no container
+    // Developer dump: the text of every record, written as "<three letters or digits>.txt" into the
+    // "Documents" folder of the application's own folder, readable by the user alone; never into the
+    // shared sync folder, which other people's computers may read.
+    static QString dumpFolderPath();
     // How the dump saves first (the application's central save); default: the main context's save.
     void setCentralSave(std::function<bool()> save) { centralSave_ = std::move(save); }
     bool dumpDatabase();

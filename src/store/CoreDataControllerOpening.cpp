@@ -299,12 +299,8 @@ std::optional<Error> CoreDataController::saveMainContextForArchive() {
 
 // ---- Developer dump
 
-namespace {
-QString ubiquityContainerPath;
-}
-
-void CoreDataController::setUbiquityContainerPath(const QString& path) {
-    ubiquityContainerPath = path;
+QString CoreDataController::dumpFolderPath() {
+    return applicationSupportFolderPath() + QStringLiteral("/Documents");
 }
 
 bool CoreDataController::dumpDatabase() {
@@ -321,18 +317,16 @@ bool CoreDataController::dumpDatabase() {
         return false;
     }
     static const QString characters = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
-    QString name;
-    for (int i = 0; i < 3; ++i)
-        name.append(characters[QRandomGenerator::global()->bounded(int(characters.size()))]);
-    name.append(QStringLiteral(".txt"));
-    if (ubiquityContainerPath.isEmpty()) {
-        qInfo().noquote() << "iCloud  not available";
-        return true; // found after the hand-off in the original flow: the command itself succeeded
-    }
-    qInfo().noquote() << QStringLiteral("Using ubiquitiy URL %1").arg(ubiquityContainerPath);
-    const QString folder = QDir(ubiquityContainerPath).filePath(QStringLiteral("Documents"));
-    QDir().mkpath(folder);
-    return dumpDataBaseAt(QDir(folder).filePath(name));
+    createPrivateFolder(dumpFolderPath());
+    // An earlier dump may hold the name drawn; it is kept, and another name drawn.
+    QString path;
+    do {
+        QString name;
+        for (int i = 0; i < 3; ++i)
+            name.append(characters[QRandomGenerator::global()->bounded(int(characters.size()))]);
+        path = QDir(dumpFolderPath()).filePath(name + QStringLiteral(".txt"));
+    } while (QFileInfo::exists(path));
+    return dumpDataBaseAt(path);
 }
 
 bool CoreDataController::dumpDataBaseAt(const QString& path) {
@@ -341,7 +335,10 @@ bool CoreDataController::dumpDataBaseAt(const QString& path) {
         StoreDump::dump(entity.name, text, *mainContext_);
     qInfo().noquote() << path;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {
+    // A new file, made readable by the user alone before anything is written into it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text.toUtf8()) < 0) {
         qInfo().noquote() << "Error during dump:" << file.errorString();
         return false;
     }

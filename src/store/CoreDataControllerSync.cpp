@@ -97,6 +97,10 @@ void CoreDataController::makeSyncEngine() {
     store_->setChangeObserver(std::make_shared<GraphSyncCapture>(sync_->engine->capture(), store_->model()));
     QObject::connect(sync_->engine.get(), &SyncEngine::mergingChanged, sync_.get(),
                      [](bool) { postStatusChanged(); });
+    QObject::connect(sync_->engine.get(), &SyncEngine::progressChanged, sync_.get(), [](double fraction) {
+        NotificationCenter::defaultCenter().post(kSyncProgressNotification, nullptr,
+                                                 {{kSyncProgressFractionKey, fraction}});
+    });
     // Saves that a crash kept from being exported go out now, not only at the next merge.
     if (sync_->engine->isAttached())
         sync_->engine->processPendingChanges([](std::optional<Error> error) {

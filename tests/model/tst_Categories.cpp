@@ -93,6 +93,7 @@ void tst_Categories::namesAreCheckedForBlanksAndTakenNames_data() {
     QTest::newRow("asterisk is no wildcard") << "Food*" << -1 << QString();
     QTest::newRow("percent is no wildcard") << "F%" << -1 << QString();
     QTest::newRow("own name") << "Rent" << -1 << QString();
+    QTest::newRow("own name in other letter case") << "RENT" << -1 << QString();
 }
 
 void tst_Categories::namesAreCheckedForBlanksAndTakenNames() {
@@ -103,6 +104,16 @@ void tst_Categories::namesAreCheckedForBlanksAndTakenNames() {
     f.category("Food");
     CategoryDL* renamed = f.category("Rent");
     f.save();
+    // An editor's check before it assigns gives the same answer, and leaves the record as it was.
+    std::optional<Error> beforehand;
+    QCOMPARE(renamed->validateNameBeforeAssigning(name, &beforehand), code < 0);
+    QCOMPARE(beforehand.has_value(), code >= 0);
+    if (beforehand) {
+        QCOMPARE(beforehand->code, code);
+        QCOMPARE(beforehand->localizedDescription, message);
+    }
+    QCOMPARE(renamed->name(), QStringLiteral("Rent"));
+    QVERIFY(!f.context->hasChanges());
     renamed->setName(name);
     Error error;
     QCOMPARE(f.context->save(&error), code < 0);

@@ -521,12 +521,21 @@ private slots:
         QVERIFY(text.contains("\tgroup: (null)/\n"));
         QVERIFY(!text.contains("\ttransactions:"));
 
-        CoreDataController::setUbiquityContainerPath(root_->filePath("container"));
+        // The dump stays in the application's own folder, readable by the user alone; a file of the same
+        // name is never written over.
         QVERIFY(controller.dumpDatabase());
-        const QStringList written = QDir(root_->filePath("container/Documents")).entryList(QDir::Files);
+        const QStringList written = QDir(CoreDataController::dumpFolderPath()).entryList(QDir::Files);
         QCOMPARE(written.size(), 1);
         QVERIFY(QRegularExpression("^[a-z0-9]{3}\\.txt$").match(written.first()).hasMatch());
-        CoreDataController::setUbiquityContainerPath(QString());
+        const QString dump = QDir(CoreDataController::dumpFolderPath()).filePath(written.first());
+        QCOMPARE(QFile::permissions(dump) &
+                     (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(CoreDataController::dumpFolderPath().startsWith(
+            CoreDataController::applicationSupportFolderPath()));
+        QVERIFY(!controller.dumpDataBaseAt(dump));
     }
 };
 

@@ -115,10 +115,6 @@ void SeamGuard::setApplicationFolder(const QString& path) {
     CoreDataController::setApplicationSupportFolderPathForTesting(path);
 }
 
-void SeamGuard::setUbiquityContainer(const QString& path) {
-    CoreDataController::setUbiquityContainerPath(path);
-}
-
 void SeamGuard::setStoreHooks(CoreDataController::Hooks hooks) {
     CoreDataController::setHooks(std::move(hooks));
 }
@@ -189,7 +185,6 @@ void SeamGuard::resetEverySeam() {
     UserDefaults::useFileForTesting(QString());
     ObjectContext::setMainContext(nullptr);
     CoreDataController::setApplicationSupportFolderPathForTesting(QString());
-    CoreDataController::setUbiquityContainerPath(QString());
     CoreDataController::setHooks({});
     RecordRepair::setHooks(RecordRepair::defaultHooks());
     ApplicationPassword::setStore(nullptr);

@@ -27,11 +27,10 @@ class QPrinter;
 namespace test {
 
 // The one owner of every process-wide seam while a test runs: the clock and time zone, the locales, the
-// application's palette, the user defaults, the main context, the application's folder and the sync
-// container, the store's and the repairs' hooks, the keyring, the currency-list transport, the
-// home-currency provider, the analytics sink, the answerers of alerts, file and print dialogs and the
-// desktop's address services, the end of the process, the first-run probe's limit, the shell's and the
-// list's stand-in services and QStandardPaths' test mode.
+// application's palette, the user defaults, the main context, the application's folder, the store's and the
+// repairs' hooks, the keyring, the currency-list transport, the home-currency provider, the analytics sink,
+// the answerers of alerts, file and print dialogs and the desktop's address services, the end of the process,
+// the first-run probe's limit, the shell's and the list's stand-in services and QStandardPaths' test mode.
 //
 // While the guard lives, the user defaults (empty, no registered defaults) and the application's folder lie
 // in a temporary folder of its own, never the user's, so nothing one test writes is seen by the next. When
@@ -73,7 +72,6 @@ public:
     // The application's folder ("<guard folder>/app" unless the test names another).
     QString applicationFolder() const { return applicationFolder_; }
     void setApplicationFolder(const QString& path);
-    void setUbiquityContainer(const QString& path);
     void setStoreHooks(CoreDataController::Hooks hooks);
     // Store hooks that neither show an alert nor end the process: the store's refusals become outcomes.
     void silenceStore();

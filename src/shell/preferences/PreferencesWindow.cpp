@@ -17,8 +17,8 @@ QPointer<PreferencesWindow> sharedWindow;
 } // namespace
 
 const QStringList& PreferencesWindow::paneOrder() {
-    static const QStringList order{kCategoriesPane, kBankSyncPane, kCurrenciesPane, kICloudPane,
-                                   kSecurityPane};
+    static const QStringList order{kCategoriesPane, kBankSyncPane, kCurrenciesPane,
+                                   kICloudPane,     kSecurityPane, kAdvancedPane};
     return order;
 }
 
@@ -103,6 +103,21 @@ void PreferencesWindow::switchTo(int index) {
     stack_->setCurrentIndex(index);
     group_->actions().at(index)->setChecked(true);
     setWindowTitle(panes_[size_t(index)]->title());
+    fitToCurrentPane();
+}
+
+void PreferencesWindow::fitToCurrentPane() {
+    // The stack would otherwise ask for the room of its largest pane.
+    for (int each = 0; each < stack_->count(); ++each)
+        stack_->widget(each)->setSizePolicy(QSizePolicy::Preferred, each == stack_->currentIndex()
+                                                                        ? QSizePolicy::Preferred
+                                                                        : QSizePolicy::Ignored);
+    if (QWidget* shown = stack_->currentWidget())
+        shown->updateGeometry();
+    stack_->updateGeometry();
+    if (layout())
+        layout()->activate();
+    adjustSize();
 }
 
 QStringList PreferencesWindow::paneIdentifiers() const {

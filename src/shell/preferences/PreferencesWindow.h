@@ -14,9 +14,9 @@ class QStackedWidget;
 class QToolBar;
 
 // The preferences window: a row of pane buttons over the pane shown. The panes are one list in a fixed
-// order (Categories, Bank Sync, Currencies, iCloud, Security); each pane's own work registers its maker,
-// and a pane without a maker is left out. The panes are made the first time the window opens; at every
-// later opening the Categories pane reloads, since categories may have changed meanwhile.
+// order (Categories, Bank Sync, Currencies, iCloud, Security, Advanced); each pane's own work registers
+// its maker, and a pane without a maker is left out. The panes are made the first time the window opens; at
+// every later opening the Categories pane reloads, since categories may have changed meanwhile.
 class PreferencesWindow : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +25,7 @@ public:
     static inline const QString kCurrenciesPane = QStringLiteral("CurrenciesPane");
     static inline const QString kICloudPane = QStringLiteral("iCloudPane");
     static inline const QString kSecurityPane = QStringLiteral("SecurityPane");
+    static inline const QString kAdvancedPane = QStringLiteral("AdvancedPane");
     static const QStringList& paneOrder();
 
     using PaneMaker = std::function<std::unique_ptr<PreferencePane>()>;
@@ -45,6 +46,8 @@ public:
     QStringList paneIdentifiers() const;
     QString currentPane() const;
     PreferencePane* pane(const QString& identifier) const;
+    // The window takes the size the shown pane asks for (a pane whose content grows or shrinks asks).
+    void fitToCurrentPane();
 
 private:
     explicit PreferencesWindow(QWidget* parent);

@@ -1,6 +1,7 @@
 #include "shell/prompts/NoticeWindowController.h"
 
 #include "platform/ui/Workspace.h"
+#include "shell/controls/TrendsDefines.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -33,8 +34,16 @@ NoticeWindowController::NoticeWindowController(const QString& page) : QWidget(nu
     webView_->setOpenExternalLinks(false);
     webView_->setSearchPaths({});
     QFile file(page);
-    if (file.open(QIODevice::ReadOnly))
+    pageLoaded_ = file.open(QIODevice::ReadOnly);
+    if (pageLoaded_)
         webView_->setHtml(QString::fromUtf8(file.readAll()));
+    // Behind the page lies the system red; it shows where no page could be loaded.
+    if (!pageLoaded_) {
+        QPalette empty = webView_->palette();
+        const bool dark = TrendsDefines::currentAppearance() == TrendsDefines::Appearance::Dark;
+        empty.setColor(QPalette::Base, QColor(dark ? 0xFF453A : 0xFF3B30));
+        webView_->setPalette(empty);
+    }
     connect(webView_, &QTextBrowser::anchorClicked, this, &NoticeWindowController::linkActivated);
 
     auto* okayButton = new QPushButton(QStringLiteral("OK"), this);

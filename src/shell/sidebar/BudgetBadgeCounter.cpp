@@ -15,11 +15,17 @@ BudgetBadgeCounter::~BudgetBadgeCounter() {
     pool_.waitForDone();
 }
 
-quint64 BudgetBadgeCounter::start(std::shared_ptr<PersistentStore> store) {
+quint64 BudgetBadgeCounter::start(std::shared_ptr<PersistentStore> store, bool withAccountSums) {
     if (stopped_)
         return started_;
     const quint64 generation = ++started_;
-    pool_.start([this, store = std::move(store), generation] {
+    pool_.start([this, store = std::move(store), generation, withAccountSums] {
+        if (withAccountSums) {
+            const QHash<ObjectID, AccountSums::Figures> sums = sumAll(*store);
+            QMetaObject::invokeMethod(
+                this, [this, generation, sums] { emit accountSumsArrived(generation, sums); },
+                Qt::QueuedConnection);
+        }
         const QHash<ObjectID, qint64> counts = countAll(*store);
         // The pool is waited for before this object goes, so `this` outlives the task; an event posted to
         // an object being destroyed is dropped with it.
@@ -44,6 +50,22 @@ void BudgetBadgeCounter::waitForDone() {
 void BudgetBadgeCounter::stop() {
     stopped_ = true;
     pool_.waitForDone();
+}
+
+QHash<ObjectID, AccountSums::Figures> BudgetBadgeCounter::sumAll(PersistentStore& store) {
+    if (!QFileInfo::exists(store.path()))
+        return {};
+    Error error;
+    std::unique_ptr<ObjectContext> context = store.newContext(&error);
+    if (context == nullptr) {
+        qWarning().noquote() << "The sidebar's balances could not open a context:"
+                             << error.localizedDescription;
+        return {};
+    }
+    AccountSums sums;
+    sums.recomputeAll(*context);
+    context->rollback();
+    return sums.all();
 }
 
 QHash<ObjectID, qint64> BudgetBadgeCounter::countAll(PersistentStore& store) {

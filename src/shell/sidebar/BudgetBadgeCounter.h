@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/ObjectID.h"
+#include "shell/sidebar/AccountSums.h"
 
 #include <QHash>
 #include <QObject>
@@ -14,6 +15,9 @@ class PersistentStore;
 // its own on the store (made, used and dropped on the worker thread, never saved), and only identifiers and
 // numbers come back. Every count carries a generation number, one more than the count before; a count that
 // arrives after a newer one has been taken is dropped, so the badges never go back to an older state.
+// Asked to, the same count also sums every account's transactions (the sidebar's full recompute, which
+// takes longer than a frame on a large store); those sums come back with their generation whether or not
+// a newer badge count was taken, for the receiver to bring them up to date with what changed meanwhile.
 // Destroying the counter waits for the counts still running.
 class BudgetBadgeCounter : public QObject {
     Q_OBJECT
@@ -22,7 +26,7 @@ public:
     ~BudgetBadgeCounter() override;
 
     // Starts a count over the store's saved state; answers its generation.
-    quint64 start(std::shared_ptr<PersistentStore> store);
+    quint64 start(std::shared_ptr<PersistentStore> store, bool withAccountSums = false);
     // Takes a finished count on the main thread: false (and nothing happens) when a newer one was taken.
     bool accept(quint64 generation, const QHash<ObjectID, qint64>& counts);
     quint64 lastStarted() const { return started_; }
@@ -35,8 +39,12 @@ public:
     // The count itself, on any thread: every budget of a new context on the store.
     static QHash<ObjectID, qint64> countAll(PersistentStore& store);
 
+    // Every account's transactions summed on a new context on the store, on any thread.
+    static QHash<ObjectID, AccountSums::Figures> sumAll(PersistentStore& store);
+
 signals:
     void countsChanged(const QHash<ObjectID, qint64>& counts);
+    void accountSumsArrived(quint64 generation, const QHash<ObjectID, AccountSums::Figures>& sums);
 
 private:
     QThreadPool pool_;

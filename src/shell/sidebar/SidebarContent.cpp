@@ -7,6 +7,7 @@
 #include "model/HomeCurrency.h"
 #include "model/ScheduledItem.h"
 #include "platform/data/ObjectContext.h"
+#include "shell/sidebar/AccountSums.h"
 
 #include <algorithm>
 
@@ -25,15 +26,10 @@ QString formatted(const CurrencyFormatter& formatter, const Decimal& amount) {
     return formatter.stringForObjectValue(QVariant::fromValue(amount));
 }
 
-SidebarContent::Group accountsGroup(ObjectContext& context, const SidebarContent::Options& options) {
+SidebarContent::Group accountsGroup(ObjectContext& context, const SidebarContent::Options& options,
+                                    const AccountSums& sums) {
     SidebarContent::Group group{node(Kind::AccountsGroup, QStringLiteral("Accounts")), {}};
     const QList<Account*> accounts = Account::sortedAccountsInContext(context);
-
-    QHash<const ManagedObject*, Decimal> sums;
-    for (const GroupedSum& row : context.sumGroupedBy(QStringLiteral("Transaction"), QStringLiteral("amount"),
-                                                      {QStringLiteral("account")}))
-        if (const auto* account = row.keys.value(0).value<ManagedObject*>())
-            sums.insert(account, row.sum);
 
     HomeCurrency converter(context);
     Decimal total;
@@ -41,7 +37,7 @@ SidebarContent::Group accountsGroup(ObjectContext& context, const SidebarContent
     QList<SidebarNode> rows;
     for (Account* account : accounts) {
         const QString code = account->currencyCode();
-        const Decimal sum = sums.value(account);
+        const Decimal sum = sums.sumOf(account->objectID());
         total += code == converter.homeCode() ? sum : converter.toHome(sum, code, "balance of an account");
         total += converter.toHome(account->startBalance(), code, "start balance of an account");
         if (account->isClosed() && !options.showInactiveAccounts)
@@ -75,9 +71,10 @@ SidebarContent::Group accountsGroup(ObjectContext& context, const SidebarContent
 }
 } // namespace
 
-SidebarContent SidebarContent::build(ObjectContext& context, const Options& options) {
+SidebarContent SidebarContent::build(ObjectContext& context, const Options& options,
+                                     const AccountSums& sums) {
     SidebarContent content;
-    content.groups.append(accountsGroup(context, options));
+    content.groups.append(accountsGroup(context, options, sums));
     content.groups.append(
         {node(Kind::ChartsGroup, QStringLiteral("Charts")),
          {node(Kind::Breakdown, QStringLiteral("Breakdown")), node(Kind::Trends, QStringLiteral("Trends"))}});

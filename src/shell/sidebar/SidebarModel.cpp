@@ -35,6 +35,7 @@ public:
 SidebarModel::SidebarModel(ObjectContext& context, QObject* parent)
     : QAbstractItemModel(parent), context_(context), counter_(std::make_unique<BudgetBadgeCounter>()) {
     connect(counter_.get(), &BudgetBadgeCounter::countsChanged, this, &SidebarModel::applyBudgetBadgeCounts);
+    connect(counter_.get(), &BudgetBadgeCounter::accountSumsArrived, this, &SidebarModel::applyAccountSums);
     reload();
 }
 
@@ -46,11 +47,40 @@ bool SidebarModel::shouldShowReviewLink() {
 }
 
 void SidebarModel::reload() {
+    awaitedSums_ = 0;
+    changedSinceSumsAsked_ = ChangeSet();
+    sums_.recomputeAll(context_);
+    rebuild();
+}
+
+void SidebarModel::update(const ChangeSet& changes) {
+    if (awaitedSums_ != 0)
+        changedSinceSumsAsked_.unite(changes);
+    sums_.update(context_, changes);
+    rebuild();
+}
+
+void SidebarModel::reloadInBackground() {
+    changedSinceSumsAsked_ = ChangeSet();
+    const quint64 before = counter_->lastStarted();
+    const quint64 generation = counter_->start(context_.store().shared_from_this(), true);
+    awaitedSums_ = generation != before ? generation : 0; // a stopped counter starts nothing
+}
+
+void SidebarModel::applyAccountSums(quint64 generation, const QHash<ObjectID, AccountSums::Figures>& sums) {
+    if (generation != awaitedSums_)
+        return; // an older recompute, or one a synchronous reload made needless
+    awaitedSums_ = 0;
+    sums_.replaceAll(sums, context_, std::exchange(changedSinceSumsAsked_, ChangeSet()));
+    rebuild();
+}
+
+void SidebarModel::rebuild() {
     SidebarContent::Options options;
     options.showInactiveAccounts = showInactiveAccounts_;
     options.showReviewLink = shouldShowReviewLink();
     options.budgetBadges = budgetBadges_;
-    applyContent(SidebarContent::build(context_, options));
+    applyContent(SidebarContent::build(context_, options, sums_));
     emit scheduledBadgeChanged(content_.scheduledBadge());
     emit reloaded();
 }
@@ -59,7 +89,7 @@ void SidebarModel::setShowsInactiveAccounts(bool show) {
     if (show == showInactiveAccounts_)
         return;
     showInactiveAccounts_ = show;
-    reload();
+    rebuild();
     const QModelIndex header = indexOf(Kind::AccountsGroup);
     emit dataChanged(header, header, {ToggleTitleRole});
 }
@@ -70,7 +100,7 @@ void SidebarModel::recomputeBudgetBadgeCounts() {
 
 void SidebarModel::applyBudgetBadgeCounts(const QHash<ObjectID, qint64>& counts) {
     budgetBadges_ = counts;
-    reload();
+    rebuild();
 }
 
 // ---- Keeping the rows in step with the content
@@ -346,7 +376,7 @@ bool SidebarModel::dropMimeData(const QMimeData* data, Qt::DropAction action, in
             account->moveToIndex(target > position ? target - 1 : target);
         if (save_)
             save_();
-        reload();
+        rebuild();
         return true;
     }
     case DropKind::OnScheduled:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/sidebar/AccountSums.h"
 #include "shell/sidebar/SidebarContent.h"
 
 #include <QAbstractItemModel>
@@ -16,8 +17,9 @@ class QMimeData;
 // The sidebar as a two-level tree: the group headers at the top level, their rows below (see
 // SidebarContent for what they are and in which order). Column 0 only. Widget-free.
 //
-// reload() reads everything again and changes exactly what changed: rows that came or went are inserted
-// or removed, rows that moved (a reordered account) are moved, and rows whose text, balance or badge
+// reload() reads everything again, update() takes in one change set (only the balances of the accounts it
+// touches are summed again, see AccountSums); both change exactly what changed: rows that came or went are
+// inserted or removed, rows that moved (a reordered account) are moved, and rows whose text, balance or badge
 // changed send dataChanged; so persistent indexes (the view's selection) follow their row, and a row that
 // vanished loses its index.
 //
@@ -62,6 +64,11 @@ public:
     }
 
     void reload();
+    void update(const ChangeSet& changes);
+    // reload() off the main thread: the rows keep their figures (and follow update()) until every
+    // balance summed again arrives, brought up to date with the changes told meanwhile. The over-budget
+    // counts are started with it.
+    void reloadInBackground();
     bool showsInactiveAccounts() const { return showInactiveAccounts_; }
     void setShowsInactiveAccounts(bool show);
     // The review row shows while the setting above is on and the review page has an address.
@@ -106,12 +113,18 @@ signals:
 private:
     enum class DropKind { None, Reorder, OnScheduled, OnAccount };
     DropKind dropKind(const QMimeData* data, int row, const QModelIndex& parent) const;
+    void rebuild();
     void applyContent(SidebarContent content);
     void applyChildren(int groupRow, QList<SidebarNode> wanted);
     void applyBudgetBadgeCounts(const QHash<ObjectID, qint64>& counts);
+    void applyAccountSums(quint64 generation, const QHash<ObjectID, AccountSums::Figures>& sums);
 
     ObjectContext& context_;
     SidebarContent content_;
+    AccountSums sums_;
+    // The background recompute awaited (0: none), and what changed since it was asked for.
+    quint64 awaitedSums_ = 0;
+    ChangeSet changedSinceSumsAsked_;
     bool showInactiveAccounts_ = false;
     QHash<ObjectID, qint64> budgetBadges_;
     std::unique_ptr<BudgetBadgeCounter> counter_;

@@ -61,12 +61,18 @@ SourceListController::SourceListController(SourceList* view, SidebarModel* model
     connect(view->sidebarDelegate(), &SidebarDelegate::dismissReviewClicked, this,
             &SourceListController::dismissReview);
 
+    // What changed in the records comes through the change feed (saves come one per user action, and
+    // undo, redo and merges are told the same way) and is taken in once the events in hand are done.
+    // "RefreshAllViews" takes it in at once, since its sender may go on to select a row it just made, and
+    // refreshes what no record tells (the Scheduled count follows the day, the budgets are counted again);
+    // a request to read everything again is done from the event loop.
     refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
-        CoreDataController::kRefreshAllViewsNotification, [this](const auto&) { refresh(); });
-    // Every change of the main context shows (balances, badges): saves come one per user action, and
-    // undo, redo and merges are told the same way.
-    connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, [this] { scheduleRefresh(); });
-    connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, &SourceListController::refresh);
+        CoreDataController::kRefreshAllViewsNotification, [this](const auto&) { refreshNow(); });
+    connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, [this](const ChangeSet& changes) {
+        pendingChanges_.unite(changes);
+        scheduleRefresh(false);
+    });
+    connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, [this] { scheduleRefresh(true); });
     model->recomputeBudgetBadgeCounts();
 }
 
@@ -74,22 +80,36 @@ SourceListController::~SourceListController() {
     NotificationCenter::defaultCenter().removeObserver(refreshObserver_);
 }
 
-void SourceListController::scheduleRefresh() {
+void SourceListController::scheduleRefresh(bool all) {
+    fullRefreshPending_ = fullRefreshPending_ || all;
     if (refreshPending_)
         return;
     refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPending_ = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SourceListController::runScheduledRefresh, Qt::QueuedConnection);
+}
+
+void SourceListController::runScheduledRefresh() {
+    if (!refreshPending_)
+        return; // a refresh in between took it
+    refreshNow();
+}
+
+void SourceListController::refreshNow() {
+    if (fullRefreshPending_) {
+        refresh();
+        return;
+    }
+    refreshPending_ = false;
+    model_->update(std::exchange(pendingChanges_, ChangeSet()));
+    model_->recomputeBudgetBadgeCounts();
 }
 
 void SourceListController::refresh() {
-    model_->reload();
-    model_->recomputeBudgetBadgeCounts();
+    refreshPending_ = false;
+    fullRefreshPending_ = false;
+    // What is known is shown at once; every figure summed again follows from the worker thread.
+    model_->update(std::exchange(pendingChanges_, ChangeSet()));
+    model_->reloadInBackground();
 }
 
 void SourceListController::toggleInactiveAccounts() {
@@ -101,7 +121,8 @@ bool SourceListController::showsInactiveAccounts() const {
 }
 
 void SourceListController::refreshSupportUsGroup() {
-    model_->reload();
+    // The review row follows a setting: the rows are made again, no balance needs summing.
+    model_->update(ChangeSet());
 }
 
 void SourceListController::hideSidebarReviewLink() {

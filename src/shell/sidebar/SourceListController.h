@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/ChangeSet.h"
 #include "platform/data/ObjectID.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Alerts.h"
@@ -13,18 +14,21 @@ class SidebarModel;
 class SourceList;
 struct SidebarNode;
 
-// Ties the sidebar to the application: it reloads the rows after every saved change and on
-// "RefreshAllViews" (and then counts the budgets again), drives the launcher badge from each reload,
-// closes a pending edit and saves before the selection changes, asks before dragged transactions move to
-// another account, turns one transaction dropped on Scheduled into a scheduled item, and serves the
-// review row. Main thread only.
+// Ties the sidebar to the application: it updates the rows after every saved change (summing again only
+// the balances the change touches), sums every balance again off the main thread when every view is asked
+// to read everything, refreshes on
+// "RefreshAllViews" (each time counting the budgets again; several in a row refresh once), drives the
+// launcher badge from each reload, closes a pending edit and saves before the selection changes, asks before
+// dragged transactions move to another account, turns one transaction dropped on Scheduled into a scheduled
+// item, and serves the review row. Main thread only.
 class SourceListController : public QObject {
     Q_OBJECT
 public:
     SourceListController(SourceList* view, SidebarModel* model);
     ~SourceListController() override;
 
-    // "RefreshAllViews": rows and figures read again, then the over-budget counts.
+    // What changed taken in at once; every balance summed again and the over-budget counts off the main
+    // thread.
     void refresh();
     void toggleInactiveAccounts();
     bool showsInactiveAccounts() const;
@@ -43,10 +47,16 @@ public:
 
 private:
     void beforeSelectionChange(const SidebarNode& node);
-    void scheduleRefresh();
+    // Once the events in hand are done; `all` reads every figure again.
+    void scheduleRefresh(bool all);
+    void runScheduledRefresh();
+    // The changes told so far taken in (or everything read again when that was asked for).
+    void refreshNow();
 
     SourceList* view_;
     SidebarModel* model_;
     NotificationCenter::Token refreshObserver_ = 0;
     bool refreshPending_ = false;
+    bool fullRefreshPending_ = false;
+    ChangeSet pendingChanges_;
 };

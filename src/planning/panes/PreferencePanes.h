@@ -1,0 +1,7 @@
+#pragma once
+
+// The categories and currencies panes join the preferences window.
+namespace PreferencePanes {
+void install();
+void uninstall();
+} // namespace PreferencePanes

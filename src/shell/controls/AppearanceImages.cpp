@@ -1,0 +1,11 @@
+#include "shell/controls/AppearanceImages.h"
+
+#include "shell/controls/NamedImages.h"
+#include "shell/controls/TrendsDefines.h"
+
+QString AppearanceImages::nameFor(const QString& name) {
+    if (TrendsDefines::currentAppearance() != TrendsDefines::Appearance::Dark)
+        return name;
+    const QString dark = name + QStringLiteral("Dark");
+    return NamedImages::exists(dark) ? dark : name;
+}
