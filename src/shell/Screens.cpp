@@ -1,6 +1,7 @@
 #include "shell/Screens.h"
 
 #include "import/banksync/ui/BankLink.h"
+#include "planning/budget/BudgetScreen.h"
 #include "planning/panes/PreferencePanes.h"
 #include "planning/scheduled/ScheduledScreen.h"
 #include "shell/preferences/ShellPreferences.h"
@@ -10,6 +11,7 @@ namespace Screens {
 
 void installAll() {
     AccountViewController::install();
+    BudgetScreen::install();
     PreferencePanes::install();
     BankLink::install();
     ScheduledScreen::install();
