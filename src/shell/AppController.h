@@ -23,6 +23,7 @@
 class Account;
 class Budget;
 class BreakdownScreen;
+class BudgetScreen;
 class CoreDataController;
 class MainWindow;
 class MainToolbar;
@@ -143,6 +144,8 @@ public:
     // Selects Scheduled in the sidebar, then the item's row on its screen.
     void revealScheduledItem(ScheduledItem* item);
     void showBudget(Budget* budget);
+    // The budget screen, made the first time a budget is shown; null before.
+    BudgetScreen* budgetController() const;
     void showBreakdown();
     void showBreakdownPeriod(const Date& date);
     // The breakdown screen, made the first time Breakdown is shown; null before.
@@ -232,6 +235,7 @@ private:
     QPointer<TrendsPane> trendsPane_; // the main window's child once shown
     QPointer<QWidget> breakdownView_; // the breakdown screen, a child of the window once shown
     QPointer<QWidget> scheduledView_; // the scheduled screen, a child of the window once shown
+    QPointer<QWidget> budgetView_;    // the budget screen, likewise
     QList<SortDescriptor> accountSort_;
 
     bool stickyDateIsOn_ = false;

@@ -2,6 +2,7 @@
 
 #include "import/banksync/ui/BankLink.h"
 #include "import/ui/ImportCommands.h"
+#include "planning/budget/BudgetScreen.h"
 #include "planning/panes/PreferencePanes.h"
 #include "planning/scheduled/ScheduledScreen.h"
 #include "shell/preferences/ShellPreferences.h"
@@ -12,6 +13,7 @@ namespace Screens {
 void installAll() {
     AccountViewController::install();
     ImportCommands::install();
+    BudgetScreen::install();
     PreferencePanes::install();
     BankLink::install();
     ScheduledScreen::install();
