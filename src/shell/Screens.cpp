@@ -2,8 +2,10 @@
 
 #include "import/banksync/ui/BankLink.h"
 #include "planning/panes/PreferencePanes.h"
+#include "reports/breakdown/BreakdownCommands.h"
 #include "shell/preferences/ShellPreferences.h"
 #include "transactions/AccountViewController.h"
+#include "transactions/print/TransactionPrinting.h"
 
 namespace Screens {
 
@@ -12,6 +14,8 @@ void installAll() {
     PreferencePanes::install();
     BankLink::install();
     ShellPreferences::install();
+    TransactionPrinting::install();
+    BreakdownCommands::install();
 }
 
 } // namespace Screens

@@ -9,6 +9,7 @@
 #include "reports/breakdown/DonutChartView.h"
 #include "reports/breakdown/SplitBarView.h"
 #include "shell/MainToolbar.h"
+#include "shell/controls/PlaceholderView.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/Tooltip.h"
 #include "shell/controls/TrendsDefines.h"
@@ -29,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 // The background of the chart area, in the palette's named colour.
 class PieBackgroundView : public QWidget {
@@ -43,13 +46,18 @@ protected:
     }
 };
 
-QLabel* placeholderLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+// Shown instead of the chart when the side has nothing: the window's background with the reason in the
+// middle.
+PlaceholderView* placeholderView(const QString& text, QWidget* parent) {
+    auto* view = new PlaceholderView(parent);
+    view->setColor(view->palette().brush(QPalette::Window));
+    auto* layout = new QVBoxLayout(view);
+    auto* label = new QLabel(text, view);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setAutoFillBackground(true);
     label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+    layout->addWidget(label);
+    return view;
 }
 
 // The empty-state image: a small donut in the palette's colours.
@@ -114,8 +122,8 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
     column->addWidget(splitBar_);
     pieLayout->addLayout(column, 2);
     top_->addWidget(pieArea_);
-    noExpenseView_ = placeholderLabel(QStringLiteral("No expenses in this period"), top_);
-    noIncomeView_ = placeholderLabel(QStringLiteral("No income in this period"), top_);
+    noExpenseView_ = placeholderView(QStringLiteral("No expenses in this period"), top_);
+    noIncomeView_ = placeholderView(QStringLiteral("No income in this period"), top_);
     top_->addWidget(noExpenseView_);
     top_->addWidget(noIncomeView_);
     tooltip_ = new Tooltip(pieArea_, pieArea_);
@@ -154,7 +162,15 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
             controller_.recompute();
     });
     connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, [this] {
-        if (isVisible() && controller_.refresh(nullptr))
+        if (!isVisible())
+            return;
+        // The feed's refresh that follows the pane's own "RefreshAllViews" keeps the period, side and pane;
+        // only the numbers follow the change.
+        if (std::exchange(ownListRefresh_, false)) {
+            controller_.recompute();
+            return;
+        }
+        if (controller_.refresh(nullptr))
             populatePeriodsMenu();
     });
     refreshToken_ = NotificationCenter::defaultCenter().addObserver(
@@ -162,11 +178,12 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
         [this](const NotificationCenter::Notification& note) {
             if (!isVisible())
                 return;
-            const void* sender = note.object;
-            if (!sender)
-                sender = note.userInfo.value(QStringLiteral("Sender")).value<QObject*>();
+            // The poster is under "Sender"; the notification's own object only names the store's class.
+            const void* sender = note.userInfo.value(QStringLiteral("Sender")).value<void*>();
             if (controller_.refresh(sender))
                 populatePeriodsMenu();
+            else
+                ownListRefresh_ = true;
         });
 }
 
@@ -217,15 +234,21 @@ void BreakdownScreen::updateFromController() {
 void BreakdownScreen::updateToolbar() {
     if (!toolbar_)
         return;
+    // Each toolbar item takes the fixed size of its control, so that the items around it do not move as
+    // the period's title or the totals change length.
     if (QToolButton* picker = toolbar_->breakdownDatePicker()) {
         const QString title = controller_.periodTitle();
         picker->setText(title);
-        picker->setFixedWidth(picker->fontMetrics().horizontalAdvance(title) + 38);
+        const QSize size(picker->fontMetrics().horizontalAdvance(title) + 38, picker->sizeHint().height());
+        QWidget* item = toolbar_->widgetForAction(toolbar_->breakdownDatePickerToolbarItem());
+        (item ? item : picker)->setFixedSize(size);
     }
     if (SegmentedControl* sides = toolbar_->breakdownSegmentedControl()) {
         sides->setLabel(0, controller_.segmentLabel(0));
         sides->setLabel(1, controller_.segmentLabel(1));
         sides->setSelectedSegment(controller_.showingExpense() ? 0 : 1);
+        QWidget* item = toolbar_->widgetForAction(toolbar_->breakdownSegmentedControlItem());
+        (item ? item : sides)->setFixedSize(sides->sizeHint());
     }
 }
 

@@ -14,6 +14,7 @@ class BreakdownBreadcrumbView;
 class BreakdownLegendModel;
 class DonutChartView;
 class MainToolbar;
+class PlaceholderView;
 class ObjectContext;
 class QLabel;
 class QListView;
@@ -92,12 +93,15 @@ private:
     QListView* legend_;
     BreakdownLegendModel* legendModel_;
     SplitBarView* splitBar_;
-    QLabel* noExpenseView_;
-    QLabel* noIncomeView_;
+    PlaceholderView* noExpenseView_;
+    PlaceholderView* noIncomeView_;
     QWidget* pane_;
     Tooltip* tooltip_;
     std::unique_ptr<TransactionsTableController> transactionsTableController_;
     TransactionsTableView* transactionsView_ = nullptr;
     SecondLevelWelcomeView* welcome_ = nullptr;
     NotificationCenter::Token refreshToken_ = 0;
+    // The pane's own list has just asked every view to refresh: the change feed's refresh that comes with
+    // it is not a reason to return to the current month.
+    bool ownListRefresh_ = false;
 };
