@@ -3,6 +3,7 @@
 #include "reports/breakdown/BreadcrumbPathView.h"
 #include "reports/breakdown/BreakdownBreadcrumbView.h"
 #include "reports/breakdown/BreakdownCsvExport.h"
+#include "reports/breakdown/BreakdownLegendArea.h"
 #include "reports/breakdown/BreakdownLegendDelegate.h"
 #include "reports/breakdown/BreakdownLegendModel.h"
 #include "reports/breakdown/BreakdownPrintSheet.h"
@@ -20,6 +21,7 @@
 #include "platform/data/ChangeFeed.h"
 #include "platform/foundation/DLDateFormatter.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -50,7 +52,6 @@ protected:
 // middle.
 PlaceholderView* placeholderView(const QString& text, QWidget* parent) {
     auto* view = new PlaceholderView(parent);
-    view->setColor(view->palette().brush(QPalette::Window));
     auto* layout = new QVBoxLayout(view);
     auto* label = new QLabel(text, view);
     label->setTextFormat(Qt::PlainText);
@@ -105,8 +106,6 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
     header_ = new BreakdownBreadcrumbView(pieArea_);
-    header_->hide();
-    column->addWidget(header_);
     legend_ = new QListView(pieArea_);
     legend_->setFrameShape(QFrame::NoFrame);
     legend_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -117,13 +116,15 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
     legend_->setModel(legendModel_);
     legend_->setItemDelegate(new BreakdownLegendDelegate(legend_));
     legend_->setUniformItemSizes(true);
-    column->addWidget(legend_, 1);
+    legendArea_ = new BreakdownLegendArea(header_, legend_, pieArea_);
+    column->addWidget(legendArea_, 1);
     splitBar_ = new SplitBarView(pieArea_);
     column->addWidget(splitBar_);
     pieLayout->addLayout(column, 2);
     top_->addWidget(pieArea_);
     noExpenseView_ = placeholderView(QStringLiteral("No expenses in this period"), top_);
     noIncomeView_ = placeholderView(QStringLiteral("No income in this period"), top_);
+    colorPlaceholders();
     top_->addWidget(noExpenseView_);
     top_->addWidget(noIncomeView_);
     tooltip_ = new Tooltip(pieArea_, pieArea_);
@@ -221,8 +222,8 @@ void BreakdownScreen::updateFromController() {
     const PieController& pie = controller_.pie();
     donut_->setSlices(pie.pieSlices());
     legendModel_->setPie(pie);
-    header_->setVisible(pie.isHeaderVisible());
     header_->setText(pie.headerName(), pie.headerDetail());
+    legendArea_->setHeaderShown(pie.isHeaderVisible());
     splitBar_->setTotals(controller_.expenseTotal(), controller_.incomeTotal());
     if (controller_.showsPlaceholder())
         top_->setCurrentWidget(controller_.showingExpense() ? noExpenseView_ : noIncomeView_);
@@ -332,6 +333,18 @@ void BreakdownScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (welcome_)
         welcome_->setGeometry(rect());
+}
+
+void BreakdownScreen::colorPlaceholders() {
+    // The window's own background, which follows the light or dark appearance.
+    for (PlaceholderView* view : {noExpenseView_, noIncomeView_})
+        view->setColor(palette().brush(QPalette::Window));
+}
+
+void BreakdownScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colorPlaceholders();
 }
 
 void BreakdownScreen::showEvent(QShowEvent* event) {

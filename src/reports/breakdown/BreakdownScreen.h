@@ -11,6 +11,7 @@
 
 class BreadcrumbPathView;
 class BreakdownBreadcrumbView;
+class BreakdownLegendArea;
 class BreakdownLegendModel;
 class DonutChartView;
 class MainToolbar;
@@ -57,6 +58,7 @@ public:
 
     DonutChartView* donut() const { return donut_; }
     QListView* legend() const { return legend_; }
+    BreakdownLegendArea* legendArea() const { return legendArea_; }
     BreakdownLegendModel* legendModel() const { return legendModel_; }
     BreakdownBreadcrumbView* drillDownHeader() const { return header_; }
     BreadcrumbPathView* breadcrumbPath() const { return trail_; }
@@ -71,6 +73,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateFromController();
@@ -78,6 +81,7 @@ private:
     void updateToolbar();
     void populatePeriodsMenu();
     void updateWelcome();
+    void colorPlaceholders();
     void gotIt();
     void loadTransactionsTable();
 
@@ -91,6 +95,7 @@ private:
     DonutChartView* donut_;
     BreakdownBreadcrumbView* header_;
     QListView* legend_;
+    BreakdownLegendArea* legendArea_;
     BreakdownLegendModel* legendModel_;
     SplitBarView* splitBar_;
     PlaceholderView* noExpenseView_;

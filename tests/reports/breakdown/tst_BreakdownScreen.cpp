@@ -287,14 +287,23 @@ void tst_BreakdownScreen::clicksOnSlicesDrillDownAndOtherOnlyCounts() {
 void tst_BreakdownScreen::drillDownIntoAGroupAndBack() {
     Screen s;
     s.openBreakdown();
+    const QRect wholeLegend = s.legend()->geometry();
     s.clickLegend(QStringLiteral("Home"));
     QVERIFY(s.screen()->drillDownHeader()->isVisible());
+    // The header lies over the legend's top: the legend is shorter by the header's height, its bottom kept.
+    const QRect header = s.screen()->drillDownHeader()->geometry();
+    QCOMPARE(header.top(), wholeLegend.top());
+    QCOMPARE(header.left(), wholeLegend.left());
+    QCOMPARE(s.legend()->geometry().top(), header.bottom() + 1);
+    QCOMPARE(s.legend()->geometry().bottom(), wholeLegend.bottom());
+    QCOMPARE(s.legend()->height(), wholeLegend.height() - header.height());
     QCOMPARE(s.screen()->drillDownHeader()->text(), QStringLiteral("Home (50% of total)"));
     QCOMPARE(s.legend()->model()->rowCount(), 2);
     QCOMPARE(s.screen()->legendModel()->entryAt(0).name, QStringLiteral("Rent"));
     screenshot(s.profile.window(), QStringLiteral("breakdown-drill-down"));
     QTest::mouseClick(s.screen()->drillDownHeader(), Qt::LeftButton);
     QVERIFY(!s.screen()->drillDownHeader()->isVisible());
+    QCOMPARE(s.legend()->geometry(), wholeLegend);
     QCOMPARE(s.legend()->model()->rowCount(), 12);
 
     // A side switch also leaves the group.
