@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
+
 #include <memory>
 
 namespace {
@@ -68,6 +70,10 @@ BENCHMARK(BM_CategoryBreakdownYear)->Iterations(10)->Unit(benchmark::kMillisecon
 } // namespace
 
 int main(int argc, char** argv) {
+    // The legend's colours follow the application's palette.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     database(); // planned before any timing
     return bench::runBenchmarks(
         argc, argv, "Breakdown against the category breakdown query alone",

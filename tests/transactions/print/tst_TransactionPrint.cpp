@@ -71,6 +71,7 @@ private slots:
     void accountsSummaryPrintsEveryAccountAndTheTotal();
     void emptyRangeIsRefusedAndTheSheetStays();
     void emptyListIsRefused();
+    void simpleLayoutOffersNoSummary();
     void longListsNumberTheirPages_data();
     void longListsNumberTheirPages();
 };
@@ -230,6 +231,28 @@ void tst_TransactionPrint::emptyListIsRefused() {
     QCOMPARE(
         f.profile.alerts.last().informativeText,
         QStringLiteral("Only transactions that are displayed in the transactions table can be printed."));
+}
+
+void tst_TransactionPrint::simpleLayoutOffersNoSummary() {
+    PrintFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickRow(f.rowTitled(QStringLiteral("Plumber")));
+    TransactionPrintSheet* full = f.pressPrint();
+    QVERIFY(full);
+    const int fullHeight = full->sizeHint().height();
+    full->done(0);
+    // As the search results and a budget's category print: one selected row preselects every transaction.
+    TransactionPrintSheet* sheet = TransactionPrintSheet::showForList(
+        f.list(), QStringLiteral("Search results for \"Plumber\""), true, f.window());
+    QVERIFY(sheet && sheet->isVisible());
+    QVERIFY(sheet->allTransactionsRadioButton()->isChecked());
+    QVERIFY(sheet->selectedTransactionsRadioButton()->isEnabled());
+    QCOMPARE(sheet->selectedTransactionsRadioButton()->text(), QStringLiteral("Selected transactions (1)"));
+    QVERIFY(!sheet->accountSummaryRadioButton()->isVisible());
+    QVERIFY(sheet->sizeHint().height() < fullHeight);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QVERIFY(!sheet->isVisible());
+    QCOMPARE(f.panels, 0);
 }
 
 void tst_TransactionPrint::longListsNumberTheirPages_data() {
