@@ -2,14 +2,13 @@
 
 #include "model/Account.h"
 #include "shell/AppController.h"
-#include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuCommands.h"
 #include "transactions/AccountViewController.h"
+#include "transactions/SearchController.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/print/TransactionPrintSheet.h"
 
-#include <QLineEdit>
 
 namespace TransactionPrinting {
 
@@ -24,14 +23,15 @@ void printActiveView() {
     auto* screen = dynamic_cast<AccountViewController*>(app->accountViewController());
     if (!screen)
         return;
-    TransactionsTableController& list = screen->transactionsTableController();
-    if (app->isShowingSearchView()) {
-        const QLineEdit* field = app->toolbar() ? app->toolbar()->searchField() : nullptr;
+    if (app->isShowingSearchView() && screen->searchController() &&
+        screen->searchController()->transactionsTableController()) {
+        const SearchController& search = *screen->searchController();
         TransactionPrintSheet::showForList(
-            list, QStringLiteral("Search results for \"%1\"").arg(field ? field->text() : QString()), true,
-            app->window());
+            *search.transactionsTableController(),
+            QStringLiteral("Search results for \"%1\"").arg(search.currentSearchString()), true, app->window());
         return;
     }
+    TransactionsTableController& list = screen->transactionsTableController();
     const Account* account = list.selectedAccount();
     TransactionPrintSheet::showForList(list, account ? account->name() : QStringLiteral("All Accounts"),
                                        false, app->window());
