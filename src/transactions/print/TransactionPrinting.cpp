@@ -9,7 +9,6 @@
 #include "transactions/TransactionsTableController.h"
 #include "transactions/print/TransactionPrintSheet.h"
 
-
 namespace TransactionPrinting {
 
 void install() {
@@ -28,7 +27,8 @@ void printActiveView() {
         const SearchController& search = *screen->searchController();
         TransactionPrintSheet::showForList(
             *search.transactionsTableController(),
-            QStringLiteral("Search results for \"%1\"").arg(search.currentSearchString()), true, app->window());
+            QStringLiteral("Search results for \"%1\"").arg(search.currentSearchString()), true,
+            app->window());
         return;
     }
     TransactionsTableController& list = screen->transactionsTableController();

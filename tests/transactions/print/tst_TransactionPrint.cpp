@@ -4,11 +4,13 @@
 #include "print/PrintDocument.h"
 #include "shell/CommandRouter.h"
 #include "support/PdfText.h"
+#include "transactions/SearchController.h"
 #include "transactions/print/AccountsPrintView.h"
 #include "transactions/print/TransactionPrintSheet.h"
 #include "transactions/print/TransactionPrinting.h"
 #include "transactions/print/TransactionsPrintView.h"
 
+#include <QLineEdit>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
@@ -71,7 +73,7 @@ private slots:
     void accountsSummaryPrintsEveryAccountAndTheTotal();
     void emptyRangeIsRefusedAndTheSheetStays();
     void emptyListIsRefused();
-    void simpleLayoutOffersNoSummary();
+    void searchResultsPrintInTheSimpleLayout();
     void longListsNumberTheirPages_data();
     void longListsNumberTheirPages();
 };
@@ -233,26 +235,37 @@ void tst_TransactionPrint::emptyListIsRefused() {
         QStringLiteral("Only transactions that are displayed in the transactions table can be printed."));
 }
 
-void tst_TransactionPrint::simpleLayoutOffersNoSummary() {
+void tst_TransactionPrint::searchResultsPrintInTheSimpleLayout() {
     PrintFixture f;
     f.selectInSidebar(QStringLiteral("Checking"));
-    f.clickRow(f.rowTitled(QStringLiteral("Plumber")));
     TransactionPrintSheet* full = f.pressPrint();
     QVERIFY(full);
     const int fullHeight = full->sizeHint().height();
-    full->done(0);
-    // As the search results and a budget's category print: one selected row preselects every transaction.
-    TransactionPrintSheet* sheet = TransactionPrintSheet::showForList(
-        f.list(), QStringLiteral("Search results for \"Plumber\""), true, f.window());
-    QVERIFY(sheet && sheet->isVisible());
+    QTest::keyClick(full, Qt::Key_Escape);
+    QVERIFY(!full->isVisible());
+    f.window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window()));
+
+    QLineEdit* field = f.window()->toolbar()->searchField();
+    QTest::keySequence(f.window(), QKeySequence::Find);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("Grocer"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_VERIFY(f.screen().isShowingSearchView() && !f.screen().searchController()->isSearching());
+    QTRY_COMPARE(f.screen().searchController()->transactionsTableController()->model()->rowCount(), 2);
+
+    TransactionPrintSheet* sheet = f.pressPrint();
+    QVERIFY(sheet && sheet != full && sheet->isVisible());
+    QCOMPARE(sheet->controller().title(), QStringLiteral("Search results for \"Grocer\""));
+    // No selection in the simple layout: every result; no summary of all accounts, and a shorter sheet.
     QVERIFY(sheet->allTransactionsRadioButton()->isChecked());
-    QVERIFY(sheet->selectedTransactionsRadioButton()->isEnabled());
-    QCOMPARE(sheet->selectedTransactionsRadioButton()->text(), QStringLiteral("Selected transactions (1)"));
     QVERIFY(!sheet->accountSummaryRadioButton()->isVisible());
     QVERIFY(sheet->sizeHint().height() < fullHeight);
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    QVERIFY(!sheet->isVisible());
-    QCOMPARE(f.panels, 0);
+    const QStringList pages = f.print(sheet);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages.first().contains(QStringLiteral("Search results for \"Grocer\"")));
+    QVERIFY(pages.first().contains(QStringLiteral("2 transactions")));
+    QVERIFY(!pages.first().contains(QStringLiteral("Plumber")));
 }
 
 void tst_TransactionPrint::longListsNumberTheirPages_data() {
