@@ -66,6 +66,18 @@ const QStringList& servedCommands() {
                                       "toggleRunningBalance"};
     return commands;
 }
+// The performer that serves the command for this selection: the budget and the breakdown print (and the
+// breakdown exports) what their own screens show.
+QString performerFor(const QString& command, SidebarItem::Kind selected) {
+    using Kind = SidebarItem::Kind;
+    if (command == QLatin1String("printActiveView") && selected == Kind::Budget)
+        return QStringLiteral("printBudget");
+    if (command == QLatin1String("printActiveView") && selected == Kind::Breakdown)
+        return QStringLiteral("printBreakdown");
+    if (command == QLatin1String("exportCSV") && selected == Kind::Breakdown)
+        return QStringLiteral("exportBreakdownCSV");
+    return command;
+}
 } // namespace
 
 void MenuCommands::registerPerformer(const QString& command, Performer performer) {
@@ -128,7 +140,8 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
     // While the first-run window is up only help and the preferences answer.
     if (firstRunWindowIsVisible() && command != "showSupport" && command != "showPreferencePanel")
         return false;
-    if (servedCommands().contains(command) && command != "newTransaction" && !hasPerformer(command))
+    if (servedCommands().contains(command) && command != "newTransaction" &&
+        !hasPerformer(performerFor(command, selected.kind)))
         return false;
 
     if (command == "delete" || command == "newScheduledFromTransaction")
@@ -154,8 +167,7 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
     if (command == "printActiveView")
         // A budget prints the transactions its screen shows; it registers "printBudget" while it does.
         return selected.kind == Kind::Account || selected.kind == Kind::AllAccounts ||
-               selected.kind == Kind::Breakdown ||
-               (selected.kind == Kind::Budget && hasPerformer("printBudget"));
+               selected.kind == Kind::Breakdown || selected.kind == Kind::Budget;
     if (command == "export")
         return selected.kind == Kind::Account && !searching;
     if (command == "exportCSV")
@@ -214,11 +226,9 @@ void MenuCommands::performCommand(const QString& command) {
         PreferencesWindow::shared(window).showPreferences();
     } else if (command == "showCategoriesPreferencePanel") {
         PreferencesWindow::shared(window).showPreferences(PreferencesWindow::kCategoriesPane);
-    } else if (command == "printActiveView" &&
-               app_.selectedSourceListItem().kind == SidebarItem::Kind::Budget) {
-        performers().value(QStringLiteral("printBudget")).perform();
-    } else if (hasPerformer(command)) {
-        performers().value(command).perform();
+    } else if (const QString served = performerFor(command, app_.selectedSourceListItem().kind);
+               hasPerformer(served)) {
+        performers().value(served).perform();
     }
 }
 
