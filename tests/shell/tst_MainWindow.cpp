@@ -7,11 +7,11 @@
 
 #include "model/Account.h"
 #include "model/Budget.h"
+#include "planning/scheduled/ScheduledScreen.h"
 #include "platform/data/ObjectContext.h"
 #include "reports/trends/TrendsPane.h"
 #include "shell/CommandRouter.h"
 #include "shell/EmptyView.h"
-#include "planning/scheduled/ScheduledScreen.h"
 #include "shell/MainToolbar.h"
 #include "shell/MenuCommands.h"
 #include "shell/MenuValidator.h"
@@ -22,6 +22,9 @@
 #include "shell/preferences/PreferencesWindow.h"
 #include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
+#include "transactions/AccountViewController.h"
+#include "transactions/sheets/AccountFields.h"
+#include "transactions/sheets/NewAccountSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -145,9 +148,12 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    // The screens, panes and commands the application registers as it starts.
-    void initTestCase() { Screens::installAll(); }
-    void init() { registerAccountScreen(); }
+    // The screens, panes and commands the application registers as it starts (a test may have put its
+    // own performers in place), with the account screen of the test.
+    void init() {
+        Screens::installAll();
+        registerAccountScreen();
+    }
 
     void theRowsOfTheSidebarOpenTheirScreens_data() {
         QTest::addColumn<QString>("row");
@@ -387,20 +393,34 @@ private slots:
         QApplication::setPalette(appearance::lightPalette());
         QTRY_COMPARE(empty->color().color(), appearance::lightPalette().color(QPalette::Base));
         screenshot(profile.window(), "main-window-empty");
+    }
 
-        // The button is the New Account command: disabled while nothing serves it, then it sends it, from
-        // the mouse and from the keyboard.
-        ValidatedButton* add = empty->addFirstAccountButton();
-        QVERIFY(add->isVisible());
-        passEventLoop();
-        QVERIFY(!add->isEnabled());
-        RecordedCommands recorded({"addAccount"});
+    void theFirstAccountMadeFromTheEmptyViewTakesItsPlace() {
+        AccountViewController::install();
+        Profile profile;
+        profile.launchAndGetStarted();
+        AppController& app = profile.app();
+        QVERIFY(app.isShowingEmptyView());
+        profile.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(profile.window()));
+        ValidatedButton* add = profile.window()->emptyView()->addFirstAccountButton();
         passEventLoop();
         QVERIFY(add->isEnabled());
         QTest::mouseClick(add, Qt::LeftButton);
-        add->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(add, Qt::Key_Space);
-        QCOMPARE(recorded.performed, (QStringList{"addAccount", "addAccount"}));
+        auto* screen = static_cast<AccountViewController*>(app.accountViewController());
+        NewAccountSheet* sheet = screen->newAccountSheet();
+        QTRY_VERIFY(sheet && sheet->isVisible());
+        QLineEdit* name = sheet->fields()->nameField();
+        QTRY_COMPARE(QApplication::focusWidget(), name);
+        QTest::keyClicks(name, "Wallet");
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(!sheet->isVisible());
+        QVERIFY(!app.isShowingEmptyView());
+        QVERIFY(app.isShowingAccountViewForAccount());
+        QCOMPARE(app.selectedSourceListItem().kind, SidebarItem::Kind::Account);
+        QCOMPARE(
+            Account::findByID(app.selectedSourceListItem().objectID, *app.managedObjectContext())->name(),
+            QStringLiteral("Wallet"));
     }
 
     void theAddButtonUnderTheSidebarOffersWhatCanBeAdded() {
