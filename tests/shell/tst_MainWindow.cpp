@@ -464,18 +464,22 @@ private slots:
     void aPersonSeesTheApplicationsOwnScreens_data() {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("greets"); // a report greets its first visit until the greeting is dismissed
         QTest::newRow("All Accounts") << "All Accounts"
-                                      << "all-accounts";
+                                      << "all-accounts" << false;
         QTest::newRow("an account") << "Checking"
-                                    << "account";
+                                    << "account" << false;
+        QTest::newRow("Scheduled") << "Scheduled"
+                                   << "scheduled" << false;
         QTest::newRow("Trends") << "Trends"
-                                << "trends";
+                                << "trends" << true;
         QTest::newRow("Breakdown") << "Breakdown"
-                                   << "breakdown";
+                                   << "breakdown" << true;
     }
     void aPersonSeesTheApplicationsOwnScreens() {
         QFETCH(QString, row);
         QFETCH(QString, name);
+        QFETCH(bool, greets);
         transactionstest::WindowFixture fixture;
         fixture.selectInSidebar(row);
         AppController& app = fixture.profile.app();
@@ -485,8 +489,9 @@ private slots:
         QWidget* screen = fixture.window()->currentView();
         QVERIFY(screen && screen->isVisible());
         screenshot(fixture.window(), "application-" + name);
-        // A report greets its first visit; past the greeting is the report itself.
-        if (auto* welcome = screen->findChild<SecondLevelWelcomeView*>(); welcome && welcome->isVisible()) {
+        if (greets) {
+            auto* welcome = screen->findChild<SecondLevelWelcomeView*>();
+            QVERIFY(welcome && welcome->isVisible());
             QTest::mouseClick(welcome->actionButton(), Qt::LeftButton);
             QTRY_VERIFY(!welcome->isVisible());
             screenshot(fixture.window(), "application-" + name + "-report");
