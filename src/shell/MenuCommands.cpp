@@ -14,6 +14,8 @@
 #include "shell/WelcomeController.h"
 #include "shell/WelcomeWindow.h"
 #include "shell/preferences/PreferencesWindow.h"
+#include "shell/prompts/OnboardWindowController.h"
+#include "shell/prompts/ReferralProgramController.h"
 #include "shell/sidebar/BudgetBadgeCounter.h"
 #include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
@@ -44,6 +46,8 @@ const QStringList& ownCommands() {
                                       "showSupport",
                                       "joinNewsletter",
                                       "rateDucatel",
+                                      "showOnboardWindow",
+                                      "showReferralProgram",
                                       "showPreferencePanel",
                                       "showCategoriesPreferencePanel"};
     return commands;
@@ -178,6 +182,10 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
         return !WebAddresses::newsletterPage().isEmpty();
     if (command == "rateDucatel")
         return !WebAddresses::reviewPage().isEmpty();
+    if (command == "showOnboardWindow")
+        return OnboardWindowController::isAvailable();
+    if (command == "showReferralProgram")
+        return ReferralProgramController::isAvailable();
     if (command == "showPreferencePanel")
         return PreferencesWindow::hasPanes();
     if (command == "showCategoriesPreferencePanel")
@@ -222,6 +230,10 @@ void MenuCommands::performCommand(const QString& command) {
     } else if (command == "rateDucatel") {
         Workspace::openURL(WebAddresses::reviewPage());
         AppController::mixpanelTrack(QStringLiteral("Rate: Menu: Clicked Review"));
+    } else if (command == "showOnboardWindow") {
+        OnboardWindowController::showWindow();
+    } else if (command == "showReferralProgram") {
+        ReferralProgramController::showForm();
     } else if (command == "showPreferencePanel") {
         PreferencesWindow::shared(window).showPreferences();
     } else if (command == "showCategoriesPreferencePanel") {
