@@ -1,7 +1,8 @@
 // A bank file merged into a large account: an OFX file of N lines, half of them already in an account
-// that holds 100,000 transactions, read, cleaned up, matched and inserted, then saved. Compared in the
-// same run with the reading of the same file alone, at N = 12,500, 25,000 and 50,000 to show that the
-// merge grows with the file and not with file x account.
+// that holds 100,000 transactions, read, cleaned up, matched and inserted, then saved. Its floor is the
+// plainest way to the same file: reading the file, then the same new rows written with raw prepared
+// inserts into a copy of the same database, measured in the same run. Beside it, the whole generated
+// database inserted and saved through the object graph against raw inserts of the same rows.
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
 #include "import/BankMerge.h"
@@ -16,11 +17,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 // One account whose every transaction was read from the bank.
@@ -40,13 +45,16 @@ QString amountText(qint64 cents) {
     return bench::LargeDatabase::amount(cents).toString();
 }
 
-// The account saved once; each run copies the file.
+// The account saved once, with the time the object graph took to insert and save it; each run copies
+// the file.
 struct BaseDatabase {
     QTemporaryDir folder;
     QString path = folder.filePath(QStringLiteral("base.ducatelsql"));
     BaseDatabase() {
         Error error;
-        if (!plan().writeStoreAt(path, &error))
+        const bench::LargeDatabase& database = plan(); // generated before the watch starts
+        bench::Stopwatch watch("save whole database");
+        if (!database.writeStoreAt(path, &error))
             std::fprintf(stderr, "base database not saved: %s\n", qPrintable(error.localizedDescription));
     }
 };
@@ -92,14 +100,102 @@ std::string key(const char* what, int lines) {
     return std::string(what) + "/" + std::to_string(lines);
 }
 
-void BM_ReadOFX(benchmark::State& state) {
-    const int lines = int(state.range(0));
-    const QString& text = fileOf(lines);
-    for (auto _ : state) {
-        bench::Stopwatch watch(key("read", lines));
-        ActivityDictionary dictionary = OFXReader::readTransactions(text);
-        benchmark::DoNotOptimize(dictionary);
+// Rows of entity tables held as SQLite values, to be written again exactly as they were.
+class RawRows {
+public:
+    RawRows() = default;
+    RawRows(const RawRows&) = delete;
+    RawRows& operator=(const RawRows&) = delete;
+    RawRows(RawRows&& other) noexcept : tables_(std::move(other.tables_)) {}
+    ~RawRows() {
+        for (Table& table : tables_)
+            for (sqlite3_value* value : table.values)
+                sqlite3_value_free(value);
     }
+
+    // Every row of the table whose key is above `afterRow`, every column but the key.
+    void read(sqlite3* db, const QString& table, qint64 afterRow) {
+        Table read;
+        read.name = table;
+        sqlite3_stmt* statement = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" WHERE _pk > ?").arg(table).toUtf8();
+        sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+        sqlite3_bind_int64(statement, 1, afterRow);
+        const int columns = sqlite3_column_count(statement);
+        for (int column = 1; column < columns; ++column)
+            read.columns.append(u'"' + QString::fromUtf8(sqlite3_column_name(statement, column)) + u'"');
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            for (int column = 1; column < columns; ++column)
+                read.values.push_back(sqlite3_value_dup(sqlite3_column_value(statement, column)));
+        sqlite3_finalize(statement);
+        tables_.push_back(std::move(read));
+    }
+
+    // One transaction of prepared inserts, as plain as SQLite allows.
+    bool writeInto(sqlite3* db) const {
+        bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const Table& table : tables_) {
+            if (table.columns.isEmpty())
+                continue;
+            QStringList marks(table.columns.size(), QStringLiteral("?"));
+            const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                       .arg(table.name, table.columns.join(u','), marks.join(u','))
+                                       .toUtf8();
+            sqlite3_stmt* statement = nullptr;
+            ok = ok && sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK;
+            const size_t width = size_t(table.columns.size());
+            for (size_t start = 0; ok && start < table.values.size(); start += width) {
+                for (size_t column = 0; column < width; ++column)
+                    sqlite3_bind_value(statement, int(column) + 1, table.values[start + column]);
+                ok = sqlite3_step(statement) == SQLITE_DONE;
+                sqlite3_reset(statement);
+            }
+            sqlite3_finalize(statement);
+        }
+        return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+
+private:
+    struct Table {
+        QString name;
+        QStringList columns;
+        std::vector<sqlite3_value*> values;
+    };
+    std::vector<Table> tables_;
+};
+
+qint64 largestRow(sqlite3* db, const QString& table) {
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT coalesce(max(_pk), 0) FROM \"%1\"").arg(table).toUtf8();
+    sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+    const qint64 row = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    return row;
+}
+
+sqlite3* openRaw(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    return db;
+}
+
+// The transactions an import of `lines` added, as it saved them, taken from one run's result.
+std::map<int, RawRows>& importedRows() {
+    static std::map<int, RawRows> rows;
+    return rows;
+}
+
+void keepImportedRows(int lines, const QString& result) {
+    if (importedRows().count(lines))
+        return;
+    sqlite3* before = openRaw(base().path);
+    const qint64 stored = largestRow(before, QStringLiteral("Transaction"));
+    sqlite3_close(before);
+    sqlite3* after = openRaw(result);
+    RawRows rows;
+    rows.read(after, QStringLiteral("Transaction"), stored);
+    sqlite3_close(after);
+    importedRows().emplace(lines, std::move(rows));
 }
 
 void BM_ReadAndImport(benchmark::State& state) {
@@ -122,6 +218,7 @@ void BM_ReadAndImport(benchmark::State& state) {
             bench::Stopwatch watch(key("import", lines));
             ActivityDictionary dictionary = OFXReader::readTransactions(text);
             result = BankMerge::importTransactions(*account, dictionary);
+            bench::Stopwatch saving(key("save", lines));
             Error error;
             saved = context->save(&error);
         }
@@ -131,27 +228,106 @@ void BM_ReadAndImport(benchmark::State& state) {
             state.SkipWithError("the import did not give the expected counts");
         context.reset();
         store.reset();
+        keepImportedRows(lines, path);
+        state.ResumeTiming();
+    }
+}
+
+// Reading the file, then its new rows written raw into a copy of the same database.
+void BM_ReadAndRawInsert(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    const QString& text = fileOf(lines);
+    const auto rows = importedRows().find(lines);
+    if (rows == importedRows().end()) {
+        state.SkipWithError("run the import first");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("raw.ducatelsql"));
+        QFile::copy(base().path, path);
+        sqlite3* db = openRaw(path);
+        state.ResumeTiming();
+        bool written = false;
+        {
+            bench::Stopwatch watch(key("floor", lines));
+            ActivityDictionary dictionary = OFXReader::readTransactions(text);
+            benchmark::DoNotOptimize(dictionary);
+            written = rows->second.writeInto(db);
+        }
+        state.PauseTiming();
+        sqlite3_close(db);
+        if (!written)
+            state.SkipWithError("the raw inserts failed");
+        state.ResumeTiming();
+    }
+}
+
+// Every row of the saved database written raw into an empty database of the same schema.
+void BM_RawInsertWholeDatabase(benchmark::State& state) {
+    RawRows rows;
+    sqlite3* source = openRaw(base().path);
+    for (const EntityDescription& entity : ModelSchema::dataModel().entities())
+        rows.read(source, entity.name, 0);
+    sqlite3_close(source);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("empty.ducatelsql"));
+        PersistentStore::open(path, ModelSchema::dataModel(), nullptr).reset();
+        sqlite3* db = openRaw(path);
+        state.ResumeTiming();
+        bool written = false;
+        {
+            bench::Stopwatch watch("raw whole database");
+            written = rows.writeInto(db);
+        }
+        state.PauseTiming();
+        sqlite3_close(db);
+        if (!written)
+            state.SkipWithError("the raw inserts failed");
         state.ResumeTiming();
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadOFX)->Arg(12500)->Arg(25000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAndImport)->Arg(12500)->Arg(25000)->Arg(50000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndImport)
+    ->Arg(1000)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndRawInsert)
+    ->Arg(1000)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInsertWholeDatabase)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     base(); // built before any timing
     std::vector<bench::Ratio> ratios;
+    ratios.push_back({"1000 lines: import against reading and raw inserts", key("import", 1000),
+                      key("floor", 1000), 2.0, 0.100});
     for (int lines : {12500, 25000, 50000})
-        ratios.push_back({std::to_string(lines) + " lines: import against reading alone",
-                          key("import", lines), key("read", lines), 5.0});
-    bench::runBenchmarks(argc, argv,
-                         "Whole import (read, clean-up, match, insert, save) into an account of " +
-                             std::to_string(plan().transactions().size()) + " transactions",
-                         ratios);
-    for (int lines : {12500, 25000, 50000})
-        if (const double import = bench::Figures::mean(key("import", lines)); import > 0)
-            std::printf("  %6d lines: %.1f us per line\n", lines, import * 1e6 / lines);
-    return 0;
+        ratios.push_back({std::to_string(lines) + " lines: import against reading and raw inserts",
+                          key("import", lines), key("floor", lines), 2.0});
+    for (int lines : {12500, 50000})
+        ratios.push_back({std::to_string(lines) + " lines: of which the save", key("save", lines), ""});
+    ratios.push_back({"100,000 transactions inserted and saved against raw inserts", "save whole database",
+                      "raw whole database", 3.0});
+    const int status =
+        bench::runBenchmarks(argc, argv,
+                             "Whole import (read, clean-up, match, insert, save) into an account of " +
+                                 std::to_string(plan().transactions().size()) + " transactions",
+                             ratios);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("  peak memory of the whole run: %.0f MiB\n", double(usage.ru_maxrss) / 1024.0);
+    return status;
 }

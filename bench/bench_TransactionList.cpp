@@ -17,6 +17,7 @@
 #include "model/TransactionOrder.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
+#include "transactions/TransactionKeywordSearch.h"
 #include "transactions/TransactionListModel.h"
 
 #include <benchmark/benchmark.h>
@@ -161,6 +162,26 @@ void BM_ListOpen_Floor(benchmark::State& state) {
     }
 }
 
+// The floor of an account's list with its balances: the same values and the amounts, of the account's
+// transactions, fetched and sorted.
+void BM_ListOpen_AccountFloor(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QList<ObjectContext::ValueRow> rows =
+            f.context->fetchValues(FetchRequest::forEntity("Transaction", Key("account") == f.account),
+                                   {"date", "sortKey", "amount"});
+        std::vector<std::pair<TransactionOrder::Key, qsizetype>> order;
+        order.reserve(size_t(rows.size()));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            order.push_back(
+                {{rows[i].values[0].value<Date>(), rows[i].values[1].toString(), rows[i].rowID}, i});
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            return TransactionOrder::precedesInDefaultOrder(a.first, b.first);
+        });
+        benchmark::DoNotOptimize(order);
+    }
+}
+
 // One scroll step: the texts of every column of the next screenful of rows (40), from the top to the bottom.
 void BM_ListScroll_Step(benchmark::State& state) {
     Fixture& f = fixture();
@@ -193,9 +214,39 @@ void BM_ListEdit_SaveAndUpdate(benchmark::State& state) {
     }
 }
 
+// A search of every transaction as the toolbar runs it: the keywords of each put together and matched,
+// then the results shown as a list. "coffee" finds about one in eight rows; "zzz" finds none.
+void searchAndShow(benchmark::State& state, const QString& text) {
+    Fixture& f = fixture();
+    TransactionListModel model(*f.context);
+    for (auto _ : state) {
+        model.showSetOfIDs(TransactionKeywordSearch::matching(text, ObjectID(), *f.context));
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+void BM_Search_Common(benchmark::State& state) {
+    searchAndShow(state, QStringLiteral("coffee"));
+}
+void BM_Search_NoMatch(benchmark::State& state) {
+    searchAndShow(state, QStringLiteral("zzz"));
+}
+// The floor of a search: the values that make the keywords, fetched.
+void BM_Search_Floor(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QList<ObjectContext::ValueRow> rows = f.context->fetchValues(
+            FetchRequest::forEntity("Transaction"), {"title", "notes", "amount", "category", "splitSet"});
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+BENCHMARK(BM_Search_Common)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search_NoMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListOpen_AllAccounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListOpen_AccountWithBalances)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListOpen_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListOpen_AccountFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListScroll_Step)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListEdit_SaveAndUpdate)->Unit(benchmark::kMillisecond);
 
@@ -216,6 +267,12 @@ int main(int argc, char** argv) {
          {"list open, all accounts", "BM_ListOpen_AllAccounts", "BM_ListOpen_Floor", 0, 0.100},
          {"list open, one account with balances", "BM_ListOpen_AccountWithBalances", "BM_ListOpen_Floor", 0,
           0.100},
+         {"list open, one account, against its own fetch", "BM_ListOpen_AccountWithBalances",
+          "BM_ListOpen_AccountFloor", 3.0},
+         {"an account's fetch against all accounts' fetch", "BM_ListOpen_AccountFloor", "BM_ListOpen_Floor",
+          0},
          {"one scroll step", "BM_ListScroll_Step", "", 0, 0.016},
-         {"edit, save and update the list", "BM_ListEdit_SaveAndUpdate", "", 0, 0.030}});
+         {"edit, save and update the list", "BM_ListEdit_SaveAndUpdate", "", 0, 0.030},
+         {"search, many found", "BM_Search_Common", "BM_Search_Floor", 3.0, 0.100},
+         {"search, none found", "BM_Search_NoMatch", "BM_Search_Floor", 3.0, 0.100}});
 }

@@ -2,20 +2,23 @@
 
 #include "import/ActivityCleanup.h"
 #include "import/AmountParser.h"
-#include "platform/analytics/Analytics.h"
 #include "import/ImportException.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/PayeeMatching.h"
 #include "model/Transaction.h"
 #include "model/helpers/StringExtensions.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
 #include "platform/data/Predicate.h"
 
 #include <QDebug>
 #include <QHash>
 #include <QJsonDocument>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,27 +70,76 @@ struct StoredBankLine {
     std::optional<Date> date;
 };
 
-// The bank fields of every transaction of the account, read without making a record of each: an account
-// holds many more transactions than an import changes.
-QList<StoredBankLine> storedBankLines(const Account& account) {
-    const FetchRequest request =
-        FetchRequest::forEntity(Transaction::entityName(), Key(QStringLiteral("account")) == &account);
-    const QList<ObjectContext::ValueRow> rows = account.managedObjectContext()->fetchValues(
-        request, {QStringLiteral("ofxFitID"), QStringLiteral("ofxTitle"), QStringLiteral("ofxAmount"),
-                  QStringLiteral("ofxDate")});
-    QList<StoredBankLine> lines;
-    lines.reserve(rows.size());
-    for (const ObjectContext::ValueRow& row : rows) {
-        StoredBankLine line;
-        line.fitID = row.values[0].toString();
-        line.title = row.values[1].toString();
-        if (row.values[2].isValid())
-            line.amount = row.values[2].value<Decimal>();
-        if (row.values[3].isValid())
-            line.date = row.values[3].value<Date>();
-        lines.append(std::move(line));
+StoredBankLine storedBankLine(const ObjectContext::ValueRow& row) {
+    StoredBankLine line;
+    line.fitID = row.values[0].toString();
+    line.title = row.values[1].toString();
+    if (row.values[2].isValid())
+        line.amount = row.values[2].value<Decimal>();
+    if (row.values[3].isValid())
+        line.date = row.values[3].value<Date>();
+    return line;
+}
+
+const QStringList& bankFieldKeys() {
+    static const QStringList keys{QStringLiteral("ofxFitID"), QStringLiteral("ofxTitle"),
+                                  QStringLiteral("ofxAmount"), QStringLiteral("ofxDate")};
+    return keys;
+}
+
+// The bank fields of the account's transactions that can make a line of the file a duplicate, read
+// without making a record of each: a stored line matches by its day, which lies within the file's days,
+// or by its fitID, whatever its day. An account holds many more transactions than an import changes.
+// In the order the transactions were made.
+QList<StoredBankLine> storedBankLines(const Account& account, const QList<ActivityLine>& lines) {
+    std::optional<Date> first;
+    std::optional<Date> last;
+    QSet<QString> fitIDs;
+    for (const ActivityLine& line : lines) {
+        if (line.date) {
+            if (!first || line.date->isEarlierThan_DL(*first))
+                first = line.date;
+            if (!last || line.date->isLaterThan_DL(*last))
+                last = line.date;
+        }
+        if (line.fitID)
+            fitIDs.insert(*line.fitID);
     }
-    return lines;
+    ObjectContext& context = *account.managedObjectContext();
+    const Predicate ofAccount = Key(QStringLiteral("account")) == &account;
+    const Predicate withinDays =
+        first ? Key(QStringLiteral("ofxDate")).between(*first, *last) : Predicate::falsePredicate();
+    QList<ObjectContext::ValueRow> rows = context.fetchValues(
+        FetchRequest::forEntity(Transaction::entityName(), ofAccount && withinDays), bankFieldKeys());
+    if (!fitIDs.isEmpty()) {
+        // Found through the bank identifiers' own index, then kept for this account: most of a store's
+        // transactions can be one account's, and walking them costs more than the file's identifiers.
+        const QVariantList named(fitIDs.cbegin(), fitIDs.cend());
+        QStringList keys = bankFieldKeys();
+        keys.append(QStringLiteral("account"));
+        const qint64 accountRow = account.objectID().rowID();
+        for (ObjectContext::ValueRow& row : context.fetchValues(
+                 FetchRequest::forEntity(Transaction::entityName(),
+                                         Predicate::in(QStringLiteral("ofxFitID"), named) && !withinDays),
+                 keys))
+            if (row.values.takeLast() == QVariant(accountRow))
+                rows.append(std::move(row));
+    }
+    std::sort(
+        rows.begin(), rows.end(),
+        [](const ObjectContext::ValueRow& a, const ObjectContext::ValueRow& b) { return a.rowID < b.rowID; });
+    QList<StoredBankLine> stored;
+    stored.reserve(rows.size());
+    for (const ObjectContext::ValueRow& row : rows)
+        stored.append(storedBankLine(row));
+    return stored;
+}
+
+bool accountIsEmpty(const Account& account) {
+    FetchRequest request =
+        FetchRequest::forEntity(Transaction::entityName(), Key(QStringLiteral("account")) == &account);
+    request.fetchLimit = 1;
+    return account.managedObjectContext()->fetchValues(request, {}).isEmpty();
 }
 
 // The account's pending transactions (flagged, without bank fields), in the order they were made.
@@ -241,13 +293,21 @@ QList<CategoryDL*> categoriesOf(const Transaction* transaction) {
     return categories;
 }
 
+QString payeeKey(const QString& title) {
+    return withoutTrailingSpace(title).toCaseFolded();
+}
+
 // The category each payee is used with most, over every transaction of the context: titles equal to the
 // payee ignoring case, optionally followed by white space, each categorised part counting once. Built
-// once per import and kept up to date with the transactions the import adds, so that later lines see the
-// earlier ones, without a fetch per line.
+// once per import for the payees the import will ask about, and kept up to date with the transactions
+// the import adds, so that later lines see the earlier ones, without a fetch per line.
 class CategorySuggestions {
 public:
-    explicit CategorySuggestions(ObjectContext& context) : context_(context) {}
+    // `payees`: every title mostUsedCategoryForName will be asked about.
+    CategorySuggestions(ObjectContext& context, const QStringList& payees) : context_(context) {
+        for (const QString& payee : payees)
+            wanted_.insert(payeeKey(payee));
+    }
 
     CategoryDL* mostUsedCategoryForName(const QString& payee) {
         load();
@@ -270,7 +330,7 @@ public:
     void add(Transaction* transaction) {
         if (!loaded_)
             return; // counted when the index is built
-        Group& group = byTitle_[withoutTrailingSpace(transaction->title()).toCaseFolded()];
+        Group& group = byTitle_[payeeKey(transaction->title())];
         group.members.append(transaction);
         for (CategoryDL* category : categoriesOf(transaction))
             group.tally.add(category);
@@ -282,19 +342,39 @@ private:
         UsageTally<CategoryDL> tally;
     };
 
+    // Titles are read without making records; only the transactions of the payees asked about become
+    // records, in the order they were made. Uncategorised transactions count nothing.
     void load() {
         if (loaded_)
             return;
         loaded_ = true;
-        // Uncategorised transactions count nothing; most of a large store is left unread.
         const Predicate categorised =
             Predicate::orPredicate({Predicate::isNotNull(QStringLiteral("category")),
                                     Predicate::isNotNull(QStringLiteral("splitSet"))});
-        for (Transaction* transaction : Transaction::findByPredicate(categorised, context_))
+        const QList<ObjectContext::ValueRow> rows = context_.fetchValues(
+            FetchRequest::forEntity(Transaction::entityName(), categorised), {QStringLiteral("title")});
+        const QString store = context_.store().identifier();
+        QList<ObjectID> asked;
+        QHash<QString, bool> isAsked; // a payee's title repeats across its transactions
+        for (const ObjectContext::ValueRow& row : rows) {
+            const QString title = row.values[0].toString();
+            auto decided = isAsked.constFind(title);
+            if (decided == isAsked.constEnd())
+                decided = isAsked.insert(title, wanted_.contains(payeeKey(title)));
+            if (*decided)
+                asked.append(ObjectID(store, Transaction::entityName(), row.rowID));
+        }
+        QList<Transaction*> transactions = context_.fetch<Transaction>(
+            FetchRequest::forEntity(Transaction::entityName(), Predicate::selfIn(asked)));
+        std::sort(transactions.begin(), transactions.end(), [](const Transaction* a, const Transaction* b) {
+            return a->objectID().rowID() < b->objectID().rowID();
+        });
+        for (Transaction* transaction : transactions)
             add(transaction);
     }
 
     ObjectContext& context_;
+    QSet<QString> wanted_;
     bool loaded_ = false;
     QHash<QString, Group> byTitle_;
 };
@@ -419,7 +499,10 @@ std::optional<QList<BankSyncLine>> readBankSyncLines(const Account& account, con
 void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines) {
     const QList<Transaction*> stored = account.transactions();
     PendingIndex pending(stored);
-    CategorySuggestions suggestions(*account.managedObjectContext());
+    QStringList payees;
+    for (const BankSyncLine& line : lines)
+        payees.append(line.name);
+    CategorySuggestions suggestions(*account.managedObjectContext(), payees);
     for (const BankSyncLine& line : lines) {
         if (Transaction* match = pending.find(line.date, line.amount)) {
             pending.remove(match);
@@ -453,7 +536,7 @@ QVariantMap ImportResult::toVariantMap() const {
 ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary& dictionary) {
     ActivityAccount& record = preparedRecord(account, dictionary);
     const QList<ActivityLine>& lines = record.lines();
-    const QList<StoredBankLine> stored = storedBankLines(account);
+    const QList<StoredBankLine> stored = storedBankLines(account, lines);
 
     ImportResult result;
     QList<const ActivityLine*> kept;
@@ -477,10 +560,13 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     }
 
     // Only the lines that become transactions count, so the balance ends equal to the bank's ledger.
-    setStartBalanceOfEmptyAccount(account, stored.isEmpty(), dictionary, record, kept);
+    setStartBalanceOfEmptyAccount(account, accountIsEmpty(account), dictionary, record, kept);
 
     PendingIndex pending(pendingTransactions(account));
-    CategorySuggestions suggestions(*account.managedObjectContext());
+    QStringList payees;
+    for (const ActivityLine* line : kept)
+        payees.append(capitalized(bankName(*line)));
+    CategorySuggestions suggestions(*account.managedObjectContext(), payees);
     for (const ActivityLine* line : kept) {
         if (Transaction* match = pending.find(*line->date, line->amount)) {
             pending.remove(match);
@@ -535,7 +621,7 @@ bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dict
 bool BankMerge::isDuplicateTransaction(const Account& account, const ActivityLine& line,
                                        const QString& type) {
     Q_UNUSED(type)
-    const QList<StoredBankLine> stored = storedBankLines(account);
+    const QList<StoredBankLine> stored = storedBankLines(account, {line});
     DuplicateIndex duplicates(stored);
     return duplicates.isDuplicate(line, false);
 }

@@ -3,6 +3,7 @@
 #include "model/CategoryDL.h"
 #include "model/CategoryGroup.h"
 #include "model/CategoryLimit.h"
+#include "model/HomeCurrency.h"
 #include "model/helpers/CloudIdentity.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
@@ -94,12 +95,9 @@ void Budget::awakeFromInsert() {
 namespace {
 const QString kKeyProgress = QStringLiteral("progress");
 const QString kKeyTotal = QStringLiteral("total");
-const QString kKeyName = QStringLiteral("name");
 const QString kKeyType = QStringLiteral("type");
-const QString kKeySubtype = QStringLiteral("subtype");
 const QString kKeyLimit = QStringLiteral("limit");
 const QString kKeyActual = QStringLiteral("actual");
-const QString kKeyCategoryLimit = QStringLiteral("categoryLimit");
 const QString kKeyCategories = QStringLiteral("categories");
 const QString kKeyGroupType = QStringLiteral("group");
 
@@ -125,84 +123,108 @@ Predicate limitsOf(const Budget& budget, const CategoryDL& category) {
     return Key(QStringLiteral("budget")) == &budget && Key(QStringLiteral("category")) == &category;
 }
 
-QList<CategoryLimit*> limitsByCloudID(const Budget& budget, const CategoryDL& category,
-                                      ObjectContext& context) {
-    FetchRequest request = CategoryLimit::fetchRequestForPredicate(limitsOf(budget, category), context);
+// The budget's limits of each category, smallest cloudID first, from one fetch.
+QHash<const CategoryDL*, QList<CategoryLimit*>> limitsByCategory(const Budget& budget,
+                                                                 ObjectContext& context) {
+    FetchRequest request =
+        CategoryLimit::fetchRequestForPredicate(Key(QStringLiteral("budget")) == &budget, context);
     request.sortDescriptors = {SortDescriptor::by(QStringLiteral("cloudID"))};
-    return context.fetch<CategoryLimit>(request);
+    QHash<const CategoryDL*, QList<CategoryLimit*>> byCategory;
+    for (CategoryLimit* limit : context.fetch<CategoryLimit>(request))
+        byCategory[limit->category()].append(limit);
+    return byCategory;
 }
 
-QVariantMap groupRow(const QString& name) {
-    return {{kKeyName, name}, {kKeyType, kKeyGroupType}, {kKeyCategories, QVariantList()}};
+// Every category's home-currency amount over the period, and the uncategorised money, from one grouped
+// query per kind of line. Each line converts on its own, as a category's amount does: lines of one
+// currency and one amount convert alike, so they are counted instead of loaded.
+struct PeriodActuals {
+    QHash<ObjectID, Decimal> byCategory;
+    std::optional<Decimal> uncategorized;
+};
+
+void addLine(PeriodActuals& actuals, const ManagedObject* category, const Decimal& home) {
+    if (category == nullptr)
+        actuals.uncategorized = actuals.uncategorized.value_or(Decimal()) + home;
+    else
+        actuals.byCategory[category->objectID()] += home;
 }
 
-QVariantMap buildTrackResult(const Budget& budget, const QString& side, const QList<LimitLine>& lines) {
+void addLines(PeriodActuals& actuals, ObjectContext& context, HomeCurrency& converter, const QString& entity,
+              const QString& currencyPath, const Predicate& period) {
+    const QList<GroupedSum> rows =
+        context.sumGroupedBy(entity, QStringLiteral("amount"),
+                             {currencyPath, QStringLiteral("amount"), QStringLiteral("category")}, period);
+    for (const GroupedSum& row : rows) {
+        const QString code = row.keys.value(0).toString();
+        const Decimal home =
+            code == converter.homeCode()
+                ? row.sum
+                : converter.toHome(row.keys.value(1).value<Decimal>(), code, "category amount") *
+                      Decimal(int64_t(row.count));
+        addLine(actuals, row.keys.value(2).value<ManagedObject*>(), home);
+    }
+}
+
+PeriodActuals actualsOf(const Date& from, const Date& to, ObjectContext& context) {
+    HomeCurrency converter(context);
+    PeriodActuals actuals;
+    addLines(actuals, context, converter, QStringLiteral("Split"),
+             QStringLiteral("splitSet.transaction.account.currencyCode"),
+             Predicate::between(QStringLiteral("splitSet.transaction.date"), predicateValue(from),
+                                predicateValue(to)));
+    addLines(actuals, context, converter, QStringLiteral("Transaction"),
+             QStringLiteral("account.currencyCode"),
+             Predicate::between(QStringLiteral("date"), predicateValue(from), predicateValue(to)) &&
+                 Key(QStringLiteral("splitSet")).isNull());
+    return actuals;
+}
+
+BudgetTrackResult buildTrackResult(const QString& side, const QList<LimitLine>& lines,
+                                   const PeriodActuals& actuals) {
     const bool expenseSide = side == QStringLiteral("expense");
     DL_ASSERT(expenseSide || side == QStringLiteral("income"), "a budget side is \"expense\" or \"income\"");
-    const Date start = budget.startDate();
-    const Date end = budget.endDate();
-
-    QVariantList progress;
-    QVariantList notBudgeted;
-    // A group's row keeps the position in "progress" where its first member came; its members are
-    // gathered here and put into the row at the end.
-    struct GroupMembers {
-        qsizetype position = 0;
-        QVariantList rows;
-    };
-    QHash<const CategoryGroup*, GroupMembers> groups;
+    BudgetTrackResult result;
+    BudgetTrackRow notBudgeted{BudgetTrackRow::Type::Group, QStringLiteral("Not Budgeted")};
+    notBudgeted.isNotBudgeted = true;
+    // A group's row keeps the position in "progress" where its first member came.
+    QHash<const CategoryGroup*, qsizetype> groupPositions;
 
     for (const LimitLine& line : lines) {
         const bool isExpense = line.amount <= Decimal(0);
         if (isExpense != expenseSide)
             continue;
-        const Decimal actual = line.category->amountFromDate(start, end).value_or(Decimal());
-        const QVariantMap row{{kKeyName, line.category->nameWithEmoji()},
-                              {kKeyType, QStringLiteral("category")},
-                              {kKeyCategoryLimit, QVariant::fromValue<ManagedObject*>(line.limit)},
-                              {kKeyLimit, QVariant::fromValue(line.amount)},
-                              {kKeyActual, QVariant::fromValue(actual)}};
-        if (line.amount.isZero() && actual.isZero()) {
-            notBudgeted.append(row);
+        BudgetTrackRow row{BudgetTrackRow::Type::Category, line.category->nameWithEmoji()};
+        row.categoryLimit = line.limit;
+        if (line.limit != nullptr)
+            row.limitID = line.limit->objectID();
+        row.limit = line.amount;
+        row.actual = actuals.byCategory.value(line.category->objectID());
+        if (row.limit.isZero() && row.actual.isZero()) {
+            notBudgeted.categories.append(row);
             continue;
         }
         const CategoryGroup* group = line.category->group();
         if (group == nullptr) {
-            progress.append(row);
+            result.progress.append(row);
             continue;
         }
-        auto members = groups.find(group);
-        if (members == groups.end()) {
-            members = groups.insert(group, GroupMembers{progress.size(), {}});
-            progress.append(groupRow(group->name()));
+        auto position = groupPositions.find(group);
+        if (position == groupPositions.end()) {
+            position = groupPositions.insert(group, result.progress.size());
+            result.progress.append(BudgetTrackRow{BudgetTrackRow::Type::Group, group->name()});
         }
-        members->rows.append(row);
-    }
-    for (const GroupMembers& members : std::as_const(groups)) {
-        QVariantMap row = progress[members.position].toMap();
-        row.insert(kKeyCategories, members.rows);
-        progress[members.position] = row;
+        result.progress[*position].categories.append(row);
     }
 
-    if (expenseSide) {
-        if (const std::optional<Decimal> uncategorized =
-                CategoryDL::uncategorizedAmountFromDate(start, end, contextOf(budget)))
-            progress.append(QVariantMap{{kKeyName, QStringLiteral("Uncategorized")},
-                                        {kKeyType, QStringLiteral("uncategorized")},
-                                        {kKeyLimit, QVariant::fromValue(Decimal())},
-                                        {kKeyActual, QVariant::fromValue(*uncategorized)}});
+    if (expenseSide && actuals.uncategorized) {
+        BudgetTrackRow row{BudgetTrackRow::Type::Uncategorized, QStringLiteral("Uncategorized")};
+        row.actual = *actuals.uncategorized;
+        result.progress.append(row);
     }
-    if (!notBudgeted.isEmpty()) {
-        QVariantMap row = groupRow(QStringLiteral("Not Budgeted"));
-        row.insert(kKeySubtype, QStringLiteral("notBudgeted"));
-        row.insert(kKeyCategories, notBudgeted);
-        progress.append(row);
-    }
-
-    QVariantMap result{
-        {kKeyProgress, progress},
-        {kKeyTotal, QVariantMap{{kKeyName, QStringLiteral("Total")}, {kKeyType, QStringLiteral("total")}}}};
-    Budget::summarizeTrackResult(result);
+    if (!notBudgeted.categories.isEmpty())
+        result.progress.append(notBudgeted);
+    result.summarize();
     return result;
 }
 
@@ -211,8 +233,9 @@ QVariantMap buildTrackResult(const Budget& budget, const QString& side, const QL
 QList<LimitLine> repairedLimits(const Budget& budget) {
     ObjectContext& context = contextOf(budget);
     QList<LimitLine> lines;
+    const QHash<const CategoryDL*, QList<CategoryLimit*>> byCategory = limitsByCategory(budget, context);
     for (CategoryDL* category : CategoryDL::allInContext(context)) {
-        const QList<CategoryLimit*> limits = limitsByCloudID(budget, *category, context);
+        const QList<CategoryLimit*> limits = byCategory.value(category);
         LimitLine line{category, nullptr, Decimal()};
         if (!limits.isEmpty()) {
             line.limit = limits.first();
@@ -318,8 +341,9 @@ void Budget::fixCategoryLimits() {
             context.deleteObject(limit);
         }
     }
+    const QHash<const CategoryDL*, QList<CategoryLimit*>> byCategory = limitsByCategory(*this, context);
     for (CategoryDL* category : CategoryDL::allInContext(context)) {
-        const QList<CategoryLimit*> limits = limitsByCloudID(*this, *category, context);
+        const QList<CategoryLimit*> limits = byCategory.value(category);
         if (limits.isEmpty()) {
             CategoryLimit* limit = CategoryLimit::insertInContext(context);
             limit->setCategory(category);
@@ -336,17 +360,31 @@ void Budget::fixCategoryLimits() {
     }
 }
 
-QVariantMap Budget::track(const QString& side) {
-    fixCategoryLimits();
-    ObjectContext& context = contextOf(*this);
-    const QList<CategoryLimit*> limits = categoryLimits();
-    DL_ASSERT(limits.size() == CategoryDL::countInContext(context),
+namespace {
+// The limits once repaired, one line each.
+QList<LimitLine> trackedLines(Budget& budget) {
+    budget.fixCategoryLimits();
+    const QList<CategoryLimit*> limits = budget.categoryLimits();
+    DL_ASSERT(limits.size() == CategoryDL::countInContext(contextOf(budget)),
               "a budget holds one limit per category after the repair");
     QList<LimitLine> lines;
     lines.reserve(limits.size());
     for (CategoryLimit* limit : limits)
         lines.append(LimitLine{limit->category(), limit, limit->amount()});
-    return buildTrackResult(*this, side, lines);
+    return lines;
+}
+} // namespace
+
+BudgetTrackResult Budget::track(const QString& side) {
+    const QList<LimitLine> lines = trackedLines(*this);
+    return buildTrackResult(side, lines, actualsOf(startDate(), endDate(), contextOf(*this)));
+}
+
+std::pair<BudgetTrackResult, BudgetTrackResult> Budget::trackBothSides() {
+    const QList<LimitLine> lines = trackedLines(*this);
+    const PeriodActuals actuals = actualsOf(startDate(), endDate(), contextOf(*this));
+    return {buildTrackResult(QStringLiteral("expense"), lines, actuals),
+            buildTrackResult(QStringLiteral("income"), lines, actuals)};
 }
 
 void Budget::summarizeTrackResult(QVariantMap& result) {
@@ -382,16 +420,16 @@ bool Budget::isOverBudget(const QVariantMap& row) {
 }
 
 quint64 Budget::countOverBudget() const {
-    const QVariantMap result = buildTrackResult(*this, QStringLiteral("expense"), repairedLimits(*this));
+    const BudgetTrackResult result = buildTrackResult(QStringLiteral("expense"), repairedLimits(*this),
+                                                      actualsOf(startDate(), endDate(), contextOf(*this)));
     quint64 count = 0;
-    for (const QVariant& entry : result.value(kKeyProgress).toList()) {
-        const QVariantMap row = entry.toMap();
-        if (row.value(kKeyType).toString() == QStringLiteral("category")) {
+    for (const BudgetTrackRow& row : result.progress) {
+        if (row.isCategory()) {
             count += isOverBudget(row) ? 1 : 0;
             continue;
         }
-        for (const QVariant& member : row.value(kKeyCategories).toList())
-            count += isOverBudget(member.toMap()) ? 1 : 0;
+        for (const BudgetTrackRow& member : row.categories)
+            count += isOverBudget(member) ? 1 : 0;
     }
     return count;
 }

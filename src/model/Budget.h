@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BudgetTrackResult.h"
 #include "platform/data/Entity.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 
 class CategoryDL;
 class CategoryLimit;
@@ -63,13 +65,18 @@ public:
     void fixCategoryLimits();
 
     // The budget track result of one side, "expense" or "income": "progress" (category, group,
-    // uncategorised and "Not Budgeted" rows) and "total". Repairs the limits first.
-    QVariantMap track(const QString& side);
-    QVariantMap trackExpense() { return track(QStringLiteral("expense")); }
-    QVariantMap trackIncome() { return track(QStringLiteral("income")); }
-    // Recomputes the sums of the group rows and of the total row in place.
+    // uncategorised and "Not Budgeted" rows) and "total". Repairs the limits first. Its map form is
+    // toVariantMap().
+    BudgetTrackResult track(const QString& side);
+    BudgetTrackResult trackExpense() { return track(QStringLiteral("expense")); }
+    BudgetTrackResult trackIncome() { return track(QStringLiteral("income")); }
+    // trackExpense and trackIncome, repairing and reading the period's amounts once for both.
+    std::pair<BudgetTrackResult, BudgetTrackResult> trackBothSides();
+    // Recomputes the sums of the group rows and of the total row in place (typed and map forms).
+    static void summarizeTrackResult(BudgetTrackResult& result) { result.summarize(); }
     static void summarizeTrackResult(QVariantMap& result);
     // The row's limit is above its actual amount (spending went past the limit), compared exactly.
+    static bool isOverBudget(const BudgetTrackRow& row) { return row.limit > row.actual; }
     static bool isOverBudget(const QVariantMap& row);
     // Categories over their limit on the expense side. Reads the budget's limits as the repair would
     // leave them but changes nothing, so it can run on a context of its own that is never saved while

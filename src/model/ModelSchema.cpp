@@ -24,7 +24,18 @@ QList<DataModel::SchemaStep> laterSchemaSteps() {
     // or over one; without these every such query reads the whole table.
     indexes.indexes = {{transaction, {QStringLiteral("date")}},
                        {transaction, {QStringLiteral("account"), QStringLiteral("date")}}};
-    return {indexes};
+    // Writing a transaction costs one entry per index. The account alone is the leading column of the
+    // account-and-day index. Split sets and scheduled items are on few transactions and bank identifiers
+    // on imported ones only, so only the transactions that have them are indexed; the bank identifier
+    // finds the stored lines a bank file repeats, whatever their day.
+    DataModel::SchemaStep cheaperWrites;
+    cheaperWrites.version = 3;
+    cheaperWrites.droppedIndexes = {transaction + QStringLiteral("_splitSet"),
+                                    transaction + QStringLiteral("_scheduledItem")};
+    cheaperWrites.indexes = {{transaction, {QStringLiteral("splitSet")}, true},
+                             {transaction, {QStringLiteral("scheduledItem")}, true},
+                             {transaction, {QStringLiteral("ofxFitID")}, true}};
+    return {indexes, cheaperWrites};
 }
 } // namespace
 

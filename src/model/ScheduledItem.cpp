@@ -526,12 +526,16 @@ QList<UpcomingTransaction> ScheduledItem::upcomingTransactionsUntil(const Date& 
                                                                     ObjectContext& context) {
     QList<UpcomingTransaction> records = gatherOccurrences(lastDay, context);
     HomeCurrency converter(context);
+    // Each account's currency is looked up once, not once per occurrence.
+    QHash<const Account*, Currency*> currencies;
     Decimal balance = startBalance;
     for (UpcomingTransaction& record : records) {
         const ScheduledItem* item = record.scheduledTransaction();
         const Account* source = item->account();
         record.setAmount(item->amount());
-        record.setAmountCurrency(source == nullptr ? nullptr : source->currency());
+        if (source != nullptr && !currencies.contains(source))
+            currencies.insert(source, source->currency());
+        record.setAmountCurrency(source == nullptr ? nullptr : currencies.value(source));
         // Money moved between two of the user's accounts does not change their total.
         if (!item->isTransfer())
             balance += converter.toHome(item->amount(), source, "scheduled amount");

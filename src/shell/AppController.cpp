@@ -14,6 +14,7 @@
 #include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
+#include "shell/MenuCommands.h"
 #include "shell/ShellServices.h"
 #include "shell/developer/DeveloperMenu.h"
 #include "shell/prompts/ReviewPleadController.h"
@@ -182,6 +183,10 @@ void AppController::buildMainWindow() {
             &AppController::sourceListSelectionChanged);
     MainToolbar* toolbar = window->toolbar();
     connect(toolbar, &MainToolbar::commandRequested, this, &AppController::commandRequested);
+    connect(toolbar, &MainToolbar::commandRequested, this, [this](const QString& command) {
+        if (command == QLatin1String("showLinkSheet") && MenuCommands::hasPerformer(command))
+            showLinkSheet();
+    });
     connect(toolbar, &MainToolbar::searchRequested, this, &AppController::search);
     // The Edit menu shows whether there is something to undo whenever it opens.
     connect(window, &MainWindow::editMenuWillOpen, this, &AppController::updateUndoActions);

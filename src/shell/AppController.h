@@ -23,10 +23,13 @@
 class Account;
 class Budget;
 class BreakdownScreen;
+class BudgetScreen;
 class CoreDataController;
 class MainWindow;
 class MainToolbar;
 class ObjectContext;
+class ScheduledItem;
+class ScheduledScreen;
 class TrendsController;
 class TrendsPane;
 class Transaction;
@@ -136,7 +139,13 @@ public:
     void showAccount(Account* account);
     void cancelSearch();
     void showScheduled();
+    // The scheduled screen, made the first time Scheduled is shown; null before.
+    ScheduledScreen* scheduledController() const;
+    // Selects Scheduled in the sidebar, then the item's row on its screen.
+    void revealScheduledItem(ScheduledItem* item);
     void showBudget(Budget* budget);
+    // The budget screen, made the first time a budget is shown; null before.
+    BudgetScreen* budgetController() const;
     void showBreakdown();
     void showBreakdownPeriod(const Date& date);
     // The breakdown screen, made the first time Breakdown is shown; null before.
@@ -146,6 +155,9 @@ public:
     TrendsController* trendsController() const { return trendsController_.get(); }
     TrendsPane* trendsPane() const;
     void switchToScheduled();
+    // The bank link: the country sheet, then the link window for the chosen country.
+    void showLinkSheet();
+    void showLinkWindow(const QString& countryCode);
     bool isShowingEmptyView() const;
     // The sidebar's selection: pairs each row with its screen and toolbar set.
     void sourceListSelectionChanged(const SidebarItem& item);
@@ -222,6 +234,8 @@ private:
     std::unique_ptr<TrendsController> trendsController_;
     QPointer<TrendsPane> trendsPane_; // the main window's child once shown
     QPointer<QWidget> breakdownView_; // the breakdown screen, a child of the window once shown
+    QPointer<QWidget> scheduledView_; // the scheduled screen, a child of the window once shown
+    QPointer<QWidget> budgetView_;    // the budget screen, likewise
     QList<SortDescriptor> accountSort_;
 
     bool stickyDateIsOn_ = false;

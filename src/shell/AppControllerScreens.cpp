@@ -2,8 +2,11 @@
 
 // What fills the main window: the screens of the right pane, the sidebar's selection and the toolbar sets.
 
+#include "import/banksync/ui/BankLink.h"
 #include "model/Account.h"
 #include "model/Budget.h"
+#include "planning/budget/BudgetScreen.h"
+#include "planning/scheduled/ScheduledScreen.h"
 #include "platform/data/ObjectContext.h"
 #include "reports/breakdown/BreakdownScreen.h"
 #include "reports/trends/TrendsController.h"
@@ -14,6 +17,16 @@
 #include "shell/sidebar/SourceList.h"
 
 #include <QLabel>
+
+// ---- The bank link
+
+void AppController::showLinkSheet() {
+    BankLink::showLinkSheet();
+}
+
+void AppController::showLinkWindow(const QString& countryCode) {
+    BankLink::showLinkWindow(countryCode);
+}
 
 // ---- The right pane
 
@@ -77,14 +90,50 @@ void AppController::showMissingScreen() {
     showEmptyView();
 }
 
+ScheduledScreen* AppController::scheduledController() const {
+    return static_cast<ScheduledScreen*>(scheduledView_.data());
+}
+
 void AppController::showScheduled() {
-    showMissingScreen();
+    if (!window_)
+        return;
+    ScheduledScreen* screen = scheduledController();
+    if (!screen) {
+        screen = new ScheduledScreen(*managedObjectContext());
+        scheduledView_ = screen;
+        screen->setSaveHandler([this] { save(); });
+        connect(this, &AppController::commandRequested, screen, &ScheduledScreen::handleCommand);
+    }
+    switchView(screen);
+    screen->setup();
+}
+
+void AppController::revealScheduledItem(ScheduledItem* item) {
+    switchToScheduled();
+    if (ScheduledScreen* screen = scheduledController())
+        screen->selectItem(item);
+}
+
+BudgetScreen* AppController::budgetController() const {
+    return static_cast<BudgetScreen*>(budgetView_.data());
 }
 
 void AppController::showBudget(Budget* budget) {
-    showMissingScreen();
-    if (!budget)
+    if (!budget || !window_) {
+        showMissingScreen();
         return;
+    }
+    BudgetScreen* screen = budgetController();
+    if (!screen) {
+        screen = new BudgetScreen(*managedObjectContext());
+        budgetView_ = screen;
+        screen->setSaveHandler([this] { save(); });
+        connect(this, &AppController::commandRequested, screen, &BudgetScreen::handleCommand);
+    }
+    screen->setToolbar(window_->toolbar());
+    screen->showBudget(budget);
+    switchView(screen);
+    screen->didSwitchToBudget();
     const qint64 months = budget->months();
     mixpanelTrack(months == 1    ? QStringLiteral("Viewed Budget: One Month")
                   : months == 12 ? QStringLiteral("Viewed Budget: Annual")

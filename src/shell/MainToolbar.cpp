@@ -4,6 +4,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "reports/trends/LegendButton.h"
 #include "shell/controls/NamedImages.h"
+#include "transactions/SearchTitleView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,9 +75,7 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
         emit searchRequested(searchField_->text());
     });
 
-    searchTitleView_ = new QLabel(this);
-    searchTitleView_->setObjectName(QStringLiteral("searchTitleView"));
-    searchTitleView_->setTextFormat(Qt::PlainText);
+    searchTitleView_ = new SearchTitleView(this);
     searchTitleItem_ = widgetItem(kSearchTitle, searchTitleView_);
 }
 

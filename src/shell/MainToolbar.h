@@ -12,6 +12,7 @@ class LegendButton;
 class QLabel;
 class QLineEdit;
 class QTimer;
+class SearchTitleView;
 
 // The main window's toolbar. Its items are QActions named by their identifiers; the first item
 // ("ToolbarItemTransactionSpace") always stays and spans the sidebar's width, so that the screen's items
@@ -68,7 +69,7 @@ public:
 
     QLineEdit* searchField() const { return searchField_; }
     QAction* searchFieldItem() const { return searchFieldItem_; }
-    QLabel* searchTitleView() const { return searchTitleView_; }
+    SearchTitleView* searchTitleView() const { return searchTitleView_; }
 
     // References the factory keeps to the items it made last; null while their item is not shown.
     QAction* bankSyncButton() const { return bankSyncButton_; }
@@ -102,7 +103,7 @@ private:
     QWidget* leftSpace_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QWidgetAction* searchFieldItem_ = nullptr;
-    QLabel* searchTitleView_ = nullptr;
+    SearchTitleView* searchTitleView_ = nullptr;
     QWidgetAction* searchTitleItem_ = nullptr;
     QTimer* searchPause_ = nullptr;
 

@@ -4,6 +4,7 @@
 #include "model/Budget.h"
 #include "model/ScheduledItem.h"
 #include "model/Transaction.h"
+#include "planning/scheduled/ScheduledScreen.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Workspace.h"
@@ -317,7 +318,8 @@ void MenuCommands::resetDucatel() {
     if (Alerts::run(second, app_.window()) != 1)
         return;
     // No count of the sidebar reads the store while it is erased.
-    if (SourceList* list = app_.window() ? app_.window()->sourceList() : nullptr; list && list->sidebarModel())
+    if (SourceList* list = app_.window() ? app_.window()->sourceList() : nullptr;
+        list && list->sidebarModel())
         list->sidebarModel()->budgetBadgeCounter().stop();
     app_.coreDataController().deleteDucatelDataAndICloud();
 }
@@ -340,5 +342,7 @@ void MenuCommands::cloneScheduledFrom(Transaction* transaction) {
     while (item->isDue())
         item->skip();
     app->save();
-    app->switchToScheduled();
+    app->revealScheduledItem(item);
+    if (ScheduledScreen* screen = app->scheduledController())
+        screen->edit();
 }

@@ -44,7 +44,7 @@ public:
     // Reloads the sidebar, selects All Accounts, saves and shows its screen.
     void afterDelete();
     // A new monthly scheduled item from the transaction, starting at its first occurrence not yet due;
-    // saved and selected in the Scheduled screen (whose editor opens when that screen exists).
+    // saved, selected in the Scheduled screen and opened in its editor.
     static void cloneScheduledFrom(Transaction* transaction);
 
     // Whether the first-run window is shown (only help stays enabled then).

@@ -1,6 +1,9 @@
 #include "shell/Screens.h"
 
+#include "import/banksync/ui/BankLink.h"
+#include "planning/budget/BudgetScreen.h"
 #include "planning/panes/PreferencePanes.h"
+#include "planning/scheduled/ScheduledScreen.h"
 #include "shell/preferences/ShellPreferences.h"
 #include "transactions/AccountViewController.h"
 
@@ -8,7 +11,10 @@ namespace Screens {
 
 void installAll() {
     AccountViewController::install();
+    BudgetScreen::install();
     PreferencePanes::install();
+    BankLink::install();
+    ScheduledScreen::install();
     ShellPreferences::install();
 }
 

@@ -1,25 +1,78 @@
 #include "transactions/AccountViewController.h"
 
+#include "model/Account.h"
+#include "model/Transaction.h"
 #include "platform/data/ChangeFeed.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/foundation/Assert.h"
 #include "platform/ui/Alerts.h"
 #include "shell/AppController.h"
+#include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
+#include "shell/MenuCommands.h"
+#include "shell/controls/NamedImages.h"
+#include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/StatusBar.h"
 #include "shell/controls/StatusField.h"
 #include "store/CoreDataController.h"
+#include "transactions/SearchTitleView.h"
 #include "transactions/TransactionListServices.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
+#include "transactions/sheets/EditAccountSheet.h"
+#include "transactions/sheets/NewAccountSheet.h"
+#include "transactions/sheets/TransferSheet.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <utility>
+
+namespace {
+const QString kWelcomeImage = QStringLiteral("WelcomeTransactionIcon");
+constexpr int kWelcomeButtonWidth = 227;
+
+QString imageOfAccountType(const QString& type) {
+    static const QHash<QString, QString> images{
+        {QStringLiteral("cash"), QStringLiteral("SidebarIconCash")},
+        {QStringLiteral("checking"), QStringLiteral("SidebarIconChecking")},
+        {QStringLiteral("savings"), QStringLiteral("SidebarIconSavings")},
+        {QStringLiteral("credit_card"), QStringLiteral("SidebarIconCreditCard")},
+        {QStringLiteral("other"), QStringLiteral("SidebarIconOther")},
+    };
+    // A type outside the list is refused by the account's validation before it is ever saved.
+    return images.value(type, QStringLiteral("SidebarIconOther"));
+}
+} // namespace
 
 void AccountViewController::install() {
     AppController::setAccountScreenFactory([](AppController& app) -> std::unique_ptr<AccountScreen> {
         return std::make_unique<AccountViewController>(app);
     });
+    const auto onScreen = [](void (AccountViewController::*command)()) {
+        return [command] {
+            if (AccountViewController* screen = shared())
+                (screen->*command)();
+        };
+    };
+    MenuCommands::registerPerformer(QStringLiteral("addAccount"),
+                                    {onScreen(&AccountViewController::addAccount), {}});
+    MenuCommands::registerPerformer(QStringLiteral("editAccount"),
+                                    {onScreen(&AccountViewController::editAccount), {}});
+    MenuCommands::registerPerformer(QStringLiteral("transfer"),
+                                    {onScreen(&AccountViewController::transfer), {}});
+    MenuCommands::registerPerformer(QStringLiteral("toggleRunningBalance"),
+                                    {onScreen(&AccountViewController::toggleBalanceColumn), [] {
+                                         AccountViewController* screen = shared();
+                                         return screen && screen->list_->balanceColumnIsShowing();
+                                     }});
+}
+
+AccountViewController* AccountViewController::shared() {
+    AppController* app = AppController::shared();
+    return app ? dynamic_cast<AccountViewController*>(app->accountViewController()) : nullptr;
 }
 
 AccountViewController::AccountViewController(AppController& appController)
@@ -31,40 +84,58 @@ AccountViewController::AccountViewController(AppController& appController)
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    listView_ = new TransactionsTableView(*list_, view);
+    transactionsTablePlaceholder_ = new QStackedWidget(view);
+    transactionsTablePlaceholder_->setObjectName(QStringLiteral("transactionsTablePlaceholder"));
+    listView_ = new TransactionsTableView(*list_, transactionsTablePlaceholder_);
     statusBar_ = new StatusBar(view);
     statusBar_->secondaryLabel()->clear();
     statusBar_->setDelegate(this);
-    layout->addWidget(listView_, 1);
+    layout->addWidget(transactionsTablePlaceholder_, 1);
     layout->addWidget(statusBar_);
     view_ = view;
+    switchTo(listView_);
 
-    connect(list_.get(), &TransactionsTableController::statusMessageUpdated, statusBar_->statusField(),
-            &QLabel::setText);
+    // The status bar speaks for the list in view: the hidden one follows its changes silently.
+    connect(list_.get(), &TransactionsTableController::statusMessageUpdated, this,
+            [this](const QString& message) {
+                if (!isShowingSearchView())
+                    statusBar_->statusField()->setText(message);
+            });
+    connect(list_.get(), &TransactionsTableController::didCloseEditPanel, this,
+            &AccountViewController::updateWelcome);
+    // The toolbar's items of this screen.
     connect(&ac_, &AppController::commandRequested, this, [this](const QString& command) {
-        if (command == QLatin1String("newTransaction") && ac_.isShowingAccountView())
+        if (!ac_.isShowingAccountView())
+            return;
+        if (command == QLatin1String("newTransaction"))
             newTransaction();
+        else if (command == QLatin1String("transfer"))
+            transfer();
+        else if (command == QLatin1String("editAccount"))
+            editAccount();
     });
-    ChangeFeed& feed = ChangeFeed::shared();
-    connect(&feed, &ChangeFeed::changes, this, [this](const ChangeSet& changes) {
-        list_->model()->applyChanges(changes.inserted, changes.updated, changes.deleted);
-        list_->updateStatusMessage();
-    });
-    connect(&feed, &ChangeFeed::refreshAll, this, [this] {
+    connectChanges(*list_);
+    connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, [this] {
         if (std::exchange(ownRefresh_, false))
             return;
         list_->refreshTransactionsView();
+        if (TransactionsTableController* results =
+                searchController_ ? searchController_->transactionsTableController() : nullptr)
+            results->refreshTransactionsView();
     });
     refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
         CoreDataController::kRefreshAllViewsNotification,
         [this](const NotificationCenter::Notification& notification) {
-            ownRefresh_ = notification.userInfo.value(QStringLiteral("Sender")).value<void*>() == list_.get();
+            const void* sender = notification.userInfo.value(QStringLiteral("Sender")).value<void*>();
+            ownRefresh_ = sender == list_.get() ||
+                          (searchController_ && sender == searchController_->transactionsTableController());
+            updateWelcome();
         });
 }
 
 AccountViewController::~AccountViewController() {
     NotificationCenter::defaultCenter().removeObserver(refreshObserver_);
-    delete view_.data(); // before the list it shows
+    delete view_.data(); // before the lists it shows
     TransactionListServices::reset();
 }
 
@@ -93,40 +164,74 @@ void AccountViewController::connectServices() {
     };
 }
 
+void AccountViewController::connectChanges(TransactionsTableController& list) {
+    connect(&ChangeFeed::shared(), &ChangeFeed::changes, &list, [&list](const ChangeSet& changes) {
+        list.model()->applyChanges(changes.inserted, changes.updated, changes.deleted);
+        list.updateStatusMessage();
+    });
+}
+
 QWidget* AccountViewController::transactionsView() {
     return view_;
 }
 
-// Every change of source starts with the plain balance.
+Account* AccountViewController::account() const {
+    return account_.isNull() ? nullptr : Account::findByID(account_, *ac_.managedObjectContext());
+}
+
+// ---- Sources
+
 void AccountViewController::showAllAccounts() {
-    list_->setShowReconciledBalance(false);
-    statusBar_->statusField()->setToolTip(QString());
-    statusBar_->balanceDisclosureIcon()->hide();
-    list_->showAllTransactions();
+    account_ = ObjectID();
+    if (isShowingSearchView())
+        updateSearchResult();
+    else
+        updateAccountView();
 }
 
 void AccountViewController::showAccount(Account* account) {
+    account_ = account ? account->objectID() : ObjectID();
+    if (isShowingSearchView())
+        updateSearchResult();
+    else
+        updateAccountView();
+}
+
+// Every change of source starts with the plain balance.
+void AccountViewController::updateAccountView() {
+    DL_ASSERT(!isShowingSearchView(), "updateAccountView is not for the search results");
     list_->hideBalanceColumn();
     list_->setShowReconciledBalance(false);
     statusBar_->statusField()->setToolTip(QString());
-    list_->showTransactionsForAccount(account);
-    statusBar_->balanceDisclosureIcon()->show();
+    if (Account* shown = account()) {
+        list_->showTransactionsForAccount(shown);
+        statusBar_->balanceDisclosureIcon()->show();
+    } else {
+        list_->showAllTransactions();
+        statusBar_->balanceDisclosureIcon()->hide();
+    }
+    updateWelcome();
 }
-
-void AccountViewController::search(const QString&) {}
-
-void AccountViewController::cancelSearch() {}
 
 bool AccountViewController::isAccountSpecific() const {
     return list_->isAccountSpecific();
 }
 
 bool AccountViewController::editPanelIsOpen() const {
-    return list_->editPanelIsOpen();
+    TransactionsTableController* results =
+        searchController_ ? searchController_->transactionsTableController() : nullptr;
+    return list_->editPanelIsOpen() || (results && results->editPanelIsOpen());
+}
+
+// ---- Status bar
+
+void AccountViewController::updateStatusMessage(const QString& message) {
+    if (isShowingSearchView())
+        statusBar_->statusField()->setText(message);
 }
 
 void AccountViewController::statusFieldClicked() {
-    if (!list_->isAccountSpecific())
+    if (isShowingSearchView() || !list_->isAccountSpecific())
         return;
     const bool cleared = !list_->showReconciledBalance();
     list_->setShowReconciledBalance(cleared);
@@ -134,10 +239,187 @@ void AccountViewController::statusFieldClicked() {
     list_->refreshTransactionsView();
 }
 
+// ---- The empty state
+
+qint64 AccountViewController::allTransactionsCount() const {
+    return ac_.managedObjectContext()->countForFetchRequest(
+        FetchRequest::forEntity(QStringLiteral("Transaction"), Key(QStringLiteral("account")).isNotNull()));
+}
+
+bool AccountViewController::isWelcome() const {
+    return secondLevelWelcome_ && transactionsTablePlaceholder_->currentWidget() == secondLevelWelcome_;
+}
+
+void AccountViewController::updateWelcome() {
+    if (isShowingSearchView())
+        return; // the results stay; the list behind them decides when the search ends
+    const bool any = allTransactionsCount() > 0;
+    if (any && isWelcome())
+        hideWelcome();
+    else if (!any && !isWelcome())
+        showWelcome();
+}
+
+void AccountViewController::showWelcome() {
+    if (!secondLevelWelcome_) {
+        secondLevelWelcome_ = SecondLevelWelcomeView::instantiate(transactionsTablePlaceholder_);
+        secondLevelWelcome_->setObjectName(QStringLiteral("secondLevelWelcome"));
+        secondLevelWelcome_->setImage(
+            QIcon(NamedImages::path(kWelcomeImage)), QStringLiteral("Add your first\ntransaction"),
+            QStringLiteral(
+                "A transaction can be an expense, income or transfer.\nBe sure to enter a category "
+                "so you can analyze your\nspending later."),
+            this, &AccountViewController::newTransaction, QStringLiteral("Add a transaction"),
+            kWelcomeButtonWidth);
+    }
+    switchTo(secondLevelWelcome_);
+}
+
+void AccountViewController::hideWelcome() {
+    switchTo(listView_);
+}
+
+// ---- Adding
+
 void AccountViewController::newTransaction() {
+    // The editor opens in the list the user is about to see: the search ends first, and the placeholder
+    // gives way to the list.
+    if (isShowingSearchView())
+        cancelSearch();
+    if (isWelcome())
+        hideWelcome();
     list_->addTransaction();
 }
 
 void AccountViewController::toggleBalanceColumn() {
     list_->toggleBalanceColumn();
+}
+
+// ---- Searching
+
+void AccountViewController::makeSearchController() {
+    if (searchController_)
+        return;
+    // The search reads the saved store on a context of its own, so that ten years of transactions are
+    // searched without the window waiting.
+    searchController_ = std::make_unique<SearchController>(*ac_.managedObjectContext(),
+                                                           ac_.coreDataController().persistentStore());
+    searchController_->setParentController(this);
+    searchController_->loadTransactionsTable();
+    TransactionsTableController* results = searchController_->transactionsTableController();
+    searchView_ = new TransactionsTableView(*results, transactionsTablePlaceholder_);
+    searchView_->setObjectName(QStringLiteral("searchView"));
+    connectChanges(*results);
+}
+
+bool AccountViewController::isShowingSearchView() const {
+    return searchView_ && transactionsTablePlaceholder_->currentWidget() == searchView_;
+}
+
+void AccountViewController::search(const QString& text) {
+    makeSearchController();
+    if (text.isEmpty()) {
+        cancelSearch();
+        return;
+    }
+    ac_.save();
+    if (!isShowingSearchView()) {
+        // An edit open in the list is written back before the list is hidden.
+        if (list_->editPanelIsOpen()) {
+            list_->closeEditPanelWriteChanges(true);
+            ac_.save();
+        }
+        transitionToolbarToSearch(true);
+        switchTo(searchView_);
+    }
+    searchController_->searchWithString(text);
+}
+
+void AccountViewController::cancelSearch() {
+    if (MainToolbar* toolbar = ac_.toolbar())
+        toolbar->searchField()->clear();
+    statusBar_->secondaryLabel()->clear();
+    if (searchController_)
+        if (TransactionsTableController* results = searchController_->transactionsTableController();
+            results && results->editPanelIsOpen()) {
+            results->closeEditPanelWriteChanges(true);
+            ac_.save();
+        }
+    switchTo(listView_);
+    transitionToolbarToSearch(false);
+    updateAccountView();
+}
+
+void AccountViewController::updateSearchResult() {
+    DL_ASSERT(isShowingSearchView(), "updateSearchResult should only be called when search view is shown");
+    MainToolbar* toolbar = ac_.toolbar();
+    searchController_->searchWithString(toolbar ? toolbar->searchField()->text()
+                                                : searchController_->currentSearchString());
+}
+
+void AccountViewController::updateSearchTitlesWithCount(qsizetype count) {
+    if (MainToolbar* toolbar = ac_.toolbar()) {
+        SearchTitleView* title = toolbar->searchTitleView();
+        const Account* shown = account();
+        title->setImageNamed(shown ? imageOfAccountType(shown->type())
+                                   : QStringLiteral("SidebarIconAllAccounts"));
+        title->textField()->setText(
+            QStringLiteral("Searching \"%1\"").arg(shown ? shown->name() : QStringLiteral("All Accounts")));
+    }
+    statusBar_->secondaryLabel()->setText(QStringLiteral("%1 %2").arg(count).arg(
+        count == 1 ? QStringLiteral("Transaction Found") : QStringLiteral("Transactions Found")));
+}
+
+void AccountViewController::transitionToolbarToSearch(bool toSearch) {
+    if (toSearch)
+        ac_.showSearchToolbar();
+    else
+        ac_.showAccountToolbar();
+}
+
+void AccountViewController::switchTo(QWidget* view) {
+    if (transactionsTablePlaceholder_->indexOf(view) < 0)
+        transactionsTablePlaceholder_->addWidget(view);
+    transactionsTablePlaceholder_->setCurrentWidget(view);
+}
+
+// ---- The account sheets
+
+NewAccountSheet* AccountViewController::newAccountSheet() const {
+    return newAccountSheet_;
+}
+
+EditAccountSheet* AccountViewController::editAccountSheet() const {
+    return editAccountSheet_;
+}
+
+TransferSheet* AccountViewController::transferSheet() const {
+    return transferSheet_;
+}
+
+void AccountViewController::addAccount() {
+    if (!newAccountSheet_)
+        newAccountSheet_ = new NewAccountSheet(ac_, ac_.window());
+    newAccountSheet_->newAccountOnWindow(ac_.window());
+}
+
+void AccountViewController::editAccount() {
+    const SidebarItem selected = ac_.selectedSourceListItem();
+    if (selected.kind != SidebarItem::Kind::Account)
+        return;
+    Account* edited = Account::findByID(selected.objectID, *ac_.managedObjectContext());
+    if (!edited)
+        return;
+    if (!editAccountSheet_)
+        editAccountSheet_ = new EditAccountSheet(ac_, ac_.window());
+    editAccountSheet_->editAccount(edited, ac_.window());
+}
+
+void AccountViewController::transfer() {
+    Account* source = account();
+    if (!source || !ac_.isShowingAccountViewForAccount())
+        return;
+    if (!transferSheet_)
+        transferSheet_ = new TransferSheet(ac_, ac_.window());
+    transferSheet_->showSheet(source);
 }

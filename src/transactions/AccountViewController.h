@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/data/ObjectID.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/AccountScreen.h"
 #include "shell/controls/StatusBarDelegate.h"
+#include "transactions/SearchController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,17 +13,29 @@
 
 class Account;
 class AppController;
+class EditAccountSheet;
+class NewAccountSheet;
+class TransferSheet;
+class QStackedWidget;
+class SecondLevelWelcomeView;
 class StatusBar;
 class TransactionsTableController;
 class TransactionsTableView;
 
-// The account screen: the transactions list of one account or of all accounts, with the status bar under
-// it showing the list's status message (a click in an account list switches between the balance and the
-// cleared balance). It serves the toolbar's New Transaction. The list follows the change feed: each change
-// set updates exactly the rows it names, and a refresh of all views from elsewhere (undo, redo, a merge, a
-// rolled-back save) reads the list again. The search results are not part of this screen yet: searching
-// leaves the list as it is. Main thread only.
-class AccountViewController : public QObject, public AccountScreen, public StatusBarDelegate {
+// The account screen: the transactions list of one account or of all accounts, the search results, or,
+// while the database holds no transaction at all, a placeholder inviting the first one; under them the
+// status bar with the list's status message (a click in an account list switches between the balance and
+// the cleared balance) and the number of search results.
+//
+// Searching comes from the toolbar's search field: the results show the searched account's transactions
+// (all accounts' in All Accounts) whose keywords contain the text; another account chosen in the sidebar
+// while searching runs the same text on it, and an empty text or another kind of screen ends the search.
+// The lists follow the change feed: each change set updates exactly the rows it names, and a refresh of all
+// views from elsewhere (undo, redo, a merge, a rolled-back save) reads them again. Main thread only.
+class AccountViewController : public QObject,
+                              public AccountScreen,
+                              public StatusBarDelegate,
+                              public SearchController::Parent {
     Q_OBJECT
 public:
     static inline const QString kClearedBalanceTooltip =
@@ -29,8 +43,11 @@ public:
                        "reconciliation, "
                        "the cleared balance should match the bank's balance.");
 
-    // Registers the screen with the shell; the executable and the tests call it before start-up.
+    // Registers the screen and its menu commands with the shell; the executable and the tests call it
+    // before start-up.
     static void install();
+    // The screen of the running application, or none.
+    static AccountViewController* shared();
 
     // Points the list's services at the application (its save, alerts and shared state) until destroyed.
     explicit AccountViewController(AppController& appController);
@@ -42,30 +59,76 @@ public:
     void showAccount(Account* account) override;
     void search(const QString& text) override;
     void cancelSearch() override;
-    bool isShowingSearchView() const override { return false; }
+    bool isShowingSearchView() const override;
     bool isAccountSpecific() const override;
     bool editPanelIsOpen() const override;
 
     // StatusBarDelegate
     void statusFieldClicked() override;
 
+    // SearchController::Parent
+    Account* searchedAccount() const override { return account(); }
+    void updateStatusMessage(const QString& message) override;
+    void updateSearchTitlesWithCount(qsizetype count) override;
+
+    // The account shown; none for all accounts.
+    Account* account() const;
     TransactionsTableController& transactionsTableController() const { return *list_; }
     TransactionsTableView* listView() const { return listView_; }
+    // Null before the first search.
+    SearchController* searchController() const { return searchController_.get(); }
+    TransactionsTableView* searchView() const { return searchView_; }
     StatusBar* statusBar() const { return statusBar_; }
-    // The toolbar's New Transaction while this screen is shown: adds a transaction and opens the editor.
+    QStackedWidget* transactionsTablePlaceholder() const { return transactionsTablePlaceholder_; }
+    SecondLevelWelcomeView* secondLevelWelcome() const { return secondLevelWelcome_; }
+
+    // New Transaction (the toolbar, the menu, the placeholder's button): adds a transaction to the list
+    // shown after the search ends, and opens the editor on it.
     void newTransaction();
     void toggleBalanceColumn();
 
+    // The sheets of the account commands, each made on first use and kept.
+    void addAccount();
+    // The account selected in the sidebar.
+    void editAccount();
+    // From the account shown to another.
+    void transfer();
+    NewAccountSheet* newAccountSheet() const;
+    EditAccountSheet* editAccountSheet() const;
+    TransferSheet* transferSheet() const;
+
+    // The empty state.
+    void updateWelcome();
+    void showWelcome();
+    void hideWelcome();
+    bool isWelcome() const;
+    // The number of transactions over all accounts.
+    qint64 allTransactionsCount() const;
+
 private:
     void connectServices();
+    void connectChanges(TransactionsTableController& list);
+    void updateAccountView();
+    void updateSearchResult();
+    void transitionToolbarToSearch(bool toSearch);
+    void switchTo(QWidget* view);
+    void makeSearchController();
 
     AppController& ac_;
     std::unique_ptr<TransactionsTableController> list_;
+    std::unique_ptr<SearchController> searchController_;
+    ObjectID account_;
     QPointer<QWidget> view_; // the main window holds it once shown
+    QStackedWidget* transactionsTablePlaceholder_ = nullptr;
     TransactionsTableView* listView_ = nullptr;
+    TransactionsTableView* searchView_ = nullptr;
+    SecondLevelWelcomeView* secondLevelWelcome_ = nullptr;
     StatusBar* statusBar_ = nullptr;
+    QPointer<NewAccountSheet> newAccountSheet_;
+    QPointer<EditAccountSheet> editAccountSheet_;
+    QPointer<TransferSheet> transferSheet_;
     NotificationCenter::Token refreshObserver_ = 0;
-    // The refresh of all views that the list itself asks for after its own change: the change came as a
-    // change set already, and the list is not read again for it.
+    // The refresh of all views that a list here asks for after its own change: the change came as a change
+    // set already, and the lists are not read again for it.
     bool ownRefresh_ = false;
 };

@@ -11,6 +11,7 @@
 #include "transactions/CategoryField.h"
 #include "transactions/CheckNumberFormatter.h"
 #include "transactions/CurrencyField.h"
+#include "transactions/PayeeCompleter.h"
 #include "transactions/SplitRowController.h"
 #include "transactions/TransactionListServices.h"
 #include "transactions/TransactionsTableController.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,7 +51,6 @@ void EditViewController::buildFields() {
     checkNumberField_->setMaximumWidth(80);
     titleField_ = new QLineEdit(this);
     titleField_->setPlaceholderText(tr("Payee"));
-    titleField_->installEventFilter(this);
     currencyField_ = new CurrencyField(this);
     notesField_ = new QLineEdit(this);
     notesField_->setPlaceholderText(tr("Notes"));
@@ -81,7 +82,24 @@ void EditViewController::buildFields() {
     accountLayout->addWidget(accountPopup_, 1);
     accountLayout->addStretch(2);
 
-    bankRow_ = new QWidget(this);
+    // The advanced area, folded under its disclosure button: the bank's own line of a matched or imported
+    // transaction, and the account of a transaction edited in the list of all accounts.
+    disclosureButton_ = new QToolButton(this);
+    disclosureButton_->setObjectName(QStringLiteral("disclosureButton"));
+    disclosureButton_->setCheckable(true);
+    disclosureButton_->setAutoRaise(true);
+    disclosureButton_->setFocusPolicy(Qt::NoFocus);
+    disclosureButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosureButton_->setText(tr("Details"));
+    advancedView_ = new QWidget(this);
+    auto* advancedLayout = new QVBoxLayout(advancedView_);
+    advancedLayout->setContentsMargins(0, 0, 0, 0);
+    advancedLayout->setSpacing(4);
+    advancedAccountRow_ = new QLabel(advancedView_);
+    advancedAccountRow_->setTextFormat(Qt::PlainText);
+    bankRow_ = new QWidget(advancedView_);
+    advancedLayout->addWidget(bankRow_);
+    advancedLayout->addWidget(advancedAccountRow_);
     auto* bankLayout = new QHBoxLayout(bankRow_);
     bankLayout->setContentsMargins(0, 0, 0, 0);
     bankTitle_ = new QLabel(bankRow_);
@@ -103,7 +121,8 @@ void EditViewController::buildFields() {
     grid->addWidget(splitsView_, 1, 0, 1, 3, Qt::AlignTop);
     grid->addWidget(notesField_, 1, 3, Qt::AlignTop);
     grid->addWidget(accountRow_, 2, 0, 1, 4);
-    grid->addWidget(bankRow_, 3, 0, 1, 4);
+    grid->addWidget(disclosureButton_, 3, 0, 1, 4, Qt::AlignLeft);
+    grid->addWidget(advancedView_, 4, 0, 1, 4);
     grid->setColumnStretch(2, 3);
     grid->setColumnStretch(3, 2);
 
@@ -114,9 +133,15 @@ void EditViewController::buildFields() {
     connect(splitButton_, &QPushButton::clicked, this, &EditViewController::split);
     connect(currencyField_->amountField(), &AmountField::amountChanged, this,
             &EditViewController::amountChanged);
-    connect(titleField_, &QLineEdit::textEdited, this, &EditViewController::payeeEdited);
-    connect(titleField_, &QLineEdit::editingFinished, this, &EditViewController::payeeEditingEnded);
+    payeeCompleter_ = new PayeeCompleter(titleField_, context_);
+    connect(payeeCompleter_, &PayeeCompleter::completionAccepted, this, &EditViewController::payeeAccepted);
     connect(accountPopup_, &QComboBox::activated, this, [this] { accountChosen(); });
+    connect(disclosureButton_, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            showAdvanced();
+        else
+            hideAdvanced();
+    });
     connect(undoMatchButton_, &QPushButton::clicked, this, [this] {
         if (transaction_)
             parentController_.undoMatch(transaction_);
@@ -129,8 +154,7 @@ void EditViewController::setup(bool isAdd) {
     DL_ASSERT(transaction_ != nullptr, "the editor opens on a transaction");
     isAdd_ = isAdd;
     disableSaveOnEnter_ = false;
-    userPressedDelete_ = false;
-    currentCompletion_.clear();
+    payeeCompleter_->reset();
     Transaction* t = transaction_;
 
     choosesAccount_ = isAdd && !parentController_.isAccountSpecific();
@@ -206,6 +230,31 @@ void EditViewController::layOutBankRows() {
             (matched ? tr("Matched with the bank's \"%1\", %2") : tr("From the bank: \"%1\", %2"))
                 .arg(t->ofxTitle(), day));
     }
+    const bool showsAccount = !isAdd_ && !parentController_.isAccountSpecific() && t->account();
+    advancedAccountRow_->setVisible(showsAccount);
+    if (showsAccount)
+        advancedAccountRow_->setText(tr("Account: %1").arg(t->account()->name()));
+    // Every opening starts folded; without a row to show there is nothing to unfold.
+    const QSignalBlocker quiet(disclosureButton_);
+    disclosureButton_->setChecked(false);
+    disclosureButton_->setVisible(matched || bank || showsAccount);
+    hideAdvanced();
+}
+
+bool EditViewController::advancedViewIsShown() const {
+    return !advancedView_->isHidden();
+}
+
+void EditViewController::showAdvanced() {
+    disclosureButton_->setArrowType(Qt::DownArrow);
+    advancedView_->show();
+    fitHeight();
+}
+
+void EditViewController::hideAdvanced() {
+    disclosureButton_->setArrowType(Qt::RightArrow);
+    advancedView_->hide();
+    fitHeight();
 }
 
 // The day in the user's region's short form with the full year, as one types it there (3/10/2024,
@@ -331,40 +380,7 @@ void EditViewController::amountChanged() {
 
 // ---- Payee completion ----
 
-bool EditViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == titleField_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
-            userPressedDelete_ = true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void EditViewController::payeeEdited(const QString& typed) {
-    if (std::exchange(userPressedDelete_, false)) {
-        currentCompletion_.clear();
-        return;
-    }
-    const QStringList candidates =
-        typed.isEmpty() ? QStringList() : Transaction::payeesMatchingOSX(typed, context_);
-    if (candidates.isEmpty()) {
-        currentCompletion_.clear();
-        return;
-    }
-    currentCompletion_ = candidates.first();
-    if (currentCompletion_.size() > typed.size()) {
-        const QString rest = currentCompletion_.mid(typed.size());
-        titleField_->setText(typed + rest);
-        titleField_->setSelection(int(typed.size()), int(rest.size()));
-    }
-}
-
-void EditViewController::payeeEditingEnded() {
-    const QString completion = std::exchange(currentCompletion_, QString());
-    userPressedDelete_ = false;
-    if (completion.isEmpty() || titleField_->text().compare(completion, Qt::CaseInsensitive) != 0)
-        return;
-    titleField_->setText(completion);
+void EditViewController::payeeAccepted(const QString& completion) {
     if (!isShowingSplits_ && !currentCategory_) {
         if (CategoryDL* category = Transaction::mostUsedCategoryForName(completion, context_)) {
             currentCategory_ = category;

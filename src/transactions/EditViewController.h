@@ -19,7 +19,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
+class PayeeCompleter;
 class SplitRowController;
 class TransactionsTableController;
 
@@ -72,13 +74,19 @@ public:
     QComboBox* accountPopup() const { return accountPopup_; }
     QPushButton* splitButton() const { return splitButton_; }
     QPushButton* undoMatchButton() const { return undoMatchButton_; }
+    QToolButton* disclosureButton() const { return disclosureButton_; }
+    QLabel* advancedAccountRow() const { return advancedAccountRow_; }
+
+    // The advanced area (the bank's line, the account in the list of all accounts), folded at each opening.
+    void showAdvanced();
+    void hideAdvanced();
+    bool advancedViewIsShown() const;
 
 signals:
     void heightChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -86,8 +94,7 @@ private:
     void merge();
     void setupKeyLoop();
     void amountChanged();
-    void payeeEdited(const QString& typed);
-    void payeeEditingEnded();
+    void payeeAccepted(const QString& payee);
     void accountChosen();
     void showCurrency(const QString& code);
     void showDatesInTheUsersFormat();
@@ -103,8 +110,7 @@ private:
     bool isShowingSplits_ = false;
     CategoryDL* currentCategory_ = nullptr;
     QList<SplitRowController*> rows_;
-    bool userPressedDelete_ = false;
-    QString currentCompletion_;
+    PayeeCompleter* payeeCompleter_ = nullptr;
 
     DLDatePicker* datePicker_ = nullptr;
     QLineEdit* checkNumberField_ = nullptr;
@@ -119,6 +125,9 @@ private:
     QLabel* remainderField_ = nullptr;
     QWidget* accountRow_ = nullptr;
     QComboBox* accountPopup_ = nullptr;
+    QToolButton* disclosureButton_ = nullptr;
+    QWidget* advancedView_ = nullptr;
+    QLabel* advancedAccountRow_ = nullptr;
     QWidget* bankRow_ = nullptr;
     QLabel* bankTitle_ = nullptr;
     QPushButton* undoMatchButton_ = nullptr;

@@ -100,6 +100,14 @@ void TransactionListModel::showSet(const QList<Transaction*>& transactions) {
     resetTo(Source::Given, 0, std::move(given));
 }
 
+void TransactionListModel::showSetOfIDs(const QList<ObjectID>& transactions) {
+    QSet<qint64> given;
+    given.reserve(transactions.size());
+    for (const ObjectID& transaction : transactions)
+        given.insert(transaction.rowID());
+    resetTo(Source::Given, 0, std::move(given));
+}
+
 void TransactionListModel::clear() {
     resetTo(Source::None, 0, {});
 }

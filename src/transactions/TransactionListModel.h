@@ -64,6 +64,8 @@ public:
     void showAccount(const Account* account);
     void showAll();
     void showSet(const QList<Transaction*>& transactions);
+    // The same by identifiers, for a set found without making records (a search's results).
+    void showSetOfIDs(const QList<ObjectID>& transactions);
     void clear();
     Source source() const { return source_; }
     qint64 accountRow() const { return account_; }

@@ -64,7 +64,22 @@ void TransactionsTable::mousePressEvent(QMouseEvent* event) {
         emit flagClicked(index.row()); // neither selects nor starts a drag
         return;
     }
+    // A plain click on one of several selected rows selects it alone; should it be the first click of a
+    // double click, the double click edits the rows that were selected (kept through its second press).
+    const bool plainClick =
+        event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && index.isValid();
+    if (plainClick && selectionModel()->isRowSelected(index.row(), {}) && selectedRowCount() >= 2)
+        selectionBeforeClick_ = selectionModel()->selection();
+    else if (!plainClick || !selectionBeforeClick_.contains(index))
+        selectionBeforeClick_ = {};
     QTableView::mousePressEvent(event);
+}
+
+int TransactionsTable::selectedRowCount() const {
+    int rows = 0;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        rows += range.height();
+    return rows;
 }
 
 void TransactionsTable::startDrag(Qt::DropActions supportedActions) {
@@ -83,8 +98,11 @@ void TransactionsTable::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     if (!index.isValid())
         return;
-    if (!selectionModel()->isRowSelected(index.row(), {}))
+    if (selectionBeforeClick_.contains(index))
+        selectionModel()->select(selectionBeforeClick_, QItemSelectionModel::ClearAndSelect);
+    else if (!selectionModel()->isRowSelected(index.row(), {}))
         selectRow(index.row());
+    selectionBeforeClick_ = {};
     emit editRequested();
 }
 

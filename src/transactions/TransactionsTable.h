@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QItemSelection>
 #include <QTableView>
 
 class TransactionCellDelegate;
@@ -35,7 +36,9 @@ protected:
 
 private:
     void setMouseOverFlag(int row);
+    int selectedRowCount() const;
 
     TransactionCellDelegate* delegate_;
     int mouseOverFlag_ = -1;
+    QItemSelection selectionBeforeClick_;
 };

@@ -1,11 +1,11 @@
 #include "transactions/TransactionsTableController.h"
 
-#include "platform/analytics/Analytics.h"
 #include "model/Account.h"
 #include "model/General.h"
 #include "model/HomeCurrency.h"
 #include "model/Transaction.h"
 #include "model/helpers/TextHelper.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/UserDefaults.h"
@@ -73,6 +73,14 @@ void TransactionsTableController::showTransactions(const QList<Transaction*>& tr
     resetControllers();
     hasGivenSet_ = true;
     model_.showSet(transactions);
+    afterShowing();
+}
+
+void TransactionsTableController::showTransactionsWithIDs(const QList<ObjectID>& transactions) {
+    hideBalanceColumn();
+    resetControllers();
+    hasGivenSet_ = true;
+    model_.showSetOfIDs(transactions);
     afterShowing();
 }
 
@@ -451,6 +459,8 @@ void TransactionsTableController::showEditPanel() {
     const QList<int> rows = selectedRows();
     if (rows.size() == 1)
         renderEditPanelForAdd(false);
+    else if (rows.size() >= 2)
+        emit batchEditRequested();
 }
 
 void TransactionsTableController::renderEditPanelForAdd(bool isAdd) {

@@ -38,6 +38,8 @@ public:
     void showTransactionsForAccount(Account* account);
     void showAllTransactions();
     void showTransactions(const QList<Transaction*>& transactions);
+    // The same by identifiers: a set found without making records (a search's results).
+    void showTransactionsWithIDs(const QList<ObjectID>& transactions);
     // Replaces the given set; only after showTransactions (asserted). Neither scrolls nor deselects.
     void reloadTransactions(const QList<Transaction*>& transactions);
     void resetControllers();
@@ -100,12 +102,12 @@ public:
     // The row under the editor now (it follows the transaction through re-sorts); -1 when closed.
     int indexOfEditedRow() const;
     Transaction* editedTransaction() const { return edited_; }
-    // One selected row: the editor; several: the batch edit (not here yet); none: nothing.
+    // One selected row: the editor; several: the batch edit sheet (batchEditRequested); none: nothing.
     void showEditPanel();
     void renderEditPanelForAdd(bool isAdd);
     void showEditPanelForTransaction(Transaction* transaction);
     // Ends the edit writing the fields back (the caller saves next), or without writing.
-    void closeEditPanelWriteChanges(bool write);
+    Q_INVOKABLE void closeEditPanelWriteChanges(bool write);
     // Escape: a transaction the add command made is deleted; any other is left as it was.
     void closeEditPanelDiscardingChanges();
     void focus() { emit focusRequested(); }
@@ -116,6 +118,8 @@ public:
 signals:
     void statusMessageUpdated(const QString& message);
     void didCloseEditPanel();
+    // Two or more rows are to be edited at once: the view opens its batch edit sheet.
+    void batchEditRequested();
     void editPanelOpened();
     void balanceColumnVisibilityChanged(bool showing);
     // The view should scroll this row into view.

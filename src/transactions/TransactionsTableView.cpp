@@ -5,6 +5,7 @@
 #include "transactions/TransactionListServices.h"
 #include "transactions/TransactionsTable.h"
 #include "transactions/TransactionsTableController.h"
+#include "transactions/sheets/BatchEditSheet.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -97,6 +98,8 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
             [this] { table_->setFocus(Qt::OtherFocusReason); });
     connect(&controller, &TransactionsTableController::balanceColumnVisibilityChanged, this,
             &TransactionsTableView::applyBalanceColumn);
+    connect(&controller, &TransactionsTableController::batchEditRequested, this,
+            &TransactionsTableView::showBatchEditSheet);
     connect(&controller, &TransactionsTableController::editPanelOpened, this, [this] { placeEditor(); });
     connect(&controller, &TransactionsTableController::didCloseEditPanel, this, [this] { placeEditor(); });
     connect(editor_, &EditViewController::heightChanged, this, [this] { placeEditor(); });
@@ -106,6 +109,12 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
 
 void TransactionsTableView::applyBalanceColumn(bool showing) {
     table_->setColumnHidden(TransactionListModel::BalanceColumn, !showing);
+}
+
+void TransactionsTableView::showBatchEditSheet() {
+    if (!batchEditSheet_)
+        batchEditSheet_ = new BatchEditSheet(controller_, window());
+    batchEditSheet_->showSheet();
 }
 
 void TransactionsTableView::showEmptyMessageIfNeeded() {
@@ -169,7 +178,7 @@ void TransactionsTableView::showContextMenu(const QPoint& position) {
     QMenu menu(this);
     const bool any = !controller_.selectedRows().isEmpty();
     QAction* edit = menu.addAction(tr("Edit Transaction"), this, [this] { controller_.showEditPanel(); });
-    edit->setEnabled(controller_.selectedRows().size() == 1);
+    edit->setEnabled(any);
     const TransactionsTableController::CommandState flag = controller_.validateToggleTransactionFlagItem();
     QAction* toggle =
         menu.addAction(flag.title, &controller_, &TransactionsTableController::toggleTransactionFlag);

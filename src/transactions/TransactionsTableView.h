@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class BatchEditSheet;
 class EditViewController;
 class QLabel;
 class TransactionsTable;
@@ -19,6 +20,8 @@ public:
     EditViewController* editor() const { return editor_; }
     QLabel* emptyLabel() const { return emptyLabel_; }
     TransactionsTableController& controller() const { return controller_; }
+    // Made the first time two or more rows are edited at once.
+    BatchEditSheet* batchEditSheet() const { return batchEditSheet_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,10 +32,12 @@ private:
     void placeEditor();
     void showContextMenu(const QPoint& position);
     void applyBalanceColumn(bool showing);
+    void showBatchEditSheet();
 
     TransactionsTableController& controller_;
     TransactionsTable* table_;
     EditViewController* editor_;
     QLabel* emptyLabel_;
     int editedSectionRow_ = -1;
+    BatchEditSheet* batchEditSheet_ = nullptr;
 };

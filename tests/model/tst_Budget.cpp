@@ -296,7 +296,8 @@ private slots:
         store->context->deleteObject(food);
         store->save();
         QVERIFY(limit->isDeleted());
-        const QVariantMap result = budget->trackExpense(); // creates Rent's limit, asserts the count
+        const QVariantMap result =
+            budget->trackExpense().toVariantMap(); // creates Rent's limit, asserts the count
         QCOMPARE(budget->categoryLimits().size(), 1);
         QCOMPARE(namesOf(progressOf(result)), QStringList{"Not Budgeted"});
     }
@@ -358,7 +359,7 @@ private slots:
         store->transaction(store->dollars, day(2024, 2, 29), "-999.00", rent); // outside the period
         store->transaction(store->dollars, day(2024, 4, 1), "-999.00", nullptr);
 
-        const QVariantMap expense = budget->trackExpense();
+        const QVariantMap expense = budget->trackExpense().toVariantMap();
         const QVariantList progress = progressOf(expense);
         QCOMPARE(progress.size(), 6); // Home, Food, Gifts, Books, Uncategorized, Not Budgeted
         QCOMPARE(namesOf(progress).mid(4), (QStringList{"Uncategorized", "Not Budgeted"}));
@@ -399,7 +400,7 @@ private slots:
         QCOMPARE(decimalOf(total.value("limit")), Decimal(-1600));
         QCOMPARE(decimalOf(total.value("actual")), test::dec("-1462.50"));
 
-        const QVariantMap income = budget->trackIncome();
+        const QVariantMap income = budget->trackIncome().toVariantMap();
         QCOMPARE(namesOf(progressOf(income)), QStringList{"Salary"});
         QCOMPARE(decimalOf(income.value("total").toMap().value("limit")), budget->incomeLimitTotal());
         QCOMPARE(decimalOf(income.value("total").toMap().value("actual")), test::dec("3000.00"));
@@ -418,9 +419,9 @@ private slots:
         store->splitTransaction(lost, day(2024, 3, 8), {{food, "-1.00"}, {nullptr, "-2.00"}});
         store->transaction(lost, day(2024, 3, 9), "-3.00", nullptr);
 
+        // One computation, one warning for the currency it cannot convert.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^WARNING: .*\"XFO\""));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^WARNING: .*\"XFO\""));
-        const QVariantList progress = progressOf(budget->trackExpense());
+        const QVariantList progress = progressOf(budget->trackExpense().toVariantMap());
         QCOMPARE(decimalOf(rowNamed(progress, "Food").value("actual")), test::dec("-118.25"));
         QCOMPARE(decimalOf(rowNamed(progress, "Uncategorized").value("actual")), test::dec("-5.00"));
     }
@@ -432,7 +433,7 @@ private slots:
         Budget* budget = store->budget(day(2024, 3, 1), 1);
         for (CategoryDL* category : categories)
             store->limit(budget, category, "-10");
-        const QVariantList progress = progressOf(budget->trackExpense());
+        const QVariantList progress = progressOf(budget->trackExpense().toVariantMap());
         QCOMPARE(progress.size(), 2);
         // Whichever member comes first, its group's row takes its place; the other member joins it.
         const QVariantMap group = rowNamed(progress, "Home");
@@ -444,11 +445,11 @@ private slots:
         store->category("Food");
         store->category("Rent");
         Budget* budget = store->budget(day(2024, 3, 1), 1);
-        const QVariantMap expense = budget->trackExpense();
+        const QVariantMap expense = budget->trackExpense().toVariantMap();
         QCOMPARE(namesOf(progressOf(expense)), QStringList{"Not Budgeted"});
         QCOMPARE(decimalOf(expense.value("total").toMap().value("limit")), Decimal(0));
         QCOMPARE(decimalOf(expense.value("total").toMap().value("actual")), Decimal(0));
-        const QVariantMap income = budget->trackIncome();
+        const QVariantMap income = budget->trackIncome().toVariantMap();
         QVERIFY(progressOf(income).isEmpty());
         QCOMPARE(decimalOf(income.value("total").toMap().value("limit")), Decimal(0));
         QCOMPARE(decimalOf(income.value("total").toMap().value("actual")), Decimal(0));
@@ -465,7 +466,7 @@ private slots:
         store->limit(budget, rent, "-1000");
         store->limit(budget, utilities, "-200");
         store->limit(budget, food, "-300");
-        QVariantMap result = budget->trackExpense();
+        QVariantMap result = budget->trackExpense().toVariantMap();
 
         // The limit editor changes a member's limit in place, then asks for the sums again.
         QVariantList progress = progressOf(result);
@@ -612,8 +613,9 @@ private slots:
     }
 
     void internalErrorsAssert() {
-        QVERIFY(test::endsInAssertion([this] { store->budget(day(2024, 3, 1), 1)->track("savings"); },
-                                      "a budget side is"));
+        QVERIFY(test::endsInAssertion(
+            [this] { store->budget(day(2024, 3, 1), 1)->track("savings").toVariantMap(); },
+            "a budget side is"));
         QVERIFY(test::endsInAssertion(
             [this] {
                 CategoryLimit* limit = CategoryLimit::insertInContext(*store->context);

@@ -8,6 +8,7 @@
 #include "platform/data/ObjectContext.h"
 #include "reports/trends/TrendsPane.h"
 #include "shell/EmptyView.h"
+#include "planning/scheduled/ScheduledScreen.h"
 #include "shell/MainToolbar.h"
 #include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
@@ -112,7 +113,7 @@ private slots:
         QTest::newRow("an account") << "Checking"
                                     << "account" << true;
         QTest::newRow("Scheduled") << "Scheduled"
-                                   << "empty" << false;
+                                   << "scheduled" << false;
         QTest::newRow("Trends") << "Trends"
                                 << "trends" << false;
         // Breakdown opens its own screen, tested with it (tests/reports/breakdown).
@@ -135,9 +136,13 @@ private slots:
         QCOMPARE(profile.window()->currentView() != nullptr &&
                      profile.window()->currentView() == static_cast<QWidget*>(app.trendsPane()),
                  screen == "trends");
-        const QStringList items = accountScreen        ? AppController::itemsForAccountView()
-                                  : screen == "trends" ? AppController::itemsForTrendsView()
-                                                       : QStringList();
+        QCOMPARE(profile.window()->currentView() != nullptr &&
+                     profile.window()->currentView() == static_cast<QWidget*>(app.scheduledController()),
+                 screen == "scheduled");
+        const QStringList items = accountScreen           ? AppController::itemsForAccountView()
+                                  : screen == "trends"    ? AppController::itemsForTrendsView()
+                                  : screen == "scheduled" ? AppController::itemsForScheduledView()
+                                                          : QStringList();
         QCOMPARE(shownItems(profile), items);
         QCOMPARE(
             profile.window()->placeholderView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),

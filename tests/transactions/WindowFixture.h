@@ -37,13 +37,16 @@ inline Date today() {
 
 class WindowFixture {
 public:
-    WindowFixture() {
+    // The ledger described above, or its two accounts without any transaction.
+    enum Contents { Ledger, AccountsOnly };
+
+    explicit WindowFixture(Contents contents = Ledger) {
         profile.seams.setNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
         profile.seams.setTimeZone("UTC");
         profile.seams.setLocale(QStringLiteral("en_US"));
         AccountViewController::install();
         profile.launchAndGetStarted();
-        fill();
+        fill(contents);
         profile.app().save();
         profile.end();
         // The store is there now: the second start opens it at once and shows all accounts.
@@ -87,10 +90,11 @@ public:
     // Clicks the sidebar's row of that title.
     void selectInSidebar(const QString& title) {
         SourceList* sidebar = window()->sourceList();
-        const QModelIndexList rows = sidebar->model()->match(sidebar->model()->index(0, 0), Qt::DisplayRole, title,
-                                                             -1, Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList rows = sidebar->model()->match(
+            sidebar->model()->index(0, 0), Qt::DisplayRole, title, -1, Qt::MatchExactly | Qt::MatchRecursive);
         QVERIFY2(rows.size() == 1, qPrintable(title));
-        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(rows.first()).center());
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
+                          sidebar->visualRect(rows.first()).center());
         QCoreApplication::processEvents();
     }
     void clickToolbar(const QString& identifier) {
@@ -159,7 +163,7 @@ private:
         return account;
     }
 
-    void fill() {
+    void fill(Contents contents) {
         Global::sharedInstanceInContext(context())->setHomeCurrencyCode(QStringLiteral("USD"));
         for (const auto& [code, rate] : {std::pair{"USD", "1"}, std::pair{"EUR", "0.5"}}) {
             Currency* currency = Currency::withCode(QString::fromLatin1(code), context());
@@ -172,6 +176,8 @@ private:
         }
         Account* checking = newAccount(QStringLiteral("Checking"), QStringLiteral("USD"), "500", "a");
         Account* savings = newAccount(QStringLiteral("Savings"), QStringLiteral("EUR"), "0", "b");
+        if (contents == AccountsOnly)
+            return;
         transaction(checking, 9, "-40", QStringLiteral("Grocer"), {{"Food", "-40"}});
         transaction(checking, 8, "-35.50", QStringLiteral("Grocer"), {{"Food", "-35.50"}});
         Transaction* rent = transaction(checking, 5, "-900", QStringLiteral("Landlord & Sons"),

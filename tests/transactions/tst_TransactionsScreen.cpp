@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace transactionstest;
@@ -30,6 +31,7 @@ private slots:
     void splittingIntoThreeAndBackToOne();
     void escapeLeavesTheTransactionAsItWas();
     void deleteFlagMatchAndUndoMatchFromTheTable();
+    void theAdvancedAreaShowsTheAccountInAllAccounts();
     void undoReloadsTheListKeepingTheSelection();
     void changesMadeElsewhereUpdateTheirRowsOnly();
     void aRefreshWhileEditingKeepsTheEditorOverItsRow();
@@ -222,7 +224,15 @@ void tst_TransactionsScreen::deleteFlagMatchAndUndoMatchFromTheTable() {
     QVERIFY(pending->isMatched());
     QCOMPARE(f.rowTitled("PLUMBER INC"), -1);
     f.doubleClickRow(f.rowTitled("Plumber again"));
+    // The bank's line waits folded under the disclosure button.
+    QVERIFY(f.editor()->disclosureButton()->isVisible());
+    QVERIFY(!f.editor()->undoMatchButton()->isVisible());
+    const int folded = f.editor()->height();
+    QTest::mouseClick(f.editor()->disclosureButton(), Qt::LeftButton);
+    QVERIFY(f.editor()->advancedViewIsShown());
     QVERIFY(f.editor()->undoMatchButton()->isVisible());
+    QVERIFY(f.editor()->height() > folded);
+    QCOMPARE(f.table()->verticalHeader()->sectionSize(f.list().indexOfEditedRow()), f.editor()->height());
     QTest::mouseClick(f.editor()->undoMatchButton(), Qt::LeftButton);
     QCOMPARE(f.profile.alerts.last().messageText,
              QStringLiteral("Are you sure you want to undo this match?"));
@@ -247,6 +257,29 @@ void tst_TransactionsScreen::deleteFlagMatchAndUndoMatchFromTheTable() {
     f.clickRow(f.rowTitled("Grocer"));
     QTest::keyClick(f.table(), Qt::Key_Delete);
     QCOMPARE(f.list().model()->rowCount(), rows - 1);
+}
+
+void tst_TransactionsScreen::theAdvancedAreaShowsTheAccountInAllAccounts() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.doubleClickRow(f.rowTitled("Employer"));
+    QVERIFY(f.list().editPanelIsOpen());
+    QVERIFY(!f.editor()->disclosureButton()->isVisible()); // nothing to unfold
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
+    f.selectInSidebar(QStringLiteral("All Accounts"));
+    f.doubleClickRow(f.rowTitled("Employer"));
+    QVERIFY(f.editor()->disclosureButton()->isVisible());
+    QVERIFY(!f.editor()->advancedViewIsShown());
+    QTest::mouseClick(f.editor()->disclosureButton(), Qt::LeftButton);
+    QCOMPARE(f.editor()->advancedAccountRow()->text(), QStringLiteral("Account: Checking"));
+    QVERIFY(f.editor()->advancedAccountRow()->isVisible());
+    QTest::mouseClick(f.editor()->disclosureButton(), Qt::LeftButton);
+    QVERIFY(!f.editor()->advancedViewIsShown());
+    // The next opening starts folded again.
+    QTest::mouseClick(f.editor()->disclosureButton(), Qt::LeftButton);
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
+    f.doubleClickRow(f.rowTitled("Plumber"));
+    QVERIFY(!f.editor()->advancedViewIsShown());
 }
 
 void tst_TransactionsScreen::undoReloadsTheListKeepingTheSelection() {
@@ -405,6 +438,9 @@ void tst_TransactionsScreen::screenshots() {
     f.selectInSidebar(QStringLiteral("All Accounts"));
     f.readAllRows();
     shelltest::screenshot(f.window(), QStringLiteral("transactions-all-accounts"));
+    f.doubleClickRow(f.rowTitled("Employer"));
+    QTest::mouseClick(f.editor()->disclosureButton(), Qt::LeftButton);
+    shelltest::screenshot(f.window(), QStringLiteral("transactions-editor-advanced"));
 }
 
 QTEST_MAIN(tst_TransactionsScreen)

@@ -51,6 +51,10 @@ DataModel::DataModel(QList<EntityDescription> entities, QList<SchemaStep> laterS
     for (const SchemaStep& step : laterSteps_) {
         DL_ASSERT(step.version > previous, "schema steps out of order");
         previous = step.version;
+        for (const QString& dropped : step.droppedIndexes) {
+            DL_ASSERT(indexNames.contains(dropped), "a step drops an index that no step made");
+            indexNames.remove(dropped);
+        }
         for (const IndexDescription& index : step.indexes) {
             const EntityDescription* entity = this->entity(index.entity);
             DL_ASSERT(entity != nullptr, "an index on an unknown entity");
@@ -111,13 +115,21 @@ QStringList DataModel::creationStatements() const {
 
 QStringList DataModel::indexStatements(const SchemaStep& step) const {
     QStringList statements;
+    for (const QString& dropped : step.droppedIndexes)
+        statements.append(QStringLiteral("DROP INDEX IF EXISTS %1").arg(SqlNames::quoted(dropped)));
     for (const IndexDescription& index : step.indexes) {
         QStringList columns;
-        for (const QString& key : index.keys)
+        QStringList set;
+        for (const QString& key : index.keys) {
             columns.append(SqlNames::quoted(key));
-        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                              .arg(SqlNames::quoted(index.name()), SqlNames::quoted(index.entity),
-                                   columns.join(QStringLiteral(", "))));
+            set.append(SqlNames::quoted(key) + QStringLiteral(" IS NOT NULL"));
+        }
+        QString statement = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                .arg(SqlNames::quoted(index.name()), SqlNames::quoted(index.entity),
+                                     columns.join(QStringLiteral(", ")));
+        if (index.onlyWhereSet)
+            statement += QStringLiteral(" WHERE ") + set.join(QStringLiteral(" AND "));
+        statements.append(statement);
     }
     return statements;
 }

@@ -23,14 +23,19 @@ public:
     struct IndexDescription {
         QString entity;
         QStringList keys;
+        // Only records with every key set are indexed: for a link most records leave empty, the index
+        // stays small and a record without it costs nothing to write. Still found by "key = value".
+        bool onlyWhereSet = false;
         QString name() const; // "Transaction_account_date"
     };
 
     // A numbered step of the store's schema; steps run in order inside one transaction at open and
     // `user_version` records the last one applied. Step 1 is always "create every table of the model".
-    // A later step creates its indexes, then runs `apply` when it has one.
+    // A later step drops the indexes it names (an earlier step's, or one every table of step 1 has), creates
+    // its indexes, then runs `apply` when it has one. A dropped index's name may be used again.
     struct SchemaStep {
         int version = 0;
+        QStringList droppedIndexes;
         QList<IndexDescription> indexes;
         std::function<bool(sqlite3* db, Error* error)> apply;
     };
@@ -48,7 +53,7 @@ public:
 
     // SQL statements of schema step 1 (tables and indexes), for this model.
     QStringList creationStatements() const;
-    // SQL statements creating the indexes of a later step.
+    // SQL statements dropping and creating the indexes of a later step.
     QStringList indexStatements(const SchemaStep& step) const;
 
 private:

@@ -1,10 +1,16 @@
 #include "platform/data/QueryCompiler.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include "platform/data/ManagedObject.h"
 #include "platform/data/SqlConnection.h"
 #include "platform/data/SqlNames.h"
 #include "platform/data/TextFolding.h"
 #include "platform/foundation/Assert.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -95,16 +101,47 @@ qint64 QueryCompiler::rowOf(const QVariant& value, const EntityDescription& enti
     return id.rowID();
 }
 
-QString QueryCompiler::bindValue(const Column& column, const QVariant& value) {
+ValueCodec::Stored QueryCompiler::storedValue(const Column& column, const QVariant& value) const {
     if (column.relationship != nullptr) {
         ValueCodec::Stored stored;
         stored.kind = ValueCodec::Stored::Kind::Integer;
         stored.integer = rowOf(value, model_.entityAt(column.relationship->destinationIndex));
-        return addBinding(stored);
+        return stored;
     }
     const std::optional<ValueCodec::Stored> stored = ValueCodec::toStored(column.attribute->type, value);
     DL_ASSERT(stored.has_value() && column.attribute->type != AttributeType::Archived, kUnexpected);
-    return addBinding(*stored);
+    return *stored;
+}
+
+QString QueryCompiler::bindValue(const Column& column, const QVariant& value) {
+    return addBinding(storedValue(column, value));
+}
+
+// A statement takes a bounded number of values, and one text per count of values would fill the
+// statement cache: a long list travels as one JSON array, which SQLite reads as a table.
+QString QueryCompiler::membershipSql(const QString& subject, const QList<ValueCodec::Stored>& values) {
+    constexpr qsizetype kValuesInline = 32;
+    if (values.isEmpty())
+        return QStringLiteral("0");
+    if (values.size() <= kValuesInline) {
+        QStringList parts;
+        for (const ValueCodec::Stored& value : values)
+            parts.append(addBinding(value));
+        return subject + QStringLiteral(" IN (") + parts.join(u',') + u')';
+    }
+    QJsonArray array;
+    for (const ValueCodec::Stored& value : values) {
+        if (value.kind == ValueCodec::Stored::Kind::Integer)
+            array.append(QJsonValue(value.integer));
+        else if (value.kind == ValueCodec::Stored::Kind::Text)
+            array.append(value.text);
+        // A value stored as nothing equals no column.
+    }
+    ValueCodec::Stored list;
+    list.kind = ValueCodec::Stored::Kind::Text;
+    list.text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return subject + QStringLiteral(" IN (SELECT value FROM json_each(") + addBinding(list) +
+           QStringLiteral("))");
 }
 
 namespace {
@@ -158,12 +195,11 @@ QString QueryCompiler::condition(const Predicate& predicate, bool whole) {
         const Column target = column(node.keyPath, whole && !withNull);
         if (node.values.isEmpty())
             return QStringLiteral("0");
-        QStringList parts;
+        QList<ValueCodec::Stored> values;
         for (const QVariant& value : node.values)
             if (value.isValid())
-                parts.append(bindValue(target, value));
-        QString sql = parts.isEmpty() ? QStringLiteral("0")
-                                      : target.sql + QStringLiteral(" IN (") + parts.join(u',') + u')';
+                values.append(storedValue(target, value));
+        QString sql = membershipSql(target.sql, values);
         if (withNull)
             sql = u'(' + sql + QStringLiteral(" OR ") + isNullSql(target.sql) + u')';
         return sql;
@@ -200,18 +236,16 @@ QString QueryCompiler::condition(const Predicate& predicate, bool whole) {
     case Predicate::Kind::Self: {
         if (node.values.isEmpty())
             return QStringLiteral("0");
-        QStringList parts;
+        QList<ValueCodec::Stored> rows;
         for (const QVariant& value : node.values) {
             if (!value.isValid())
                 continue;
             ValueCodec::Stored row;
             row.kind = ValueCodec::Stored::Kind::Integer;
             row.integer = rowOf(value, root_);
-            parts.append(addBinding(row));
+            rows.append(row);
         }
-        if (parts.isEmpty())
-            return QStringLiteral("0");
-        return alias_ + u'.' + SqlNames::primaryKey() + QStringLiteral(" IN (") + parts.join(u',') + u')';
+        return membershipSql(alias_ + u'.' + SqlNames::primaryKey(), rows);
     }
     case Predicate::Kind::Any: {
         const RelationshipDescription* relationship = root_.relationship(node.keyPath);

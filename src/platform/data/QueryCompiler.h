@@ -55,6 +55,9 @@ private:
     QString condition(const Predicate& predicate, bool whole);
     QString addBinding(ValueCodec::Stored value);
     QString bindValue(const Column& column, const QVariant& value);
+    ValueCodec::Stored storedValue(const Column& column, const QVariant& value) const;
+    // "subject IN (values)"; false for no values.
+    QString membershipSql(const QString& subject, const QList<ValueCodec::Stored>& values);
     qint64 rowOf(const QVariant& value, const EntityDescription& entity) const;
     QString compareSql(const Predicate::Node& node, bool whole);
 

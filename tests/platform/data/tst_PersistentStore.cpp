@@ -48,6 +48,13 @@ QStringList indexesOfLaterSteps(const DataModel& model) {
     return names;
 }
 
+QStringList indexesDroppedByLaterSteps(const DataModel& model) {
+    QStringList names;
+    for (const DataModel::SchemaStep& step : model.laterSteps())
+        names += step.droppedIndexes;
+    return names;
+}
+
 // A store as the first version of the schema wrote it: the same tables, none of the later steps,
 // holding an account with two transactions.
 struct FirstVersionStore {
@@ -177,10 +184,12 @@ void tst_PersistentStore::firstVersionStoreGainsIndexesAndKeepsRows() {
     const QString path = folder.filePath("Database.ducatelsql");
     const FirstVersionStore old(path);
     const QStringList added = indexesOfLaterSteps(ModelSchema::dataModel());
+    const QStringList dropped = indexesDroppedByLaterSteps(ModelSchema::dataModel());
     QVERIFY(added.contains("Transaction_date"));
+    QVERIFY(dropped.contains("Transaction_splitSet"));
     const QStringList before = RawFile(path).indexes();
     for (const QString& name : added)
-        QVERIFY(!before.contains(name));
+        QVERIFY(!before.contains(name) || dropped.contains(name));
 
     Error error;
     auto store = PersistentStore::open(path, ModelSchema::dataModel(), &error);
@@ -199,7 +208,13 @@ void tst_PersistentStore::firstVersionStoreGainsIndexesAndKeepsRows() {
     QStringList after = file.indexes();
     for (const QString& name : added)
         QVERIFY2(after.removeOne(name), qPrintable(name));
-    QCOMPARE(after, before); // the first version's indexes stay as they were
+    QStringList kept = before;
+    for (const QString& name : dropped)
+        kept.removeAll(name);
+    QCOMPARE(after, kept); // the first version's other indexes stay as they were
+    // A link most transactions leave empty is indexed only where it is set.
+    QVERIFY(file.value("SELECT sql FROM sqlite_master WHERE name = 'Transaction_splitSet'")
+                .endsWith(QStringLiteral("WHERE \"splitSet\" IS NOT NULL")));
     QCOMPARE(file.value("PRAGMA integrity_check"), QString("ok"));
 }
 

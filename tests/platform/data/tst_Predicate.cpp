@@ -22,6 +22,7 @@ private slots:
     void pathsThroughAnOptionalLink_data();
     void pathsThroughAnOptionalLink();
     void sortingAndLimits();
+    void longListsOfValues();
     void anyOfAToManyRelationship();
     void objectIdentifierTextIsParsedStrictly_data();
     void objectIdentifierTextIsParsedStrictly();
@@ -86,6 +87,39 @@ void tst_Predicate::equalityIgnoringCaseAndDiacritics() {
     QCOMPARE(CategoryDL::countWithPredicate(Predicate::equalIgnoringCaseAndDiacritics("name", asked),
                                             *fixture.context),
              equal ? 1 : 0);
+}
+
+// A list longer than a statement takes values (a bank file's identifiers, the rows of a search) still
+// finds exactly its members, for text, numbers and records.
+void tst_Predicate::longListsOfValues() {
+    test::FixtureStore fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    QList<Transaction*> made;
+    for (int i = 0; i < 60; ++i) {
+        auto* transaction = Transaction::insertInContext(context);
+        transaction->setAccount(account);
+        transaction->setDate(Date::dateWithYear_DL(2024, 2, 1));
+        transaction->setTitle(QStringLiteral("Payee %1 'quoted' \"%2\"").arg(i).arg(i));
+        transaction->setCheckNumber(i);
+        made.append(transaction);
+    }
+    QVERIFY(context.save());
+    auto count = [&](const Predicate& predicate) {
+        return Transaction::countWithPredicate(predicate, context);
+    };
+    QVariantList titles;
+    QVariantList checks;
+    QList<ObjectID> rows;
+    for (int i = 0; i < 40000; ++i) {
+        titles.append(QStringLiteral("Payee %1 'quoted' \"%2\"").arg(i * 3).arg(i * 3));
+        checks.append(qint64(i * 3));
+        rows.append(made[(i * 3) % 60]->objectID());
+    }
+    QCOMPARE(count(Predicate::in("title", titles)), 20);
+    QCOMPARE(count(Predicate::in("checkNumber", checks)), 20);
+    QCOMPARE(count(Predicate::selfIn(rows)), 20);
+    QCOMPARE(count(!Predicate::in("checkNumber", checks)), 40);
 }
 
 void tst_Predicate::comparisonsOfEveryType() {

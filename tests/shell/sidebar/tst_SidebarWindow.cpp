@@ -8,6 +8,7 @@
 #include "model/Budget.h"
 #include "model/ScheduledItem.h"
 #include "model/Transaction.h"
+#include "planning/budget/BudgetScreen.h"
 #include "platform/data/ObjectContext.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
@@ -190,10 +191,10 @@ private slots:
         QVERIFY(window.app().isShowingAccountViewForAccount());
         QVERIFY(window.profile.window()->toolbar()->item(MainToolbar::kTransactionTransfer));
 
-        // The budget and report screens come with their own work; until then their place is the empty view.
+        // A budget shows its own screen.
         selectRow(window, Row::March);
         QVERIFY(!window.app().isShowingAccountView());
-        QVERIFY(window.app().isShowingEmptyView());
+        QVERIFY(window.app().budgetController() && window.app().budgetController()->isVisible());
         selectRow(window, Row::AllAccounts);
         QVERIFY(window.app().isShowningAllAccountsView());
 

@@ -1,0 +1,98 @@
+// The budget screen's work on the generated large database (100,000 transactions over 10 years, 40
+// categories, budgets with a limit for every category): showing the yearly budget (both sides tracked,
+// the limits checked, the rows sorted and handed to the outline) and its refresh after one transaction
+// of the period is saved; each beside its floor, the two sides' tracking alone. Goal: under 30 ms each.
+#include "bench/support/LargeDatabase.h"
+#include "bench/support/RatioPrinter.h"
+#include "model/Budget.h"
+#include "model/Transaction.h"
+#include "planning/budget/BudgetController.h"
+#include "planning/budget/BudgetOutlineModel.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+const bench::LargeDatabase& database() {
+    static const bench::LargeDatabase plan;
+    return plan;
+}
+
+struct Screen {
+    std::unique_ptr<ObjectContext> context;
+    Budget* budget = nullptr;
+    Transaction* inPeriod = nullptr;
+};
+
+// The main context on the written store, the yearly budget, and a transaction of its period.
+Screen& screen() {
+    static Screen shown = [] {
+        Screen made;
+        made.context = bench::writtenStore(database())->newContext();
+        ObjectContext::setMainContext(made.context.get());
+        for (Budget* budget : Budget::allInContext(*made.context))
+            if (budget->months() == 12)
+                made.budget = budget;
+        const QList<Transaction*> period =
+            Transaction::allWithDateRange({made.budget->startDate(), made.budget->endDate()}, *made.context);
+        made.inPeriod = period.isEmpty() ? nullptr : period.first();
+        return made;
+    }();
+    return shown;
+}
+
+void BM_ShowBudget(benchmark::State& state) {
+    Screen& shown = screen();
+    BudgetController controller(*shown.context);
+    controller.setSaveHandler([&shown] { shown.context->save(); });
+    BudgetOutlineModel model(*shown.context);
+    for (auto _ : state) {
+        bench::Stopwatch watch{"show"};
+        controller.setBudget(shown.budget);
+        controller.setup();
+        model.setResult(controller.currentData());
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_ShowBudget)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshAfterSave(benchmark::State& state) {
+    Screen& shown = screen();
+    BudgetController controller(*shown.context);
+    controller.setSaveHandler([&shown] { shown.context->save(); });
+    controller.setBudget(shown.budget);
+    controller.setup();
+    BudgetOutlineModel model(*shown.context);
+    int step = 0;
+    for (auto _ : state) {
+        shown.inPeriod->setAmount(Decimal(-100 - (++step % 50)));
+        bench::Stopwatch watch{"refresh"};
+        shown.context->save();
+        controller.refreshFigures();
+        model.setResult(controller.currentData());
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_RefreshAfterSave)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// ---- the floor: tracking both sides, nothing of the screen
+
+void BM_TrackBothSides(benchmark::State& state) {
+    Screen& shown = screen();
+    for (auto _ : state) {
+        bench::Stopwatch watch{"track"};
+        benchmark::DoNotOptimize(shown.budget->trackBothSides());
+    }
+}
+BENCHMARK(BM_TrackBothSides)->Iterations(20)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv) {
+    database(); // planned before any timing
+    return bench::runBenchmarks(argc, argv, "The budget screen against its tracking alone",
+                                {{"show a yearly budget of 40 limits", "show", "track", 0, 0.030},
+                                 {"refresh after one saved transaction", "refresh", "track", 0, 0.030}});
+}

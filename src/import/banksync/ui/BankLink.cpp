@@ -1,0 +1,77 @@
+#include "import/banksync/ui/BankLink.h"
+
+#include "import/banksync/BankSyncAPI.h"
+#include "import/banksync/ui/BankSyncSettings.h"
+#include "import/banksync/ui/CountryPicker.h"
+#include "import/banksync/ui/LinkWindowController.h"
+#include "platform/ui/Sheets.h"
+#include "shell/AppController.h"
+#include "shell/MainWindow.h"
+#include "shell/MenuCommands.h"
+#include "shell/ShellServices.h"
+#include "shell/preferences/PreferencesWindow.h"
+#include "shell/sidebar/SourceList.h"
+
+#include <QPointer>
+
+namespace {
+QPointer<CountryPicker>& lastCountryPicker() {
+    static QPointer<CountryPicker> picker;
+    return picker;
+}
+QPointer<LinkWindowController>& lastLinkWindow() {
+    static QPointer<LinkWindowController> window;
+    return window;
+}
+} // namespace
+
+void BankLink::install() {
+    MenuCommands::registerPerformer(QStringLiteral("showLinkSheet"), {&BankLink::showLinkSheet, {}});
+    PreferencesWindow::registerPane(PreferencesWindow::kBankSyncPane,
+                                    [] { return std::make_unique<BankSyncSettings>(); });
+    ShellServices::shared().fetchFromBank = &BankSyncAPI::fetchFromBank;
+    BankSyncAPI::setHooks({[] {
+                               if (AppController* app = AppController::shared())
+                                   app->save();
+                           },
+                           [] {
+                               AppController* app = AppController::shared();
+                               if (app && app->window())
+                                   app->window()->sourceList()->reloadData();
+                           }});
+}
+
+void BankLink::showLinkSheet() {
+    AppController* app = AppController::shared();
+    if (!app || !app->window())
+        return;
+    if (lastCountryPicker())
+        lastCountryPicker()->deleteLater();
+    lastCountryPicker() = new CountryPicker(app->window());
+    Sheets::begin(lastCountryPicker(), app->window(), [](int returnCode) {
+        AppController::mixpanelTrack(QStringLiteral("BS: Choose Country"));
+        const QString country = CountryPicker::countryCodeForTag(returnCode);
+        if (!country.isEmpty())
+            showLinkWindow(country);
+    });
+}
+
+void BankLink::showLinkWindow(const QString& countryCode) {
+    AppController* app = AppController::shared();
+    if (!app || !app->window())
+        return;
+    AppController::mixpanelTrack(QStringLiteral("BS: Show Link Window"));
+    if (lastLinkWindow())
+        lastLinkWindow()->deleteLater();
+    lastLinkWindow() = new LinkWindowController(app->window());
+    Sheets::begin(lastLinkWindow(), app->window(), {});
+    lastLinkWindow()->initializeViewWithCountryCode(countryCode);
+}
+
+CountryPicker* BankLink::countryPicker() {
+    return lastCountryPicker();
+}
+
+LinkWindowController* BankLink::linkWindowController() {
+    return lastLinkWindow();
+}

@@ -1,0 +1,102 @@
+#include "planning/budget/BudgetProgressDelegate.h"
+
+#include "planning/budget/BudgetBarGeometry.h"
+#include "planning/budget/BudgetOutlineModel.h"
+#include "platform/foundation/Decimal.h"
+#include "shell/controls/TrendsDefines.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+BudgetProgressDelegate::BudgetProgressDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QSize BudgetProgressDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), kRowHeight));
+    return size;
+}
+
+void BudgetProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    if (index.column() == BudgetOutlineModel::ActualColumn ||
+        index.column() == BudgetOutlineModel::FlagColumn) {
+        // The row's own background (selection, hover) under the painted cell, as in the other columns.
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, view);
+    }
+    if (index.column() == BudgetOutlineModel::ActualColumn)
+        paintBar(painter, option, index);
+    else if (index.column() == BudgetOutlineModel::FlagColumn)
+        paintFlag(painter, option, index);
+    else
+        QStyledItemDelegate::paint(painter, option, index);
+    paintSeparator(painter, option, index);
+}
+
+void BudgetProgressDelegate::paintSeparator(QPainter* painter, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
+    // A line along the bottom of each unselected row, starting a little into the name's column.
+    if (option.state & QStyle::State_Selected || index.column() == BudgetOutlineModel::FlagColumn)
+        return;
+    QRect line(option.rect.left(), option.rect.bottom(), option.rect.width(), 1);
+    if (index.column() == BudgetOutlineModel::CategoryColumn)
+        line.setLeft(line.left() + 7);
+    painter->fillRect(line, TrendsDefines::colorWithName(QStringLiteral("ColorGridLine"))
+                                .value_or(option.palette.color(QPalette::Midlight)));
+}
+
+void BudgetProgressDelegate::paintBar(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+    const Decimal actual = index.data(BudgetOutlineModel::ActualRole).value<Decimal>();
+    const Decimal limit = index.data(BudgetOutlineModel::LimitRole).value<Decimal>();
+    const QRectF bar = BudgetBarGeometry::barRect(option.rect);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    // The track behind the bar, so that an empty bar still reads as one.
+    QColor track = option.palette.color(QPalette::Text);
+    track.setAlphaF(0.08);
+    painter->setBrush(track);
+    painter->drawRoundedRect(bar, BudgetBarGeometry::kCornerRadius, BudgetBarGeometry::kCornerRadius);
+    QColor dot = option.palette.color(QPalette::Text);
+    dot.setAlphaF(0.2);
+    painter->setBrush(dot);
+    for (const qreal x : BudgetBarGeometry::dotPositions(months_, bar.width()))
+        painter->drawEllipse(QRectF(bar.left() + x, bar.center().y() - 1, 2, 2));
+    const qreal width = BudgetBarGeometry::fillWidth(BudgetBarGeometry::percentageToFill(actual, limit),
+                                                     bar.width(), bar.height());
+    if (width > 0) {
+        painter->setBrush(BudgetBarGeometry::isOverspent(actual, limit) ? TrendsDefines::red()
+                                                                        : TrendsDefines::blue());
+        painter->drawRoundedRect(QRectF(bar.left(), bar.top(), width, bar.height()),
+                                 BudgetBarGeometry::kCornerRadius, BudgetBarGeometry::kCornerRadius);
+    }
+    painter->restore();
+}
+
+void BudgetProgressDelegate::paintFlag(QPainter* painter, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const {
+    if (!index.data(BudgetOutlineModel::HasNotesRole).toBool())
+        return;
+    // A small pennant: the limit carries a note.
+    const QRectF cell = option.rect;
+    const QPointF top(cell.center().x() - 4, cell.center().y() - 6);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QColor color = option.state & QStyle::State_Selected
+                             ? option.palette.color(QPalette::HighlightedText)
+                             : TrendsDefines::orange();
+    painter->setPen(QPen(color, 1.5));
+    painter->drawLine(top, top + QPointF(0, 12));
+    QPainterPath pennant;
+    pennant.moveTo(top);
+    pennant.lineTo(top + QPointF(9, 3));
+    pennant.lineTo(top + QPointF(0, 6));
+    pennant.closeSubpath();
+    painter->fillPath(pennant, color);
+    painter->restore();
+}

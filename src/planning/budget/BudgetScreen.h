@@ -1,0 +1,103 @@
+#pragma once
+
+#include "planning/budget/BudgetController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "shell/controls/StatusBarDelegate.h"
+
+#include "shell/MainToolbar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class Budget;
+class BudgetOutlineModel;
+class BudgetOutlineView;
+class BudgetProgressDelegate;
+class EditBudgetSheet;
+class EstimateEditSheet;
+class MainToolbar;
+class NextBudgetSheet;
+class ObjectContext;
+class QSplitter;
+class StatusBar;
+class Tooltip;
+class TransactionsTableController;
+class TransactionsTableView;
+
+// The budget screen: the outline of one side of the budget shown (with its bars, needle and hover
+// tooltip), the transactions pane of one row under it, and the status bar; it fills the toolbar's side
+// control. Wiring only: BudgetController holds the state. While shown, "RefreshAllViews" (but from its
+// own list) rebuilds it and saved changes read its figures again in place.
+class BudgetScreen : public QWidget, public StatusBarDelegate {
+    Q_OBJECT
+public:
+    // The pane takes the lower part of the screen, the outline keeps this share.
+    static constexpr double kOutlineShareWithPane = 0.6;
+
+    // Registers the menu commands of budgets: "addBudget" and "editBudget" (the next
+    // period is the toolbar's, see handleCommand).
+    static void install();
+
+    explicit BudgetScreen(ObjectContext& context, QWidget* parent = nullptr);
+    ~BudgetScreen() override;
+
+    BudgetController& controller() { return controller_; }
+    void setToolbar(MainToolbar* toolbar) { toolbar_ = toolbar; }
+    void setSaveHandler(std::function<void()> save) { controller_.setSaveHandler(std::move(save)); }
+
+    // Shows the budget: everything read anew, then (from the event loop) the period-ended notice.
+    void showBudget(Budget* budget);
+    void didSwitchToBudget();
+    // The toolbar's commands: "budgetSegmentedControlChanged", "createBudgetForNextPeriod".
+    void handleCommand(const QString& command);
+    void createBudgetForNextPeriod();
+    void showSettings();
+
+    void statusFieldClicked() override;
+
+    BudgetOutlineView* outlineView() const { return outline_; }
+    BudgetOutlineModel* outlineModel() const { return model_; }
+    StatusBar* statusBar() const { return statusBar_; }
+    Tooltip* tooltip() const { return tooltip_; }
+    QWidget* mainContent() const { return mainContent_; }
+    QWidget* transactionsPane() const { return pane_; }
+    bool transactionsViewIsShown() const;
+    TransactionsTableController* transactionsTableController() const {
+        return transactionsTableController_.get();
+    }
+    TransactionsTableView* transactionsView() const { return transactionsView_; }
+    EstimateEditSheet* estimateEditSheet() const { return estimateEditSheet_; }
+    NextBudgetSheet* nextBudgetSheet() const { return nextBudgetSheet_; }
+    EditBudgetSheet* editBudgetSheet() const { return editBudgetSheet_; }
+
+    void rowClicked(const QModelIndex& index, int column);
+    void showTooltipForRow(const QModelIndex& index, const QPointF& point);
+    void hideTooltip();
+
+private:
+    void reloadOutline(bool keepExpansion);
+    void updateSegmentedAndStatus();
+    void updatePane();
+    void loadTransactionsTable();
+    void showEditSheetForLimit(const QModelIndex& index);
+
+    BudgetController controller_;
+    ObjectContext& context_;
+    QPointer<MainToolbar> toolbar_;
+    QWidget* mainContent_;
+    QSplitter* split_;
+    BudgetOutlineView* outline_;
+    BudgetOutlineModel* model_;
+    BudgetProgressDelegate* delegate_;
+    QWidget* pane_;
+    StatusBar* statusBar_;
+    Tooltip* tooltip_;
+    std::unique_ptr<TransactionsTableController> transactionsTableController_;
+    TransactionsTableView* transactionsView_ = nullptr;
+    EstimateEditSheet* estimateEditSheet_ = nullptr;
+    NextBudgetSheet* nextBudgetSheet_ = nullptr;
+    EditBudgetSheet* editBudgetSheet_ = nullptr;
+    NotificationCenter::Token refreshToken_ = 0;
+};

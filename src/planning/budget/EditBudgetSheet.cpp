@@ -1,0 +1,42 @@
+#include "planning/budget/EditBudgetSheet.h"
+
+#include "model/Budget.h"
+#include "planning/budget/BudgetController.h"
+#include "planning/budget/EditBudgetController.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/ui/DLDatePicker.h"
+#include "platform/ui/Sheets.h"
+#include "shell/AppController.h"
+#include "store/CoreDataController.h"
+
+#include <QLineEdit>
+
+EditBudgetSheet::EditBudgetSheet(ObjectContext& context, QWidget* parent)
+    : BudgetPeriodSheet(QStringLiteral("Budget Settings"), QStringLiteral("Save"), parent),
+      context_(context) {
+    setObjectName(QStringLiteral("EditBudgetSheet"));
+    monthsField()->setReadOnly(true);
+}
+
+void EditBudgetSheet::showOnWindow(QWidget* window, Budget* budget, BudgetController* budgetController) {
+    budgetID_ = budget->objectID();
+    budgetController_ = budgetController;
+    setFields(EditBudgetController::fieldsOf(*budget));
+    Sheets::begin(this, window, [this](int returnCode) {
+        if (returnCode == 1)
+            save();
+        budgetID_ = ObjectID();
+    });
+}
+
+void EditBudgetSheet::save() {
+    Budget* budget = Budget::findByID(budgetID_, context_);
+    if (budget == nullptr || budget->isDeleted())
+        return;
+    EditBudgetController::apply(*budget, nameField()->text(), startDateField()->dateValue());
+    if (AppController* app = AppController::shared())
+        app->save();
+    CoreDataController::postRefreshViewsNotification(this);
+    if (budgetController_)
+        budgetController_->setup();
+}

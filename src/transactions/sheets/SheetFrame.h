@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+class ModalTitleView;
+class QPushButton;
+class QVBoxLayout;
+
+// What the transaction and account sheets share: the header (title and subtitle), the content, and a row
+// of Cancel and the confirming button. Return presses the confirming button (unless the sheet turned that
+// off), except for a Return that has just ended the typing of a category; Escape cancels. The sheet ends
+// with return code 1 when confirmed, 0 when cancelled.
+class SheetFrame : public QDialog {
+    Q_OBJECT
+public:
+    SheetFrame(const QString& title, const QString& confirmTitle, QWidget* parent = nullptr);
+
+    ModalTitleView* modalTitle() const { return modalTitle_; }
+    QPushButton* confirmButton() const { return confirmButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QVBoxLayout* contentLayout() const { return contentLayout_; }
+
+    // The Return that is on its way ended a category's typing: it presses nothing.
+    void ignoreNextReturn() { ignoreNextReturn_ = true; }
+    bool returnConfirms() const { return returnConfirms_; }
+    void setReturnConfirms(bool on);
+
+signals:
+    void confirmRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    ModalTitleView* modalTitle_;
+    QVBoxLayout* contentLayout_;
+    QPushButton* cancelButton_;
+    QPushButton* confirmButton_;
+    bool ignoreNextReturn_ = false;
+    bool returnConfirms_ = true;
+};

@@ -1,0 +1,454 @@
+// The budget screen in the real main window, reached from the sidebar: both sides of a budget with a
+// group, uncategorised money and "Not Budgeted"; the needle on the first and last day; a budget that has
+// ended; the limit editor (a limit set to zero moves its row to the end of "Not Budgeted", a refresh that
+// comes while it is open); the transactions pane; the new-budget sheet with its estimates and help, and
+// the next period.
+#include "shell/ShellFixture.h"
+
+#include "model/Account.h"
+#include "model/Budget.h"
+#include "model/CategoryDL.h"
+#include "model/CategoryGroup.h"
+#include "model/CategoryLimit.h"
+#include "model/Transaction.h"
+#include "planning/budget/BudgetBarGeometry.h"
+#include "planning/budget/BudgetHelpSheet.h"
+#include "planning/budget/BudgetOutlineModel.h"
+#include "planning/budget/BudgetOutlineView.h"
+#include "planning/budget/BudgetScreen.h"
+#include "planning/budget/EstimateEditSheet.h"
+#include "planning/budget/NewBudgetSheet.h"
+#include "planning/budget/NextBudgetSheet.h"
+#include "platform/analytics/Analytics.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/DLDatePicker.h"
+#include "platform/ui/SegmentedControl.h"
+#include "shell/CommandRouter.h"
+#include "shell/MainToolbar.h"
+#include "shell/Screens.h"
+#include "shell/controls/ModalTitleView.h"
+#include "shell/controls/StatusBar.h"
+#include "shell/controls/StatusField.h"
+#include "shell/controls/Tooltip.h"
+#include "shell/sidebar/SourceList.h"
+#include "transactions/AmountField.h"
+#include "transactions/TransactionListModel.h"
+#include "transactions/TransactionsTableController.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using namespace shelltest;
+
+namespace {
+Date day(int year, int month, int dayOfMonth) {
+    return Date::dateWithYear_DL(year, month, dayOfMonth);
+}
+
+// The application on a fresh profile, "today" 15 March 2024 (en_US, dollars), with a March budget (a
+// "Home" group, Food, Travel, idle Fun, Salary, uncategorised money) and a January budget that has ended.
+struct Screen {
+    Profile profile;
+    ObjectContext* context = nullptr;
+    Account* checking = nullptr;
+    Budget* march = nullptr;
+    Budget* january = nullptr;
+
+    Screen() {
+        profile.seams.setNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
+        profile.seams.setLocale(QStringLiteral("en_US"));
+        Screens::installAll();
+        profile.launchAndGetStarted();
+        context = profile.app().managedObjectContext();
+        checking = Account::insertInContext(*context);
+        checking->setName(QStringLiteral("Checking"));
+        checking->setType(QStringLiteral("checking"));
+        checking->setCurrencyCode(QStringLiteral("USD"));
+        checking->setStartBalance(Decimal(500));
+        for (CategoryDL* category : CategoryDL::allInContext(*context))
+            context->deleteObject(category); // the default categories would crowd the outline
+        CategoryGroup* home = context->insertNewObject<CategoryGroup>();
+        home->setName(QStringLiteral("Home"));
+        category("Rent")->setGroup(home);
+        category("Utilities")->setGroup(home);
+        for (const char* name : {"Food", "Travel", "Fun", "Salary"})
+            category(name);
+        add(2024, 3, 1, "-1200", "Rent");
+        add(2024, 3, 2, "-80", "Utilities");
+        add(2024, 3, 4, "-120.40", "Food");
+        add(2024, 3, 5, "3000", "Salary");
+        add(2024, 3, 6, "-7.50", nullptr);
+        add(2024, 1, 10, "-300", "Food");
+        march = budget("March", day(2024, 3, 1), 1,
+                       {{"Rent", "-1000"},
+                        {"Utilities", "-200"},
+                        {"Food", "-300"},
+                        {"Travel", "-100"},
+                        {"Fun", "0"},
+                        {"Salary", "3000"}});
+        january = budget("January", day(2024, 1, 1), 1, {{"Food", "-250"}, {"Salary", "2800"}});
+        profile.app().save();
+        profile.window()->sourceList()->reloadData();
+        profile.window()->resize(1180, 720);
+    }
+    CategoryDL* category(const char* name) {
+        if (CategoryDL* existing = CategoryDL::findByName(QString::fromUtf8(name), *context))
+            return existing;
+        CategoryDL* created = context->insertNewObject<CategoryDL>();
+        created->setName(QString::fromUtf8(name));
+        return created;
+    }
+    Transaction* add(int year, int month, int dayOfMonth, const char* amount, const char* categoryName) {
+        Transaction* t = Transaction::insertInContext(*context);
+        t->setAccount(checking);
+        t->setDate(day(year, month, dayOfMonth));
+        t->setAmount(*Decimal::fromString(QString::fromLatin1(amount)));
+        t->setTitle(QStringLiteral("Payee %1").arg(QString::fromLatin1(amount)));
+        t->setSingleCategory(categoryName ? category(categoryName) : nullptr);
+        return t;
+    }
+    Budget* budget(const QString& name, const Date& start, qint64 months,
+                   const QList<std::pair<const char*, const char*>>& limits) {
+        Budget* b = Budget::insertInContext(*context);
+        b->setName(name);
+        b->setStartDate(start);
+        b->setMonths(months);
+        for (const auto& [categoryName, amount] : limits) {
+            CategoryLimit* limit = CategoryLimit::insertInContext(*context);
+            limit->setBudget(b);
+            limit->setCategory(category(categoryName));
+            limit->setAmount(*Decimal::fromString(QString::fromLatin1(amount)));
+        }
+        return b;
+    }
+
+    BudgetScreen* screen() const { return profile.app().budgetController(); }
+    BudgetOutlineView* outline() const { return screen()->outlineView(); }
+    BudgetOutlineModel* model() const { return screen()->outlineModel(); }
+    MainToolbar* toolbar() const { return profile.window()->toolbar(); }
+    SegmentedControl* sides() const { return toolbar()->budgetSegmentedControl(); }
+
+    void select(const QString& title) {
+        SourceList* sidebar = profile.window()->sourceList();
+        const QModelIndexList rows = sidebar->model()->match(
+            sidebar->model()->index(0, 0), Qt::DisplayRole, title, -1, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY2(rows.size() == 1, qPrintable(title));
+        sidebar->scrollTo(rows.first());
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
+                          sidebar->visualRect(rows.first()).center());
+        if (title != QLatin1String("All Accounts"))
+            QTRY_VERIFY(screen() && screen()->isVisible());
+        QCoreApplication::processEvents();
+    }
+    void chooseSegment(int segment) {
+        for (QAbstractButton* button : sides()->findChildren<QAbstractButton*>())
+            if (button->text() == sides()->label(segment))
+                QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QModelIndex rowNamed(const QString& name) const {
+        const QModelIndexList found =
+            model()->match(model()->index(0, BudgetOutlineModel::CategoryColumn), Qt::DisplayRole, name, 1,
+                           Qt::MatchExactly | Qt::MatchRecursive);
+        return found.value(0);
+    }
+    QStringList topLevelNames() const {
+        QStringList names;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            names.append(model()->index(row, BudgetOutlineModel::CategoryColumn).data().toString());
+        return names;
+    }
+    QStringList childNames(const QString& group) const {
+        const QModelIndex parent = rowNamed(group).siblingAtColumn(0);
+        QStringList names;
+        for (int row = 0; row < model()->rowCount(parent); ++row)
+            names.append(model()->index(row, BudgetOutlineModel::CategoryColumn, parent).data().toString());
+        return names;
+    }
+    void click(const QModelIndex& row, int column) {
+        const QModelIndex cell = row.siblingAtColumn(column);
+        outline()->scrollTo(cell);
+        QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {}, outline()->visualRect(cell).center());
+        QCoreApplication::processEvents();
+    }
+    QRectF firstBar() const {
+        return BudgetBarGeometry::barRect(
+            outline()->visualRect(model()->index(0, BudgetOutlineModel::ActualColumn)));
+    }
+};
+} // namespace
+
+class tst_BudgetScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void bothSidesOfABudget();
+    void theNeedleOnTheFirstAndLastDay();
+    void aBudgetThatHasEnded();
+    void aLimitSetToZeroMovesToNotBudgeted();
+    void aRefreshWhileTheEditorIsOpen();
+    void theTransactionsPane();
+    void aNewBudgetWithEstimatesAndTheNextPeriod();
+};
+
+void tst_BudgetScreen::bothSidesOfABudget() {
+    Screen s;
+    s.select(QStringLiteral("March"));
+    QAbstractItemModelTester tester(s.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(s.topLevelNames(),
+             (QStringList{"Total", "Home", "Food", "Travel", "Uncategorized", "Not Budgeted"}));
+    QCOMPARE(s.sides()->label(0), QStringLiteral("Expense: -$1,600"));
+    QCOMPARE(s.sides()->label(1), QStringLiteral("Income: $3,000"));
+    QCOMPARE(s.sides()->selectedSegment(), 0);
+    QCOMPARE(s.model()->headerData(BudgetOutlineModel::ActualColumn, Qt::Horizontal).toString(),
+             QStringLiteral("Actual"));
+    QVERIFY(s.screen()->statusBar()->statusField()->text().startsWith(QStringLiteral("Estimated Savings: ")));
+    QVERIFY(s.screen()->statusBar()->statusField()->text().contains(QStringLiteral("$1,400")));
+    QCOMPARE(s.screen()->statusBar()->secondaryLabel()->text(), QStringLiteral("17 Days Left"));
+    QVERIFY(s.outline()->header()->isSortIndicatorShown());
+
+    // A click on a group opens it; the bars show their amounts on hover.
+    s.click(s.rowNamed(QStringLiteral("Home")), BudgetOutlineModel::CategoryColumn);
+    QVERIFY(s.outline()->isExpanded(s.rowNamed(QStringLiteral("Home")).siblingAtColumn(0)));
+    QCOMPARE(s.childNames(QStringLiteral("Home")), (QStringList{"Rent", "Utilities"}));
+    s.click(s.rowNamed(QStringLiteral("Not Budgeted")), BudgetOutlineModel::ActualColumn);
+    QCOMPARE(s.childNames(QStringLiteral("Not Budgeted")), QStringList{"Fun"});
+    const QModelIndex food = s.rowNamed(QStringLiteral("Food"));
+    QTest::mouseMove(s.outline()->viewport(), s.outline()->barFillCenter(food).toPoint());
+    QTRY_VERIFY(s.screen()->tooltip()->isVisible());
+    QCOMPARE(s.screen()->tooltip()->title(), QStringLiteral("$120.40"));
+    screenshot(s.profile.window(), QStringLiteral("budget-expense"));
+    QTest::mouseMove(
+        s.outline()->viewport(),
+        s.outline()->visualRect(food.siblingAtColumn(BudgetOutlineModel::CategoryColumn)).center());
+    QTRY_VERIFY(!s.screen()->tooltip()->isVisible());
+
+    // The income side, then a click on the status line for the end balance.
+    s.chooseSegment(1);
+    QCOMPARE(s.topLevelNames(), (QStringList{"Total", "Salary"}));
+    QCOMPARE(s.sides()->selectedSegment(), 1);
+    QTest::mouseClick(s.screen()->statusBar()->statusField(), Qt::LeftButton);
+    QVERIFY(
+        s.screen()->statusBar()->statusField()->text().startsWith(QStringLiteral("Estimated End Balance: ")));
+    QVERIFY(s.screen()->statusBar()->statusField()->text().contains(QStringLiteral("$1,600")));
+    QVERIFY(!s.screen()->statusBar()->statusField()->toolTip().isEmpty());
+    screenshot(s.profile.window(), QStringLiteral("budget-income"));
+
+    // The side chosen holds when another screen was shown between.
+    s.select(QStringLiteral("All Accounts"));
+    s.select(QStringLiteral("March"));
+    QCOMPARE(s.sides()->selectedSegment(), 1);
+    QCOMPARE(s.topLevelNames(), (QStringList{"Total", "Salary"}));
+}
+
+void tst_BudgetScreen::theNeedleOnTheFirstAndLastDay() {
+    Screen s;
+    s.select(QStringLiteral("March"));
+    const QRectF middle = s.outline()->needleRect();
+    QVERIFY(!middle.isEmpty());
+    const QRectF bar = s.firstBar();
+    QVERIFY(middle.center().x() > bar.left() && middle.center().x() < bar.right());
+
+    s.profile.seams.setNow(QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC));
+    s.select(QStringLiteral("January"));
+    s.select(QStringLiteral("March"));
+    QCOMPARE(s.outline()->needleRect().left(), s.firstBar().left() - 5);
+    s.profile.seams.setNow(QDateTime(QDate(2024, 3, 31), QTime(9, 0), Qt::UTC));
+    s.select(QStringLiteral("January"));
+    s.select(QStringLiteral("March"));
+    QCOMPARE(s.outline()->needleRect().left(), s.firstBar().right() - 5);
+    QCOMPARE(s.screen()->statusBar()->secondaryLabel()->text(), QStringLiteral("1 Day Left"));
+    // The bottom of the needle is the bottom of the last row.
+    const QModelIndex last = s.model()->index(s.model()->rowCount() - 1, 0);
+    QCOMPARE(s.outline()->needleRect().bottom(), qreal(s.outline()->visualRect(last).bottom() + 1));
+}
+
+void tst_BudgetScreen::aBudgetThatHasEnded() {
+    Screen s;
+    s.select(QStringLiteral("January"));
+    const auto notices = [&s] {
+        return std::count_if(s.profile.alerts.begin(), s.profile.alerts.end(), [](const AlertRequest& alert) {
+            return alert.messageText == QLatin1String("This budget's period has ended");
+        });
+    };
+    QTRY_COMPARE(notices(), 1);
+    QVERIFY(s.january->didShowEndNotice());
+    QVERIFY(!s.context->hasChanges()); // told and saved before the alert went up
+    QCOMPARE(s.model()->headerData(BudgetOutlineModel::ActualColumn, Qt::Horizontal).toString(),
+             QStringLiteral("Actual Expense"));
+    QVERIFY(s.outline()->needleRect().isEmpty());
+    QCOMPARE(s.screen()->statusBar()->secondaryLabel()->text(),
+             QStringLiteral("This budget's period has ended"));
+    s.chooseSegment(1);
+    QCOMPARE(s.model()->headerData(BudgetOutlineModel::ActualColumn, Qt::Horizontal).toString(),
+             QStringLiteral("Actual Income"));
+    s.chooseSegment(0);
+    s.select(QStringLiteral("March"));
+    s.select(QStringLiteral("January"));
+    QTest::qWait(20);
+    QCOMPARE(notices(), 1); // once per budget
+}
+
+void tst_BudgetScreen::aLimitSetToZeroMovesToNotBudgeted() {
+    Screen s;
+    s.select(QStringLiteral("March"));
+    s.click(s.rowNamed(QStringLiteral("Travel")), BudgetOutlineModel::LimitColumn);
+    EstimateEditSheet* editor = s.screen()->estimateEditSheet();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->isVisible());
+    QCOMPARE(editor->estimateField()->interpretedAmount(), Decimal(-100));
+    QVERIFY(!s.context->hasChanges()); // nothing waits unsaved while the sheet is up
+    editor->notesField()->setPlainText(QStringLiteral("Nothing planned"));
+    screenshot(editor, QStringLiteral("budget-limit-editor"));
+    editor->estimateField()->selectAll();
+    QTest::keyClicks(editor->estimateField(), QStringLiteral("0"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(s.topLevelNames(), (QStringList{"Total", "Home", "Food", "Uncategorized", "Not Budgeted"}));
+    QCOMPARE(s.childNames(QStringLiteral("Not Budgeted")), (QStringList{"Fun", "Travel"}));
+    QVERIFY(!s.outline()->header()->isSortIndicatorShown());
+    QCOMPARE(s.sides()->label(0), QStringLiteral("Expense: -$1,500"));
+    QVERIFY(!s.context->hasChanges());
+    const QModelIndex travel = s.rowNamed(QStringLiteral("Travel"));
+    QVERIFY(travel.siblingAtColumn(BudgetOutlineModel::FlagColumn)
+                .data(BudgetOutlineModel::HasNotesRole)
+                .toBool());
+
+    // From the keyboard: Return on a row opens its editor, Escape leaves it without writing.
+    s.outline()->setFocus();
+    s.outline()->setCurrentIndex(s.rowNamed(QStringLiteral("Food")));
+    QTest::keyClick(s.outline(), Qt::Key_Return);
+    QTRY_VERIFY(editor->isVisible());
+    QCOMPARE(editor->titleView()->title(), QStringLiteral("Budget for Food"));
+    QTest::keyClicks(editor->estimateField(), QStringLiteral("5"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(s.march->limitForCategory(s.category("Food"))->amount(), Decimal(-300));
+}
+
+void tst_BudgetScreen::aRefreshWhileTheEditorIsOpen() {
+    Screen s;
+    s.select(QStringLiteral("March"));
+    s.click(s.rowNamed(QStringLiteral("Food")), BudgetOutlineModel::CategoryColumn);
+    EstimateEditSheet* editor = s.screen()->estimateEditSheet();
+    QTRY_VERIFY(editor && editor->isVisible());
+    // Another part changes data and tells every view (an import, a merge) while the sheet is up.
+    s.add(2024, 3, 9, "-40", "Travel");
+    s.profile.app().save();
+    CoreDataController::postRefreshViewsNotification(&s);
+    QCOMPARE(s.topLevelNames().size(), 6);
+    editor->estimateField()->selectAll();
+    QTest::keyClicks(editor->estimateField(), QStringLiteral("-450"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(s.sides()->label(0), QStringLiteral("Expense: -$1,750"));
+    QCOMPARE(s.march->expenseLimitTotal(), Decimal(-1750));
+    QCOMPARE(
+        s.rowNamed(QStringLiteral("Food")).siblingAtColumn(BudgetOutlineModel::LimitColumn).data().toString(),
+        QStringLiteral("-$450"));
+}
+
+void tst_BudgetScreen::theTransactionsPane() {
+    Screen s;
+    s.select(QStringLiteral("March"));
+    s.click(s.rowNamed(QStringLiteral("Food")), BudgetOutlineModel::ActualColumn);
+    QTRY_VERIFY(s.screen()->transactionsViewIsShown());
+    QCOMPARE(s.screen()->transactionsTableController()->model()->rowCount(), 1);
+    QCOMPARE(s.screen()->controller().nameOfCategoryOfTransactionsShown(), QStringLiteral("Food"));
+    // Any click while the pane shows only closes it; a second click on a group opens the group.
+    const QModelIndex home = s.rowNamed(QStringLiteral("Home")).siblingAtColumn(0);
+    s.click(home, BudgetOutlineModel::CategoryColumn);
+    QVERIFY(!s.screen()->transactionsViewIsShown());
+    QVERIFY(!s.outline()->isExpanded(home));
+    s.click(home, BudgetOutlineModel::CategoryColumn);
+    QVERIFY(s.outline()->isExpanded(home));
+    s.click(s.rowNamed(QStringLiteral("Uncategorized")), BudgetOutlineModel::ActualColumn);
+    QTRY_VERIFY(s.screen()->transactionsViewIsShown());
+    QCOMPARE(s.screen()->transactionsTableController()->model()->rowCount(), 1);
+    screenshot(s.profile.window(), QStringLiteral("budget-pane"));
+    s.click(s.rowNamed(QStringLiteral("Total")), BudgetOutlineModel::ActualColumn);
+    QVERIFY(!s.screen()->transactionsViewIsShown());
+    s.click(s.rowNamed(QStringLiteral("Total")), BudgetOutlineModel::ActualColumn);
+    QVERIFY(!s.screen()->transactionsViewIsShown());
+}
+
+void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
+    Screen s;
+    QList<std::pair<QString, QVariantMap>> events;
+    struct Recorder : Analytics {
+        QList<std::pair<QString, QVariantMap>>* events;
+        void track(const QString& event, const QVariantMap& properties) override {
+            events->append({event, properties});
+        }
+    } recorder;
+    recorder.events = &events;
+    s.profile.seams.setAnalytics(&recorder);
+    s.select(QStringLiteral("March"));
+
+    CommandRouter* router = s.profile.window()->findChild<CommandRouter*>();
+    QVERIFY(router);
+    QAction* add = router->action(QStringLiteral("addBudget"));
+    QVERIFY(add);
+    QTRY_VERIFY(add->isEnabled());
+    add->trigger();
+    NewBudgetSheet* sheet = s.profile.window()->findChild<NewBudgetSheet*>();
+    QTRY_VERIFY(sheet && sheet->isVisible());
+    QCOMPARE(sheet->nameField()->text(), QStringLiteral("March, 2024"));
+    QCOMPARE(sheet->startDateField()->dateValue(), day(2024, 3, 1));
+    QCOMPARE(sheet->monthsField()->text(), QStringLiteral("1"));
+    sheet->monthsField()->setText(QStringLiteral("0"));
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    QCOMPARE(s.profile.alerts.last().messageText, QStringLiteral("Invalid period"));
+    QVERIFY(sheet->isVisible());
+    sheet->nameField()->setText(QStringLiteral("Spring"));
+    sheet->monthsField()->setText(QStringLiteral("3"));
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    Budget* spring = nullptr;
+    for (Budget* budget : Budget::allInContext(*s.context))
+        if (budget->name() == QLatin1String("Spring"))
+            spring = budget;
+    QVERIFY(spring);
+    QTRY_COMPARE(s.screen()->controller().budget(), spring);
+    QVERIFY(!s.context->hasChanges());
+    // Food: -420.40 over the year up to today (since 10 January, 66 days), for 92 days.
+    QCOMPARE(spring->limitForCategory(s.category("Food"))->amount(), Decimal(-586));
+    QCOMPARE(spring->limitForCategory(s.category("Travel"))->amount(), Decimal(0));
+    const auto created = std::find_if(events.begin(), events.end(), [](const auto& event) {
+        return event.first == QLatin1String("Budget: Create");
+    });
+    QVERIFY(created != events.end());
+    QCOMPARE(created->second, (QVariantMap{{QStringLiteral("Months"), qint64(3)}})); // never the name
+    BudgetHelpSheet* help = s.profile.window()->findChild<BudgetHelpSheet*>();
+    QTRY_VERIFY(help && help->isVisible());
+    QVERIFY(!UserDefaults::standard().boolForKey(QStringLiteral("DLShouldShowBudgetHelp")));
+    help->done(1);
+
+    // The next period of the January budget, from its toolbar button.
+    s.select(QStringLiteral("January"));
+    QAction* next = s.toolbar()->item(MainToolbar::kBudgetNextBudget);
+    QVERIFY(next);
+    next->trigger();
+    NextBudgetSheet* nextSheet = s.screen()->nextBudgetSheet();
+    QTRY_VERIFY(nextSheet && nextSheet->isVisible());
+    QCOMPARE(nextSheet->nameField()->text(), QStringLiteral("February, 2024"));
+    QCOMPARE(nextSheet->startDateField()->dateValue(), day(2024, 2, 1));
+    QVERIFY(nextSheet->monthsField()->isReadOnly());
+    QTest::mouseClick(nextSheet->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(!nextSheet->isVisible());
+    Budget* february = s.screen()->controller().budget();
+    QVERIFY(february && february != s.january);
+    QCOMPARE(february->name(), QStringLiteral("February, 2024"));
+    QCOMPARE(february->limitForCategory(s.category("Food"))->amount(), Decimal(-250));
+    QCOMPARE(february->limitForCategory(s.category("Salary"))->amount(), Decimal(2800));
+    for (BudgetHelpSheet* shown : s.profile.window()->findChildren<BudgetHelpSheet*>())
+        QVERIFY(!shown->isVisible()); // the help shows after the first generated budget only
+}
+
+QTEST_MAIN(tst_BudgetScreen)
+#include "tst_BudgetScreen.moc"

@@ -1,0 +1,298 @@
+// The pay sheet through the real main window: a row's action button opens it, confirming records the
+// transactions (both sides of a transfer, across currencies) and moves the item on or ends it, the sign
+// questions and the empty-amount refusal, the payment link opened as a web page only.
+
+#include "ScheduledFixture.h"
+
+#include "planning/scheduled/PaySheet.h"
+#include "planning/scheduled/PaymentLink.h"
+#include "platform/ui/DLDatePicker.h"
+#include "shell/controls/ModalTitleView.h"
+#include "transactions/AmountField.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace scheduledtest;
+
+class TestPaySheet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void payRecordsThePaymentAndMovesTheItemOn();
+    void lastOccurrencesDisappear();
+    void signAgainstTheKindIsAskedAbout();
+    void transferRecordsBothSidesAcrossCurrencies();
+    void emptyAmountIsRefused();
+    void cancelRecordsNothing();
+    void paymentLinkOpensAsAWebPage();
+    void openableURLs_data();
+    void openableURLs();
+};
+
+namespace {
+PaySheet* openPaySheet(ScheduledFixture& f, const QString& title) {
+    f.showScheduled();
+    const int row = f.rowTitled(title);
+    if (row < 0)
+        return nullptr;
+    f.clickActionButton(row);
+    PaySheet* sheet = f.screen()->payController();
+    if (!QTest::qWaitFor([sheet] { return sheet->isVisible(); }))
+        return nullptr;
+    return sheet;
+}
+void typeAmount(PaySheet* sheet, const QString& text) {
+    sheet->amountField()->selectAll();
+    QTest::keyClick(sheet->amountField(), Qt::Key_Backspace);
+    sheet->amountField()->clear();
+    if (!text.isEmpty())
+        QTest::keyClicks(sheet->amountField(), text);
+}
+void confirm(PaySheet* sheet) {
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+}
+} // namespace
+
+void TestPaySheet::payRecordsThePaymentAndMovesTheItemOn() {
+    ScheduledFixture f;
+    ScheduledItem* rent =
+        f.item(QStringLiteral("Rent"), "-120", today(), f.checking, QStringLiteral("Month"));
+    rent->setCategory(f.category(QStringLiteral("Housing")));
+    rent->setNotes(QStringLiteral("March"));
+    f.save();
+    PaySheet* sheet = openPaySheet(f, QStringLiteral("Rent"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->modalTitleView()->title(), QStringLiteral("Pay Rent"));
+    QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Pay"));
+    QCOMPARE(sheet->dueDateField()->text(), QStringLiteral("Due: 3/15/24"));
+    QCOMPARE(sheet->amountField()->interpretedAmount(), test::dec("-120"));
+    QCOMPARE(sheet->datePicker()->dateValue(), today());
+    QTRY_VERIFY(sheet->amountField()->hasFocus());
+    QVERIFY(!sheet->linkButton()->isVisibleTo(sheet));
+    QVERIFY(!sheet->instructionsField()->isVisibleTo(sheet));
+    shelltest::screenshot(sheet, QStringLiteral("scheduled-pay-sheet"));
+    sheet->notesField()->selectAll();
+    QTest::keyClicks(sheet->notesField(), QStringLiteral("April"));
+    confirm(sheet);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    const QList<Transaction*> paid = f.transactionsIn(f.checking, QStringLiteral("Rent"));
+    QCOMPARE(paid.size(), 1);
+    QCOMPARE(paid.first()->amount(), test::dec("-120"));
+    QCOMPARE(paid.first()->date(), today());
+    QCOMPARE(paid.first()->notes(), QStringLiteral("April"));
+    QCOMPARE(paid.first()->splitToSingle(), f.category(QStringLiteral("Housing")));
+    QVERIFY(paid.first()->isFlagged());
+    QCOMPARE(rent->nextDueDate(), Date::dateWithYear_DL(2024, 4, 15));
+    // The notes typed become the item's for the next occurrences.
+    QCOMPARE(rent->notes(), QStringLiteral("April"));
+    QVERIFY(!f.context().hasChanges());
+    QCOMPARE(f.rowTitles(), (QStringList{"[Later]", "Rent"})); // 31 days ahead
+}
+
+void TestPaySheet::lastOccurrencesDisappear() {
+    ScheduledFixture f;
+    f.item(QStringLiteral("Once"), "-10", today(), f.checking);
+    ScheduledItem* last =
+        f.item(QStringLiteral("Last"), "-15", inDays(2), f.checking, QStringLiteral("Week"));
+    last->setEndsAfter(1);
+    f.save();
+    for (const QString& title : {QStringLiteral("Once"), QStringLiteral("Last")}) {
+        PaySheet* sheet = openPaySheet(f, title);
+        QVERIFY(sheet);
+        confirm(sheet);
+        QTRY_VERIFY(!sheet->isVisible());
+        QCOMPARE(f.itemTitled(title), nullptr);
+        QCOMPARE(f.transactionsIn(f.checking, title).size(), 1);
+    }
+    QVERIFY(f.screen()->isShowingWelcome());
+}
+
+void TestPaySheet::signAgainstTheKindIsAskedAbout() {
+    ScheduledFixture f;
+    f.item(QStringLiteral("Rent"), "-120", today(), f.checking, QStringLiteral("Month"));
+    f.item(QStringLiteral("Salary"), "2500", inDays(1), f.checking, QStringLiteral("Month"));
+    f.save();
+    PaySheet* sheet = openPaySheet(f, QStringLiteral("Rent"));
+    QVERIFY(sheet);
+    sheet->amountField()->setShouldAssumeSign(false);
+    typeAmount(sheet, QStringLiteral("120"));
+    f.profile.answer = [](const AlertRequest&) { return 1; }; // Cancel
+    f.profile.alerts.clear();
+    confirm(sheet);
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("Are you sure you want to make a deposit?"));
+    QCOMPARE(f.profile.alerts.first().informativeText,
+             QStringLiteral(
+                 "This scheduled transaction is a payment. Specifying a positive amount will make a deposit "
+                 "into the account \"Checking\"."));
+    QCOMPARE(f.profile.alerts.first().buttons, (QStringList{"Make the Deposit", "Cancel"}));
+    QVERIFY(sheet->isVisible());
+    QTRY_VERIFY(sheet->amountField()->hasFocus());
+    QVERIFY(f.transactionsIn(f.checking, QStringLiteral("Rent")).isEmpty());
+    f.profile.answer = {};
+    confirm(sheet);
+    QTRY_VERIFY(!sheet->isVisible());
+    QCOMPARE(f.transactionsIn(f.checking, QStringLiteral("Rent")).first()->amount(), test::dec("120"));
+
+    sheet = openPaySheet(f, QStringLiteral("Salary"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Deposit"));
+    QCOMPARE(sheet->modalTitleView()->title(), QStringLiteral("Deposit Salary"));
+    sheet->amountField()->setShouldAssumeSign(false);
+    typeAmount(sheet, QStringLiteral("-50"));
+    f.profile.alerts.clear();
+    confirm(sheet);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("Are you sure you want to make a payment?"));
+    QTRY_VERIFY(!sheet->isVisible());
+    QCOMPARE(f.transactionsIn(f.checking, QStringLiteral("Salary")).first()->amount(), test::dec("-50"));
+}
+
+void TestPaySheet::transferRecordsBothSidesAcrossCurrencies() {
+    ScheduledFixture f;
+    ScheduledItem* move =
+        f.item(QStringLiteral("To Savings"), "-200", today(), f.checking, QStringLiteral("Month"));
+    move->setToAccount(f.savings);
+    move->setNotes(QStringLiteral("Monthly saving"));
+    f.save();
+    PaySheet* sheet = openPaySheet(f, QStringLiteral("To Savings"));
+    QVERIFY(sheet);
+    confirm(sheet);
+    QTRY_VERIFY(!sheet->isVisible());
+    const QList<Transaction*> out = f.transactionsIn(f.checking, QStringLiteral("To Savings"));
+    const QList<Transaction*> in = f.transactionsIn(f.savings, QStringLiteral("To Savings"));
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(in.size(), 1);
+    QCOMPARE(out.first()->amount(), test::dec("-200"));
+    QCOMPARE(in.first()->amount(), test::dec("100")); // 200 dollars are 100 euros
+    QCOMPARE(out.first()->notes(), QStringLiteral("Monthly saving"));
+    QVERIFY(in.first()->notes().isEmpty());
+    QCOMPARE(move->nextDueDate(), Date::dateWithYear_DL(2024, 4, 15));
+
+    // A positive amount moves the money the other way, after a question naming the accounts so.
+    sheet = openPaySheet(f, QStringLiteral("To Savings"));
+    QVERIFY(sheet);
+    sheet->amountField()->setShouldAssumeSign(false);
+    typeAmount(sheet, QStringLiteral("500"));
+    f.profile.alerts.clear();
+    confirm(sheet);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("Are you sure you want to specify a positive amount for the transfer?"));
+    QVERIFY(f.profile.alerts.first().informativeText.contains(
+        QStringLiteral("from the account \"Savings\" to the account \"Checking\"")));
+    QTRY_VERIFY(!sheet->isVisible());
+    QStringList amounts;
+    for (const Transaction* transaction : f.transactionsIn(f.savings, QStringLiteral("To Savings")))
+        amounts.append(transaction->amount().toString());
+    amounts.sort();
+    QCOMPARE(amounts, (QStringList{"-250", "100"}));
+}
+
+void TestPaySheet::emptyAmountIsRefused() {
+    ScheduledFixture f;
+    f.item(QStringLiteral("Rent"), "-120", today(), f.checking, QStringLiteral("Month"));
+    f.save();
+    PaySheet* sheet = openPaySheet(f, QStringLiteral("Rent"));
+    QVERIFY(sheet);
+    typeAmount(sheet, QString());
+    f.profile.alerts.clear();
+    confirm(sheet);
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("Please specify the amount of your payment."));
+    QCOMPARE(f.profile.alerts.first().informativeText,
+             QStringLiteral("You must confirm the amount of your payment."));
+    QVERIFY(sheet->isVisible());
+    QVERIFY(f.transactionsIn(f.checking, QStringLiteral("Rent")).isEmpty());
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+}
+
+void TestPaySheet::cancelRecordsNothing() {
+    ScheduledFixture f;
+    ScheduledItem* rent =
+        f.item(QStringLiteral("Rent"), "-120", today(), f.checking, QStringLiteral("Month"));
+    f.save();
+    PaySheet* sheet = openPaySheet(f, QStringLiteral("Rent"));
+    QVERIFY(sheet);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTRY_VERIFY(!sheet->isVisible());
+    QVERIFY(f.transactionsIn(f.checking, QStringLiteral("Rent")).isEmpty());
+    QCOMPARE(rent->nextDueDate(), today());
+    QVERIFY(!f.context().hasChanges());
+}
+
+void TestPaySheet::paymentLinkOpensAsAWebPage() {
+    ScheduledFixture f;
+    ScheduledItem* power =
+        f.item(QStringLiteral("Power"), "-80", today(), f.checking, QStringLiteral("Month"));
+    power->setPaymentURL(QStringLiteral("power.example.com/pay?id=7&x=1"));
+    ScheduledItem* rent =
+        f.item(QStringLiteral("Rent"), "-120", today(), f.checking, QStringLiteral("Month"));
+    rent->setPaymentInstructions(QStringLiteral("IBAN DE00 1234 <ref>"));
+    ScheduledItem* odd = f.item(QStringLiteral("Odd"), "-5", today(), f.checking);
+    odd->setPaymentURL(QStringLiteral("javascript:alert(1)"));
+    f.save();
+
+    PaySheet* sheet = openPaySheet(f, QStringLiteral("Power"));
+    QVERIFY(sheet);
+    QVERIFY(sheet->linkButton()->isVisibleTo(sheet));
+    QCOMPARE(sheet->linkButton()->text(), QStringLiteral("power.example.com/pay?id=7&&x=1"));
+    f.profile.opened.clear();
+    QTest::mouseClick(sheet->linkButton(), Qt::LeftButton);
+    QCOMPARE(f.profile.opened, QList<QUrl>{QUrl(QStringLiteral("https://power.example.com/pay?id=7&x=1"))});
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    sheet = openPaySheet(f, QStringLiteral("Rent"));
+    QVERIFY(sheet);
+    QVERIFY(!sheet->linkButton()->isVisibleTo(sheet));
+    QVERIFY(sheet->instructionsField()->isVisibleTo(sheet));
+    QCOMPARE(sheet->instructionsField()->text(), QStringLiteral("IBAN DE00 1234 <ref>"));
+    QCOMPARE(sheet->instructionsField()->textFormat(), Qt::PlainText);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    sheet = openPaySheet(f, QStringLiteral("Odd"));
+    QVERIFY(sheet);
+    QVERIFY(!sheet->linkButton()->isVisibleTo(sheet));
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+}
+
+void TestPaySheet::openableURLs_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("opened"); // empty: refused
+    QTest::newRow("no scheme") << "bank.example.com/pay"
+                               << "https://bank.example.com/pay";
+    QTest::newRow("host and port") << "bank.example.com:8443/pay"
+                                   << "https://bank.example.com:8443/pay";
+    QTest::newRow("http as stored") << "http://bank.example.com"
+                                    << "http://bank.example.com";
+    QTest::newRow("HTTPS in capitals") << "HTTPS://Bank.Example.com/Pay"
+                                       << "https://bank.example.com/Pay";
+    QTest::newRow("blank") << "   "
+                           << "";
+    QTest::newRow("file") << "file:///etc/passwd"
+                          << "";
+    QTest::newRow("javascript") << "javascript:alert(1)"
+                                << "";
+    QTest::newRow("mailto") << "mailto:bills@example.com"
+                            << "";
+    QTest::newRow("no host") << "https://"
+                             << "";
+}
+
+void TestPaySheet::openableURLs() {
+    QFETCH(QString, stored);
+    QFETCH(QString, opened);
+    const QUrl url = PaymentLink::openableURL(stored);
+    QCOMPARE(url.isValid() ? url.toString() : QString(), opened);
+}
+
+QTEST_MAIN(TestPaySheet)
+#include "tst_PaySheet.moc"

@@ -1,0 +1,373 @@
+// The scheduled-items screen through the real main window: the four groups with their rows, the status
+// bar's summary and count, skip and delete with their alerts, the empty state, the refusal to add without
+// an account, and screenshots of the screen in light and dark.
+
+#include "ScheduledFixture.h"
+
+#include "bench/support/LargeDatabase.h"
+#include "planning/scheduled/DueDateDescription.h"
+#include "planning/scheduled/ScheduledSheetController.h"
+#include "planning/scheduled/UpcomingTransactionsModel.h"
+#include "planning/scheduled/UpcomingTransactionsWindow.h"
+#include "shell/controls/SecondLevelWelcomeView.h"
+#include "shell/controls/StatusBar.h"
+#include "shell/controls/StatusField.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace scheduledtest;
+
+class TestScheduledScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void groupsAndRows();
+    void dueDateDescriptions_data();
+    void dueDateDescriptions();
+    void statusBarSummaryInTheHomeCurrency();
+    void skipMovesARepeatingItemBetweenGroups();
+    void skipEndsAOneOffItem();
+    void deleteAsksAndCancelKeepsTheItems();
+    void emptyStateAndItsButton();
+    void addingWithoutAnAccountIsRefused();
+    void selectionEnablesCommands();
+    void tenYearsOfData();
+};
+
+namespace {
+// Items in each due state, overdue ones among them, of every kind.
+void addEveryState(ScheduledFixture& f) {
+    ScheduledItem* rent =
+        f.item(QStringLiteral("Rent"), "-1200", today(), f.checking, QStringLiteral("Month"));
+    rent->setCategory(f.category(QStringLiteral("Housing")));
+    f.item(QStringLiteral("Water"), "-20", today().daysAgo_DL(1), f.checking);
+    f.item(QStringLiteral("Phone"), "-45", inDays(1), f.checking, QStringLiteral("Month"));
+    ScheduledItem* transfer =
+        f.item(QStringLiteral("To Savings"), "-200", inDays(3), f.checking, QStringLiteral("Month"));
+    transfer->setToAccount(f.savings);
+    f.item(QStringLiteral("Gym"), "-30", inDays(7), f.checking);
+    f.item(QStringLiteral("Salary"), "2500", inDays(8), f.checking, QStringLiteral("Month"));
+    ScheduledItem* insurance = f.item(QStringLiteral("Insurance"), "-300", inDays(40), f.checking);
+    insurance->setNotes(QStringLiteral("Policy <12> & co"));
+    f.item(QStringLiteral("Streaming"), "-10", inDays(45), f.savings, QStringLiteral("Month"));
+    f.save();
+}
+} // namespace
+
+void TestScheduledScreen::groupsAndRows() {
+    ScheduledFixture f;
+    addEveryState(f);
+    f.showScheduled();
+    QAbstractItemModelTester tester(f.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QCOMPARE(f.rowTitles(),
+             (QStringList{"[Due Now]", "Water", "Rent", "[Within 7 Days]", "Phone", "To Savings", "Gym",
+                          "[Within 30 Days]", "Salary", "[Later]", "Insurance", "Streaming"}));
+    struct Expected {
+        const char* title;
+        const char* due;
+        const char* secondLine;
+        bool red;
+        const char* flag;
+        const char* action;
+        int height;
+    };
+    const QList<Expected> expected{
+        {"Water", "Yesterday", "", true, "FlagDue", "Pay", 37},
+        {"Rent", "Today", "Monthly", true, "FlagDue", "Pay", 52},
+        {"Phone", "Tomorrow", "Monthly", false, "FlagRecurring", "Pay", 52},
+        {"To Savings", "In 3 days", "Monthly", false, "FlagRecurring", "Transfer", 52},
+        {"Gym", "In 7 days", "", false, "", "Pay", 37},
+        {"Salary", "Mar 23", "Monthly", false, "FlagRecurring", "Deposit", 52},
+        {"Insurance", "Apr 24", "", false, "", "Pay", 52},
+    };
+    for (const Expected& row : expected) {
+        const int index = f.rowTitled(QString::fromUtf8(row.title));
+        QVERIFY2(index >= 0, row.title);
+        const auto cell = [&](int column, int role = Qt::DisplayRole) {
+            return f.model()->index(index, column).data(role);
+        };
+        QCOMPARE(cell(ScheduledTableModel::DueDateColumn).toString(), QString::fromUtf8(row.due));
+        QCOMPARE(cell(ScheduledTableModel::DueDateColumn, ScheduledTableModel::SecondaryTextRole).toString(),
+                 QString::fromUtf8(row.secondLine));
+        QCOMPARE(cell(ScheduledTableModel::DueDateColumn, ScheduledTableModel::IsRedRole).toBool(), row.red);
+        QCOMPARE(cell(ScheduledTableModel::FlagColumn, ScheduledTableModel::FlagRole).toString(),
+                 QString::fromUtf8(row.flag));
+        QCOMPARE(cell(ScheduledTableModel::ActionColumn).toString(), QString::fromUtf8(row.action));
+        QCOMPARE(f.table()->rowHeight(index), row.height);
+    }
+    const int rent = f.rowTitled(QStringLiteral("Rent"));
+    QCOMPARE(f.model()->index(rent, ScheduledTableModel::CategoryColumn).data().toString(),
+             QStringLiteral("Housing"));
+    QCOMPARE(f.model()->index(rent, ScheduledTableModel::AmountColumn).data().toString(),
+             QStringLiteral("-$1,200.00"));
+    QCOMPARE(f.model()
+                 ->index(f.rowTitled(QStringLiteral("Streaming")), ScheduledTableModel::AmountColumn)
+                 .data()
+                 .toString(),
+             QStringLiteral("-€10.00"));
+    QCOMPARE(f.model()
+                 ->index(f.rowTitled(QStringLiteral("Insurance")), ScheduledTableModel::TitleColumn)
+                 .data(ScheduledTableModel::SecondaryTextRole)
+                 .toString(),
+             QStringLiteral("Policy <12> & co"));
+    // Group rows span the table, are not selectable and are 25 high.
+    QCOMPARE(f.table()->columnSpan(0, 0), int(ScheduledTableModel::ColumnCount));
+    QCOMPARE(f.table()->rowHeight(0), 25);
+    f.clickRow(0);
+    QVERIFY(f.screen()->selectedRows().isEmpty());
+
+    f.clickRow(f.rowTitled(QStringLiteral("Rent")));
+    shelltest::screenshot(f.window(), QStringLiteral("scheduled-screen"));
+}
+
+void TestScheduledScreen::dueDateDescriptions_data() {
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("three days ago") << -3 << "3 days ago" << int(DueDateDescription::Kind::DaysAgo);
+    QTest::newRow("yesterday") << -1 << "Yesterday" << int(DueDateDescription::Kind::Yesterday);
+    QTest::newRow("today") << 0 << "Today" << int(DueDateDescription::Kind::Today);
+    QTest::newRow("tomorrow") << 1 << "Tomorrow" << int(DueDateDescription::Kind::Tomorrow);
+    QTest::newRow("in two days") << 2 << "In 2 days" << int(DueDateDescription::Kind::InDays);
+    QTest::newRow("in a week") << 7 << "In 7 days" << int(DueDateDescription::Kind::InDays);
+    QTest::newRow("in eight days") << 8 << "Mar 23" << int(DueDateDescription::Kind::Date);
+    QTest::newRow("next year") << 300 << "Jan 9" << int(DueDateDescription::Kind::Date);
+}
+
+void TestScheduledScreen::dueDateDescriptions() {
+    QFETCH(int, days);
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    test::SeamGuard seams;
+    seams.setLocale(QStringLiteral("en_US"));
+    const Date due = today().daysLater_DL(days);
+    const DueDateDescription description = DueDateDescription::of(due, today());
+    QCOMPARE(int(description.kind), kind);
+    QCOMPARE(description.text(due), text);
+    // The map form stays beside the typed value, as the data model gives it.
+    QCOMPARE(description.map, ScheduledItem::descriptionOfDueDate(due, today()));
+    QCOMPARE(description.count, description.map.value(QStringLiteral("count")).toLongLong());
+}
+
+void TestScheduledScreen::statusBarSummaryInTheHomeCurrency() {
+    ScheduledFixture f;
+    addEveryState(f);
+    f.showScheduled();
+    StatusField* field = f.screen()->statusBar()->statusField();
+    // Rent -1200 and Phone -45 in dollars, Streaming -10 euros (20 dollars); transfers and one-off items
+    // never count, the deposit only in the net.
+    QVERIFY2(field->text().startsWith(QStringLiteral("Monthly Expense: ")), qPrintable(field->text()));
+    QVERIFY2(field->text().contains(QStringLiteral("-$1,265.00")), qPrintable(field->text()));
+    QVERIFY(field->text().contains(TrendsDefines::red().name()));
+    QCOMPARE(f.screen()->statusBar()->secondaryLabel()->text(), QStringLiteral("8 scheduled transactions"));
+
+    QTest::mouseClick(field, Qt::LeftButton);
+    QVERIFY2(field->text().startsWith(QStringLiteral("Monthly Net: ")), qPrintable(field->text()));
+    QVERIFY2(field->text().contains(QStringLiteral("$1,235.00")), qPrintable(field->text()));
+    QVERIFY(field->text().contains(TrendsDefines::amountGreen().name()));
+    QTest::mouseClick(field, Qt::LeftButton);
+    QVERIFY(field->text().startsWith(QStringLiteral("Monthly Expense: ")));
+}
+
+void TestScheduledScreen::skipMovesARepeatingItemBetweenGroups() {
+    ScheduledFixture f;
+    f.item(QStringLiteral("Phone"), "-45", inDays(1), f.checking, QStringLiteral("Month"));
+    ScheduledItem* limited =
+        f.item(QStringLiteral("Lessons"), "-60", inDays(2), f.checking, QStringLiteral("Week"));
+    limited->setEndsAfter(2);
+    f.save();
+    f.showScheduled();
+    QCOMPARE(f.rowTitles(), (QStringList{"[Within 7 Days]", "Phone", "Lessons"}));
+
+    f.clickRow(f.rowTitled(QStringLiteral("Phone")));
+    QVERIFY(f.toolbarButton(MainToolbar::kScheduledSkip)->isEnabled());
+    f.profile.alerts.clear();
+    f.clickToolbar(MainToolbar::kScheduledSkip);
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("Are you sure you want to skip the scheduled transaction \"Phone\"?"));
+    QCOMPARE(f.profile.alerts.first().buttons, (QStringList{"Skip", "Cancel"}));
+    QCOMPARE(f.itemTitled(QStringLiteral("Phone"))->nextDueDate(), Date::dateWithYear_DL(2024, 4, 16));
+    QCOMPARE(f.rowTitles(), (QStringList{"[Within 7 Days]", "Lessons", "[Later]", "Phone"}));
+    QVERIFY(!f.context().hasChanges()); // saved
+
+    // A limited item counts down, then ends.
+    f.clickRow(f.rowTitled(QStringLiteral("Lessons")));
+    f.clickToolbar(MainToolbar::kScheduledSkip);
+    QCOMPARE(f.itemTitled(QStringLiteral("Lessons"))->endsAfter(), std::optional<qint64>(1));
+    QCOMPARE(f.itemTitled(QStringLiteral("Lessons"))->nextDueDate(), inDays(9));
+    QCOMPARE(f.rowTitles(), (QStringList{"[Within 30 Days]", "Lessons", "[Later]", "Phone"}));
+    f.clickRow(f.rowTitled(QStringLiteral("Lessons")));
+    f.clickToolbar(MainToolbar::kScheduledSkip);
+    QCOMPARE(f.itemTitled(QStringLiteral("Lessons")), nullptr);
+    QCOMPARE(f.rowTitles(), (QStringList{"[Later]", "Phone"}));
+
+    // "Cancel" changes nothing.
+    f.clickRow(f.rowTitled(QStringLiteral("Phone")));
+    f.profile.answer = [](const AlertRequest&) { return 1; };
+    f.clickToolbar(MainToolbar::kScheduledSkip);
+    QCOMPARE(f.itemTitled(QStringLiteral("Phone"))->nextDueDate(), Date::dateWithYear_DL(2024, 4, 16));
+}
+
+void TestScheduledScreen::skipEndsAOneOffItem() {
+    ScheduledFixture f;
+    f.item(QStringLiteral("Gym"), "-30", inDays(7), f.checking);
+    f.item(QStringLiteral("Water"), "-20", today(), f.checking);
+    f.save();
+    f.showScheduled();
+    f.clickRow(f.rowTitled(QStringLiteral("Gym")));
+    f.clickToolbar(MainToolbar::kScheduledSkip);
+    QCOMPARE(f.itemTitled(QStringLiteral("Gym")), nullptr);
+    QCOMPARE(f.rowTitles(), (QStringList{"[Due Now]", "Water"}));
+    QCOMPARE(f.screen()->statusBar()->secondaryLabel()->text(), QStringLiteral("1 scheduled transaction"));
+}
+
+void TestScheduledScreen::deleteAsksAndCancelKeepsTheItems() {
+    ScheduledFixture f;
+    f.item(QStringLiteral("Gym"), "-30", inDays(7), f.checking);
+    f.item(QStringLiteral("Water"), "-20", today(), f.checking);
+    f.save();
+    f.showScheduled();
+    f.clickRow(f.rowTitled(QStringLiteral("Water")));
+    f.clickRow(f.rowTitled(QStringLiteral("Gym")), Qt::ShiftModifier);
+    QCOMPARE(f.screen()->selectedRows().size(), 2);
+
+    f.profile.answer = [](const AlertRequest&) { return 1; };
+    f.profile.alerts.clear();
+    f.table()->setFocus();
+    QTRY_VERIFY(f.router()->action(QStringLiteral("delete"))->isEnabled());
+    QTest::keyClick(f.table(), Qt::Key_Delete);
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("Are you sure you want to delete the selected 2 scheduled transactions?"));
+    QCOMPARE(f.profile.alerts.first().informativeText,
+             QStringLiteral("This will not affect transactions that have already been paid or deposited."));
+    QCOMPARE(ScheduledItem::countInContext(f.context()), 2);
+
+    f.profile.answer = {};
+    f.clickRow(f.rowTitled(QStringLiteral("Water")));
+    f.profile.alerts.clear();
+    QTRY_VERIFY(f.router()->action(QStringLiteral("delete"))->isEnabled());
+    QTest::keyClick(f.table(), Qt::Key_Delete);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("Are you sure you want to delete the scheduled transaction \"Water\"?"));
+    QCOMPARE(f.rowTitles(), (QStringList{"[Within 7 Days]", "Gym"}));
+    f.clickRow(f.rowTitled(QStringLiteral("Gym")));
+    QTRY_VERIFY(f.router()->action(QStringLiteral("delete"))->isEnabled());
+    QTest::keyClick(f.table(), Qt::Key_Delete);
+    QCOMPARE(ScheduledItem::countInContext(f.context()), 0);
+    QVERIFY(!f.context().hasChanges());
+    // Deleting the last item brings back the empty state.
+    QVERIFY(f.screen()->isShowingWelcome());
+}
+
+void TestScheduledScreen::emptyStateAndItsButton() {
+    ScheduledFixture f;
+    f.showScheduled();
+    QVERIFY(f.screen()->isShowingWelcome());
+    SecondLevelWelcomeView* welcome = f.screen()->welcomeView();
+    QVERIFY(welcome->isVisible());
+    QCOMPARE(welcome->titleLabel()->text(), QStringLiteral("Schedule a bill\nor payment"));
+    QCOMPARE(f.screen()->statusBar()->secondaryLabel()->text(), QStringLiteral("0 scheduled transactions"));
+    QVERIFY(f.screen()->statusBar()->statusField()->text().contains(QStringLiteral("$0.00")));
+    QVERIFY(f.screen()->statusBar()->statusField()->text().contains(TrendsDefines::gray().name()));
+    shelltest::screenshot(f.window(), QStringLiteral("scheduled-empty"));
+
+    // The panel's button opens the editor for a new item.
+    QTest::mouseClick(welcome->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.screen()->existingSheetController() && f.screen()->existingSheetController()->isVisible());
+    QTest::mouseClick(f.screen()->existingSheetController()->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.screen()->existingSheetController()->isVisible());
+    QCOMPARE(ScheduledItem::countInContext(f.context()), 0);
+}
+
+void TestScheduledScreen::addingWithoutAnAccountIsRefused() {
+    ScheduledFixture f;
+    f.showScheduled();
+    // The accounts go while the screen is shown (another computer deleted them).
+    f.context().deleteObject(f.checking);
+    f.context().deleteObject(f.savings);
+    f.save();
+    f.profile.alerts.clear();
+    f.screen()->handleCommand(QStringLiteral("addScheduled")); // as the toolbar's item sends it
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("There is no account to schedule a transaction in."));
+    QVERIFY(!f.screen()->existingSheetController() || !f.screen()->existingSheetController()->isVisible());
+    QCOMPARE(ScheduledItem::countInContext(f.context()), 0);
+}
+
+void TestScheduledScreen::selectionEnablesCommands() {
+    ScheduledFixture f;
+    f.item(QStringLiteral("Gym"), "-30", inDays(7), f.checking);
+    f.item(QStringLiteral("Water"), "-20", today(), f.checking);
+    f.save();
+    f.showScheduled();
+    QAction* deleteItem = f.router()->action(QStringLiteral("delete"));
+    QVERIFY(deleteItem);
+    QVERIFY(f.toolbarButton(MainToolbar::kScheduledSkip));
+    QVERIFY(!f.toolbarButton(MainToolbar::kScheduledSkip)->isEnabled());
+    f.clickRow(f.rowTitled(QStringLiteral("Water")));
+    f.table()->setFocus();
+    QTRY_VERIFY(deleteItem->isEnabled());
+    QVERIFY(f.toolbarButton(MainToolbar::kScheduledSkip)->isEnabled());
+    f.clickRow(f.rowTitled(QStringLiteral("Gym")), Qt::ControlModifier);
+    QVERIFY(!f.toolbarButton(MainToolbar::kScheduledSkip)->isEnabled());
+    QVERIFY(deleteItem->isEnabled());
+    // Return edits only one item.
+    QTest::keyClick(f.table(), Qt::Key_Return);
+    QVERIFY(!f.screen()->existingSheetController() || !f.screen()->existingSheetController()->isVisible());
+    f.clickRow(f.rowTitled(QStringLiteral("Gym")));
+    QTest::keyClick(f.table(), Qt::Key_Return);
+    QTRY_VERIFY(f.screen()->existingSheetController() && f.screen()->existingSheetController()->isVisible());
+    QCOMPARE(f.screen()->existingSheetController()->titleField()->text(), QStringLiteral("Gym"));
+    QTest::keyClick(f.screen()->existingSheetController(), Qt::Key_Escape);
+    QTRY_VERIFY(!f.screen()->existingSheetController()->isVisible());
+}
+
+void TestScheduledScreen::tenYearsOfData() {
+    // Ten years of a household's data in four currencies, 30 scheduled payments and transfers.
+    bench::LargeDatabaseShape shape;
+    shape.transactions = 3000;
+    const bench::LargeDatabase database(7, shape);
+    shelltest::Profile profile;
+    profile.seams.setNow(database.lastDay().toDateTime().addSecs(12 * 3600));
+    profile.seams.setTimeZone("UTC");
+    profile.seams.setLocale(QStringLiteral("en_US"));
+    AccountViewController::install();
+    ScheduledScreen::install();
+    QVERIFY(database.writeStoreAt(CoreDataController::storeURL()));
+    profile.launch();
+    QTRY_VERIFY(profile.mainWindowShown());
+    profile.window()->resize(1100, 700);
+    QVERIFY(profile.window()->sourceList()->selectItem({SidebarItem::Kind::Scheduled, {}}));
+    ScheduledScreen* screen = profile.app().scheduledController();
+    QVERIFY(screen && screen->isVisible());
+    QAbstractItemModelTester tester(screen->controller().model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(screen->controller().model()->itemCount(), 30);
+    QCOMPARE(screen->statusBar()->secondaryLabel()->text(), QStringLiteral("30 scheduled transactions"));
+    shelltest::screenshot(profile.window(), QStringLiteral("scheduled-ten-years"));
+
+    CommandRouter::of(profile.window())->action(QStringLiteral("showUpcomingTransactins"))->trigger();
+    UpcomingTransactionsWindow* projection = UpcomingTransactionsWindow::shared();
+    QVERIFY(projection);
+    QTRY_VERIFY(projection->isVisible());
+    QVERIFY(projection->model()->rowCount() > 1000);
+    QTRY_VERIFY(projection->controller().balancesKnown());
+    QVERIFY(!projection->model()
+                 ->index(0, UpcomingTransactionsModel::BalanceColumn)
+                 .data()
+                 .toString()
+                 .contains(QChar(0x2026)));
+    shelltest::screenshot(projection, QStringLiteral("scheduled-projection-ten-years"));
+    projection->close();
+}
+
+QTEST_MAIN(TestScheduledScreen)
+#include "tst_ScheduledScreen.moc"

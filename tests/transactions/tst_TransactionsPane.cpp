@@ -1,0 +1,304 @@
+// The account screen around its list, through the main window: searching from the toolbar (folded
+// keywords, the count, the title, another account while searching, ending the search), the placeholder of
+// an empty database, and New Transaction from the menu key.
+
+#include "WindowFixture.h"
+
+#include "shell/CommandRouter.h"
+#include "shell/controls/SecondLevelWelcomeView.h"
+#include "shell/controls/StatusBar.h"
+#include "shell/controls/StatusField.h"
+#include "transactions/SearchController.h"
+#include "transactions/SearchTitleView.h"
+
+#include <QAbstractItemModelTester>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+using namespace transactionstest;
+
+class tst_TransactionsPane : public QObject {
+    Q_OBJECT
+private slots:
+    void searchFindsFoldedKeywordsAndCountsThem();
+    void anotherAccountWhileSearchingRunsTheSameText();
+    void searchingForAnAmountFindsBothSigns();
+    void anotherKindOfScreenOrAnEmptyFieldEndsTheSearch();
+    void newTransactionWhileSearchingOpensTheEditorInTheList();
+    void anEmptyDatabaseShowsThePlaceholderUntilTheFirstTransaction();
+    void theMenuKeyAddsToTheListShown();
+    void theMenusReachTheScreensCommands();
+    void screenshots();
+
+private:
+    static void search(WindowFixture& f, const QString& text) {
+        QLineEdit* field = f.window()->toolbar()->searchField();
+        QTest::keySequence(f.window(), QKeySequence::Find); // Ctrl+F reaches the field
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        type(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        settle(f);
+    }
+    // The search runs off the main thread: its results come a moment later.
+    static void settle(WindowFixture& f) { QTRY_VERIFY(!f.screen().searchController()->isSearching()); }
+    // Keys as a keyboard types them, letters with accents among them.
+    static void type(QWidget* widget, const QString& text) {
+        for (const QChar c : text) {
+            if (c.unicode() < 128)
+                QTest::keyClick(widget, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {});
+        }
+    }
+    static TransactionsTableController& results(WindowFixture& f) {
+        return *f.screen().searchController()->transactionsTableController();
+    }
+    static QStringList resultTitles(WindowFixture& f) {
+        QStringList titles;
+        TransactionListModel* model = results(f).model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            titles.append(model->rowAt(row).title);
+        titles.sort();
+        return titles;
+    }
+    static QString searchTitle(WindowFixture& f) {
+        return f.window()->toolbar()->searchTitleView()->textField()->text();
+    }
+    static QString count(WindowFixture& f) { return f.screen().statusBar()->secondaryLabel()->text(); }
+    static void trigger(WindowFixture& f, const QString& command) {
+        QAction* action = CommandRouter::of(f.window())->action(command);
+        QTRY_VERIFY2(action->isEnabled(), qPrintable(command));
+        QTest::keySequence(f.window(), action->shortcut());
+    }
+};
+
+void tst_TransactionsPane::searchFindsFoldedKeywordsAndCountsThem() {
+    WindowFixture f;
+    f.transaction(f.checking, 4, "-4.20", QStringLiteral("CAFÉ DU COIN"));
+    Transaction* noted = f.transaction(f.savings, 6, "-7", QStringLiteral("Bakery"));
+    noted->setNotes(QStringLiteral("with a cafe au lait"));
+    f.transaction(f.checking, 7, "-3", QStringLiteral("Cafeteria"))->setNotes(QStringLiteral("x"));
+    f.profile.app().save();
+
+    search(f, QStringLiteral("café "));
+    QVERIFY(f.screen().isShowingSearchView());
+    QVERIFY(f.profile.app().isShowingSearchView());
+    QAbstractItemModelTester tester(results(f).model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // Case and accents are folded; "Cafeteria" has no blank after "cafe".
+    QCOMPARE(resultTitles(f), (QStringList{"Bakery", "CAFÉ DU COIN"}));
+    QCOMPARE(count(f), QStringLiteral("2 Transactions Found"));
+    QCOMPARE(searchTitle(f), QStringLiteral("Searching \"All Accounts\""));
+    QCOMPARE(f.window()->toolbar()->searchTitleView()->imageName(), QStringLiteral("SidebarIconAllAccounts"));
+    QVERIFY(f.window()->toolbar()->item(MainToolbar::kSearchTitle));
+    QVERIFY(!f.window()->toolbar()->item(MainToolbar::kTransactionAdd));
+    QCOMPARE(f.screen().statusBar()->statusField()->text(), QString()); // nothing selected in the results
+
+    // Category names and a split's parts count too; one result is counted in the singular.
+    QLineEdit* field = f.window()->toolbar()->searchField();
+    field->selectAll();
+    QTest::keyClicks(field, "rent");
+    QTest::keyClick(field, Qt::Key_Return);
+    settle(f);
+    QCOMPARE(resultTitles(f), QStringList{"Landlord & Sons"});
+    QCOMPARE(count(f), QStringLiteral("1 Transaction Found"));
+    QCOMPARE(f.screen().searchController()->currentSearchString(), QStringLiteral("rent"));
+
+    // Two results selected show their count and total; the list in the background says nothing meanwhile.
+    field->selectAll();
+    QTest::keyClicks(field, "cinema");
+    QTest::keyClick(field, Qt::Key_Return);
+    settle(f);
+    QCOMPARE(resultTitles(f), (QStringList{"Cinema", "Cinema"}));
+    results(f).selectionModel()->select(
+        QItemSelection(results(f).model()->index(0, 0), results(f).model()->index(1, 0)),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(f.screen().statusBar()->statusField()->text(), QStringLiteral("2 Selected, -$34.00 Total"));
+    f.transaction(f.checking, 0, "-1", QStringLiteral("Kiosk"));
+    f.profile.app().save();
+    QCOMPARE(f.screen().statusBar()->statusField()->text(), QStringLiteral("2 Selected, -$34.00 Total"));
+    QVERIFY(f.profile.alerts.isEmpty());
+}
+
+void tst_TransactionsPane::anotherAccountWhileSearchingRunsTheSameText() {
+    WindowFixture f;
+    search(f, QStringLiteral("grocer"));
+    QCOMPARE(resultTitles(f), (QStringList{"Grocer", "Grocer"}));
+    f.selectInSidebar(QStringLiteral("Savings"));
+    QVERIFY(f.screen().isShowingSearchView());
+    settle(f);
+    QCOMPARE(resultTitles(f), QStringList());
+    QCOMPARE(count(f), QStringLiteral("0 Transactions Found"));
+    QCOMPARE(searchTitle(f), QStringLiteral("Searching \"Savings\""));
+    QCOMPARE(f.window()->toolbar()->searchTitleView()->imageName(), QStringLiteral("SidebarIconChecking"));
+    QVERIFY(f.window()->toolbar()->item(MainToolbar::kSearchTitle)); // still the search's toolbar
+    f.selectInSidebar(QStringLiteral("Checking"));
+    settle(f);
+    QCOMPARE(resultTitles(f), (QStringList{"Grocer", "Grocer"}));
+
+    // An edit in the results reaches the list behind them.
+    f.screen().searchView()->table()->setFocus();
+    results(f).selectRow(0);
+    results(f).showEditPanel();
+    QVERIFY(results(f).editPanelIsOpen());
+    QLineEdit* title = f.screen().searchView()->editor()->titleField();
+    title->selectAll();
+    QTest::keyClicks(title, "Greengrocer");
+    QTest::keyClick(title, Qt::Key_Return);
+    QVERIFY(!f.context().hasChanges());
+    QCOMPARE(resultTitles(f), (QStringList{"Greengrocer", "Grocer"}));
+    QVERIFY(f.rowTitled("Greengrocer") >= 0);
+}
+
+void tst_TransactionsPane::searchingForAnAmountFindsBothSigns() {
+    WindowFixture f;
+    f.transaction(f.checking, 4, "-12.50", QStringLiteral("Lunch"));
+    f.transaction(f.savings, 4, "12.5", QStringLiteral("Refund"));
+    f.transaction(f.checking, 4, "-112.51", QStringLiteral("Tyres"));
+    f.profile.app().save();
+    search(f, QStringLiteral("12.50"));
+    QCOMPARE(resultTitles(f), (QStringList{"Lunch", "Refund"}));
+}
+
+void tst_TransactionsPane::anotherKindOfScreenOrAnEmptyFieldEndsTheSearch() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    search(f, QStringLiteral("grocer"));
+    QVERIFY(f.screen().isShowingSearchView());
+
+    // Clearing the field (its clear button) ends the search: the account's list and balance come back.
+    QLineEdit* field = f.window()->toolbar()->searchField();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTRY_VERIFY(!f.screen().isShowingSearchView());
+    QCOMPARE(f.screen().transactionsTablePlaceholder()->currentWidget(), f.screen().listView());
+    QVERIFY(f.list().isAccountSpecific());
+    QCOMPARE(f.screen().statusBar()->statusField()->text(), QStringLiteral("Balance: $1,904.50"));
+    QCOMPARE(count(f), QString());
+    QVERIFY(f.window()->toolbar()->item(MainToolbar::kTransactionAdd));
+    QVERIFY(!f.window()->toolbar()->item(MainToolbar::kSearchTitle));
+
+    // Another kind of screen in the sidebar ends it too.
+    search(f, QStringLiteral("grocer"));
+    QVERIFY(f.screen().isShowingSearchView());
+    f.selectInSidebar(QStringLiteral("Scheduled"));
+    QVERIFY(!f.screen().isShowingSearchView());
+    QCOMPARE(field->text(), QString());
+    f.selectInSidebar(QStringLiteral("Checking"));
+    QCOMPARE(f.screen().transactionsTablePlaceholder()->currentWidget(), f.screen().listView());
+    QVERIFY(f.window()->toolbar()->item(MainToolbar::kTransactionAdd));
+}
+
+void tst_TransactionsPane::newTransactionWhileSearchingOpensTheEditorInTheList() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    search(f, QStringLiteral("grocer"));
+    trigger(f, QStringLiteral("newTransaction"));
+    QVERIFY(!f.screen().isShowingSearchView());
+    QVERIFY(f.list().editPanelIsOpen());
+    QVERIFY(f.editor()->isVisible());
+    QCOMPARE(f.list().editedTransaction()->account(), f.checking);
+    QVERIFY(f.window()->toolbar()->item(MainToolbar::kTransactionAdd));
+}
+
+void tst_TransactionsPane::anEmptyDatabaseShowsThePlaceholderUntilTheFirstTransaction() {
+    WindowFixture f(WindowFixture::AccountsOnly);
+    QVERIFY(f.screen().isWelcome());
+    SecondLevelWelcomeView* welcome = f.screen().secondLevelWelcome();
+    QVERIFY(welcome->isVisible());
+    QCOMPARE(welcome->titleLabel()->text(), QStringLiteral("Add your first\ntransaction"));
+    QCOMPARE(welcome->actionButton()->text(), QStringLiteral("Add a transaction"));
+    f.selectInSidebar(QStringLiteral("Savings"));
+    QVERIFY(f.screen().isWelcome());
+
+    // Its button adds to the account shown; Escape takes the never-edited transaction away again.
+    QTest::mouseClick(welcome->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.list().editPanelIsOpen());
+    QVERIFY(!f.screen().isWelcome());
+    QCOMPARE(f.list().editedTransaction()->account(), f.savings);
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
+    QVERIFY(f.screen().isWelcome());
+
+    // The first transaction kept replaces it with the list; deleting the last one brings it back.
+    QTest::mouseClick(welcome->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY(f.list().editPanelIsOpen());
+    QTest::keyClicks(f.editor()->titleField(), "First");
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Return);
+    QVERIFY(!f.screen().isWelcome());
+    QCOMPARE(f.list().model()->rowCount(), 1);
+    f.clickRow(0);
+    QTest::keyClick(f.table(), Qt::Key_Delete);
+    QVERIFY(f.screen().isWelcome());
+    QVERIFY(!f.context().hasChanges());
+}
+
+void tst_TransactionsPane::theMenuKeyAddsToTheListShown() {
+    WindowFixture f;
+    // In All Accounts: the remembered account, else the first in sidebar order.
+    trigger(f, QStringLiteral("newTransaction"));
+    QVERIFY(f.list().editPanelIsOpen());
+    QCOMPARE(f.list().editedTransaction()->account(), f.checking);
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
+    f.selectInSidebar(QStringLiteral("Savings"));
+    trigger(f, QStringLiteral("newTransaction"));
+    QVERIFY(f.list().editPanelIsOpen());
+    QCOMPARE(f.list().editedTransaction()->account(), f.savings);
+
+    // Another sidebar row writes the open edit back and saves it.
+    QTest::keyClicks(f.editor()->titleField(), "Parking");
+    f.selectInSidebar(QStringLiteral("Checking"));
+    QVERIFY(!f.list().editPanelIsOpen());
+    QVERIFY(!f.context().hasChanges());
+    bool kept = false;
+    for (Transaction* t : f.savings->transactions())
+        kept = kept || t->title() == QLatin1String("Parking");
+    QVERIFY(kept);
+}
+
+void tst_TransactionsPane::theMenusReachTheScreensCommands() {
+    WindowFixture f;
+    CommandRouter* router = CommandRouter::of(f.window());
+    // One account's commands wait for one account.
+    QTRY_VERIFY(!router->action(QStringLiteral("transfer"))->isEnabled());
+    QVERIFY(!router->action(QStringLiteral("toggleRunningBalance"))->isEnabled());
+    QVERIFY(router->action(QStringLiteral("addAccount"))->isEnabled());
+    f.selectInSidebar(QStringLiteral("Checking"));
+    QAction* runningBalance = router->action(QStringLiteral("toggleRunningBalance"));
+    QTRY_VERIFY(runningBalance->isEnabled());
+    const bool shown = f.list().balanceColumnIsShowing();
+    router->perform(QStringLiteral("toggleRunningBalance"));
+    QCOMPARE(f.list().balanceColumnIsShowing(), !shown);
+    QTRY_COMPARE(runningBalance->text(),
+                 shown ? QStringLiteral("Show Running Balance") : QStringLiteral("Hide Running Balance"));
+
+    for (const char* command : {"transfer", "editAccount", "addAccount"}) {
+        router->perform(QString::fromLatin1(command));
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY2((sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget())) &&
+                         sheet->isVisible(),
+                     command);
+        sheet->reject();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+}
+
+void tst_TransactionsPane::screenshots() {
+    if (qEnvironmentVariable("TOVALINDER_SCREENSHOTS").isEmpty())
+        QSKIP("TOVALINDER_SCREENSHOTS names no folder");
+    {
+        WindowFixture f;
+        search(f, QStringLiteral("grocer"));
+        f.screen().searchView()->table()->setFocus();
+        results(f).selectRow(0);
+        shelltest::screenshot(f.window(), QStringLiteral("transactions-search"));
+    }
+    WindowFixture f(WindowFixture::AccountsOnly);
+    shelltest::screenshot(f.window(), QStringLiteral("transactions-welcome"));
+}
+
+QTEST_MAIN(tst_TransactionsPane)
+#include "tst_TransactionsPane.moc"
