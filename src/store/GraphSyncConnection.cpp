@@ -25,6 +25,8 @@ const QString kTransaction = QStringLiteral("Transaction");
 const QString kSplitSet = QStringLiteral("SplitSet");
 const QString kSplit = QStringLiteral("Split");
 const QString kSplits = QStringLiteral("splits");
+const QString kSplitSetKey = QStringLiteral("splitSet");       // a transaction's and a split's
+const QString kTransactionKey = QStringLiteral("transaction"); // a split set's
 
 // Applying remote changes turns capture off for as long as it runs, whatever way it ends, and puts back
 // what was there before.
@@ -72,8 +74,8 @@ GraphSyncConnection::GraphSyncConnection(std::shared_ptr<PersistentStore> store,
     const EntityDescription* transaction = store_->model().entity(kTransaction);
     const EntityDescription* splitSet = store_->model().entity(kSplitSet);
     hasUnits_ = transaction && splitSet && store_->model().entity(kSplit) &&
-                transaction->relationship(kSplitSet) && splitSet->relationship(kTransaction) &&
-                splitSet->relationship(kSplits) && store_->model().entity(kSplit)->relationship(kSplitSet);
+                transaction->relationship(kSplitSetKey) && splitSet->relationship(kTransactionKey) &&
+                splitSet->relationship(kSplits) && store_->model().entity(kSplit)->relationship(kSplitSetKey);
     // What the other contexts save is taken in before each of the engine's transactions, so that the
     // records held here never carry values older than the store's.
     std::shared_ptr<OtherSaves> others = otherSaves_;
@@ -233,9 +235,9 @@ bool GraphSyncConnection::forEachObjectOf(const QString& entity, const UnitVisit
     // They are visited with their transaction; in their own entity's turn only those without one.
     std::optional<Predicate> only;
     if (splitSets)
-        only = Predicate::isNull(kTransaction);
+        only = Predicate::isNull(kTransactionKey);
     else if (hasUnits_ && entity == kSplit)
-        only = Predicate::isNull(kSplitSet);
+        only = Predicate::isNull(kSplitSetKey);
     const Source splitSetSource = hasUnits_ ? sourceOf(kSplitSet) : Source();
     const Source splitSource = hasUnits_ ? sourceOf(kSplit) : Source();
     const auto byOwner = [](const QList<ObjectContext::ValueRow>& rows, int column) {
@@ -261,14 +263,14 @@ bool GraphSyncConnection::forEachObjectOf(const QString& entity, const UnitVisit
         QList<ObjectContext::ValueRow> setRows, splitRows;
         QHash<qint64, QList<const ObjectContext::ValueRow*>> setsOf, splitsOf;
         if (transactions || splitSets) {
-            const QString ownerKey = transactions ? kTransaction + u'.' + kCloudID : kCloudID;
+            const QString ownerKey = transactions ? kTransactionKey + u'.' + kCloudID : kCloudID;
             if (transactions) {
                 FetchRequest sets = FetchRequest::forEntity(
                     kSplitSet, Predicate::andPredicate(
                                    {Predicate::compare(ownerKey, Predicate::Operator::Greater, after),
                                     Predicate::compare(ownerKey, Predicate::Operator::LessOrEqual, last)}));
                 setRows = context_->fetchValues(sets, splitSetSource.keys);
-                setsOf = byOwner(setRows, splitSetSource.toOneColumn(kTransaction));
+                setsOf = byOwner(setRows, splitSetSource.toOneColumn(kTransactionKey));
                 QHash<qint64, QString>& knownTransactions = targets.known[kTransaction];
                 for (const ObjectContext::ValueRow& row : page)
                     knownTransactions.insert(row.rowID, row.values.value(0).toString());
@@ -277,15 +279,15 @@ bool GraphSyncConnection::forEachObjectOf(const QString& entity, const UnitVisit
             knownSets.clear();
             for (const ObjectContext::ValueRow& row : transactions ? setRows : page)
                 knownSets.insert(row.rowID, row.values.value(0).toString());
-            const QString splitOwnerKey = kSplitSet + u'.' + ownerKey;
+            const QString splitOwnerKey = kSplitSetKey + u'.' + ownerKey;
             QList<Predicate> splitConditions{
                 Predicate::compare(splitOwnerKey, Predicate::Operator::Greater, after),
                 Predicate::compare(splitOwnerKey, Predicate::Operator::LessOrEqual, last)};
             if (splitSets)
-                splitConditions.append(Predicate::isNull(kSplitSet + u'.' + kTransaction));
+                splitConditions.append(Predicate::isNull(kSplitSetKey + u'.' + kTransactionKey));
             splitRows = context_->fetchValues(
                 FetchRequest::forEntity(kSplit, Predicate::andPredicate(splitConditions)), splitSource.keys);
-            splitsOf = byOwner(splitRows, splitSource.toOneColumn(kSplitSet));
+            splitsOf = byOwner(splitRows, splitSource.toOneColumn(kSplitSetKey));
         }
         const auto visitSplitSet = [&](const ObjectContext::ValueRow& set, bool continuesUnit) {
             visit(kSplitSet, set.values.value(0).toString(),

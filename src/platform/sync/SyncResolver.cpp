@@ -3,6 +3,7 @@
 #include "platform/sync/SyncError.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 QString keyText(const SyncObjectKey& key) {
@@ -26,6 +27,13 @@ std::optional<Error> SyncResolver::saveRegister(const SyncRegister& reg) {
         return syncError(SyncErrorCode::StoreFailure,
                          QStringLiteral("A sync stamp could not be saved: %1").arg(database_->lastError()));
     return std::nullopt;
+}
+
+SyncChangedObjects SyncResolver::takeChanged() {
+    inserted_.clear();
+    updated_.clear();
+    deleted_.clear();
+    return std::exchange(changed_, {});
 }
 
 void SyncResolver::noteWritten(const SyncObjectKey& key, bool inserted) {

@@ -35,6 +35,8 @@ public:
     std::optional<Error> forgetMissing(const QSet<SyncObjectKey>& held,
                                        const QMap<QString, HlcTime>& covered);
     const SyncChangedObjects& changed() const { return changed_; }
+    // What was changed since the last call, which starts afresh (a part of the work was committed).
+    SyncChangedObjects takeChanged();
     // The engine's tables on the store's connection reopened between two transactions.
     void useDatabase(SyncDatabase& database) { database_ = &database; }
 

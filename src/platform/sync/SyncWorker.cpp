@@ -46,6 +46,38 @@ private:
 constexpr qint64 holdMs = 30;
 constexpr unsigned long pauseMs = 30;
 
+// What the committed parts of a merge changed, each record named once: a delete wins over what came
+// before it, an insert over an update.
+struct CommittedChanges {
+    SyncChangedObjects lists;
+    QSet<SyncObjectKey> inserted, updated, deleted;
+
+    void add(const SyncChangedObjects& part) {
+        for (const SyncObjectKey& key : part.deleted) {
+            if (inserted.remove(key))
+                lists.inserted.removeOne(key);
+            if (updated.remove(key))
+                lists.updated.removeOne(key);
+            if (!deleted.contains(key)) {
+                deleted.insert(key);
+                lists.deleted.append(key);
+            }
+        }
+        const auto written = [&](const SyncObjectKey& key, bool insert) {
+            if (deleted.remove(key))
+                lists.deleted.removeOne(key);
+            if (inserted.contains(key) || updated.contains(key))
+                return;
+            (insert ? inserted : updated).insert(key);
+            (insert ? lists.inserted : lists.updated).append(key);
+        };
+        for (const SyncObjectKey& key : part.inserted)
+            written(key, true);
+        for (const SyncObjectKey& key : part.updated)
+            written(key, false);
+    }
+};
+
 Error storeFailure(sqlite3* db, const QString& what) {
     return syncError(SyncErrorCode::StoreFailure, QStringLiteral("%1: %2").arg(what, sqliteMessage(db)));
 }
@@ -992,6 +1024,8 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
     std::optional<SyncResolver> resolver;
     QElapsedTimer partTimer;
     qint64 recordsInPart = 0;
+    qint64 recordsSinceRelease = 0;
+    constexpr qint64 kRecordsHeldAtMost = 10000;
     const auto beginPart = [&]() -> std::optional<Error> {
         transaction.emplace(*connection_);
         if (!transaction->began())
@@ -1005,21 +1039,23 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
         recordsInPart = 0;
         return std::nullopt;
     };
+    CommittedChanges committed;
     const auto abandon = [&](std::optional<Error> error) {
         if (transaction)
             transaction->rollback();
         transaction.reset();
         connection_->discardCachedState();
+        *changed = committed.lists;
         return error;
     };
     // Validation, the repair hand-off and the commit of what the running transaction applied.
     const auto commitPart = [&]() -> std::optional<Error> {
-        const SyncChangedObjects& sofar = resolver->changed();
-        if (auto invalid = connection_->validate(sofar)) {
-            const bool repaired = callbacks_.repair && callbacks_.repair(*connection_, sofar, *invalid);
+        const SyncChangedObjects& part = resolver->changed();
+        if (auto invalid = connection_->validate(part)) {
+            const bool repaired = callbacks_.repair && callbacks_.repair(*connection_, part, *invalid);
             if (cancelled())
                 return abandon(cancelledError());
-            std::optional<Error> stillInvalid = repaired ? connection_->validate(sofar) : invalid;
+            std::optional<Error> stillInvalid = repaired ? connection_->validate(part) : invalid;
             if (stillInvalid) {
                 return abandon(
                     syncError(SyncErrorCode::ValidationFailed,
@@ -1035,7 +1071,7 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
                 syncError(SyncErrorCode::MergeAgain,
                           QStringLiteral("The merge could not be committed: %1").arg(sqliteMessage(db))));
         transaction.reset();
-        *changed = sofar;
+        committed.add(resolver->takeChanged());
         return std::nullopt;
     };
     const auto saveFailure = [&] {
@@ -1087,9 +1123,14 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
                 return true;
             if ((failed = commitPart()))
                 return false;
-            releaseRecords();
-            db = connection_->database();
-            resolver->useDatabase(*database_);
+            // The records held go now and then rather than after every part: a new connection begins
+            // with a cold cache, and ten thousand records make some megabytes only.
+            if ((recordsSinceRelease += recordsInPart) >= kRecordsHeldAtMost) {
+                recordsSinceRelease = 0;
+                releaseRecords();
+                db = connection_->database();
+                resolver->useDatabase(*database_);
+            }
             if (configuration_.stepForTesting)
                 configuration_.stepForTesting(QStringLiteral("applying: part committed"));
             QThread::msleep(pauseMs);
@@ -1140,7 +1181,10 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
         if (callbacks_.progress)
             callbacks_.progress(0.9 * double(++done) / double(plan.ready.size()));
     }
-    return commitPart();
+    if (auto failure = commitPart())
+        return failure;
+    *changed = std::move(committed.lists);
+    return std::nullopt;
 }
 
 std::optional<Error> SyncWorker::merge() {
