@@ -457,12 +457,15 @@ private slots:
                          "cloud_id TEXT NOT NULL, operation TEXT NOT NULL, vals TEXT, wall INTEGER NOT "
                          "NULL, counter INTEGER NOT NULL, save_group INTEGER NOT NULL, exported INTEGER);"),
                  SQLITE_OK);
-        SqliteStatement pending(
-            db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter, "
-                "save_group, exported) VALUES ('Currency', 'EUR', 'update', ?1, ?2, 0, 1, NULL)");
-        pending.bind(1, QStringLiteral("{\"rate\":\"0.5\"}")).bind(2, epoch.addSecs(900).toMSecsSinceEpoch());
-        QCOMPARE(pending.step(), SQLITE_DONE);
-        pending.reset();
+        {
+            // Finalized before the connection closes, which would otherwise stay open.
+            SqliteStatement pending(
+                db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter, "
+                    "save_group, exported) VALUES ('Currency', 'EUR', 'update', ?1, ?2, 0, 1, NULL)");
+            pending.bind(1, QStringLiteral("{\"rate\":\"0.5\"}"))
+                .bind(2, epoch.addSecs(900).toMSecsSinceEpoch());
+            QCOMPARE(pending.step(), SQLITE_DONE);
+        }
         QCOMPARE(sqliteExecute(db, "UPDATE objects SET vals = '{\"code\":\"EUR\",\"rate\":\"0.5\"}' "
                                    "WHERE entity = 'Currency' AND cloud_id = 'EUR'"),
                  SQLITE_OK);
