@@ -159,9 +159,11 @@ public:
     }
 
     PeriodActuals read(const Date& from, const Date& to) {
-        const FetchRequest transactions = FetchRequest::forEntity(
+        FetchRequest transactions = FetchRequest::forEntity(
             Transaction::entityName(),
             Predicate::between(QStringLiteral("date"), predicateValue(from), predicateValue(to)));
+        // The day index gives this order as it is read; any other order would sort the period first.
+        transactions.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"))};
         // A split transaction counts by its lines: their split set gives their account's currency.
         QHash<qint64, QString> currencyOfSplitSet;
         for (const ObjectContext::ValueRow& row :

@@ -2,6 +2,7 @@
 
 #include "model/Budget.h"
 #include "model/General.h"
+#include "planning/FlagCell.h"
 #include "planning/budget/BudgetOutlineModel.h"
 #include "planning/budget/BudgetOutlineView.h"
 #include "planning/budget/BudgetProgressDelegate.h"
@@ -94,6 +95,7 @@ BudgetScreen::BudgetScreen(ObjectContext& context, QWidget* parent)
     delegate_ = new BudgetProgressDelegate(outline_);
     outline_->setModel(model_);
     outline_->setItemDelegate(delegate_);
+    outline_->setItemDelegateForColumn(BudgetOutlineModel::FlagColumn, new FlagCell(outline_));
     outline_->setTreePosition(BudgetOutlineModel::CategoryColumn);
     QHeaderView* header = outline_->header();
     header->setStretchLastSection(true);

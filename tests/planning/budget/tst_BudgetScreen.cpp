@@ -11,6 +11,7 @@
 #include "model/CategoryGroup.h"
 #include "model/CategoryLimit.h"
 #include "model/Transaction.h"
+#include "planning/FlagCell.h"
 #include "planning/budget/BudgetBarGeometry.h"
 #include "planning/budget/BudgetHelpSheet.h"
 #include "planning/budget/BudgetOutlineModel.h"
@@ -317,6 +318,14 @@ void tst_BudgetScreen::aLimitSetToZeroMovesToNotBudgeted() {
     QVERIFY(travel.siblingAtColumn(BudgetOutlineModel::FlagColumn)
                 .data(BudgetOutlineModel::HasNotesRole)
                 .toBool());
+    // The flag is the shared flag cell's image of the row.
+    QVERIFY(!travel.siblingAtColumn(BudgetOutlineModel::FlagColumn)
+                 .data(Qt::DecorationRole)
+                 .value<QIcon>()
+                 .isNull());
+    QVERIFY(qobject_cast<FlagCell*>(s.outline()->itemDelegateForColumn(BudgetOutlineModel::FlagColumn)));
+    s.outline()->expand(s.rowNamed(QStringLiteral("Not Budgeted")).siblingAtColumn(0));
+    screenshot(s.profile.window(), QStringLiteral("budget-notes-flag"));
 
     // From the keyboard: Return on a row opens its editor, Escape leaves it without writing.
     s.outline()->setFocus();
