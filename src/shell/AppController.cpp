@@ -198,8 +198,11 @@ void AppController::displayOnLaunchNotifications() {
     UserDefaults& defaults = UserDefaults::standard();
     // Without a review address there is nowhere to review: no plea, and the plea is not used up.
     if (!defaults.boolForKey(kQualifyForReviewKey) || defaults.boolForKey(kHaveShownReviewPleadKey) ||
-        !ReviewPleadController::isAvailable())
+        !ReviewPleadController::isAvailable()) {
+        // One window asks for attention at a launch: the greeting waits while the plea is up.
+        ShellServices::shared().showOnboardWindow();
         return;
+    }
     showReviewPlead();
     defaults.setObject(true, kShouldShowSidebarReviewLinkKey);
     if (window_ && window_->sourceList()->controller())

@@ -4,8 +4,10 @@
 #include "planning/budget/BudgetScreen.h"
 #include "planning/panes/PreferencePanes.h"
 #include "planning/scheduled/ScheduledScreen.h"
+#include "reports/breakdown/BreakdownCommands.h"
 #include "shell/preferences/ShellPreferences.h"
 #include "transactions/AccountViewController.h"
+#include "transactions/print/TransactionPrinting.h"
 
 namespace Screens {
 
@@ -16,6 +18,8 @@ void installAll() {
     BankLink::install();
     ScheduledScreen::install();
     ShellPreferences::install();
+    TransactionPrinting::install();
+    BreakdownCommands::install();
 }
 
 } // namespace Screens
