@@ -25,6 +25,7 @@
 #include "store/CoreDataController.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
+#include "transactions/print/TransactionPrintSheet.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -157,6 +158,8 @@ BudgetScreen::BudgetScreen(ObjectContext& context, QWidget* parent)
 
 BudgetScreen::~BudgetScreen() {
     NotificationCenter::defaultCenter().removeObserver(refreshToken_);
+    if (controller_.isShowingTransactions())
+        MenuCommands::unregisterPerformer(QStringLiteral("printBudget"));
 }
 
 void BudgetScreen::showBudget(Budget* budget) {
@@ -310,7 +313,27 @@ void BudgetScreen::loadTransactionsTable() {
             });
 }
 
+void BudgetScreen::printTransactionsShown() {
+    const Budget* budget = controller_.budget();
+    if (!transactionsViewIsShown() || !transactionsTableController_ || budget == nullptr)
+        return;
+    TransactionPrintSheet::showForList(
+        *transactionsTableController_,
+        QStringLiteral("%1 (%2)").arg(controller_.nameOfCategoryOfTransactionsShown(), budget->name()), true,
+        window());
+}
+
 void BudgetScreen::updatePane() {
+    // The budget prints the list its pane shows, and only while it shows one.
+    if (controller_.isShowingTransactions())
+        MenuCommands::registerPerformer(QStringLiteral("printBudget"),
+                                        {[screen = QPointer<BudgetScreen>(this)] {
+                                             if (screen && screen->isVisible())
+                                                 screen->printTransactionsShown();
+                                         },
+                                         {}});
+    else
+        MenuCommands::unregisterPerformer(QStringLiteral("printBudget"));
     if (!controller_.isShowingTransactions()) {
         pane_->hide();
         outline_->selectionModel()->clearSelection();
