@@ -503,7 +503,8 @@ private slots:
     void aLongListOpensAtTheTop() {
         PanesWindow window;
         for (int i = 0; i < 60; ++i)
-            CategoryDL::insertInContext(window.context())->setName(QStringLiteral("Spending %1").arg(i, 2, 10, QLatin1Char('0')));
+            CategoryDL::insertInContext(window.context())
+                ->setName(QStringLiteral("Spending %1").arg(i, 2, 10, QLatin1Char('0')));
         window.profile.app().save();
         for (int opening = 0; opening < 2; ++opening) {
             window.openPreferencesWithShortcut();
