@@ -183,6 +183,12 @@ void AppController::buildMainWindow() {
             &AppController::sourceListSelectionChanged);
     MainToolbar* toolbar = window->toolbar();
     connect(toolbar, &MainToolbar::commandRequested, this, &AppController::commandRequested);
+    // The toolbar's import item opens the sheet its menu command opens.
+    connect(toolbar, &MainToolbar::commandRequested, this, [this](const QString& command) {
+        if (command == QLatin1String("importFromBank"))
+            if (CommandRouter* router = CommandRouter::of(window_.get()))
+                router->perform(command);
+    });
     connect(toolbar, &MainToolbar::commandRequested, this, [this](const QString& command) {
         if (command == QLatin1String("showLinkSheet") && MenuCommands::hasPerformer(command))
             showLinkSheet();

@@ -166,6 +166,8 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
         const auto* account = Account::findByID(selected.objectID, *app_.managedObjectContext());
         return account && account->type() != QLatin1String("cash");
     }
+    if (command == "reconcileAccount")
+        return selected.kind == Kind::Account;
     if (command == "printActiveView")
         // A budget prints the transactions its screen shows; it registers "printBudget" while it does.
         return selected.kind == Kind::Account || selected.kind == Kind::AllAccounts ||

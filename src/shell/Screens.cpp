@@ -1,6 +1,7 @@
 #include "shell/Screens.h"
 
 #include "import/banksync/ui/BankLink.h"
+#include "import/ui/ImportCommands.h"
 #include "planning/budget/BudgetScreen.h"
 #include "planning/panes/PreferencePanes.h"
 #include "planning/scheduled/ScheduledScreen.h"
@@ -13,6 +14,7 @@ namespace Screens {
 
 void installAll() {
     AccountViewController::install();
+    ImportCommands::install();
     BudgetScreen::install();
     PreferencePanes::install();
     BankLink::install();
