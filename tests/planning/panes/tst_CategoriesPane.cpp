@@ -252,11 +252,12 @@ private slots:
         // Later saves are not held up by the refused name.
         pane.rename(QStringLiteral("Salary"), QStringLiteral("Wages"));
         QTRY_VERIFY(pane.rows().contains("Wages"));
-        QApplication::processEvents();
-        QCOMPARE(pane.window.profile.alerts.size(), 1);
-        QVERIFY(!pane.window.context().hasChanges());
+        // The row shows the name as soon as the edit ends; the central save reaches the file after it.
+        QTRY_VERIFY(!pane.window.context().hasChanges());
+        QTRY_VERIFY(shelltest::storedCategoryNames().contains("Wages"));
         const QStringList stored = shelltest::storedCategoryNames();
-        QVERIFY(stored.contains("Gifts") && stored.contains("Wages") && !stored.contains("Salary"));
+        QVERIFY(stored.contains("Gifts") && !stored.contains("Salary"));
+        QCOMPARE(pane.window.profile.alerts.size(), 1);
     }
 
     void renamesAreSavedAndResorted() {
