@@ -699,7 +699,7 @@ QList<ObjectContext::ValueRow> ObjectContext::fetchValues(const FetchRequest& re
                                                           const QStringList& attributeKeys) {
     QList<ValueRow> result;
     fetchValues(request, attributeKeys, [&result](qint64 rowID, QVariantList& values) {
-        result.append({rowID, values});
+        result.append({rowID, std::move(values)});
     });
     return result;
 }
@@ -728,8 +728,9 @@ void ObjectContext::fetchValues(const FetchRequest& request, const QStringList& 
         impl_->db->cached(selectText(compiler, columns.join(QStringLiteral(", ")), request));
     DL_ASSERT(statement != nullptr, kStoreFailure);
     compiler.bindAll(*statement);
-    QVariantList values(types.size());
+    QVariantList values;
     while (statement->step()) {
+        values.resize(types.size()); // the visitor may have moved the last row's list out
         for (qsizetype i = 0; i < types.size(); ++i) {
             const int column = int(i) + 1;
             if (types[i])

@@ -98,7 +98,8 @@ public:
     QList<ValueRow> fetchValues(const FetchRequest& request, const QStringList& attributeKeys);
     // The same values handed over one row at a time, for a caller that keeps them in a form of its own:
     // no list of rows is built. `values` is the same list for every row, refilled before each call (move
-    // out what is kept). `visit` runs while the query is open and must not use this context.
+    // out what is kept, or the whole list). `visit` runs while the query is open and must not use this
+    // context.
     void fetchValues(const FetchRequest& request, const QStringList& attributeKeys,
                      const std::function<void(qint64 rowID, QVariantList& values)>& visit);
 
