@@ -9,7 +9,7 @@
 #include <algorithm>
 
 namespace {
-enum TransactionValue { kTitle, kNotes, kAmount, kCategory, kSplitSet };
+enum TransactionValue { kTitle, kNotes, kCategory, kSplitSet, kAmount };
 enum SplitValue { kPartSet, kPartCategory };
 
 qint64 linkOf(const QVariant& value) {
@@ -77,15 +77,17 @@ QList<ObjectID> TransactionKeywordSearch::matching(const QString& text, const Ob
         names += QLatin1Char(' ');
     }
 
+    QStringList transactionKeys{QStringLiteral("title"), QStringLiteral("notes"), QStringLiteral("category"),
+                                QStringLiteral("splitSet")};
+    if (needleReachesAmounts)
+        transactionKeys.append(QStringLiteral("amount"));
     QList<ObjectID> found;
     QString keywords;
     const auto appendWord = [&keywords](const QString& folded) {
         keywords += folded;
         keywords += QLatin1Char(' ');
     };
-    context.fetchValues(FetchRequest::forEntity(QStringLiteral("Transaction"), ofAccount),
-                        {QStringLiteral("title"), QStringLiteral("notes"), QStringLiteral("amount"),
-                         QStringLiteral("category"), QStringLiteral("splitSet")},
+    context.fetchValues(FetchRequest::forEntity(QStringLiteral("Transaction"), ofAccount), transactionKeys,
                         [&](qint64 rowID, QVariantList& values) {
                             keywords.clear();
                             if (const QString title = values[kTitle].toString(); !title.isNull())
