@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace bench {
 
@@ -95,7 +96,10 @@ void printRatios(const std::string& title, const std::vector<Ratio>& ratios) {
 }
 
 int runBenchmarks(int argc, char** argv, const std::string& title, const std::vector<Ratio>& ratios) {
-    QCoreApplication application(argc, argv);
+    // A benchmark of painted or coloured things makes its own QGuiApplication first.
+    std::optional<QCoreApplication> application;
+    if (!QCoreApplication::instance())
+        application.emplace(argc, argv);
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

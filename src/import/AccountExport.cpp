@@ -1,5 +1,6 @@
 #include "import/AccountExport.h"
 
+#include "import/SpreadsheetText.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Transaction.h"
@@ -30,7 +31,7 @@ QString qifValue(QString text) {
 QString AccountExport::csvEscapedString(const QString& text) {
     if (text.isEmpty())
         return QString(QLatin1String(""));
-    QString escaped = text;
+    QString escaped = SpreadsheetText::defused(text);
     escaped.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }

@@ -19,7 +19,8 @@ public:
     static QString exportTransactionsToQIF(const Account& account);
     // One CSV line, ended by a line feed: the day as "MM/dd/yyyy", title, category name, notes, amount.
     static QString stringForTransaction(const Transaction& transaction, const PlainSplit& split);
-    // No text or the empty text: the empty text; otherwise every double quote doubled, the whole quoted.
+    // No text or the empty text: the empty text; otherwise every double quote doubled, the whole quoted,
+    // with an apostrophe in front of a text a spreadsheet would take for a formula (SpreadsheetText).
     static QString csvEscapedString(const QString& text);
 
     // Writes the text as UTF-8 through a temporary file that replaces `path` only once complete, so a

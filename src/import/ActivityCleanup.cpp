@@ -129,3 +129,26 @@ void ActivityCleanup::preprocessActivityDictionary(ActivityDictionary& dictionar
         }
     }
 }
+
+std::optional<UnconfirmedDateOrder>
+ActivityCleanup::dateOrderToConfirm(const ActivityDictionary& dictionary,
+                                    const ImportAccountSettings& settings) {
+    const bool textDates =
+        dictionary.format == QLatin1String("qif") || dictionary.format == QLatin1String("csv");
+    if (!textDates || settings.qifDateOrder)
+        return std::nullopt;
+    // The clean-up guesses from the first record with lines and stores that order for the rest.
+    for (const ActivityAccount& account : dictionary.accounts) {
+        if (!account.transactions || account.transactions->isEmpty())
+            continue;
+        QStringList dateStrings;
+        dateStrings.reserve(account.transactions->size());
+        for (const ActivityLine& line : *account.transactions)
+            dateStrings.append(line.dateString.value_or(QString()));
+        const DateOrderGuess guess = DateParser::guessDateOrderWithConfidence(dateStrings);
+        if (!guess.order || !guess.countedOnly)
+            return std::nullopt;
+        return UnconfirmedDateOrder{*guess.order, ImportException::excerpt(dateStrings.first())};
+    }
+    return std::nullopt;
+}

@@ -15,6 +15,13 @@ struct ImportAccountSettings {
     std::optional<int64_t> specialBank;
 };
 
+// A guess of a file's date order that rests on counting alone (DateOrderGuess), to be confirmed by the
+// person before the file is imported: the guessed order and the first date text, to show.
+struct UnconfirmedDateOrder {
+    DateOrder order;
+    QString sampleText;
+};
+
 // Brings the lines of an activity dictionary into one shape before they are compared with an account:
 // every line gets its calendar "date" and a "name", a reference number stands in for a missing fitID,
 // check numbers that only copy the fitID or are zero go, and the rules of a few banks (known by their
@@ -27,4 +34,11 @@ public:
     // with it ({"sampleText", "parseFailed"}); DLParseException when a date text has no three numbers or
     // an OFX posting date is no day.
     static void preprocessActivityDictionary(ActivityDictionary& dictionary, ImportAccountSettings& settings);
+
+    // The order the clean-up would guess and store for a QIF or CSV file, when that guess came from
+    // counting distinct values only; nothing when the account knows its order, the file's dates are OFX
+    // dates, the file has no lines, the guess is certain or there is none (the clean-up raises then).
+    // Reads nothing but the date texts; raises DLParseException when one has no three numbers.
+    static std::optional<UnconfirmedDateOrder> dateOrderToConfirm(const ActivityDictionary& dictionary,
+                                                                  const ImportAccountSettings& settings);
 };

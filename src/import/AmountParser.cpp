@@ -91,8 +91,8 @@ bool isInParentheses(const QString& text) {
 }
 
 [[noreturn]] void refuse(const QString& original, const QString& built, const QString& reason) {
-    qInfo().noquote() << QStringLiteral("originalAmountString: %1, amountString: %2")
-                             .arg(ImportException::excerpt(original), ImportException::excerpt(built));
+    qDebug().noquote() << QStringLiteral("originalAmountString: %1, amountString: %2")
+                              .arg(ImportException::excerpt(original), ImportException::excerpt(built));
     throw DLParseException(reason);
 }
 

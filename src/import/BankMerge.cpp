@@ -484,11 +484,12 @@ std::optional<QList<BankSyncLine>> readBankSyncLines(const Account& account, con
         const std::optional<BankSyncLine> line = BankMerge::readBankSyncLine(value);
         if (!line) {
             // A partial pull would leave the balance wrong; nothing of it is imported.
-            qWarning().noquote() << QStringLiteral("WARNING: bank-sync line for %1 does not read, "
-                                                   "nothing of the pull imported: %2")
-                                        .arg(account.name(),
-                                             QString::fromUtf8(QJsonDocument(QJsonArray{value})
-                                                                   .toJson(QJsonDocument::Compact)));
+            // The line itself holds the person's payee and amount: it goes to the debug log only.
+            qWarning().noquote() << QStringLiteral("WARNING: a bank-sync line for %1 does not read; nothing "
+                                                   "of the pull imported")
+                                        .arg(account.name());
+            qDebug().noquote() << QString::fromUtf8(
+                QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
             return std::nullopt;
         }
         read.append(*line);
@@ -591,30 +592,38 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     return result;
 }
 
-bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dictionary) {
+bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dictionary,
+                                      ReconcileFindings* findings) {
     ActivityAccount& record = preparedRecord(account, dictionary);
     QList<const ActivityLine*> lines;
     for (const ActivityLine& line : record.lines())
         lines.append(&line);
     setStartBalanceOfEmptyAccount(account, account.transactions().isEmpty(), dictionary, record, lines);
 
-    qInfo().noquote() << "0------";
+    ReconcileFindings found;
+    qDebug().noquote() << "0------";
     QList<Transaction*> ledger = clearedTransactionsSince(account, Date::dateWithYear_DL(2019, 1, 1));
     for (const ActivityLine* line : lines) {
-        const auto found = std::find_if(ledger.begin(), ledger.end(),
+        const auto match = std::find_if(ledger.begin(), ledger.end(),
                                         [&](const Transaction* t) { return t->amount() == line->amount; });
-        if (found != ledger.end()) {
-            ledger.erase(found);
+        if (match != ledger.end()) {
+            ledger.erase(match);
             continue;
         }
-        qInfo().noquote() << QStringLiteral("NO MATCH: %1 %2 %3")
-                                 .arg(line->date->toDayString(), line->name.value_or(QString()),
-                                      line->amount.toString());
+        found.unmatchedFileLines.append({*line->date, line->name.value_or(QString()), line->amount});
+        qDebug().noquote() << QStringLiteral("NO MATCH: %1 %2 %3")
+                                  .arg(line->date->toDayString(), line->name.value_or(QString()),
+                                       line->amount.toString());
     }
-    qInfo().noquote() << "---- NO MATCH LEGER -----";
-    for (const Transaction* transaction : ledger)
-        qInfo().noquote()
+    qDebug().noquote() << "---- NO MATCH LEGER -----";
+    for (const Transaction* transaction : ledger) {
+        found.unmatchedTransactions.append(
+            {transaction->date(), transaction->title(), transaction->amount()});
+        qDebug().noquote()
             << QStringLiteral("NO MATCH: %1 %2").arg(transaction->title(), transaction->amount().toString());
+    }
+    if (findings)
+        *findings = std::move(found);
     return false;
 }
 
@@ -662,13 +671,13 @@ void BankMerge::importPlaidTransactions(const QJsonObject& reply, ObjectContext&
             Analytics::trackEvent(QStringLiteral("Fetched Transactions from Bank Sync"),
                                   {{QStringLiteral("count"), qint64(lines.size())}});
         if (value.contains(QStringLiteral("is_initial_import"))) {
-            qInfo().noquote() << QStringLiteral("performing intial import for %1").arg(account->name());
+            qDebug().noquote() << QStringLiteral("performing intial import for %1").arg(account->name());
             initialImportPlaidTransactions(*account, lines,
                                            value.value(QStringLiteral("balance")).toString());
             if (reloadSourceList)
                 reloadSourceList();
         } else {
-            qInfo().noquote() << QStringLiteral("performing normal import for %1").arg(account->name());
+            qDebug().noquote() << QStringLiteral("performing normal import for %1").arg(account->name());
             importPlaidTransactions(*account, lines);
         }
     }
@@ -686,9 +695,10 @@ void BankMerge::initialImportPlaidTransactions(Account& account, const QJsonArra
                 start -= line.amount;
             account.setStartBalance(start);
         } else {
-            qWarning().noquote() << QStringLiteral("WARNING: bank balance \"%1\" of %2 does not read; start "
+            qWarning().noquote() << QStringLiteral("WARNING: the bank balance of %1 does not read; start "
                                                    "balance left as it was")
-                                        .arg(balance, account.name());
+                                        .arg(account.name());
+            qDebug().noquote() << QStringLiteral("bank balance: %1").arg(balance);
         }
     }
     QList<BankSyncLine> remaining;

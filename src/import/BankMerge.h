@@ -28,6 +28,22 @@ struct ImportResult {
     bool operator==(const ImportResult&) const = default;
 };
 
+// What a reconciliation found: the file's lines that no cleared transaction of the same amount stands
+// for, and the cleared transactions (since 2019) that no line of the file took.
+struct ReconcileFindings {
+    struct Line {
+        Date date;
+        QString name;
+        Decimal amount;
+    };
+    QList<Line> unmatchedFileLines;
+    QList<Line> unmatchedTransactions; // dated, titled and of the amount of the transaction
+    bool operator==(const ReconcileFindings&) const = default;
+};
+inline bool operator==(const ReconcileFindings::Line& a, const ReconcileFindings::Line& b) {
+    return a.date == b.date && a.name == b.name && a.amount == b.amount;
+}
+
 // One line of a bank-sync pull, read: money out negative, as the account stores it.
 struct BankSyncLine {
     Decimal amount;
@@ -52,9 +68,11 @@ public:
     // a name gets an empty bank title and title.
     static ImportResult importTransactions(Account& account, ActivityDictionary& dictionary);
 
-    // Sets the start balance of an empty account from an OFX file and logs the lines that find no
-    // cleared transaction of the same amount, and the transactions left over. Always false.
-    static bool reconcileTransactions(Account& account, ActivityDictionary& dictionary);
+    // Sets the start balance of an empty account from an OFX file and finds the lines that find no
+    // cleared transaction of the same amount, and the transactions left over, into `findings` (the sheet
+    // shows them; the log has them at debug level only, as it holds bank lines). Always false.
+    static bool reconcileTransactions(Account& account, ActivityDictionary& dictionary,
+                                      ReconcileFindings* findings = nullptr);
 
     // The duplicate test of a file line against the transactions stored in the account (exact values;
     // titles compare case-sensitively; a fitID counts with its amount). The format text is not consulted.

@@ -137,13 +137,18 @@ std::optional<Date> DateParser::parseDate(const QString& dateString, DateOrder o
 }
 
 std::optional<DateOrder> DateParser::guessDateOrder(const QStringList& dateStrings) {
+    return guessDateOrderWithConfidence(dateStrings).order;
+}
+
+DateOrderGuess DateParser::guessDateOrderWithConfidence(const QStringList& dateStrings) {
     if (dateStrings.isEmpty())
-        return std::nullopt;
+        return {};
     QList<std::array<int, 3>> all;
     all.reserve(dateStrings.size());
     for (const QString& text : dateStrings)
         all.append(dateComponentsFromString(text));
 
+    bool countedOnly = false;
     auto guess = [&]() -> std::optional<DateOrder> {
         const std::array<int, 3>& first = all.first();
         if (first[0] > 999)
@@ -163,6 +168,7 @@ std::optional<DateOrder> DateParser::guessDateOrder(const QStringList& dateStrin
                 firsts.insert(c[0]);
                 middles.insert(c[1]);
             }
+            countedOnly = true;
             if (firsts.size() > middles.size())
                 return DateOrder::DMY;
             if (firsts.size() < middles.size())
@@ -188,6 +194,7 @@ std::optional<DateOrder> DateParser::guessDateOrder(const QStringList& dateStrin
             addNumber(c[1], middles);
             addNumber(c[2], lasts);
         }
+        countedOnly = true;
         switch (maxFieldFirst(firsts, middles, lasts)) {
         case 0:
             return DateOrder::DMY;
@@ -202,10 +209,10 @@ std::optional<DateOrder> DateParser::guessDateOrder(const QStringList& dateStrin
 
     const std::optional<DateOrder> order = guess();
     if (!order)
-        return std::nullopt;
+        return {};
     // An order under which one of the file's dates is no real day is not the file's order.
     for (const auto& c : all)
         if (!dayFromComponents(c, *order))
-            return std::nullopt;
-    return order;
+            return {};
+    return {order, countedOnly};
 }

@@ -17,6 +17,15 @@ enum class DateOrder { DMY, MDY, YMD };
 QString dateOrderText(DateOrder order);
 std::optional<DateOrder> dateOrderFromText(const QString& text);
 
+// A guess of a file's date order and how it was reached. `countedOnly` is set when no date decided the
+// order by a value only one order allows (a four-digit year first, a day above 12) and the answer came
+// from counting distinct values alone: every date then also reads under another order, as in 01/02/2023,
+// 01/03/2023, 01/04/2023, so the person is asked to confirm it.
+struct DateOrderGuess {
+    std::optional<DateOrder> order;
+    bool countedOnly = false;
+};
+
 // Reads the free-form date texts of QIF and CSV files: splits a text into three numbers, guesses from a
 // whole file's texts in which order day, month and year stand, and builds a calendar day once the order
 // is known. Days are built strictly: a month above 12 or a day past its month's end gives no day, never a
@@ -28,6 +37,8 @@ public:
     // text would be an impossible day under the order found. Raises DLParseException when a text has
     // no three numbers.
     static std::optional<DateOrder> guessDateOrder(const QStringList& dateStrings);
+    // The same answer, with how confident it is.
+    static DateOrderGuess guessDateOrderWithConfidence(const QStringList& dateStrings);
     // The day the text denotes in the order, or nothing when it is no real day.
     // Raises DLParseException when the text has no three numbers.
     static std::optional<Date> parseDate(const QString& dateString, DateOrder order);

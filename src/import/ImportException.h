@@ -79,3 +79,24 @@ public:
         : ImportException(QStringLiteral("Invalid field value"),
                           QStringLiteral("The value should be between 1 and 99")) {}
 };
+
+// The date order of a file of another application is in question; the sheet asks for it. The reason is
+// one of the four below; the user info holds "sampleText" and, where one is known, "dateFormat".
+class DateFormatException : public ImportException {
+public:
+    DateFormatException(const QString& reason, QVariantMap userInfo)
+        : ImportException(QStringLiteral("DateFormatException"), reason, std::move(userInfo)) {}
+};
+
+inline const QString AskForDateFormat = QStringLiteral("AskForDateFormat");
+inline const QString DateFormatCannotBeDetermined = QStringLiteral("DateFormatCannotBeDetermined");
+inline const QString ParsingFailedWithSelectedDateFormat =
+    QStringLiteral("ParsingFailedWithSelectedDateFormat");
+inline const QString ParsingFailedWithDetectedDateFormat =
+    QStringLiteral("ParsingFailedWithDetectedDateFormat");
+
+// The person stopped a background import.
+class ImportAbort : public ImportException {
+public:
+    ImportAbort() : ImportException(QStringLiteral("Abort"), std::nullopt) {}
+};

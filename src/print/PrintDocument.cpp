@@ -1,8 +1,11 @@
 #include "print/PrintDocument.h"
 
+#include "platform/ui/PrintDialogs.h"
+
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 
 PrintDocument::PrintDocument(QList<PrintRow> rows, QString title, QString summary)
     : rows_(std::move(rows)), title_(std::move(title)), summary_(std::move(summary)) {}
@@ -13,7 +16,7 @@ QSizeF PrintDocument::pageSize(const QSizeF& paperSize, const QMarginsF& margins
 }
 
 QList<PrintPaginator::Page> PrintDocument::pages(const QSizeF& pageSize) const {
-    return PrintPaginator::paginate(rows_, contentHeight(pageSize));
+    return PrintPaginator::paginate(rows_, rowsHeight(pageSize));
 }
 
 QString PrintDocument::pageNumberText(int page, int pageCount) {
@@ -45,13 +48,24 @@ bool PrintDocument::print(QPagedPaintDevice& device, const QMarginsF& margins) c
     return painter.end();
 }
 
+QFont PrintDocument::font(const QPainter& painter, qreal points, bool bold) {
+    QFont font(QStringLiteral("Helvetica"));
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 72;
+    font.setPointSizeF(points * 72.0 / (dpi > 0 ? dpi : 72));
+    font.setBold(bold);
+    return font;
+}
+
+bool PrintDocument::printWithPanel(QWidget* window) const {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    return PrintDialogs::run(printer, window) && print(printer);
+}
+
 void PrintDocument::paintPage(QPainter& painter, const QSizeF& pageSize, const PrintPaginator::Page& page,
                               int pageNumber, int pageCount) const {
-    QFont titleFont(QStringLiteral("Helvetica"));
-    titleFont.setPointSizeF(14);
-    titleFont.setBold(true);
-    QFont smallFont(QStringLiteral("Helvetica"));
-    smallFont.setPointSizeF(10);
+    const QFont titleFont = font(painter, 14, true);
+    const QFont smallFont = font(painter, 10);
     painter.setPen(Qt::black);
     const QRectF header(0, 0, pageSize.width(), kHeaderHeight - 10);
     painter.setFont(titleFont);
@@ -59,7 +73,16 @@ void PrintDocument::paintPage(QPainter& painter, const QSizeF& pageSize, const P
     painter.setFont(smallFont);
     painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, summary_);
 
-    const QRectF content(0, kHeaderHeight, pageSize.width(), contentHeight(pageSize));
+    QRectF content(0, kHeaderHeight, pageSize.width(), contentHeight(pageSize));
+    if (columnHeader_) {
+        const QRectF box(content.left(), content.top(), content.width(), columnHeader_->height);
+        painter.save();
+        painter.setClipRect(box.intersected(content));
+        if (columnHeader_->paint)
+            columnHeader_->paint(painter, box);
+        painter.restore();
+        content.setTop(box.bottom());
+    }
     for (const PrintPaginator::Placement& placement : page) {
         const PrintRow& row = rows_[placement.row];
         const QRectF box(content.left(), content.top() + placement.top, content.width(), row.height);

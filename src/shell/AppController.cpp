@@ -183,6 +183,12 @@ void AppController::buildMainWindow() {
             &AppController::sourceListSelectionChanged);
     MainToolbar* toolbar = window->toolbar();
     connect(toolbar, &MainToolbar::commandRequested, this, &AppController::commandRequested);
+    // The toolbar's import item opens the sheet its menu command opens.
+    connect(toolbar, &MainToolbar::commandRequested, this, [this](const QString& command) {
+        if (command == QLatin1String("importFromBank"))
+            if (CommandRouter* router = CommandRouter::of(window_.get()))
+                router->perform(command);
+    });
     connect(toolbar, &MainToolbar::commandRequested, this, [this](const QString& command) {
         if (command == QLatin1String("showLinkSheet") && MenuCommands::hasPerformer(command))
             showLinkSheet();
@@ -198,8 +204,11 @@ void AppController::displayOnLaunchNotifications() {
     UserDefaults& defaults = UserDefaults::standard();
     // Without a review address there is nowhere to review: no plea, and the plea is not used up.
     if (!defaults.boolForKey(kQualifyForReviewKey) || defaults.boolForKey(kHaveShownReviewPleadKey) ||
-        !ReviewPleadController::isAvailable())
+        !ReviewPleadController::isAvailable()) {
+        // One window asks for attention at a launch: the greeting waits while the plea is up.
+        ShellServices::shared().showOnboardWindow();
         return;
+    }
     showReviewPlead();
     defaults.setObject(true, kShouldShowSidebarReviewLinkKey);
     if (window_ && window_->sourceList()->controller())

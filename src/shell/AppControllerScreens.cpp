@@ -37,6 +37,7 @@ void AppController::switchView(QWidget* view) {
 
 void AppController::showEmptyView() {
     EmptyView* empty = window_->emptyView();
+    empty->setControlBackgroundColor();
     empty->connectBanksTitle()->setText(QStringLiteral("Import from Quicken or other apps"));
     empty->connectBanksSubtitle()->setText(QStringLiteral("Select File > Import > From App from the menu."));
     switchView(empty);

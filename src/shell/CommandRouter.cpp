@@ -36,6 +36,7 @@ CommandRouter::CommandRouter(AppController& app, MainWindow& window)
     // have; the validator enables them from this router's answers.
     window.sourceList()->setContextActions([this](const SidebarNode& node) { return contextActions(node); });
     validator_ = std::make_unique<MenuValidator>(*this, window);
+    connect(window.addMenu(), &QMenu::aboutToShow, validator_.get(), &MenuValidator::validateAll);
 }
 
 CommandRouter::~CommandRouter() = default;
@@ -75,8 +76,12 @@ void CommandRouter::buildMenus() {
     makeAction(commandsOfFile, "transfer", "&Transfer...");
     makeAction(commandsOfFile, "newScheduledFromTransaction", "New &Scheduled Transaction from Transaction");
     commandsOfFile->addSeparator();
-    makeAction(commandsOfFile, "importFromApp", "Import from &App...");
-    makeAction(commandsOfFile, "importFromBank", "&Import from Bank File...");
+    // "File > Import > From App", as the empty view tells a person with no account yet.
+    auto* import = new QMenu(QStringLiteral("&Import"), file);
+    import->setObjectName(QStringLiteral("importMenu"));
+    makeAction(import, "importFromApp", "From &App...");
+    makeAction(import, "importFromBank", "From &Bank File...");
+    commandsOfFile->addMenu(import);
     makeAction(commandsOfFile, "export", "Export as &QIF...");
     makeAction(commandsOfFile, "exportCSV", "Export as &CSV...");
     commandsOfFile->addSeparator();
@@ -131,6 +136,8 @@ void CommandRouter::buildMenus() {
     makeAction(commandsOfHelp, "showSupport", "Tovalinder &Support");
     makeAction(commandsOfHelp, "joinNewsletter", "Join the &Newsletter");
     makeAction(commandsOfHelp, "rateDucatel", "&Rate Tovalinder");
+    makeAction(commandsOfHelp, "showOnboardWindow", "&Getting Started...");
+    makeAction(commandsOfHelp, "showReferralProgram", "Referral &Program...");
     commandsOfHelp->addSeparator();
     makeAction(commandsOfHelp, "forceBackup", "&Back Up Now");
     makeAction(commandsOfHelp, "sync", "S&ync Now");
@@ -141,6 +148,13 @@ void CommandRouter::buildMenus() {
     const QList<QAction*> helpItems = help->actions();
     for (QAction* item : commandsOfHelp->actions())
         help->insertAction(helpItems.value(0), item);
+
+    // The sidebar's add button: what can be added, with the same items as the menus.
+    QMenu* add = window_.addMenu();
+    add->addAction(actions_.value("addAccount"));
+    add->addAction(actions_.value("addBudget"));
+    add->addSeparator();
+    add->addAction(actions_.value("showLinkSheet"));
 }
 
 QAction* CommandRouter::action(const QString& command) const {

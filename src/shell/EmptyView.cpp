@@ -4,16 +4,14 @@
 
 #include <QEvent>
 
-EmptyView::EmptyView(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::WelcomeView>()) {
+EmptyView::EmptyView(QWidget* parent) : PlaceholderView(parent), ui_(std::make_unique<Ui::WelcomeView>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("emptyView"));
     QFont title = ui_->connectBanksTitle->font();
     title.setPointSizeF(title.pointSizeF() * 1.4);
     title.setBold(true);
     ui_->connectBanksTitle->setFont(title);
-    // The control background: the colour behind the window's controls, not the lists' base colour.
-    setBackgroundRole(QPalette::Window);
-    setAutoFillBackground(true);
+    ui_->addFirstAccountButton->setCommand(QStringLiteral("addAccount"));
     applyPalette();
 }
 
@@ -27,16 +25,31 @@ QLabel* EmptyView::connectBanksSubtitle() const {
     return ui_->connectBanksSubtitle;
 }
 
+ValidatedButton* EmptyView::addFirstAccountButton() const {
+    return ui_->addFirstAccountButton;
+}
+
+void EmptyView::setControlBackgroundColor() {
+    followsControlBackground_ = true;
+    setColor(palette().color(QPalette::Base));
+}
+
 void EmptyView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+    PlaceholderView::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         applyPalette();
 }
 
 void EmptyView::applyPalette() {
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.65);
-    QPalette subtitle = ui_->connectBanksSubtitle->palette();
-    subtitle.setColor(QPalette::WindowText, secondary);
-    ui_->connectBanksSubtitle->setPalette(subtitle);
+    if (followsControlBackground_)
+        setColor(palette().color(QPalette::Base));
+    // The texts stand on the control background, so they take the text colour that goes with it.
+    for (QLabel* label : {ui_->connectBanksTitle, ui_->connectBanksSubtitle}) {
+        QPalette text = label->palette();
+        QColor colour = palette().color(QPalette::Text);
+        if (label == ui_->connectBanksSubtitle)
+            colour.setAlphaF(0.65);
+        text.setColor(QPalette::WindowText, colour);
+        label->setPalette(text);
+    }
 }

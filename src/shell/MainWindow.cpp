@@ -5,11 +5,15 @@
 #include "platform/foundation/UserDefaults.h"
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
+#include "shell/controls/FlatButton.h"
+#include "shell/controls/NamedImages.h"
+#include "shell/controls/StatusBar.h"
 #include "shell/sidebar/SourceList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 
@@ -25,7 +29,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     stash_->hide();
 
     sourceList_ = new SourceList(ui_->sidebarView);
-    ui_->sidebarLayout->addWidget(sourceList_);
+    ui_->sidebarLayout->addWidget(sourceList_, 1);
+    sidebarAddButton_ = new FlatButton(ui_->sidebarView);
+    sidebarAddButton_->setObjectName(QStringLiteral("sidebarAddButton"));
+    sidebarAddButton_->setIcon(NamedImages::templateIcon(QStringLiteral("ButtonNewTransaction")));
+    sidebarAddButton_->setToolTip(QStringLiteral("Add an account or a budget"));
+    sidebarAddButton_->setAccessibleName(QStringLiteral("Add"));
+    sidebarAddButton_->setIconSize(QSize(16, 16));
+    // As high as the screens' status bars, so that the lines along their tops meet.
+    sidebarAddButton_->setFixedHeight(StatusBar::barHeight);
+    ui_->sidebarLayout->addWidget(sidebarAddButton_);
+    addMenu_ = new QMenu(this);
+    addMenu_->setObjectName(QStringLiteral("addMenu"));
+    connect(sidebarAddButton_, &QPushButton::clicked, this, &MainWindow::sidebarAddButtonClicked);
 
     ui_->splitView->setStretchFactor(0, 0);
     ui_->splitView->setStretchFactor(1, 1);
@@ -189,6 +205,10 @@ bool MainWindow::isShowingEmptyView() const {
 
 void MainWindow::switchToToolbarItems(const QStringList& identifiers) {
     toolbar_->switchToToolbarItems(identifiers);
+}
+
+void MainWindow::sidebarAddButtonClicked() {
+    addMenu_->popup(sidebarAddButton_->mapToGlobal(sidebarAddButton_->rect().bottomLeft()));
 }
 
 QSplitter* MainWindow::splitView() const {

@@ -10,6 +10,7 @@ namespace Ui {
 class Application;
 }
 class EmptyView;
+class FlatButton;
 class MainToolbar;
 class QSplitter;
 class SourceList;
@@ -47,6 +48,11 @@ public:
     QWidget* sidebarView() const;
     SourceList* sourceList() const { return sourceList_; }
     int sidebarWidth() const;
+    // The add button under the sidebar and the menu it pops up (what to add: filled by the commands).
+    FlatButton* sidebarAddButton() const { return sidebarAddButton_; }
+    QMenu* addMenu() const { return addMenu_; }
+    // Pops the add menu up at the add button's bottom-left corner.
+    void sidebarAddButtonClicked();
 
     // The menu commands by name: "close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll",
     // "find", "preferences", "showToolbar", "fullScreen", "minimize", "zoom", "about".
@@ -81,6 +87,8 @@ private:
     std::unique_ptr<Ui::Application> ui_;
     MainToolbar* toolbar_ = nullptr;
     SourceList* sourceList_ = nullptr;
+    FlatButton* sidebarAddButton_ = nullptr;
+    QMenu* addMenu_ = nullptr;
     QWidget* stash_ = nullptr; // keeps the screens that are not shown
     QPointer<QWidget> current_;
     QPointer<EmptyView> emptyView_;

@@ -14,6 +14,8 @@
 #include "shell/WelcomeController.h"
 #include "shell/WelcomeWindow.h"
 #include "shell/preferences/PreferencesWindow.h"
+#include "shell/prompts/OnboardWindowController.h"
+#include "shell/prompts/ReferralProgramController.h"
 #include "shell/sidebar/BudgetBadgeCounter.h"
 #include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
@@ -44,6 +46,8 @@ const QStringList& ownCommands() {
                                       "showSupport",
                                       "joinNewsletter",
                                       "rateDucatel",
+                                      "showOnboardWindow",
+                                      "showReferralProgram",
                                       "showPreferencePanel",
                                       "showCategoriesPreferencePanel"};
     return commands;
@@ -65,6 +69,18 @@ const QStringList& servedCommands() {
                                       "showLinkSheet",
                                       "toggleRunningBalance"};
     return commands;
+}
+// The performer that serves the command for this selection: the budget and the breakdown print (and the
+// breakdown exports) what their own screens show.
+QString performerFor(const QString& command, SidebarItem::Kind selected) {
+    using Kind = SidebarItem::Kind;
+    if (command == QLatin1String("printActiveView") && selected == Kind::Budget)
+        return QStringLiteral("printBudget");
+    if (command == QLatin1String("printActiveView") && selected == Kind::Breakdown)
+        return QStringLiteral("printBreakdown");
+    if (command == QLatin1String("exportCSV") && selected == Kind::Breakdown)
+        return QStringLiteral("exportBreakdownCSV");
+    return command;
 }
 } // namespace
 
@@ -128,7 +144,8 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
     // While the first-run window is up only help and the preferences answer.
     if (firstRunWindowIsVisible() && command != "showSupport" && command != "showPreferencePanel")
         return false;
-    if (servedCommands().contains(command) && command != "newTransaction" && !hasPerformer(command))
+    if (servedCommands().contains(command) && command != "newTransaction" &&
+        !hasPerformer(performerFor(command, selected.kind)))
         return false;
 
     if (command == "delete" || command == "newScheduledFromTransaction")
@@ -149,11 +166,12 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
         const auto* account = Account::findByID(selected.objectID, *app_.managedObjectContext());
         return account && account->type() != QLatin1String("cash");
     }
+    if (command == "reconcileAccount")
+        return selected.kind == Kind::Account;
     if (command == "printActiveView")
         // A budget prints the transactions its screen shows; it registers "printBudget" while it does.
         return selected.kind == Kind::Account || selected.kind == Kind::AllAccounts ||
-               selected.kind == Kind::Breakdown ||
-               (selected.kind == Kind::Budget && hasPerformer("printBudget"));
+               selected.kind == Kind::Breakdown || selected.kind == Kind::Budget;
     if (command == "export")
         return selected.kind == Kind::Account && !searching;
     if (command == "exportCSV")
@@ -164,6 +182,10 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
         return !WebAddresses::newsletterPage().isEmpty();
     if (command == "rateDucatel")
         return !WebAddresses::reviewPage().isEmpty();
+    if (command == "showOnboardWindow")
+        return OnboardWindowController::isAvailable();
+    if (command == "showReferralProgram")
+        return ReferralProgramController::isAvailable();
     if (command == "showPreferencePanel")
         return PreferencesWindow::hasPanes();
     if (command == "showCategoriesPreferencePanel")
@@ -208,15 +230,17 @@ void MenuCommands::performCommand(const QString& command) {
     } else if (command == "rateDucatel") {
         Workspace::openURL(WebAddresses::reviewPage());
         AppController::mixpanelTrack(QStringLiteral("Rate: Menu: Clicked Review"));
+    } else if (command == "showOnboardWindow") {
+        OnboardWindowController::showWindow();
+    } else if (command == "showReferralProgram") {
+        ReferralProgramController::showForm();
     } else if (command == "showPreferencePanel") {
         PreferencesWindow::shared(window).showPreferences();
     } else if (command == "showCategoriesPreferencePanel") {
         PreferencesWindow::shared(window).showPreferences(PreferencesWindow::kCategoriesPane);
-    } else if (command == "printActiveView" &&
-               app_.selectedSourceListItem().kind == SidebarItem::Kind::Budget) {
-        performers().value(QStringLiteral("printBudget")).perform();
-    } else if (hasPerformer(command)) {
-        performers().value(command).perform();
+    } else if (const QString served = performerFor(command, app_.selectedSourceListItem().kind);
+               hasPerformer(served)) {
+        performers().value(served).perform();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/cloud/Tracker.h"
 #include "shell/lock/PasswordWindowController.h"
+#include "shell/prompts/OnboardWindowController.h"
 #include "shell/prompts/ReviewPleadController.h"
 
 namespace {
@@ -10,6 +11,7 @@ ShellServices standard() {
     services.showUnlockWindow = &PasswordWindowController::showAtLaunch;
     services.sendUsageReport = [] { Tracker::shared().logToDucatelCloud(); };
     services.showReviewPlead = &ReviewPleadController::showPlead;
+    services.showOnboardWindow = &OnboardWindowController::showAtLaunch;
     services.fetchFromBank = [] {};
     return services;
 }

@@ -14,6 +14,9 @@ struct ShellServices {
     std::function<void()> sendUsageReport;
     // The review plead window of the launch notices (ReviewPleadController).
     std::function<void()> showReviewPlead;
+    // The onboarding window of the launch notices, unless the person asked not to see it again
+    // (OnboardWindowController).
+    std::function<void()> showOnboardWindow;
     // The bank fetch that follows the merge when the application becomes active. Stand-in: none.
     std::function<void()> fetchFromBank;
 

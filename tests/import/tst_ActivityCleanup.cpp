@@ -245,6 +245,51 @@ private slots:
         QCOMPARE(dictionary.accounts[0].transactions->at(1).date, Date::dateWithYear_DL(2023, 3, 4));
     }
 
+    // The guess the import sheet has the person confirm first: one that rests on counting alone.
+    void aGuessByCountingIsToBeConfirmed_data() {
+        QTest::addColumn<QStringList>("dates");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("toConfirm"); // empty: nothing to confirm
+        QTest::newRow("every date reads both ways")
+            << QStringList{"01/02/2023", "01/03/2023", "01/04/2023"} << "qif"
+            << ""
+            << "MDY";
+        QTest::newRow("csv alike") << QStringList{"05/01/2023", "06/01/2023"} << "csv"
+                                   << ""
+                                   << "DMY";
+        QTest::newRow("a day above 12 decides") << QStringList{"01/02/2023", "31/01/2023"} << "qif"
+                                                << ""
+                                                << "";
+        QTest::newRow("the account knows its order") << QStringList{"01/02/2023", "01/03/2023"} << "qif"
+                                                     << "DMY"
+                                                     << "";
+        QTest::newRow("no guess at all") << QStringList{"01/02/2023", "03/04/2023"} << "qif"
+                                         << ""
+                                         << "";
+        QTest::newRow("ofx dates") << QStringList{"01/02/2023", "01/03/2023"} << "ofx"
+                                   << ""
+                                   << "";
+    }
+    void aGuessByCountingIsToBeConfirmed() {
+        QFETCH(QStringList, dates);
+        QFETCH(QString, format);
+        QFETCH(QString, stored);
+        QFETCH(QString, toConfirm);
+        ActivityDictionary dictionary = qifWithDates(dates);
+        dictionary.format = format;
+        ImportAccountSettings settings;
+        settings.qifDateOrder = dateOrderFromText(stored);
+        const std::optional<UnconfirmedDateOrder> guess =
+            ActivityCleanup::dateOrderToConfirm(dictionary, settings);
+        QCOMPARE(guess ? dateOrderText(guess->order) : QString(), toConfirm);
+        if (guess)
+            QCOMPARE(guess->sampleText, dates.first());
+        // Nothing of the dictionary or the settings changes on the way.
+        QCOMPARE(settings.qifDateOrder, dateOrderFromText(stored));
+        QVERIFY(!dictionary.accounts[0].transactions->at(0).date);
+    }
+
     void csvWithoutLinesGuessesNothing() {
         using namespace CSVImportSettings;
         ActivityDictionary dictionary = CSVReader::readRows(

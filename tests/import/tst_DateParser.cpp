@@ -82,6 +82,34 @@ private slots:
         QCOMPARE(DateParser::guessDateOrder(texts), expected);
     }
 
+    // A guess from counting distinct values alone is told apart, so that the person confirms it.
+    void tellsAGuessByCountingFromACertainOne_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<std::optional<DateOrder>>("expected");
+        QTest::addColumn<bool>("countedOnly");
+        QTest::newRow("day above 12") << QStringList{"01/02/2023", "31/01/2023"} << order("DMY") << false;
+        QTest::newRow("middle above 12") << QStringList{"01/31/2023"} << order("MDY") << false;
+        QTest::newRow("year first") << QStringList{"2023-01-05"} << order("YMD") << false;
+        QTest::newRow("two-digit years, middle above 12")
+            << QStringList{"1/5/23", "1/17/23"} << order("MDY") << false;
+        QTest::newRow("every date reads both ways")
+            << QStringList{"01/02/2023", "01/03/2023", "01/04/2023"} << order("MDY") << true;
+        QTest::newRow("our own QIF export")
+            << QStringList{"05/01/2023", "06/01/2023"} << order("DMY") << true;
+        QTest::newRow("two-digit years counted")
+            << QStringList{"01/02/03", "01/05/03", "01/07/04"} << order("MDY") << true;
+        QTest::newRow("no guess") << QStringList{"01/02/2023", "03/04/2023"} << order("") << false;
+    }
+    void tellsAGuessByCountingFromACertainOne() {
+        QFETCH(QStringList, texts);
+        QFETCH(std::optional<DateOrder>, expected);
+        QFETCH(bool, countedOnly);
+        const DateOrderGuess guess = DateParser::guessDateOrderWithConfidence(texts);
+        QCOMPARE(guess.order, expected);
+        QCOMPARE(guess.countedOnly, countedOnly);
+        QCOMPARE(DateParser::guessDateOrder(texts), expected); // the answers stay the same
+    }
+
     void buildsRealDaysOnly_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("orderText");

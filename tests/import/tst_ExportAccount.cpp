@@ -90,6 +90,21 @@ private slots:
                                 << "\"a \"\"b\"\" c\"";
         QTest::newRow("comma") << "Smith, J"
                                << "\"Smith, J\"";
+        // A spreadsheet would evaluate these; the apostrophe keeps them text.
+        QTest::newRow("formula") << "=HYPERLINK(\"http://x\")"
+                                 << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+        QTest::newRow("plus") << "+1 555"
+                              << "\"'+1 555\"";
+        QTest::newRow("minus") << "-Refund"
+                               << "\"'-Refund\"";
+        QTest::newRow("at") << "@SUM(A1)"
+                            << "\"'@SUM(A1)\"";
+        QTest::newRow("tab") << "\tx"
+                             << "\"'\tx\"";
+        QTest::newRow("carriage return") << "\rx"
+                                         << "\"'\rx\"";
+        QTest::newRow("sign inside") << "A=B"
+                                     << "\"A=B\"";
     }
     void csvEscapedString() {
         QFETCH(QString, text);

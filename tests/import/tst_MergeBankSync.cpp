@@ -1,6 +1,6 @@
-#include "platform/analytics/Analytics.h"
 #include "import/BankMerge.h"
 #include "import/MergeFixture.h"
+#include "platform/analytics/Analytics.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(store.context->save());
         QTest::ignoreMessage(QtWarningMsg, "WARNING: account with plaid account ID missing is not found");
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^WARNING: bank-sync line for Broken does not read"));
+                             QRegularExpression("^WARNING: a bank-sync line for Broken does not read"));
         BankMerge::importPlaidTransactions(
             reply(R"({"missing": {"transactions": [{"amount": "1", "date": "2023-01-05", "name": "X"}]},
                       "bad": {"transactions": [{"amount": "1", "date": "2023-01-05", "name": "X"},

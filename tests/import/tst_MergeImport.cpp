@@ -431,26 +431,29 @@ private slots:
         QCOMPARE(second->qifDateOrder(), QStringLiteral("DMY"));
     }
 
-    void reconcileLogsTheLinesWithoutMatch() {
+    void reconcileFindsTheLinesWithoutMatch() {
         test::MergeFixture store;
         ActivityDictionary file = ofxFile({ofxLine(day(2023, 1, 3), "-2", QStringLiteral("A"))}, "98");
-        QTest::ignoreMessage(QtInfoMsg, "0------");
-        QTest::ignoreMessage(QtInfoMsg, "NO MATCH: 2023-01-03 A -2");
-        QTest::ignoreMessage(QtInfoMsg, "---- NO MATCH LEGER -----");
-        QVERIFY(!BankMerge::reconcileTransactions(*store.account, file));
+        ReconcileFindings findings;
+        QVERIFY(!BankMerge::reconcileTransactions(*store.account, file, &findings));
         QCOMPARE(store.account->startBalance(), dec("100"));
         QCOMPARE(store.transactionCount(), qint64(0));
+        QCOMPARE(findings.unmatchedFileLines.size(), 1);
+        QVERIFY((findings.unmatchedFileLines.first() ==
+                 ReconcileFindings::Line{day(2023, 1, 3), QStringLiteral("A"), dec("-2")}));
+        QVERIFY(findings.unmatchedTransactions.isEmpty());
 
         store.transaction(day(2023, 1, 4), "-2", QStringLiteral("Cleared"));
         store.transaction(day(2023, 1, 5), "-9", QStringLiteral("Left over"));
         store.transaction(day(2018, 12, 31), "-2", QStringLiteral("Too old"));
         store.pending(day(2023, 1, 5), "-2", QStringLiteral("Pending"));
         ActivityDictionary again = ofxFile({ofxLine(day(2023, 1, 3), "-2", QStringLiteral("A"))}, "0");
-        QTest::ignoreMessage(QtInfoMsg, "0------");
-        QTest::ignoreMessage(QtInfoMsg, "---- NO MATCH LEGER -----");
-        QTest::ignoreMessage(QtInfoMsg, "NO MATCH: Left over -9");
-        QVERIFY(!BankMerge::reconcileTransactions(*store.account, again));
+        QVERIFY(!BankMerge::reconcileTransactions(*store.account, again, &findings));
         QCOMPARE(store.account->startBalance(), dec("100"));
+        QVERIFY(findings.unmatchedFileLines.isEmpty());
+        QCOMPARE(findings.unmatchedTransactions.size(), 1);
+        QCOMPARE(findings.unmatchedTransactions.first().name, QStringLiteral("Left over"));
+        QCOMPARE(findings.unmatchedTransactions.first().amount, dec("-9"));
     }
 
     void capitalized_data() {

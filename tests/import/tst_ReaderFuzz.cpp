@@ -158,7 +158,7 @@ private slots:
     void initTestCase() {
         // The amount reader logs every refusal; thousands of lines say nothing here.
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-            if (type != QtInfoMsg || !message.startsWith(QLatin1String("originalAmountString")))
+            if (type != QtDebugMsg || !message.startsWith(QLatin1String("originalAmountString")))
                 fprintf(stderr, "%s\n", qPrintable(message));
         });
     }

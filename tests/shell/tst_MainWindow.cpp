@@ -1,20 +1,34 @@
 // The main window with an account screen of the test's own: screens and their toolbar sets, the search field
-// across switches, the empty view, the split view's limits and what the window remembers.
+// across switches, the empty view, the add button under the sidebar, the split view's limits and what the
+// window remembers; then the application's own screens on a small store, as a person sees them.
 
 #include "ShellFixture.h"
+#include "transactions/WindowFixture.h"
 
 #include "model/Account.h"
 #include "model/Budget.h"
+#include "planning/scheduled/ScheduledScreen.h"
 #include "platform/data/ObjectContext.h"
 #include "reports/trends/TrendsPane.h"
+#include "shell/CommandRouter.h"
 #include "shell/EmptyView.h"
-#include "planning/scheduled/ScheduledScreen.h"
 #include "shell/MainToolbar.h"
+#include "shell/MenuCommands.h"
+#include "shell/MenuValidator.h"
+#include "shell/Screens.h"
+#include "shell/controls/FlatButton.h"
+#include "shell/controls/SecondLevelWelcomeView.h"
+#include "shell/controls/ValidatedButton.h"
+#include "shell/preferences/PreferencesWindow.h"
 #include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
+#include "transactions/AccountViewController.h"
+#include "transactions/sheets/AccountFields.h"
+#include "transactions/sheets/NewAccountSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QtTest>
@@ -96,13 +110,50 @@ QStringList shownItems(Profile& profile) {
 
 const QString flexible = MainToolbar::kFlexibleSpace;
 
+// Performers standing in for the sheets of the add commands: each records its command, and goes when
+// the test ends.
+class RecordedCommands {
+public:
+    explicit RecordedCommands(const QStringList& commands) : commands_(commands) {
+        for (const QString& command : commands_)
+            MenuCommands::registerPerformer(command, {[this, command] { performed.append(command); }, {}});
+    }
+    ~RecordedCommands() {
+        for (const QString& command : commands_)
+            MenuCommands::unregisterPerformer(command);
+    }
+    QStringList performed;
+
+private:
+    QStringList commands_;
+};
+
+// One pass of a blocking event loop, as the application's own loop makes between events.
+void passEventLoop() {
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QStringList titlesOf(const QMenu* menu) {
+    QStringList titles;
+    for (const QAction* item : menu->actions())
+        titles.append(item->isSeparator() ? QStringLiteral("-") : item->text().remove('&'));
+    return titles;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { registerAccountScreen(); }
+    // The screens, panes and commands the application registers as it starts (a test may have put its
+    // own performers in place), with the account screen of the test.
+    void init() {
+        Screens::installAll();
+        registerAccountScreen();
+    }
 
     void theRowsOfTheSidebarOpenTheirScreens_data() {
         QTest::addColumn<QString>("row");
@@ -319,10 +370,146 @@ private slots:
         for (const char* name :
              {"close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll", "find"})
             QVERIFY2(!profile.window()->menuAction(name)->shortcut().isEmpty(), name);
-        QVERIFY(!profile.window()->menuAction("preferences")->isEnabled()); // no preferences pane yet
         profile.window()->menuAction("about")->trigger();
         QCOMPARE(profile.alerts.size(), 1);
         QCOMPARE(profile.alerts[0].messageText, QStringLiteral("Tovalinder"));
+    }
+
+    void theEmptyViewIsAPlaceholderOnTheControlBackgroundThatAddsTheFirstAccount() {
+        Profile profile;
+        profile.launchAndGetStarted();
+        AppController& app = profile.app();
+        QVERIFY(app.isShowingEmptyView());
+        EmptyView* empty = profile.window()->emptyView();
+        QVERIFY(qobject_cast<PlaceholderView*>(profile.window()->currentView()) == empty);
+        QCOMPARE(empty->connectBanksTitle()->text(), QStringLiteral("Import from Quicken or other apps"));
+        QCOMPARE(empty->connectBanksSubtitle()->text(),
+                 QStringLiteral("Select File > Import > From App from the menu."));
+        // The colour of large controls in either appearance, never the red of an uncoloured placeholder.
+        QCOMPARE(empty->color().color(), empty->palette().color(QPalette::Base));
+        // The desktop's change of appearance reaches the widgets from the event loop.
+        QApplication::setPalette(appearance::darkPalette());
+        QTRY_COMPARE(empty->color().color(), appearance::darkPalette().color(QPalette::Base));
+        QApplication::setPalette(appearance::lightPalette());
+        QTRY_COMPARE(empty->color().color(), appearance::lightPalette().color(QPalette::Base));
+        screenshot(profile.window(), "main-window-empty");
+    }
+
+    void theFirstAccountMadeFromTheEmptyViewTakesItsPlace() {
+        AccountViewController::install();
+        Profile profile;
+        profile.launchAndGetStarted();
+        AppController& app = profile.app();
+        QVERIFY(app.isShowingEmptyView());
+        profile.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(profile.window()));
+        ValidatedButton* add = profile.window()->emptyView()->addFirstAccountButton();
+        passEventLoop();
+        QVERIFY(add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+        auto* screen = static_cast<AccountViewController*>(app.accountViewController());
+        NewAccountSheet* sheet = screen->newAccountSheet();
+        QTRY_VERIFY(sheet && sheet->isVisible());
+        QLineEdit* name = sheet->fields()->nameField();
+        QTRY_COMPARE(QApplication::focusWidget(), name);
+        QTest::keyClicks(name, "Wallet");
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(!sheet->isVisible());
+        QVERIFY(!app.isShowingEmptyView());
+        QVERIFY(app.isShowingAccountViewForAccount());
+        QCOMPARE(app.selectedSourceListItem().kind, SidebarItem::Kind::Account);
+        QCOMPARE(
+            Account::findByID(app.selectedSourceListItem().objectID, *app.managedObjectContext())->name(),
+            QStringLiteral("Wallet"));
+    }
+
+    void theAddButtonUnderTheSidebarOffersWhatCanBeAdded() {
+        Profile profile;
+        profile.launchAndGetStarted();
+        addAccount(profile, "Checking");
+        MainWindow* window = profile.window();
+        FlatButton* button = window->sidebarAddButton();
+        QVERIFY(button->isVisible());
+        // Under the sidebar, as wide as it.
+        QCOMPARE(button->mapTo(window, QPoint(0, button->height())).y(),
+                 window->sidebarView()->mapTo(window, QPoint(0, window->sidebarView()->height())).y());
+        QCOMPARE(button->width(), window->sidebarWidth());
+        QVERIFY(button->focusPolicy() & Qt::TabFocus);
+
+        RecordedCommands recorded({"addAccount", "addBudget"});
+        QMenu* menu = window->addMenu();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(titlesOf(menu), (QStringList{"New Account...", "New Budget...", "-", "Link a Bank..."}));
+        // Each item is enabled as its menu command: the bank link is served by its own work.
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator())
+                QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+        screenshot(menu, "add-menu");
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(!menu->isVisible());
+        QCOMPARE(recorded.performed, QStringList{"addBudget"});
+
+        // From the keyboard: the button takes focus and opens the same menu.
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QCOMPARE(recorded.performed, (QStringList{"addBudget", "addAccount"}));
+    }
+
+    void aPersonSeesTheApplicationsOwnScreens_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("greets"); // a report greets its first visit until the greeting is dismissed
+        QTest::newRow("All Accounts") << "All Accounts"
+                                      << "all-accounts" << false;
+        QTest::newRow("an account") << "Checking"
+                                    << "account" << false;
+        QTest::newRow("Scheduled") << "Scheduled"
+                                   << "scheduled" << false;
+        QTest::newRow("Trends") << "Trends"
+                                << "trends" << true;
+        QTest::newRow("Breakdown") << "Breakdown"
+                                   << "breakdown" << true;
+    }
+    void aPersonSeesTheApplicationsOwnScreens() {
+        QFETCH(QString, row);
+        QFETCH(QString, name);
+        QFETCH(bool, greets);
+        transactionstest::WindowFixture fixture;
+        fixture.selectInSidebar(row);
+        AppController& app = fixture.profile.app();
+        QTRY_COMPARE(app.selectedSourceListItem().kind == SidebarItem::Kind::AllAccounts,
+                     row == "All Accounts");
+        QVERIFY(!app.isShowingEmptyView());
+        QWidget* screen = fixture.window()->currentView();
+        QVERIFY(screen && screen->isVisible());
+        screenshot(fixture.window(), "application-" + name);
+        if (greets) {
+            auto* welcome = screen->findChild<SecondLevelWelcomeView*>();
+            QVERIFY(welcome && welcome->isVisible());
+            QTest::mouseClick(welcome->actionButton(), Qt::LeftButton);
+            QTRY_VERIFY(!welcome->isVisible());
+            screenshot(fixture.window(), "application-" + name + "-report");
+        }
+    }
+
+    void thePreferencesOpenFromTheMainWindow() {
+        transactionstest::WindowFixture fixture;
+        QAction* preferences = fixture.window()->menuAction("preferences");
+        CommandRouter::of(fixture.window())->validator().validateAll();
+        QVERIFY(preferences->isEnabled());
+        QTest::keySequence(fixture.window(), preferences->shortcut());
+        PreferencesWindow& window = PreferencesWindow::shared(fixture.window());
+        QTRY_VERIFY(window.isVisible());
+        QCOMPARE(window.currentPane(), PreferencesWindow::kCategoriesPane);
+        screenshot(&window, "application-preferences");
+        window.close();
+        PreferencesWindow::resetShared();
     }
 };
 

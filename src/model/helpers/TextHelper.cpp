@@ -15,8 +15,10 @@ QString TextHelper::hashWithLength(uint32_t length) {
     return hash;
 }
 
+// Sort keys only break ties between records made in the same instant: the process's seeded generator is
+// enough, where asking the system costs a system call per character of every new transaction.
 QString TextHelper::randomAlphaNumericCharacter() {
-    const uint32_t r = QRandomGenerator::system()->generate() % 36;
+    const uint32_t r = uint32_t(QRandomGenerator::global()->bounded(36));
     // 0 to 9 are the digits; 10 to 35 run from "z" (code 122) down to "a" (97).
     return r < 10 ? QString(QChar(char16_t(u'0' + r))) : QString(QChar(char16_t(132 - r)));
 }

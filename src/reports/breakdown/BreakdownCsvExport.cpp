@@ -1,5 +1,6 @@
 #include "reports/breakdown/BreakdownCsvExport.h"
 
+#include "import/SpreadsheetText.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Transaction.h"
@@ -10,14 +11,6 @@
 #include <QSaveFile>
 
 namespace {
-bool looksLikeFormula(const QString& text) {
-    if (text.isEmpty())
-        return false;
-    const QChar first = text.front();
-    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
-           first == u'\r';
-}
-
 QString amountText(const Decimal& amount) {
     return QStringLiteral("$") + amount.toString();
 }
@@ -26,7 +19,7 @@ QString amountText(const Decimal& amount) {
 QString BreakdownCsvExport::csvEscapedString(const QString& text, bool alwaysQuote) {
     if (text.isEmpty() && !alwaysQuote)
         return QString();
-    QString field = looksLikeFormula(text) ? QStringLiteral("'") + text : text;
+    QString field = SpreadsheetText::defused(text);
     field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return QStringLiteral("\"") + field + QStringLiteral("\"");
 }

@@ -1,6 +1,7 @@
 #include "reports/breakdown/BreakdownPrintLayout.h"
 
 #include "model/General.h"
+#include "print/PrintDocument.h"
 #include "reports/breakdown/PieController.h"
 #include "reports/breakdown/SplitBarGeometry.h"
 
@@ -52,10 +53,8 @@ QList<PrintRow> BreakdownPrintLayout::printRows(const QList<Row>& rows) {
                                                           : kRowHeight;
         if (!printRow.isSpacer) {
             printRow.paint = [row](QPainter& painter, const QRectF& box) {
-                QFont font(QStringLiteral("Helvetica"));
-                font.setPointSizeF(row.kind == Row::Kind::Header ? 11 : 10);
-                font.setBold(row.bold);
-                painter.setFont(font);
+                painter.setFont(
+                    PrintDocument::font(painter, row.kind == Row::Kind::Header ? 11 : 10, row.bold));
                 painter.setPen(row.kind == Row::Kind::Empty ? Qt::darkGray : Qt::black);
                 const QRectF text = box.adjusted(0, 0, 0, -3);
                 painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row.name);

@@ -1,7 +1,6 @@
 #include "reports/breakdown/BreakdownPrintSheet.h"
 
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/PrintDialogs.h"
 #include "platform/ui/Sheets.h"
 #include "print/PrintDocument.h"
 #include "reports/breakdown/BreakdownController.h"
@@ -9,7 +8,6 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -46,12 +44,14 @@ int BreakdownPrintSheet::tagOfSelectedRadioButton() const {
     return byGroup_->isChecked() ? ByGroup : ByCategory;
 }
 
+PrintDocument BreakdownPrintSheet::document(const BreakdownPrintContent& content, ObjectContext& context) {
+    return PrintDocument(BreakdownPrintLayout::printRows(BreakdownPrintLayout::rows(content, context)),
+                         content.title, BreakdownPrintLayout::summary(content.net));
+}
+
 bool BreakdownPrintSheet::printContent(const BreakdownPrintContent& content, ObjectContext& context,
                                        QPagedPaintDevice& device) {
-    const PrintDocument document(
-        BreakdownPrintLayout::printRows(BreakdownPrintLayout::rows(content, context)), content.title,
-        BreakdownPrintLayout::summary(content.net));
-    return document.print(device);
+    return document(content, context).print(device);
 }
 
 void BreakdownPrintSheet::confirm() {
@@ -60,8 +60,5 @@ void BreakdownPrintSheet::confirm() {
                                               : controller_.ungroupedBreakdownForPrint();
     QWidget* window = parentWidget();
     done(1);
-    QPrinter printer;
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    if (PrintDialogs::run(printer, window))
-        printContent(content, controller_.context(), printer);
+    document(content, controller_.context()).printWithPanel(window);
 }

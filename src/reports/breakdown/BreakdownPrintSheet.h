@@ -1,5 +1,6 @@
 #pragma once
 
+#include "print/PrintDocument.h"
 #include "reports/breakdown/BreakdownPrintContent.h"
 
 #include <QDialog>
@@ -24,6 +25,7 @@ public:
     int tagOfSelectedRadioButton() const;
     QRadioButton* byGroupButton() const { return byGroup_; }
     QRadioButton* byCategoryButton() const { return byCategory_; }
+    static PrintDocument document(const BreakdownPrintContent& content, ObjectContext& context);
     // Prints the chosen content onto the device (a printer, or a PDF writer in tests).
     static bool printContent(const BreakdownPrintContent& content, ObjectContext& context,
                              QPagedPaintDevice& device);

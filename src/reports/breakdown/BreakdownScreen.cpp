@@ -3,12 +3,14 @@
 #include "reports/breakdown/BreadcrumbPathView.h"
 #include "reports/breakdown/BreakdownBreadcrumbView.h"
 #include "reports/breakdown/BreakdownCsvExport.h"
+#include "reports/breakdown/BreakdownLegendArea.h"
 #include "reports/breakdown/BreakdownLegendDelegate.h"
 #include "reports/breakdown/BreakdownLegendModel.h"
 #include "reports/breakdown/BreakdownPrintSheet.h"
 #include "reports/breakdown/DonutChartView.h"
 #include "reports/breakdown/SplitBarView.h"
 #include "shell/MainToolbar.h"
+#include "shell/controls/PlaceholderView.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/Tooltip.h"
 #include "shell/controls/TrendsDefines.h"
@@ -19,6 +21,7 @@
 #include "platform/data/ChangeFeed.h"
 #include "platform/foundation/DLDateFormatter.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -28,6 +31,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 // The background of the chart area, in the palette's named colour.
@@ -43,13 +48,17 @@ protected:
     }
 };
 
-QLabel* placeholderLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+// Shown instead of the chart when the side has nothing: the window's background with the reason in the
+// middle.
+PlaceholderView* placeholderView(const QString& text, QWidget* parent) {
+    auto* view = new PlaceholderView(parent);
+    auto* layout = new QVBoxLayout(view);
+    auto* label = new QLabel(text, view);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setAutoFillBackground(true);
     label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+    layout->addWidget(label);
+    return view;
 }
 
 // The empty-state image: a small donut in the palette's colours.
@@ -97,8 +106,6 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
     header_ = new BreakdownBreadcrumbView(pieArea_);
-    header_->hide();
-    column->addWidget(header_);
     legend_ = new QListView(pieArea_);
     legend_->setFrameShape(QFrame::NoFrame);
     legend_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -109,13 +116,15 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
     legend_->setModel(legendModel_);
     legend_->setItemDelegate(new BreakdownLegendDelegate(legend_));
     legend_->setUniformItemSizes(true);
-    column->addWidget(legend_, 1);
+    legendArea_ = new BreakdownLegendArea(header_, legend_, pieArea_);
+    column->addWidget(legendArea_, 1);
     splitBar_ = new SplitBarView(pieArea_);
     column->addWidget(splitBar_);
     pieLayout->addLayout(column, 2);
     top_->addWidget(pieArea_);
-    noExpenseView_ = placeholderLabel(QStringLiteral("No expenses in this period"), top_);
-    noIncomeView_ = placeholderLabel(QStringLiteral("No income in this period"), top_);
+    noExpenseView_ = placeholderView(QStringLiteral("No expenses in this period"), top_);
+    noIncomeView_ = placeholderView(QStringLiteral("No income in this period"), top_);
+    colorPlaceholders();
     top_->addWidget(noExpenseView_);
     top_->addWidget(noIncomeView_);
     tooltip_ = new Tooltip(pieArea_, pieArea_);
@@ -154,7 +163,15 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
             controller_.recompute();
     });
     connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, [this] {
-        if (isVisible() && controller_.refresh(nullptr))
+        if (!isVisible())
+            return;
+        // The feed's refresh that follows the pane's own "RefreshAllViews" keeps the period, side and pane;
+        // only the numbers follow the change.
+        if (std::exchange(ownListRefresh_, false)) {
+            controller_.recompute();
+            return;
+        }
+        if (controller_.refresh(nullptr))
             populatePeriodsMenu();
     });
     refreshToken_ = NotificationCenter::defaultCenter().addObserver(
@@ -162,11 +179,12 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
         [this](const NotificationCenter::Notification& note) {
             if (!isVisible())
                 return;
-            const void* sender = note.object;
-            if (!sender)
-                sender = note.userInfo.value(QStringLiteral("Sender")).value<QObject*>();
+            // The poster is under "Sender"; the notification's own object only names the store's class.
+            const void* sender = note.userInfo.value(QStringLiteral("Sender")).value<void*>();
             if (controller_.refresh(sender))
                 populatePeriodsMenu();
+            else
+                ownListRefresh_ = true;
         });
 }
 
@@ -204,8 +222,8 @@ void BreakdownScreen::updateFromController() {
     const PieController& pie = controller_.pie();
     donut_->setSlices(pie.pieSlices());
     legendModel_->setPie(pie);
-    header_->setVisible(pie.isHeaderVisible());
     header_->setText(pie.headerName(), pie.headerDetail());
+    legendArea_->setHeaderShown(pie.isHeaderVisible());
     splitBar_->setTotals(controller_.expenseTotal(), controller_.incomeTotal());
     if (controller_.showsPlaceholder())
         top_->setCurrentWidget(controller_.showingExpense() ? noExpenseView_ : noIncomeView_);
@@ -217,15 +235,21 @@ void BreakdownScreen::updateFromController() {
 void BreakdownScreen::updateToolbar() {
     if (!toolbar_)
         return;
+    // Each toolbar item takes the fixed size of its control, so that the items around it do not move as
+    // the period's title or the totals change length.
     if (QToolButton* picker = toolbar_->breakdownDatePicker()) {
         const QString title = controller_.periodTitle();
         picker->setText(title);
-        picker->setFixedWidth(picker->fontMetrics().horizontalAdvance(title) + 38);
+        const QSize size(picker->fontMetrics().horizontalAdvance(title) + 38, picker->sizeHint().height());
+        QWidget* item = toolbar_->widgetForAction(toolbar_->breakdownDatePickerToolbarItem());
+        (item ? item : picker)->setFixedSize(size);
     }
     if (SegmentedControl* sides = toolbar_->breakdownSegmentedControl()) {
         sides->setLabel(0, controller_.segmentLabel(0));
         sides->setLabel(1, controller_.segmentLabel(1));
         sides->setSelectedSegment(controller_.showingExpense() ? 0 : 1);
+        QWidget* item = toolbar_->widgetForAction(toolbar_->breakdownSegmentedControlItem());
+        (item ? item : sides)->setFixedSize(sides->sizeHint());
     }
 }
 
@@ -309,6 +333,18 @@ void BreakdownScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (welcome_)
         welcome_->setGeometry(rect());
+}
+
+void BreakdownScreen::colorPlaceholders() {
+    // The window's own background, which follows the light or dark appearance.
+    for (PlaceholderView* view : {noExpenseView_, noIncomeView_})
+        view->setColor(palette().brush(QPalette::Window));
+}
+
+void BreakdownScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colorPlaceholders();
 }
 
 void BreakdownScreen::showEvent(QShowEvent* event) {

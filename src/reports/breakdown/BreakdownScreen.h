@@ -11,9 +11,11 @@
 
 class BreadcrumbPathView;
 class BreakdownBreadcrumbView;
+class BreakdownLegendArea;
 class BreakdownLegendModel;
 class DonutChartView;
 class MainToolbar;
+class PlaceholderView;
 class ObjectContext;
 class QLabel;
 class QListView;
@@ -56,6 +58,7 @@ public:
 
     DonutChartView* donut() const { return donut_; }
     QListView* legend() const { return legend_; }
+    BreakdownLegendArea* legendArea() const { return legendArea_; }
     BreakdownLegendModel* legendModel() const { return legendModel_; }
     BreakdownBreadcrumbView* drillDownHeader() const { return header_; }
     BreadcrumbPathView* breadcrumbPath() const { return trail_; }
@@ -70,6 +73,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateFromController();
@@ -77,6 +81,7 @@ private:
     void updateToolbar();
     void populatePeriodsMenu();
     void updateWelcome();
+    void colorPlaceholders();
     void gotIt();
     void loadTransactionsTable();
 
@@ -90,14 +95,18 @@ private:
     DonutChartView* donut_;
     BreakdownBreadcrumbView* header_;
     QListView* legend_;
+    BreakdownLegendArea* legendArea_;
     BreakdownLegendModel* legendModel_;
     SplitBarView* splitBar_;
-    QLabel* noExpenseView_;
-    QLabel* noIncomeView_;
+    PlaceholderView* noExpenseView_;
+    PlaceholderView* noIncomeView_;
     QWidget* pane_;
     Tooltip* tooltip_;
     std::unique_ptr<TransactionsTableController> transactionsTableController_;
     TransactionsTableView* transactionsView_ = nullptr;
     SecondLevelWelcomeView* welcome_ = nullptr;
     NotificationCenter::Token refreshToken_ = 0;
+    // The pane's own list has just asked every view to refresh: the change feed's refresh that comes with
+    // it is not a reason to return to the current month.
+    bool ownListRefresh_ = false;
 };

@@ -4,21 +4,40 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
+#include "shell/MainWindow.h"
 #include "shell/cloud/LogSnag.h"
 #include "shell/prompts/PromptLayout.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 const QString OnboardWindowController::shouldSuppressKey = QStringLiteral("TLShouldSuppressOnboardWindow");
 const QString OnboardWindowController::videoChannelAddressKey = QStringLiteral("TLMakerVideoChannelAddress");
 const QString OnboardWindowController::webSiteAddressKey = QStringLiteral("TLMakerWebSiteAddress");
 const QString OnboardWindowController::bookingAddressKey = QStringLiteral("TLMakerBookingAddress");
 
-OnboardWindowController::OnboardWindowController() {
+namespace {
+QPointer<OnboardWindowController>& shown() {
+    static QPointer<OnboardWindowController> window;
+    return window;
+}
+
+const QStringList& linkAddressKeys() {
+    static const QStringList keys{OnboardWindowController::videoChannelAddressKey,
+                                  OnboardWindowController::webSiteAddressKey,
+                                  OnboardWindowController::bookingAddressKey};
+    return keys;
+}
+} // namespace
+
+OnboardWindowController::OnboardWindowController(QWidget* parent) : UpsellWindow(parent) {
     setWindowTitle(QStringLiteral("Welcome to Tovalinder"));
     auto* closeButton = new QPushButton(QStringLiteral("Close"), this);
     QVBoxLayout* column =
@@ -58,6 +77,37 @@ OnboardWindowController::OnboardWindowController() {
     connect(zoomButton_, &QPushButton::clicked, this, &OnboardWindowController::showZoom);
     connect(supportButton_, &QPushButton::clicked, this, &OnboardWindowController::showSupport);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    // Return at once closes; no link opens by accident.
+    closeButton->setFocus(Qt::OtherFocusReason);
+}
+
+bool OnboardWindowController::isAvailable() {
+    return std::any_of(linkAddressKeys().begin(), linkAddressKeys().end(),
+                       [](const QString& key) { return !ServiceSettings::address(key).isEmpty(); });
+}
+
+void OnboardWindowController::showAtLaunch() {
+    if (!UserDefaults::standard().boolForKey(shouldSuppressKey))
+        showWindow();
+}
+
+void OnboardWindowController::showWindow() {
+    if (!isAvailable())
+        return;
+    if (shown() && shown()->isVisible()) {
+        shown()->raise();
+        shown()->activateWindow();
+        return;
+    }
+    AppController* app = AppController::shared();
+    // Over the main window and gone with it.
+    shown() = new OnboardWindowController(app ? app->window() : nullptr);
+    shown()->setAttribute(Qt::WA_DeleteOnClose);
+    shown()->show();
+}
+
+OnboardWindowController* OnboardWindowController::current() {
+    return shown();
 }
 
 void OnboardWindowController::show() {
@@ -100,4 +150,10 @@ void OnboardWindowController::closeEvent(QCloseEvent* event) {
     UserDefaults::standard().setObject(doNotShowCheckbox_->isChecked(), shouldSuppressKey);
     UserDefaults::standard().synchronize();
     UpsellWindow::closeEvent(event);
+}
+
+void OnboardWindowController::keyPressEvent(QKeyEvent* event) {
+    const auto close = [this] { this->close(); };
+    if (!PromptLayout::handleDialogKey(this, event, close, close))
+        UpsellWindow::keyPressEvent(event);
 }

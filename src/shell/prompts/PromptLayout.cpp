@@ -3,6 +3,7 @@
 #include "shell/controls/NamedImages.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -52,4 +53,22 @@ QVBoxLayout* PromptLayout::build(QWidget* window, const QString& title, const QS
 void PromptLayout::addToColumn(QVBoxLayout* column, QWidget* widget) {
     // The stretch and the button row are always the column's last two items.
     column->insertWidget(column->count() - 2, widget);
+}
+
+bool PromptLayout::handleDialogKey(QWidget* window, QKeyEvent* event, const std::function<void()>& accept,
+                                   const std::function<void()>& reject) {
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    auto* focused = qobject_cast<QPushButton*>(window->focusWidget());
+    if (focused && focused->isEnabled() && focused->isVisible())
+        focused->click();
+    else
+        accept();
+    return true;
 }

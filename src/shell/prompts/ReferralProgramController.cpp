@@ -1,16 +1,27 @@
 #include "shell/prompts/ReferralProgramController.h"
 
 #include "platform/analytics/InstallIdentifier.h"
+#include "platform/analytics/ServiceSettings.h"
 #include "platform/ui/Alerts.h"
+#include "shell/AppController.h"
+#include "shell/MainWindow.h"
 #include "shell/cloud/ReferralService.h"
 #include "shell/prompts/PromptLayout.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ReferralProgramController::ReferralProgramController() : QWidget(nullptr, Qt::Window) {
+namespace {
+QPointer<ReferralProgramController>& made() {
+    static QPointer<ReferralProgramController> form;
+    return form;
+}
+} // namespace
+
+ReferralProgramController::ReferralProgramController(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Referral Program"));
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     submitButton_ = new QPushButton(QStringLiteral("Submit"), this);
@@ -24,8 +35,29 @@ ReferralProgramController::ReferralProgramController() : QWidget(nullptr, Qt::Wi
     PromptLayout::addToColumn(column, emailField_);
     setFixedWidth(440);
     connect(submitButton_, &QPushButton::clicked, this, &ReferralProgramController::okay);
-    connect(emailField_, &QLineEdit::returnPressed, this, &ReferralProgramController::okay);
     connect(cancelButton, &QPushButton::clicked, this, &ReferralProgramController::cancel);
+}
+
+bool ReferralProgramController::isAvailable() {
+    return !ServiceSettings::address(ServiceSettings::serverAddressKey).isEmpty();
+}
+
+void ReferralProgramController::showForm() {
+    if (!isAvailable())
+        return;
+    if (!made()) {
+        AppController* app = AppController::shared();
+        // Over the main window and gone with it.
+        made() = new ReferralProgramController(app ? app->window() : nullptr);
+    }
+    made()->show();
+    made()->raise();
+    made()->activateWindow();
+    made()->emailField()->setFocus(Qt::OtherFocusReason);
+}
+
+ReferralProgramController* ReferralProgramController::current() {
+    return made();
 }
 
 void ReferralProgramController::okay() {
@@ -57,4 +89,10 @@ void ReferralProgramController::okay() {
 
 void ReferralProgramController::cancel() {
     hide();
+}
+
+void ReferralProgramController::keyPressEvent(QKeyEvent* event) {
+    if (!PromptLayout::handleDialogKey(
+            this, event, [this] { okay(); }, [this] { cancel(); }))
+        QWidget::keyPressEvent(event);
 }

@@ -11,11 +11,10 @@ public:
     Account* checking = account(QStringLiteral("Checking"), QStringLiteral("USD"));
 
     CategoryGroup* group(const QString& name, const QStringList& categories) {
-        auto* group = context().insertNewObject<CategoryGroup>();
-        group->setName(name);
+        CategoryGroup* made = FixtureStore::group(name);
         for (const QString& categoryName : categories)
-            category(categoryName)->setGroup(group);
-        return group;
+            category(categoryName)->setGroup(made);
+        return made;
     }
     // A transaction on a day; "Food:-30,-:-20" split parts, a single part categorises it.
     Transaction* on(int year, int month, int day, const char* amount, const QString& parts,

@@ -12,14 +12,20 @@
 #include "platform/ui/PrintDialogs.h"
 #include "reports/breakdown/BreadcrumbPathView.h"
 #include "reports/breakdown/BreakdownBreadcrumbView.h"
+#include "reports/breakdown/BreakdownCommands.h"
 #include "reports/breakdown/BreakdownLegendModel.h"
 #include "reports/breakdown/BreakdownPrintSheet.h"
 #include "reports/breakdown/BreakdownScreen.h"
 #include "reports/breakdown/DonutChartView.h"
+#include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
-#include "shell/sidebar/SourceList.h"
+#include "shell/MenuValidator.h"
+#include "shell/controls/PlaceholderView.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/Tooltip.h"
+#include "shell/sidebar/SourceList.h"
+#include "store/CoreDataController.h"
+#include "support/PdfText.h"
 #include "transactions/TransactionListModel.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
@@ -46,6 +52,7 @@ struct Screen {
 
     Screen() {
         Clock::setFixedNow(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
+        BreakdownCommands::install();
         profile.launchAndGetStarted();
         context = profile.app().managedObjectContext();
         checking = Account::insertInContext(*context);
@@ -99,6 +106,12 @@ struct Screen {
         }
     }
     BreakdownScreen* screen() const { return profile.app().breakdownController(); }
+    // The menu item of the command, as the menus validate it now.
+    QAction* command(const QString& name) const {
+        CommandRouter* router = CommandRouter::of(profile.window());
+        router->validator().validateAll();
+        return router->action(name);
+    }
     BreakdownController& controller() const { return screen()->controller(); }
     MainToolbar* toolbar() const { return profile.window()->toolbar(); }
     QListView* legend() const { return screen()->legend(); }
@@ -147,6 +160,7 @@ private slots:
     void thePaneOpensAndCloses();
     void printsByGroupToPdf();
     void exportsTheShownSide();
+    void anEditInThePaneKeepsTheScreenAsItIs();
 };
 
 void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
@@ -156,6 +170,11 @@ void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
     QCOMPARE(s.toolbar()->breakdownSegmentedControl()->label(0), QStringLiteral("Expense: -$2,000.00"));
     QCOMPARE(s.toolbar()->breakdownSegmentedControl()->label(1), QStringLiteral("Income: $2,800.00"));
     QVERIFY(!s.screen()->placeholder());
+    // The period's item is exactly 38 points wider than its title, measured in the pull-down's font.
+    QToolButton* picker = s.toolbar()->breakdownDatePicker();
+    QWidget* pickerItem = s.toolbar()->widgetForAction(s.toolbar()->breakdownDatePickerToolbarItem());
+    QCOMPARE(pickerItem->width(), picker->fontMetrics().horizontalAdvance(picker->text()) + 38);
+    QCOMPARE(pickerItem->minimumWidth(), pickerItem->maximumWidth());
     QCOMPARE(s.screen()->breadcrumbPath()->trail().labelOfTopmostCrumb(), QStringLiteral("Expense"));
     QCOMPARE(s.legend()->model()->rowCount(), 12);
     screenshot(s.profile.window(), QStringLiteral("breakdown-month-expense"));
@@ -174,6 +193,8 @@ void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
     QCOMPARE(s.legend()->model()->rowCount(), 1);
     s.chooseSegment(1);
     QVERIFY(s.screen()->placeholder()); // no income in 2023
+    QVERIFY(qobject_cast<PlaceholderView*>(s.screen()->placeholder()));
+    QCOMPARE(pickerItem->width(), picker->fontMetrics().horizontalAdvance(QStringLiteral("2023")) + 38);
     QTest::mouseClick(s.toolbar()->widgetForAction(s.toolbar()->item(MainToolbar::kBreakdownStepperLeft)),
                       Qt::LeftButton);
     QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("2022"));
@@ -266,14 +287,23 @@ void tst_BreakdownScreen::clicksOnSlicesDrillDownAndOtherOnlyCounts() {
 void tst_BreakdownScreen::drillDownIntoAGroupAndBack() {
     Screen s;
     s.openBreakdown();
+    const QRect wholeLegend = s.legend()->geometry();
     s.clickLegend(QStringLiteral("Home"));
     QVERIFY(s.screen()->drillDownHeader()->isVisible());
+    // The header lies over the legend's top: the legend is shorter by the header's height, its bottom kept.
+    const QRect header = s.screen()->drillDownHeader()->geometry();
+    QCOMPARE(header.top(), wholeLegend.top());
+    QCOMPARE(header.left(), wholeLegend.left());
+    QCOMPARE(s.legend()->geometry().top(), header.bottom() + 1);
+    QCOMPARE(s.legend()->geometry().bottom(), wholeLegend.bottom());
+    QCOMPARE(s.legend()->height(), wholeLegend.height() - header.height());
     QCOMPARE(s.screen()->drillDownHeader()->text(), QStringLiteral("Home (50% of total)"));
     QCOMPARE(s.legend()->model()->rowCount(), 2);
     QCOMPARE(s.screen()->legendModel()->entryAt(0).name, QStringLiteral("Rent"));
     screenshot(s.profile.window(), QStringLiteral("breakdown-drill-down"));
     QTest::mouseClick(s.screen()->drillDownHeader(), Qt::LeftButton);
     QVERIFY(!s.screen()->drillDownHeader()->isVisible());
+    QCOMPARE(s.legend()->geometry(), wholeLegend);
     QCOMPARE(s.legend()->model()->rowCount(), 12);
 
     // A side switch also leaves the group.
@@ -309,18 +339,16 @@ void tst_BreakdownScreen::printsByGroupToPdf() {
         printer.setOutputFileName(pdf);
         return true;
     });
-    s.screen()->handleCommand(QStringLiteral("printActiveView"));
+    QVERIFY(s.command(QStringLiteral("printActiveView"))->isEnabled());
+    QTest::keyClick(s.profile.window(), Qt::Key_P, Qt::ControlModifier);
     BreakdownPrintSheet* sheet = nullptr;
     QTRY_VERIFY((sheet = s.profile.window()->findChild<BreakdownPrintSheet*>()) && sheet->isVisible());
     QCOMPARE(sheet->tagOfSelectedRadioButton(), int(BreakdownPrintSheet::ByGroup));
     sheet->confirm();
     QTRY_VERIFY(QFile::exists(pdf));
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY(text.waitForFinished());
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QStringList pages = test::pdfPages(pdf);
+    QCOMPARE(pages.size(), 1);
+    const QString printed = pages.first();
     for (const QString& expected :
          {QStringLiteral("March, 2024"), QStringLiteral("Net Income: $800.00"), QStringLiteral("INCOME"),
           QStringLiteral("$2,800.00"), QStringLiteral("EXPENSE"), QStringLiteral("Home"),
@@ -328,12 +356,7 @@ void tst_BreakdownScreen::printsByGroupToPdf() {
         QVERIFY2(printed.contains(expected), qPrintable(expected + QStringLiteral(" in ") + printed));
     QVERIFY(printed.indexOf(QStringLiteral("INCOME")) < printed.indexOf(QStringLiteral("EXPENSE")));
     QVERIFY(!printed.contains(QStringLiteral("Rent")));
-    const QString shots = qEnvironmentVariable("TOVALINDER_SCREENSHOTS");
-    if (!shots.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
-        QProcess::execute(QStringLiteral("pdftoppm"),
-                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
-                           QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
-                           QDir(shots).filePath(QStringLiteral("breakdown-print-page1"))});
+    test::pdfScreenshot(pdf, QStringLiteral("breakdown-print-page1"));
 }
 
 void tst_BreakdownScreen::exportsTheShownSide() {
@@ -345,7 +368,9 @@ void tst_BreakdownScreen::exportsTheShownSide() {
         requests.append(request);
         return folder.filePath(QStringLiteral("out.csv"));
     });
-    s.screen()->handleCommand(QStringLiteral("exportCSV"));
+    QVERIFY(s.command(QStringLiteral("exportCSV"))->isEnabled());
+    QVERIFY(!s.command(QStringLiteral("export"))->isEnabled());
+    s.command(QStringLiteral("exportCSV"))->trigger();
     QCOMPARE(requests.last().proposedName, QStringLiteral("March, 2024 Expense Breakdown"));
     QFile file(folder.filePath(QStringLiteral("out.csv")));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -355,12 +380,43 @@ void tst_BreakdownScreen::exportsTheShownSide() {
     file.close();
 
     s.clickLegend(QStringLiteral("Food"));
-    s.screen()->handleCommand(QStringLiteral("exportCSV"));
+    s.command(QStringLiteral("exportCSV"))->trigger();
     QCOMPARE(requests.last().proposedName, QStringLiteral("Food"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("Date,Payee,Note,Amount, Currency\n"
                                         "03/03/2024,\"Payee -300\",,$-300, USD\n"
                                         "03/04/2024,\"Payee -120\",,$-120, USD\n"));
+
+    // Elsewhere the breakdown's commands are not offered.
+    s.profile.window()->sourceList()->selectItem({SidebarItem::Kind::Trends, {}});
+    QTRY_VERIFY(!s.screen()->isVisible());
+    QVERIFY(!s.command(QStringLiteral("printActiveView"))->isEnabled());
+    QVERIFY(!s.command(QStringLiteral("exportCSV"))->isEnabled());
+    const int exported = int(requests.size());
+    s.command(QStringLiteral("exportCSV"))->trigger();
+    QCOMPARE(requests.size(), exported);
+}
+
+void tst_BreakdownScreen::anEditInThePaneKeepsTheScreenAsItIs() {
+    Screen s;
+    s.openBreakdown();
+    s.chooseSegment(1);
+    s.clickLegend(QStringLiteral("Salary"));
+    QVERIFY(s.screen()->transactionsPane()->isVisible());
+    TransactionsTableController& list = s.screen()->transactionsView()->controller();
+    Transaction* salary = list.model()->transactionAt(0);
+    salary->setAmount(*Decimal::fromString(QStringLiteral("2600")));
+    s.profile.app().save();
+    // The pane's own list sent it: the income side and the pane stay.
+    CoreDataController::postRefreshViewsNotification(&list);
+    QVERIFY(!s.controller().showingExpense());
+    QVERIFY(s.screen()->transactionsPane()->isVisible());
+    QVERIFY(s.controller().isShowingTransactions());
+    // Anyone else: back to this month's expense side, the pane closed.
+    CoreDataController::postRefreshViewsNotification(&s);
+    QVERIFY(s.controller().showingExpense());
+    QVERIFY(!s.controller().isShowingTransactions());
+    QVERIFY(!s.screen()->transactionsPane()->isVisible());
 }
 
 QTEST_MAIN(tst_BreakdownScreen)

@@ -1,5 +1,6 @@
-// The review plea through the launch notices, the onboarding window's links and its choice, the referral
-// form against a local server, and the notice window's links.
+// The review plea through the launch notices, the onboarding window at launch and from the Help menu with
+// its links and its choice, the referral form from the Help menu and against a local server, and the
+// notice window's links.
 
 #include "shell/ShellFixture.h"
 
@@ -7,6 +8,8 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/analytics/InstallIdentifier.h"
 #include "platform/analytics/ServiceSettings.h"
+#include "shell/CommandRouter.h"
+#include "shell/MenuValidator.h"
 #include "shell/cloud/CloudAPI.h"
 #include "shell/prompts/NoticeWindowController.h"
 #include "shell/prompts/OnboardWindowController.h"
@@ -40,6 +43,13 @@ private:
     Analytics* previous_;
 };
 
+// The Help menu's item of the command, checked as the menu would check it before it opens.
+QAction* helpItem(Profile& profile, const QString& command) {
+    CommandRouter* router = CommandRouter::of(profile.window());
+    router->validator().validateAll();
+    return router->action(command);
+}
+
 } // namespace
 
 class tst_PromptWindows : public QObject {
@@ -49,6 +59,8 @@ private slots:
     void cleanup() {
         if (ReviewPleadController::current())
             ReviewPleadController::current()->close();
+        if (OnboardWindowController::current())
+            OnboardWindowController::current()->close();
         ServiceSettings::setTokenStore(nullptr);
     }
 
@@ -130,6 +142,102 @@ private slots:
         window->close();
         QVERIFY(UserDefaults::standard().boolForKey(OnboardWindowController::shouldSuppressKey));
         QVERIFY(OnboardWindowController().doNotShowCheckbox()->isChecked());
+    }
+
+    void theOnboardingWindowGreetsALaunch_data() {
+        QTest::addColumn<QString>("webSite");
+        QTest::addColumn<bool>("declined");
+        QTest::addColumn<bool>("pleaDue");
+        QTest::addColumn<bool>("greeted");
+        QTest::newRow("a first launch") << kWebSite << false << false << true;
+        QTest::newRow("declined before") << kWebSite << true << false << false;
+        QTest::newRow("no page to offer") << "" << false << false << false;
+        QTest::newRow("the review plea's launch") << kWebSite << false << true << false;
+    }
+    void theOnboardingWindowGreetsALaunch() {
+        QFETCH(QString, webSite);
+        QFETCH(bool, declined);
+        QFETCH(bool, pleaDue);
+        QFETCH(bool, greeted);
+        Profile profile;
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.setObject(webSite, OnboardWindowController::webSiteAddressKey);
+        defaults.setObject(declined, OnboardWindowController::shouldSuppressKey);
+        if (pleaDue) {
+            defaults.setObject(true, "TLQualifyForReview");
+            defaults.setObject(kReviewAddress, ReviewPleadController::reviewAddressKey);
+        }
+        profile.launchAndGetStarted();
+        if (greeted) {
+            QTRY_VERIFY(OnboardWindowController::current() &&
+                        OnboardWindowController::current()->isVisible());
+            // Over the main window, and gone with it.
+            QCOMPARE(OnboardWindowController::current()->parentWidget(), profile.window());
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(OnboardWindowController::current(), nullptr);
+        }
+        QCOMPARE(ReviewPleadController::current() != nullptr, pleaDue);
+    }
+
+    void aDeclinedGreetingStaysAwayButTheHelpMenuBringsItBack() {
+        Profile profile;
+        UserDefaults::standard().setObject(kWebSite, OnboardWindowController::webSiteAddressKey);
+        profile.launchAndGetStarted();
+        QTRY_VERIFY(OnboardWindowController::current() && OnboardWindowController::current()->isVisible());
+        OnboardWindowController* window = OnboardWindowController::current();
+        QCheckBox* box = window->doNotShowCheckbox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+        QVERIFY(box->isChecked());
+        QTest::keyClick(window, Qt::Key_Return); // Close is the default button
+        QTRY_COMPARE(OnboardWindowController::current(), nullptr);
+        QVERIFY(UserDefaults::standard().boolForKey(OnboardWindowController::shouldSuppressKey));
+
+        profile.end();
+        profile.launch();
+        QTRY_VERIFY(profile.mainWindowShown());
+        QTest::qWait(50);
+        QCOMPARE(OnboardWindowController::current(), nullptr);
+        QAction* item = helpItem(profile, "showOnboardWindow");
+        QVERIFY(item->isEnabled());
+        RecordedEvents recorded;
+        item->trigger();
+        QTRY_VERIFY(OnboardWindowController::current() && OnboardWindowController::current()->isVisible());
+        QVERIFY(OnboardWindowController::current()->doNotShowCheckbox()->isChecked());
+        QCOMPARE(recorded.events, QStringList{"Onboard Window: Show"});
+        // A second request brings the same window forward.
+        window = OnboardWindowController::current();
+        item->trigger();
+        QCOMPARE(OnboardWindowController::current(), window);
+
+        // Without a page to offer the item is disabled.
+        window->close();
+        UserDefaults::standard().setObject(QString(), OnboardWindowController::webSiteAddressKey);
+        QVERIFY(!helpItem(profile, "showOnboardWindow")->isEnabled());
+    }
+
+    void theReferralFormOpensFromTheHelpMenuWhileThereIsAServer() {
+        Profile profile;
+        profile.launchAndGetStarted();
+        QVERIFY(!helpItem(profile, "showReferralProgram")->isEnabled());
+        UserDefaults::standard().setObject(QStringLiteral("https://maker.example.invalid"),
+                                           ServiceSettings::serverAddressKey);
+        QAction* item = helpItem(profile, "showReferralProgram");
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        ReferralProgramController* form = ReferralProgramController::current();
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(form->parentWidget(), profile.window());
+        QVERIFY(form->window() != profile.window()); // a window of its own
+        QTRY_VERIFY(form->emailField()->hasFocus());
+        QTest::keyClicks(form->emailField(), "me@example.invalid");
+        QTest::keyClick(form, Qt::Key_Escape);
+        QTRY_VERIFY(!form->isVisible());
+        // Hidden, not gone: the next opening finds what was typed.
+        item->trigger();
+        QCOMPARE(ReferralProgramController::current(), form);
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->emailField()->text(), QStringLiteral("me@example.invalid"));
     }
 
     void theReferralFormReportsTheServersAnswer_data() {

@@ -51,7 +51,8 @@ private:
 
 const QStringList servedCommands{"newTransaction", "addScheduled", "transfer",        "addAccount",
                                  "addBudget",      "editAccount",  "editBudget",      "importFromBank",
-                                 "export",         "exportCSV",    "printActiveView", "toggleRunningBalance"};
+                                 "export",         "exportCSV",    "printActiveView", "toggleRunningBalance",
+                                 "printBreakdown", "exportBreakdownCSV"};
 
 // A launched application with an account screen of the test's own, every sheet command served by a
 // recorder, and a small store: Checking (with a scheduled payment due), Wallet (cash), Euro (EUR, closed

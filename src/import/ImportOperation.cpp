@@ -1,0 +1,384 @@
+#include "import/ImportOperation.h"
+
+#include "import/QIFReader.h"
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "model/PlainSplit.h"
+#include "model/Transaction.h"
+#include "model/TransferSetting.h"
+#include "model/helpers/ArrayExtensions.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+#include "platform/data/TextFolding.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+QString sample(const QString& text) {
+    return ImportException::excerpt(text);
+}
+
+// Absent, empty or white space only.
+bool blank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+bool isTransferText(const QString& category) {
+    return category.size() >= 2 && category.startsWith(u'[') && category.endsWith(u']');
+}
+
+} // namespace
+
+// The state of one run, on the worker's thread: its context and what it made.
+struct ImportOperation::Run {
+    std::unique_ptr<ObjectContext> context;
+    std::optional<DateOrder> order;
+    QHash<QString, CategoryDL*> categoriesByFoldedName;
+    CategoryDL* transferCategory = nullptr;
+    ImportOperationResult result;
+    QList<Transaction*> transactionsAdded;
+    QList<Account*> accountsAdded;
+    QList<CategoryDL*> categoriesAdded;
+};
+
+ImportOperation::ImportOperation(std::shared_ptr<PersistentStore> store, QString qifFileName)
+    : store_(std::move(store)), fileName_(std::move(qifFileName)) {}
+
+ImportOperation::ImportOperation(std::shared_ptr<PersistentStore> store,
+                                 AccountDictionary csvAccountDictionary)
+    : store_(std::move(store)), accountDictionary_(std::move(csvAccountDictionary)) {}
+
+ImportOperation::~ImportOperation() {
+    if (thread_) {
+        abortImport_ = true;
+        thread_->wait();
+        delete thread_;
+    }
+}
+
+void ImportOperation::start() {
+    if (thread_)
+        return;
+    thread_ = QThread::create([this] { import(); });
+    thread_->setObjectName(QStringLiteral("ImportOperation"));
+    thread_->start();
+}
+
+bool ImportOperation::isRunning() const {
+    return thread_ && thread_->isRunning();
+}
+
+void ImportOperation::post(std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void ImportOperation::checkAbort() const {
+    if (abortImport_)
+        throw ImportAbort();
+}
+
+void ImportOperation::reportProgress(qint64 value, qint64 maximum) {
+    // A value to set, never an increment: updates may be left out, here about two hundred per import.
+    const qint64 step = std::max<qint64>(1, maximum / 200);
+    if (value != maximum && value != 0 && lastReported_ >= 0 && value - lastReported_ < step)
+        return;
+    lastReported_ = value;
+    post([this, value, maximum] { emit progressChanged(value, maximum); });
+}
+
+void ImportOperation::import() {
+    Run run;
+    Error error;
+    run.context = store_->newContext(&error);
+    if (!run.context) {
+        const ImportException failure(QStringLiteral("NSInternalInconsistencyException"),
+                                      error.localizedDescription);
+        post([this, failure] { emit failed(failure); });
+        return;
+    }
+    std::optional<SaveNotification> saved;
+    const ObjectContext* own = run.context.get();
+    const quint64 listener = store_->addSaveListener([&saved, own](const SaveNotification& notification) {
+        if (notification.context == own)
+            saved = notification;
+    });
+    auto endListening = qScopeGuard([&] { store_->removeSaveListener(listener); });
+
+    try {
+        // Every category is known before the first insert, so lines never query the store again.
+        for (CategoryDL* category : CategoryDL::allInContext(*run.context))
+            run.categoriesByFoldedName.insert(TextFolding::fold(category->name()), category);
+        if (accountDictionary_)
+            importCSVIntoContext(run);
+        else if (!targetAccountID_.isNull())
+            importSingleAccountFileIntoContext(run);
+        else
+            importFileIntoContext(run);
+    } catch (const ImportException& exception) {
+        run.context->rollback();
+        post([this, exception] { emit failed(exception); });
+        return;
+    } catch (const std::exception& exception) {
+        run.context->rollback();
+        const ImportException failure(QStringLiteral("NSGenericException"),
+                                      QString::fromUtf8(exception.what()));
+        post([this, failure] { emit failed(failure); });
+        return;
+    }
+
+    post([this] {
+        emit progressLabelChanged(QStringLiteral("Saving changes..."));
+        emit progressChanged(0, 0);
+    });
+    if (run.context->hasChanges() && !run.context->save(&error)) {
+        // The error may quote imported values: its text goes to the debug log only.
+        qWarning().noquote() << "WARNING: the imported data could not be saved";
+        qDebug().noquote() << error.localizedDescription;
+        run.context->rollback();
+        post([this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
+        return;
+    }
+    ImportOperationResult result;
+    result.notification = saved;
+    for (const Transaction* transaction : run.transactionsAdded)
+        result.transactionsAdded.append(transaction->objectID());
+    for (const Account* account : run.accountsAdded)
+        result.accountsAdded.append(account->objectID());
+    for (const CategoryDL* category : run.categoriesAdded)
+        result.categoriesAdded.append(category->objectID());
+    result.numberOfTransactionsAdded = run.transactionsAdded.size();
+    post([this, result] { emit finished(result); });
+}
+
+DateOrder ImportOperation::guessDateOrder(const QStringList& dateStrings, bool shouldAskForDateFormat) {
+    const DateOrderGuess guess = DateParser::guessDateOrderWithConfidence(dateStrings);
+    QVariantMap info{{QStringLiteral("sampleText"), sample(dateStrings.value(0))}};
+    if (guess.order)
+        info.insert(QStringLiteral("dateFormat"), dateOrderText(*guess.order));
+    // A guess that rests on counting alone may be wrong for every line: the person confirms it.
+    if (shouldAskForDateFormat || (guess.order && guess.countedOnly))
+        throw DateFormatException(AskForDateFormat, info);
+    if (!guess.order)
+        throw DateFormatException(DateFormatCannotBeDetermined, info);
+    return *guess.order;
+}
+
+std::optional<DateOrder> ImportOperation::dateOrderFor(const QList<const AccountLine*>& lines) const {
+    if (userSelectedDateFormat_)
+        return userSelectedDateFormat_;
+    QStringList texts;
+    for (const AccountLine* line : lines) {
+        if (texts.size() == kDateSampleLimit)
+            break;
+        texts.append(line->dateString.value_or(QString()));
+    }
+    if (texts.isEmpty())
+        return std::nullopt;
+    return guessDateOrder(texts, shouldAskForDateFormat_);
+}
+
+QString ImportOperation::lookupAccountType(const std::optional<QString>& qifType) {
+    if (qifType == QStringLiteral("Cash"))
+        return QStringLiteral("cash");
+    if (qifType == QStringLiteral("Bank"))
+        return QStringLiteral("checking");
+    if (qifType == QStringLiteral("CCard"))
+        return QStringLiteral("credit_card");
+    return QStringLiteral("other");
+}
+
+bool ImportOperation::isOpeningBalanceTransaction(const AccountLine& line, const QString& accountName) {
+    return line.splits.size() == 1 && line.payee == QStringLiteral("Opening Balance") &&
+           line.splits.first().category == QStringLiteral("[%1]").arg(accountName);
+}
+
+std::optional<QString> ImportOperation::titleFromTransferSplits(const QList<SplitRecord>& splits) {
+    if (splits.isEmpty())
+        return std::nullopt;
+    QStringList names;
+    Decimal sum;
+    for (const SplitRecord& split : splits) {
+        const QString category = split.category.value_or(QString());
+        if (!isTransferText(category))
+            return std::nullopt;
+        const QString name = category.mid(1, category.size() - 2);
+        if (!names.contains(name))
+            names.append(name);
+        sum += split.amount.value_or(Decimal());
+    }
+    if (names.size() == 1) {
+        if (sum.isZero())
+            return names.first();
+        return (sum.isNegative() ? QStringLiteral("To %1") : QStringLiteral("From %1")).arg(names.first());
+    }
+    std::sort(names.begin(), names.end());
+    return naturalLanguageList_dl(names);
+}
+
+CategoryDL* ImportOperation::categoryForName(Run& run, const std::optional<QString>& name) {
+    if (!name || blank(*name))
+        return nullptr;
+    if (isTransferText(*name)) {
+        if (!run.transferCategory) {
+            bool didCreate = false;
+            run.transferCategory = TransferSetting::defaultCategoryInContext(*run.context, &didCreate);
+            if (didCreate)
+                run.categoriesAdded.append(run.transferCategory);
+        }
+        return run.transferCategory;
+    }
+    const QString folded = TextFolding::fold(*name);
+    if (CategoryDL* known = run.categoriesByFoldedName.value(folded))
+        return known;
+    CategoryDL* created = CategoryDL::insertInContext(*run.context);
+    created->setName(*name);
+    run.categoriesByFoldedName.insert(folded, created);
+    run.categoriesAdded.append(created);
+    return created;
+}
+
+Transaction* ImportOperation::createTransaction(Run& run, const AccountLine& line) {
+    const QString dateText = line.dateString.value_or(QString());
+    // The order is settled for every file with lines; a date text without three numbers raises here.
+    const std::optional<Date> day =
+        run.order ? DateParser::parseDate(dateText, *run.order) : std::optional<Date>();
+    if (!day)
+        throw DateFormatException(
+            userSelectedDateFormat_ ? ParsingFailedWithSelectedDateFormat
+                                    : ParsingFailedWithDetectedDateFormat,
+            {{QStringLiteral("sampleText"), sample(dateText)},
+             {QStringLiteral("dateFormat"), run.order ? dateOrderText(*run.order) : QString()}});
+    if (line.splits.isEmpty())
+        throw ImportException(QStringLiteral("NSInternalInconsistencyException"),
+                              QStringLiteral("there should be at least one splits per transaction in the "
+                                             "Account Dictionary"));
+
+    Transaction* transaction = Transaction::insertInContext(*run.context);
+    transaction->setDate(*day);
+    // The amount comes first: the single-category setter builds its split from it.
+    transaction->setAmount(line.amount);
+    QString notes = line.memo.value_or(QString());
+    transaction->setCheckNumber(line.checkNumber);
+    transaction->setTitle(line.payee.value_or(QString()));
+    if (line.splits.size() == 1) {
+        transaction->setSingleCategory(categoryForName(run, line.splits.first().category));
+    } else {
+        QList<PlainSplit> parts;
+        Decimal sum;
+        for (const SplitRecord& split : line.splits) {
+            const Decimal amount = split.amount.value_or(Decimal());
+            parts.append(PlainSplit(categoryForName(run, split.category), amount));
+            sum += amount;
+            if (split.memo && !blank(*split.memo))
+                notes = blank(notes) ? *split.memo : notes + QStringLiteral(" / ") + *split.memo;
+        }
+        if (sum != line.amount)
+            parts.append(PlainSplit(nullptr, line.amount - sum));
+        transaction->setMultipleCategoriesAndAmounts(parts);
+    }
+    transaction->setNotes(notes);
+    if (blank(transaction->title()))
+        if (const std::optional<QString> title = titleFromTransferSplits(line.splits))
+            transaction->setTitle(*title);
+    transaction->setIsFlagged(line.isPending);
+    return transaction;
+}
+
+void ImportOperation::importLines(Run& run, Account& account, const QList<AccountLine>& lines,
+                                  qint64& handled, qint64 total, bool recogniseOpeningBalance) {
+    bool hasOpeningBalance = false;
+    std::optional<Date> earliest;
+    const QString accountName = account.name();
+    for (const AccountLine& line : lines) {
+        checkAbort();
+        if (recogniseOpeningBalance && !hasOpeningBalance && isOpeningBalanceTransaction(line, accountName)) {
+            hasOpeningBalance = true;
+            account.setStartBalance(line.amount);
+            account.setStartBalanceDate(
+                run.order ? DateParser::parseDate(line.dateString.value_or(QString()), *run.order)
+                          : std::optional<Date>());
+        } else {
+            Transaction* transaction = createTransaction(run, line);
+            transaction->setAccount(&account);
+            run.transactionsAdded.append(transaction);
+            if (!earliest || transaction->date() < *earliest)
+                earliest = transaction->date();
+        }
+        reportProgress(++handled, total);
+    }
+    // The day before the earliest transaction (worked out here: a query would write every line so far).
+    if (recogniseOpeningBalance && !hasOpeningBalance)
+        account.setStartBalanceDate((earliest ? *earliest : Date::today_DL()).daysAgo_DL(1));
+}
+
+void ImportOperation::importFileIntoContext(Run& run) {
+    const QList<AccountDictionary> accounts = QIFReader::parseAccountsFileFromApp(fileName_);
+    QList<const AccountLine*> all;
+    for (const AccountDictionary& account : accounts)
+        for (const AccountLine& line : account.transactions)
+            all.append(&line);
+    run.order = dateOrderFor(all);
+    const qint64 total = all.size();
+    post([this, total] { emit progressChanged(0, total); });
+    qint64 handled = 0;
+    for (const AccountDictionary& dictionary : accounts) {
+        checkAbort();
+        Account* account = Account::insertInContext(*run.context);
+        const QString name = dictionary.name && !blank(*dictionary.name)
+                                 ? *dictionary.name
+                                 : Account::nextAvailableDefaultName(*run.context);
+        account->setName(name);
+        account->setType(lookupAccountType(dictionary.type));
+        post([this, name] { emit progressLabelChanged(QStringLiteral("Importing %1...").arg(name)); });
+        importLines(run, *account, dictionary.transactions, handled, total, true);
+        run.accountsAdded.append(account);
+    }
+}
+
+void ImportOperation::importSingleAccountFileIntoContext(Run& run) {
+    const AccountDictionary dictionary = QIFReader::parseTransactionsOnlyFileFromApp(fileName_);
+    auto* account = static_cast<Account*>(run.context->existingObject(targetAccountID_));
+    if (!account)
+        throw ImportException(QStringLiteral("NSInternalInconsistencyException"),
+                              QStringLiteral("The account to import into no longer exists."));
+    if (dictionary.transactions.isEmpty())
+        return;
+    QList<const AccountLine*> all;
+    for (const AccountLine& line : dictionary.transactions)
+        all.append(&line);
+    run.order = dateOrderFor(all);
+    const qint64 total = all.size();
+    post([this, total] {
+        emit progressChanged(0, total);
+        emit progressLabelChanged(QStringLiteral("Importing %1 transactions...").arg(total));
+    });
+    qint64 handled = 0;
+    importLines(run, *account, dictionary.transactions, handled, total, false);
+}
+
+void ImportOperation::importCSVIntoContext(Run& run) {
+    const QList<AccountLine>& lines = accountDictionary_->transactions;
+    if (lines.isEmpty())
+        return;
+    auto* account = static_cast<Account*>(run.context->existingObject(targetAccountID_));
+    if (!account)
+        throw ImportException(QStringLiteral("NSInternalInconsistencyException"),
+                              QStringLiteral("The account to import into no longer exists."));
+    QList<const AccountLine*> all;
+    for (const AccountLine& line : lines)
+        all.append(&line);
+    run.order = dateOrderFor(all);
+    const qint64 total = all.size();
+    post([this, total] {
+        emit progressChanged(0, total);
+        emit progressLabelChanged(QStringLiteral("Importing %1 transactions...").arg(total));
+    });
+    qint64 handled = 0;
+    importLines(run, *account, lines, handled, total, false);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "import/AccountDictionary.h"
+#include "import/DateParser.h"
+#include "import/ImportException.h"
+#include "platform/data/ObjectID.h"
+#include "platform/data/SaveNotification.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class Account;
+class CategoryDL;
+class ObjectContext;
+class PersistentStore;
+class QThread;
+class Transaction;
+
+// What an import from another application created, by identifier, and the save that wrote it (none when
+// the file held nothing to create, so nothing was saved).
+struct ImportOperationResult {
+    std::optional<SaveNotification> notification;
+    QList<ObjectID> transactionsAdded;
+    QList<ObjectID> accountsAdded;
+    QList<ObjectID> categoriesAdded;
+    qint64 numberOfTransactionsAdded = 0;
+};
+
+// Brings the data of another finance application into the store: a QIF file with account blocks becomes
+// new accounts with their start balances; a transactions-only QIF file, or the account dictionary of a
+// CSV file, goes into the target account. Categories that do not exist yet are created (names compare
+// ignoring case and diacritics), bracketed categories are transfers.
+//
+// It runs on a thread of its own with a context of its own on the store, and either saves everything it
+// made in one save at the end or nothing at all: a failure, or abort(), drops the context whole, so a
+// retry starts from the store as it was. While it runs it holds no write lock (it queries nothing after
+// its first insert); only the final save writes. Every signal is delivered on the thread the operation
+// object lives on (the main thread): progress as values to set (maximum 0: not known yet), then exactly
+// one of finished, failed or saveFailed. The main context takes the save in with mergeChangesFromSave.
+class ImportOperation : public QObject {
+    Q_OBJECT
+public:
+    // Date texts beyond this many are not read to guess the order.
+    static constexpr int kDateSampleLimit = 100;
+
+    ImportOperation(std::shared_ptr<PersistentStore> store, QString qifFileName);
+    ImportOperation(std::shared_ptr<PersistentStore> store, AccountDictionary csvAccountDictionary);
+    // Stops a running import and waits for its thread.
+    ~ImportOperation() override;
+
+    // The account to import into: set for a transactions-only QIF file and for CSV.
+    void setTargetAccountID(const ObjectID& id) { targetAccountID_ = id; }
+    // The order the person chose (none: guess it), and whether the guess is to be confirmed anyway.
+    void setUserSelectedDateFormat(std::optional<DateOrder> order) { userSelectedDateFormat_ = order; }
+    void setShouldAskForDateFormat(bool ask) { shouldAskForDateFormat_ = ask; }
+    bool isQIFImport() const { return !fileName_.isEmpty(); }
+
+    // Runs import() on a thread of its own. Once per operation.
+    void start();
+    bool isRunning() const;
+    // Asks the import to stop at its next line; it ends with failed("Abort").
+    void abort() { abortImport_ = true; }
+
+    // The whole import on the calling thread (what start() runs); the signals are posted all the same.
+    void import();
+
+    // The order of the file's date texts, for the person's choice or the guess. Raises
+    // DateFormatException: "AskForDateFormat" when asked to (with the guess, if any) and when the guess
+    // rests on counting alone (every date also reads under another order), "DateFormatCannotBeDetermined"
+    // when there is no guess; DLParseException when a text has no three numbers.
+    static DateOrder guessDateOrder(const QStringList& dateStrings, bool shouldAskForDateFormat);
+    // "Cash" cash, "Bank" checking, "CCard" credit_card, anything else other.
+    static QString lookupAccountType(const std::optional<QString>& qifType);
+    // The line is the account's opening balance: one split, payee "Opening Balance", category "[name]".
+    static bool isOpeningBalanceTransaction(const AccountLine& line, const QString& accountName);
+    // The title of a line without payee whose splits are all transfers ("To Cash", "From Cash", "Cash",
+    // "Brokerage and Cash"); nothing when a split is no transfer.
+    static std::optional<QString> titleFromTransferSplits(const QList<SplitRecord>& splits);
+
+signals:
+    void progressChanged(qint64 value, qint64 maximum);
+    void progressLabelChanged(const QString& label);
+    void finished(const ImportOperationResult& result);
+    void failed(const ImportException& exception);
+    void saveFailed(const QString& message);
+
+private:
+    struct Run;
+    void importFileIntoContext(Run& run);
+    void importSingleAccountFileIntoContext(Run& run);
+    void importCSVIntoContext(Run& run);
+    void importLines(Run& run, Account& account, const QList<AccountLine>& lines, qint64& handled,
+                     qint64 total, bool recogniseOpeningBalance);
+    Transaction* createTransaction(Run& run, const AccountLine& line);
+    CategoryDL* categoryForName(Run& run, const std::optional<QString>& name);
+    std::optional<DateOrder> dateOrderFor(const QList<const AccountLine*>& lines) const;
+    void checkAbort() const;
+    void reportProgress(qint64 value, qint64 maximum);
+    void post(std::function<void()> call);
+
+    std::shared_ptr<PersistentStore> store_;
+    QString fileName_;
+    std::optional<AccountDictionary> accountDictionary_;
+    ObjectID targetAccountID_;
+    std::optional<DateOrder> userSelectedDateFormat_;
+    bool shouldAskForDateFormat_ = false;
+    std::atomic<bool> abortImport_ = false;
+    QThread* thread_ = nullptr;
+    qint64 lastReported_ = -1;
+};

@@ -1,0 +1,168 @@
+#include "import/ui/CSVSettingsController.h"
+
+#include "import/CSVImportSettings.h"
+#include "import/CSVReader.h"
+#include "import/ImportException.h"
+#include "model/helpers/ArrayExtensions.h"
+
+using namespace CSVImportSettings;
+
+void CSVSettingsController::setupWithRows(const CSVRows& rows) {
+    rows_ = rows;
+    columnMapping_.clear();
+    hasHeader_ = false;
+    separateAmountSign_ = false;
+    separateDepositWithdrawal_ = false;
+    rememberSetting_ = true;
+    updateUIStates();
+}
+
+QStringList CSVSettingsController::requiredFields() const {
+    QStringList fields{CSVDateKey};
+    if (isImportFromBank_)
+        fields.append(CSVPayeeKey);
+    if (separateAmountSign_)
+        fields += {CSVAmountKey, CSVAmountSignKey};
+    else if (separateDepositWithdrawal_)
+        fields += {CSVDepositKey, CSVWithdrawal};
+    else
+        fields.append(CSVAmountKey);
+    return fields;
+}
+
+QStringList CSVSettingsController::availableFields() const {
+    QStringList fields = requiredFields();
+    if (!isImportFromBank_)
+        fields += {CSVPayeeKey, CSVCategoryKey, CSVMemoKey, CSVCheckNumberKey};
+    return fields;
+}
+
+QString CSVSettingsController::titleForField(const QString& field) {
+    static const QHash<QString, QString> titles{
+        {CSVDateKey, QStringLiteral("Date")},
+        {CSVPayeeKey, QStringLiteral("Payee")},
+        {CSVAmountKey, QStringLiteral("Amount")},
+        {CSVAmountSignKey, QStringLiteral("Amount Sign")},
+        {CSVDepositKey, QStringLiteral("Deposit")},
+        {CSVWithdrawal, QStringLiteral("Withdrawal")},
+        {CSVCategoryKey, QStringLiteral("Category")},
+        {CSVMemoKey, QStringLiteral("Notes")},
+        {CSVCheckNumberKey, QStringLiteral("Check Number")},
+    };
+    return titles.value(field);
+}
+
+QStringList CSVSettingsController::fieldsNotYetMapped() const {
+    QStringList fields;
+    for (const QString& field : availableFields())
+        if (!columnMapping_.contains(field))
+            fields.append(field);
+    return fields;
+}
+
+bool CSVSettingsController::allRequiredFieldsAreMapped() const {
+    for (const QString& field : requiredFields())
+        if (!columnMapping_.contains(field))
+            return false;
+    return true;
+}
+
+std::optional<QString> CSVSettingsController::fieldMappedToColumnIndex(int column) const {
+    for (auto it = columnMapping_.cbegin(); it != columnMapping_.cend(); ++it)
+        if (it.value().toInt() == column)
+            return it.key();
+    return std::nullopt;
+}
+
+void CSVSettingsController::mapColumn(int column, const std::optional<QString>& field) {
+    if (const std::optional<QString> placed = fieldMappedToColumnIndex(column))
+        columnMapping_.remove(*placed);
+    if (field && availableFields().contains(*field))
+        columnMapping_.insert(*field, column);
+    updateUIStates();
+}
+
+void CSVSettingsController::setHasHeader(bool on) {
+    hasHeader_ = on;
+    emit changed();
+}
+
+void CSVSettingsController::setSeparateAmountSign(bool on) {
+    if (on && separateDepositWithdrawal_)
+        return;
+    separateAmountSign_ = on;
+    updateUIStates();
+}
+
+void CSVSettingsController::setSeparateDepositWithdrawal(bool on) {
+    if (on && separateAmountSign_)
+        return;
+    separateDepositWithdrawal_ = on;
+    updateUIStates();
+}
+
+void CSVSettingsController::updateUIStates() {
+    const QStringList available = availableFields();
+    for (const QString& field : columnMapping_.keys())
+        if (!available.contains(field))
+            columnMapping_.remove(field);
+    emit changed();
+}
+
+QString CSVSettingsController::instructionText() const {
+    QStringList names;
+    for (const QString& field : requiredFields())
+        names.append(titleForField(field).toLower());
+    if (availableFields().size() > requiredFields().size())
+        names.append(QStringLiteral("other"));
+    return QStringLiteral("Please identify the %1 fields below by clicking on their column headers.")
+        .arg(naturalLanguageList_dl(names));
+}
+
+QVariantMap CSVSettingsController::settings() const {
+    return {{CSVColumnMappingKey, columnMapping_},
+            {CSVHasHeaderKey, hasHeader_},
+            {CSVSeparateDepositWithdrawalKey, separateDepositWithdrawal_},
+            {CSVSeparateAmountSignKey, separateAmountSign_}};
+}
+
+CSVSettingsController::ImportAttempt CSVSettingsController::import() const {
+    ImportAttempt attempt;
+    const QVariantMap chosen = settings();
+    try {
+        if (isImportFromBank_)
+            attempt.activity = CSVReader::readRows(rows_, chosen);
+        else
+            attempt.account = CSVReader::accountDictionaryFromRows(rows_, chosen);
+    } catch (const DLCSVParseException& exception) {
+        const QString text = exception.userInfo().value(QStringLiteral("string")).toString();
+        const QString advice =
+            QStringLiteral("Please adjust settings to make sure all text displayed in black "
+                           "are in the proper format. %1");
+        if (exception.reason() == DLCSVParseExceptionInvalidDateFormat)
+            attempt.alert =
+                AlertRequest{QStringLiteral("This text \"%1\" does not look like a date.").arg(text),
+                             advice.arg(QStringLiteral("A date should look like \"10/21/2010.\"")),
+                             {},
+                             0,
+                             false};
+        else if (exception.reason() == DLCSVParseExceptionInvalidAmountFormat)
+            attempt.alert =
+                AlertRequest{QStringLiteral("This text \"%1\" does not look like an amount.").arg(text),
+                             advice.arg(QStringLiteral("An amount should look like \"-10.00.\"")),
+                             {},
+                             0,
+                             false};
+        else
+            // A column beyond the rows cannot come from a mapping made on them; said plainly all the same.
+            attempt.alert = AlertRequest{QStringLiteral("The columns of this file could not be read."),
+                                         exception.reason().value_or(QString()),
+                                         {},
+                                         0,
+                                         false};
+        return attempt;
+    }
+    if (rememberSetting_)
+        attempt.settings = chosen;
+    return attempt;
+}

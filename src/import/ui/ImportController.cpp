@@ -1,0 +1,327 @@
+#include "import/ui/ImportController.h"
+
+#include "import/ActivityCleanup.h"
+#include "import/CSVReader.h"
+#include "import/ImportException.h"
+#include "import/OFXReader.h"
+#include "import/QIFReader.h"
+#include "import/SimpleCSVParser.h"
+#include "import/ui/ImportAlerts.h"
+#include "model/Account.h"
+#include "platform/data/ObjectContext.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+namespace {
+const QString kImportFromBankTitle = QStringLiteral("Import From Bank");
+} // namespace
+
+ImportController::ImportController(ObjectContext& context, Services services)
+    : context_(context), services_(std::move(services)) {
+    csv_.setIsImportFromBank(true);
+}
+
+void ImportController::show(View view, const QString& title) {
+    emit viewChanged(view, title);
+}
+
+Account* ImportController::account() const {
+    return Account::findByID(accountID_, context_);
+}
+
+void ImportController::showImportSheetForAccount(Account* account) {
+    accountID_ = account ? account->objectID() : ObjectID();
+    filename_.clear();
+    importSummary_ = {};
+    numberOfTimesDateParsingFailed_ = 0;
+    activityDictionary_.reset();
+    dateOrderConfirmed_ = false;
+    show(View::Main, kImportFromBankTitle);
+}
+
+QString ImportController::startDateText() const {
+    const Account* target = account();
+    if (!target)
+        return {};
+    std::optional<Date> day = target->dateOfLatestOFXTransaction();
+    if (!day)
+        if (const std::optional<Date> start = target->effectiveStartBalanceDate())
+            day = start->daysLater_DL(1);
+    return day ? day->toQDate().toString(QStringLiteral("MM/dd/yyyy")) : QString();
+}
+
+void ImportController::import() {
+    if (!account())
+        return;
+    try {
+        // Without a file read yet: read it; a further question may be shown, or an alert say why not.
+        if (!activityDictionary_ && !readFile())
+            return;
+        merge();
+    } catch (const ImportException& exception) {
+        handle(exception);
+    }
+}
+
+bool ImportController::readFile() {
+    const QString extension = QFileInfo(filename_).suffix().toLower();
+    services_.track(QStringLiteral("Import from Bank"), {{QStringLiteral("Extension"), extension}});
+    dateOrderConfirmed_ = false;
+    if (extension == QLatin1String("ofx") || extension == QLatin1String("qfx")) {
+        ActivityDictionary read = OFXReader::readFileForTransactions(filename_);
+        const bool choose = read.accounts.size() >= 2;
+        activityDictionary_ = std::move(read);
+        if (choose) {
+            show(View::AccountSelection, QStringLiteral("Choose Account"));
+            return false;
+        }
+    } else if (extension == QLatin1String("qif")) {
+        ActivityDictionary read = QIFReader::parseFileForTransactions(filename_);
+        const ActivityAccount& record = read.accounts.first();
+        if (!record.transactions || record.transactions->isEmpty())
+            // A bank's QIF file always has records; a text without any is some other file.
+            throw DLParseException(QStringLiteral("The file holds no QIF records."));
+        activityDictionary_ = std::move(read);
+    } else if (extension == QLatin1String("csv")) {
+        const std::optional<CSVRows> rows = SimpleCSVParser::parseFile(filename_);
+        if (!rows) {
+            services_.alert(ImportAlerts::emptyCSV());
+            return false;
+        }
+        const QVariantMap remembered = account()->csvImportSettings();
+        if (remembered.isEmpty()) {
+            showCSVSetting(*rows);
+            return false;
+        }
+        try {
+            activityDictionary_ = CSVReader::readRows(*rows, remembered);
+        } catch (const DLCSVParseException&) {
+            // The remembered mapping no longer fits this file: the person maps it again.
+            showCSVSetting(*rows);
+            return false;
+        }
+    } else {
+        services_.alert(ImportAlerts::unknownExtension(QFileInfo(filename_).fileName(),
+                                                       QStringLiteral("ofx, qfx, qif or csv")));
+        return false;
+    }
+    return true;
+}
+
+void ImportController::merge() {
+    Account* target = account();
+    if (!dateOrderConfirmed_) {
+        ImportAccountSettings settings;
+        settings.qifDateOrder = dateOrderFromText(target->qifDateOrder());
+        settings.specialBank = target->specialBank();
+        if (const std::optional<UnconfirmedDateOrder> guess =
+                ActivityCleanup::dateOrderToConfirm(*activityDictionary_, settings)) {
+            showDateOrderPrompt({{QStringLiteral("sampleText"), guess->sampleText},
+                                 {QStringLiteral("guessedOrder"), dateOrderText(guess->order)}});
+            return;
+        }
+    }
+    importSummary_ = BankMerge::importTransactions(*target, *activityDictionary_);
+    qDebug().noquote() << QStringLiteral("bank import: %1 duplicate, %2 new, %3 matched")
+                              .arg(importSummary_.duplicate)
+                              .arg(importSummary_.added)
+                              .arg(importSummary_.matched);
+    services_.save();
+    activityDictionary_.reset();
+    dateOrderConfirmed_ = false;
+    show(View::Summary, QStringLiteral("Import Completed"));
+    services_.selectAccount(accountID_);
+}
+
+void ImportController::handle(const ImportException& exception) {
+    const QString& name = exception.name();
+    if (name == QLatin1String("DLParseAmbiguousDateException")) {
+        services_.save();
+        showDateOrderPrompt(exception.userInfo());
+        return;
+    }
+    services_.save();
+    activityDictionary_.reset();
+    if (name == QLatin1String("DLParseEncodingException")) {
+        services_.alert(ImportAlerts::encodingError());
+        return;
+    }
+    // Any other failure of a reader (a QIF structure, a CSV that does not read) is told the same way.
+    const bool isAccountsFile = QFileInfo(filename_).suffix().toLower() == QLatin1String("qif") &&
+                                QFileInfo::exists(filename_) && [&] {
+                                    try {
+                                        return !QIFReader::fileContainsOnlyTransactions(filename_);
+                                    } catch (const ImportException&) {
+                                        return false;
+                                    }
+                                }();
+    services_.alert(ImportAlerts::bankParseError(exception, isAccountsFile));
+}
+
+QString ImportController::accountLabel(const ActivityAccount& record) {
+    static const QHash<QString, QString> words{
+        {QStringLiteral("CHECKING"), QStringLiteral("Checking")},
+        {QStringLiteral("SAVINGS"), QStringLiteral("Savings")},
+        {QStringLiteral("MONEYMRKT"), QStringLiteral("Money Market")},
+        {QStringLiteral("CREDITLINE"), QStringLiteral("Credit Line")},
+        {QStringLiteral("CD"), QStringLiteral("Certificate of Deposit")},
+    };
+    QString type;
+    if (record.aggregateType == OFXCreditCardAggregateType)
+        type = QStringLiteral("Credit Card");
+    else if (record.ACCTTYPE)
+        // Every statement is labelled, so a choice of two is never empty.
+        type = words.value(*record.ACCTTYPE, BankMerge::capitalized(*record.ACCTTYPE));
+    else
+        type = QStringLiteral("Account");
+    const QString id = record.ACCTID.value_or(QString());
+    return QStringLiteral("%1 xxxx%2").arg(type, id.size() <= 3 ? id : id.right(4));
+}
+
+QList<QPair<QString, int>> ImportController::accountChoices() const {
+    QList<QPair<QString, int>> choices;
+    if (!activityDictionary_)
+        return choices;
+    for (int index = 0; index < activityDictionary_->accounts.size(); ++index)
+        choices.append({accountLabel(activityDictionary_->accounts.at(index)), index});
+    return choices;
+}
+
+void ImportController::continueFromAccountSelector(int recordIndex) {
+    if (!activityDictionary_ || recordIndex < 0 || recordIndex >= activityDictionary_->accounts.size())
+        return;
+    const ActivityAccount chosen = activityDictionary_->accounts.at(recordIndex);
+    activityDictionary_->accounts = {chosen};
+    import();
+}
+
+void ImportController::showCSVSetting(const CSVRows& rows) {
+    csv_.setupWithRows(rows);
+    show(View::CSVSettings, QStringLiteral("CSV Import Settings"));
+}
+
+void ImportController::didFinishParsingCSV(const CSVSettingsController::ImportAttempt& attempt) {
+    if (!attempt.activity)
+        return;
+    activityDictionary_ = *attempt.activity;
+    if (Account* target = account()) {
+        target->setCsvImportSettings(attempt.settings.value_or(QVariantMap()));
+        services_.save();
+    }
+    import();
+}
+
+void ImportController::forgetCSVImportSettings() {
+    if (Account* target = account()) {
+        target->setCsvImportSettings({});
+        services_.save();
+    }
+}
+
+bool ImportController::hasCSVImportSettings() const {
+    const Account* target = account();
+    return target && !target->csvImportSettings().isEmpty();
+}
+
+DateOrder ImportController::orderForTag(int tag) {
+    return tag == kMDY ? DateOrder::MDY : tag == kDMY ? DateOrder::DMY : DateOrder::YMD;
+}
+
+int ImportController::tagForOrder(const QString& order) {
+    if (order == QLatin1String("MDY"))
+        return kMDY;
+    if (order == QLatin1String("DMY"))
+        return kDMY;
+    if (order == QLatin1String("YMD"))
+        return kYMD;
+    return kAutomatic;
+}
+
+void ImportController::showDateOrderPrompt(const QVariantMap& userInfo) {
+    const QString guessed = userInfo.value(QStringLiteral("guessedOrder")).toString();
+    const Account* target = account();
+    const int stored = tagForOrder(target ? target->qifDateOrder() : QString());
+    dateOrderPromptTag_ = !guessed.isEmpty() ? tagForOrder(guessed) : stored == kAutomatic ? kMDY : stored;
+    dateText_ = userInfo.value(QStringLiteral("sampleText")).toString();
+    const bool parseFailed = userInfo.contains(QStringLiteral("parseFailed"));
+    if (parseFailed) {
+        ++numberOfTimesDateParsingFailed_;
+        dateInstructions_ = QStringLiteral(
+            "Dates could not be parsed with the date format specified. Please select a new date format.");
+    } else if (!guessed.isEmpty()) {
+        dateInstructions_ =
+            QStringLiteral("Every date of this file reads in more than one order. Please confirm "
+                           "the order of day, month and year below.");
+    } else {
+        dateInstructions_ = QStringLiteral(
+            "The format of dates could not be automatically determined. Please specify it below.");
+    }
+    show(View::DateOrder, QStringLiteral("Specify Date Format"));
+    if (numberOfTimesDateParsingFailed_ >= 4)
+        services_.alert(ImportAlerts::dateAdvice());
+}
+
+void ImportController::continueFromDateOrder(int tag) {
+    Account* target = account();
+    if (!target || !activityDictionary_)
+        return;
+    target->setQifDateOrder(dateOrderText(orderForTag(tag)));
+    services_.save();
+    dateOrderConfirmed_ = true;
+    import();
+}
+
+void ImportController::cancelFromDialog() {
+    activityDictionary_.reset();
+    dateOrderConfirmed_ = false;
+    show(View::Main, kImportFromBankTitle);
+}
+
+void ImportController::showSettings() {
+    show(View::Settings, QStringLiteral("Import Settings"));
+}
+
+int ImportController::specialBankTag() const {
+    const Account* target = account();
+    const std::optional<qint64> special = target ? target->specialBank() : std::nullopt;
+    return special ? int(*special) : kNoSpecialBank;
+}
+
+int ImportController::dateOrderSettingsTag() const {
+    const Account* target = account();
+    return tagForOrder(target ? target->qifDateOrder() : QString());
+}
+
+void ImportController::saveSettings(int specialBankTag, int dateOrderTag) {
+    if (Account* target = account()) {
+        target->setSpecialBank(specialBankTag == kNoSpecialBank ? std::nullopt
+                                                                : std::optional<qint64>(specialBankTag));
+        target->setQifDateOrder(dateOrderTag == kAutomatic ? QString()
+                                                           : dateOrderText(orderForTag(dateOrderTag)));
+        services_.save();
+    }
+    show(View::Main, kImportFromBankTitle);
+}
+
+QString ImportController::summaryTitle(const ImportResult& result) {
+    const qint64 imported = result.matched + result.added;
+    return imported == 1 ? QStringLiteral("1 transaction was imported")
+                         : QStringLiteral("%1 transactions were imported").arg(imported);
+}
+
+QString ImportController::matchedLabel(const ImportResult& result) {
+    return QStringLiteral("%1 matched pending transactions").arg(result.matched);
+}
+
+QString ImportController::newLabel(const ImportResult& result) {
+    return result.added == 1 ? QStringLiteral("1 was a new transaction")
+                             : QStringLiteral("%1 were new transactions").arg(result.added);
+}
+
+QString ImportController::duplicateLabel(const ImportResult& result) {
+    if (result.duplicate == 0)
+        return {};
+    return result.duplicate == 1 ? QStringLiteral("1 duplicate was not imported")
+                                 : QStringLiteral("%1 duplicates were not imported").arg(result.duplicate);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "import/ActivityDictionary.h"
+#include "import/BankMerge.h"
+#include "import/DateParser.h"
+#include "import/ui/CSVSettingsController.h"
+#include "platform/data/ObjectID.h"
+#include "platform/ui/Alerts.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class Account;
+class ImportException;
+class ObjectContext;
+
+// The Import From Bank flow for one account: the file (OFX, QFX, QIF or CSV, by its suffix), then as the
+// file needs the choice of one statement, the CSV column mapping, the date order (asked when it cannot be
+// guessed, when dates do not read with it, and when the guess rests on counting alone), then the merge
+// into the account, the save and the summary of matched, new and duplicate lines, with the account
+// selected. It also keeps the account's two import settings (date order, special bank). Reader failures
+// are alerts with the reader's reason; a failed read changes no transaction. State lives here; the sheet
+// shows the view it is told and calls back. Main thread; the merge runs on the main context.
+class ImportController : public QObject {
+    Q_OBJECT
+public:
+    enum class View { Main, Settings, DateOrder, AccountSelection, CSVSettings, Summary };
+    struct Services {
+        std::function<void()> save;
+        std::function<int(const AlertRequest&)> alert;
+        std::function<void(const QString& event, const QVariantMap& properties)> track;
+        std::function<void(const ObjectID& account)> selectAccount;
+    };
+    // Pop-up tags of the date order (settings: -1 automatic) and of the special bank (-1 none).
+    static constexpr int kAutomatic = -1;
+    static constexpr int kMDY = 0;
+    static constexpr int kDMY = 1;
+    static constexpr int kYMD = 2;
+    static constexpr int kNoSpecialBank = -1;
+    static constexpr int kIgnoreFitIDs = 0;
+    static constexpr int kNoBankRules = 1;
+
+    ImportController(ObjectContext& context, Services services);
+
+    // Opening: forgets the file and the last summary, shows the main view.
+    void showImportSheetForAccount(Account* account);
+    Account* account() const;
+    // The day of the latest line from the bank, else the day after the start-balance day ("MM/dd/yyyy").
+    QString startDateText() const;
+    const QString& filename() const { return filename_; }
+    void setFilename(const QString& path) { filename_ = path; }
+    bool canImport() const { return !filename_.isEmpty(); }
+    static QStringList fileTypes() { return {"ofx", "qfx", "qif", "csv"}; }
+
+    void import();
+    void cancelFromDialog();
+
+    // The statements of a file with several, each with its label ("Checking xxxx6789").
+    QList<QPair<QString, int>> accountChoices() const;
+    void continueFromAccountSelector(int recordIndex);
+    static QString accountLabel(const ActivityAccount& record);
+
+    CSVSettingsController& csvController() { return csv_; }
+    void didFinishParsingCSV(const CSVSettingsController::ImportAttempt& attempt);
+    void userDidCancelCSVImport() { cancelFromDialog(); }
+    void forgetCSVImportSettings();
+    bool hasCSVImportSettings() const;
+
+    // The date-order prompt.
+    int dateOrderPromptTag() const { return dateOrderPromptTag_; }
+    const QString& dateText() const { return dateText_; }
+    const QString& dateInstructions() const { return dateInstructions_; }
+    void continueFromDateOrder(int tag);
+
+    // The import settings view.
+    void showSettings();
+    int specialBankTag() const;
+    int dateOrderSettingsTag() const;
+    void saveSettings(int specialBankTag, int dateOrderTag);
+
+    // The summary of the last import.
+    const ImportResult& importSummary() const { return importSummary_; }
+    static QString summaryTitle(const ImportResult& result);
+    static QString matchedLabel(const ImportResult& result);
+    static QString newLabel(const ImportResult& result);
+    // Empty when there is no duplicate (the label is hidden).
+    static QString duplicateLabel(const ImportResult& result);
+
+    bool hasPendingImport() const { return activityDictionary_.has_value(); }
+
+signals:
+    void viewChanged(ImportController::View view, const QString& title);
+
+private:
+    void show(View view, const QString& title);
+    // True when the file was read into the activity dictionary and can be merged now.
+    bool readFile();
+    void merge();
+    void showDateOrderPrompt(const QVariantMap& userInfo);
+    void showCSVSetting(const CSVRows& rows);
+    void handle(const ImportException& exception);
+    static DateOrder orderForTag(int tag);
+    static int tagForOrder(const QString& order);
+
+    ObjectContext& context_;
+    Services services_;
+    ObjectID accountID_;
+    QString filename_;
+    std::optional<ActivityDictionary> activityDictionary_;
+    ImportResult importSummary_;
+    int numberOfTimesDateParsingFailed_ = 0;
+    // The person confirmed the date order for the import under way.
+    bool dateOrderConfirmed_ = false;
+    CSVSettingsController csv_;
+    int dateOrderPromptTag_ = kMDY;
+    QString dateText_;
+    QString dateInstructions_;
+};

@@ -1,0 +1,284 @@
+#include "import/ui/ImportFromAppSheet.h"
+
+#include "import/ui/CSVSettingView.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Sheets.h"
+#include "shell/controls/ModalTitleView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* button(const QString& title, QWidget* parent, const QString& name) {
+    auto* pushButton = new QPushButton(title, parent);
+    pushButton->setObjectName(name);
+    pushButton->setAutoDefault(false);
+    return pushButton;
+}
+
+QLabel* plainLabel(QWidget* parent, const QString& name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget* widget : buttons)
+        row->addWidget(widget);
+    return row;
+}
+
+} // namespace
+
+ImportFromAppSheet::ImportFromAppSheet(ImportFromAppController& controller, QWidget* parent)
+    : QDialog(parent), controller_(controller) {
+    setObjectName(QStringLiteral("ImportFromAppSheet"));
+    setWindowTitle(QStringLiteral("Import from App"));
+    title_ = new ModalTitleView(this);
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(buildMainView());
+    pages_->addWidget(buildAccountView());
+    csvView_ = new CSVSettingView(controller_.csvController(), pages_);
+    pages_->addWidget(csvView_);
+    pages_->addWidget(buildProgressView());
+    pages_->addWidget(buildDateFormatView());
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title_);
+    layout->addWidget(pages_, 1);
+
+    connect(&controller_, &ImportFromAppController::viewChanged, this, &ImportFromAppSheet::showView);
+    connect(&controller_, &ImportFromAppController::closed, this, [this] { done(0); });
+    connect(&controller_, &ImportFromAppController::progressChanged, this,
+            [this](qint64 value, qint64 maximum) {
+                progressBar_->setRange(0, int(std::min<qint64>(maximum, INT_MAX)));
+                progressBar_->setValue(int(std::min<qint64>(value, INT_MAX)));
+            });
+    connect(&controller_, &ImportFromAppController::progressLabelChanged, progressLabel_, &QLabel::setText);
+    connect(csvView_, &CSVSettingView::didFinishParsingCSV, &controller_,
+            &ImportFromAppController::didFinishParsingCSV);
+    connect(csvView_, &CSVSettingView::userDidCancelCSVImport, &controller_,
+            &ImportFromAppController::userDidCancelCSVImport);
+}
+
+QWidget* ImportFromAppSheet::buildMainView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("mainSheet"));
+    auto* intro = plainLabel(view, QStringLiteral("introduction"));
+    intro->setText(
+        QStringLiteral("Choose a QIF file (with or without accounts) or a CSV file written by another "
+                       "finance application."));
+    fileField_ = new QLineEdit(view);
+    fileField_->setObjectName(QStringLiteral("fileField"));
+    fileField_->setReadOnly(true);
+    fileField_->setMinimumWidth(320);
+    choose_ = button(QStringLiteral("Choose..."), view, QStringLiteral("chooseButton"));
+    ask_ = new QCheckBox(QStringLiteral("Ask for the date format"), view);
+    ask_->setObjectName(QStringLiteral("askForFormatCheckbox"));
+    auto* cancel = button(QStringLiteral("Cancel"), view, QStringLiteral("cancelButton"));
+    import_ = button(QStringLiteral("Import"), view, QStringLiteral("importButton"));
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(fileField_, 1);
+    fileRow->addWidget(choose_);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(intro);
+    layout->addLayout(fileRow);
+    layout->addWidget(ask_);
+    layout->addStretch(1);
+    layout->addLayout(buttonRow({cancel, import_}));
+    connect(choose_, &QPushButton::clicked, this, &ImportFromAppSheet::chooseFile);
+    connect(ask_, &QCheckBox::toggled, &controller_, &ImportFromAppController::setShouldAskForDateFormat);
+    connect(cancel, &QPushButton::clicked, &controller_, &ImportFromAppController::cancel);
+    connect(import_, &QPushButton::clicked, &controller_, &ImportFromAppController::import);
+    return view;
+}
+
+QWidget* ImportFromAppSheet::buildAccountView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("accountSelectSheet"));
+    auto* intro = plainLabel(view, QStringLiteral("accountIntroduction"));
+    intro->setText(QStringLiteral("Import the transactions of this file into:"));
+    accounts_ = new QComboBox(view);
+    accounts_->setObjectName(QStringLiteral("accountPopupButton"));
+    auto* cancel = button(QStringLiteral("Cancel"), view, QStringLiteral("cancelAccountButton"));
+    confirmAccount_ = button(QStringLiteral("Import"), view, QStringLiteral("confirmAccountButton"));
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(intro);
+    layout->addWidget(accounts_);
+    layout->addStretch(1);
+    layout->addLayout(buttonRow({cancel, confirmAccount_}));
+    connect(cancel, &QPushButton::clicked, &controller_, &ImportFromAppController::cancelAccountSelection);
+    connect(confirmAccount_, &QPushButton::clicked, this,
+            [this] { controller_.confirmAccountSelection(accounts_->currentData().value<ObjectID>()); });
+    return view;
+}
+
+QWidget* ImportFromAppSheet::buildProgressView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("progressSheet"));
+    progressLabel_ = plainLabel(view, QStringLiteral("progressLabel"));
+    progressBar_ = new QProgressBar(view);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setMinimumWidth(360);
+    progressBar_->setTextVisible(false);
+    abort_ = button(QStringLiteral("Abort"), view, QStringLiteral("abortButton"));
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(progressLabel_);
+    layout->addWidget(progressBar_);
+    layout->addStretch(1);
+    layout->addLayout(buttonRow({abort_}));
+    connect(abort_, &QPushButton::clicked, &controller_, &ImportFromAppController::abort);
+    return view;
+}
+
+QWidget* ImportFromAppSheet::buildDateFormatView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("dateFormatSheet"));
+    dateMessage_ = plainLabel(view, QStringLiteral("dateFormatSheetMessage"));
+    sampleDate_ = plainLabel(view, QStringLiteral("sampleDate"));
+    QFont bold = sampleDate_->font();
+    bold.setBold(true);
+    sampleDate_->setFont(bold);
+    datePopup_ = new QComboBox(view);
+    datePopup_->setObjectName(QStringLiteral("dateFormatPopup"));
+    auto* cancel = button(QStringLiteral("Cancel"), view, QStringLiteral("cancelDateFormatButton"));
+    confirmDate_ = button(QStringLiteral("Import"), view, QStringLiteral("confirmDateFormatButton"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Date in the file:"), sampleDate_);
+    form->addRow(QStringLiteral("Date format:"), datePopup_);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(dateMessage_);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addLayout(buttonRow({cancel, confirmDate_}));
+    connect(cancel, &QPushButton::clicked, &controller_, &ImportFromAppController::cancelDateFormatSheet);
+    connect(confirmDate_, &QPushButton::clicked, this, [this] {
+        if (datePopup_->currentIndex() >= 0)
+            controller_.confirmDateFormatSelection(
+                ImportFromAppController::DateFormatItem(datePopup_->currentData().toInt()));
+    });
+    return view;
+}
+
+void ImportFromAppSheet::showSheetOnWindow() {
+    fileField_->clear();
+    import_->setEnabled(false);
+    {
+        const QSignalBlocker blocker(ask_);
+        ask_->setChecked(false);
+    }
+    controller_.showSheet();
+    Sheets::begin(this, parentWidget(), {});
+}
+
+void ImportFromAppSheet::chooseFile() {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.title = QStringLiteral("Choose a File to Import");
+    request.fileTypes = ImportFromAppController::fileTypes();
+    const QString path = FileDialogs::run(request, this);
+    if (path.isEmpty())
+        return;
+    controller_.setFilename(path);
+    fileField_->setText(QFileInfo(path).fileName());
+    fileField_->setToolTip(path);
+    import_->setEnabled(true);
+    import_->setDefault(true);
+    import_->setFocus();
+}
+
+void ImportFromAppSheet::showView(ImportFromAppController::View view) {
+    using View = ImportFromAppController::View;
+    view_ = view;
+    static const QHash<View, QString> titles{
+        {View::Main, QStringLiteral("Import from App")},
+        {View::AccountSelection, QStringLiteral("Choose Account")},
+        {View::CSVSettings, QStringLiteral("CSV Import Settings")},
+        {View::Progress, QStringLiteral("Importing")},
+        {View::DateFormat, QString()},
+    };
+    title_->setTitle(view == View::DateFormat ? controller_.dateFormatSheetTitle() : titles.value(view));
+    title_->setSubtitle(view == View::Main || controller_.filename().isEmpty()
+                            ? QString()
+                            : QFileInfo(controller_.filename()).fileName());
+    pages_->setCurrentIndex(int(view));
+    switch (view) {
+    case View::Main:
+        import_->setEnabled(!controller_.filename().isEmpty());
+        import_->setDefault(true);
+        (import_->isEnabled() ? static_cast<QWidget*>(import_) : choose_)->setFocus();
+        break;
+    case View::AccountSelection:
+        accounts_->clear();
+        for (const auto& [name, id] : controller_.accountChoices())
+            accounts_->addItem(name, QVariant::fromValue(id));
+        accounts_->setCurrentIndex(controller_.preselectedAccountIndex());
+        confirmAccount_->setDefault(true);
+        accounts_->setFocus();
+        break;
+    case View::CSVSettings:
+        csvView_->reload();
+        csvView_->importButton()->setDefault(true);
+        csvView_->tableView()->setFocus();
+        break;
+    case View::Progress:
+        abort_->setFocus();
+        break;
+    case View::DateFormat: {
+        using Item = ImportFromAppController::DateFormatItem;
+        dateMessage_->setText(controller_.dateFormatSheetMessage());
+        sampleDate_->setText(controller_.sampleDate());
+        datePopup_->clear();
+        const std::array<std::pair<Item, QString>, 4> items{
+            {{Item::Automatic, QStringLiteral("Automatic")},
+             {Item::MDY, QStringLiteral("Month, Day, Year")},
+             {Item::DMY, QStringLiteral("Day, Month, Year")},
+             {Item::YMD, QStringLiteral("Year, Month, Day")}}};
+        for (const auto& [item, name] : items)
+            if (controller_.isDateFormatItemVisible(item))
+                datePopup_->addItem(name, int(item));
+        const std::optional<Item> selected = controller_.selectedDateFormatItem();
+        datePopup_->setCurrentIndex(selected ? datePopup_->findData(int(*selected)) : -1);
+        confirmDate_->setDefault(true);
+        datePopup_->setFocus();
+        break;
+    }
+    }
+    const bool resizable = view == View::CSVSettings;
+    for (int index = 0; index < pages_->count(); ++index) {
+        const QSizePolicy::Policy policy =
+            index == pages_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        pages_->widget(index)->setSizePolicy(policy, policy);
+    }
+    setMinimumSize(resizable ? QSize(630, 360) : QSize());
+    adjustSize();
+    if (resizable)
+        resize(std::max(width(), 720), std::max(height(), 420));
+}
+
+void ImportFromAppSheet::reject() {
+    // Escape stops a running import rather than hiding it; elsewhere it cancels the view shown.
+    if (controller_.isImporting())
+        controller_.abort();
+    else
+        controller_.cancel();
+}

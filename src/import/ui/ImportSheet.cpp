@@ -1,0 +1,321 @@
+#include "import/ui/ImportSheet.h"
+
+#include "import/ui/CSVSettingView.h"
+#include "model/Account.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Sheets.h"
+#include "shell/controls/ModalTitleView.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* plainLabel(QWidget* parent, const QString& name, bool wrap = true) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QPushButton* button(const QString& title, QWidget* parent, const QString& name) {
+    auto* pushButton = new QPushButton(title, parent);
+    pushButton->setObjectName(name);
+    pushButton->setAutoDefault(false);
+    return pushButton;
+}
+
+void fillDateOrders(QComboBox* popup, bool withAutomatic) {
+    if (withAutomatic)
+        popup->addItem(QStringLiteral("Automatic"), ImportController::kAutomatic);
+    popup->addItem(QStringLiteral("Month, Day, Year"), ImportController::kMDY);
+    popup->addItem(QStringLiteral("Day, Month, Year"), ImportController::kDMY);
+    popup->addItem(QStringLiteral("Year, Month, Day"), ImportController::kYMD);
+}
+
+} // namespace
+
+ImportSheet::ImportSheet(ImportController& controller, QWidget* parent)
+    : QDialog(parent), controller_(controller) {
+    setObjectName(QStringLiteral("ImportSheet"));
+    setWindowTitle(QStringLiteral("Import From Bank"));
+    title_ = new ModalTitleView(this);
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(buildMainView());
+    pages_->addWidget(buildSettingsView());
+    pages_->addWidget(buildDateOrderView());
+    pages_->addWidget(buildAccountSelectionView());
+    csvView_ = new CSVSettingView(controller_.csvController(), pages_);
+    pages_->addWidget(csvView_);
+    pages_->addWidget(buildSummaryView());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title_);
+    layout->addWidget(pages_, 1);
+
+    connect(&controller_, &ImportController::viewChanged, this, &ImportSheet::showView);
+    connect(csvView_, &CSVSettingView::didFinishParsingCSV, &controller_,
+            &ImportController::didFinishParsingCSV);
+    connect(csvView_, &CSVSettingView::userDidCancelCSVImport, &controller_,
+            &ImportController::userDidCancelCSVImport);
+}
+
+QWidget* ImportSheet::buildMainView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("mainView"));
+    fileField_ = new QLineEdit(view);
+    fileField_->setObjectName(QStringLiteral("fileField"));
+    fileField_->setReadOnly(true);
+    fileField_->setPlaceholderText(QStringLiteral("An OFX, QFX, QIF or CSV file from your bank"));
+    fileField_->setMinimumWidth(320);
+    choose_ = button(QStringLiteral("Choose..."), view, QStringLiteral("chooseButton"));
+    startDate_ = plainLabel(view, QStringLiteral("startDateField"));
+    startDate_->setForegroundRole(QPalette::PlaceholderText);
+    settings_ = button(QStringLiteral("Settings..."), view, QStringLiteral("settingsButton"));
+    forgetCSV_ = button(QStringLiteral("Forget CSV Settings"), view, QStringLiteral("forgetCSVButton"));
+    auto* cancel = button(QStringLiteral("Cancel"), view, QStringLiteral("cancelButton"));
+    import_ = button(QStringLiteral("Import"), view, QStringLiteral("importButton"));
+    import_->setDefault(true);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(fileField_, 1);
+    fileRow->addWidget(choose_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(settings_);
+    buttons->addWidget(forgetCSV_);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(import_);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(fileRow);
+    layout->addWidget(startDate_);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(choose_, &QPushButton::clicked, this, &ImportSheet::chooseFile);
+    connect(import_, &QPushButton::clicked, &controller_, &ImportController::import);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(settings_, &QPushButton::clicked, &controller_, &ImportController::showSettings);
+    connect(forgetCSV_, &QPushButton::clicked, this, [this] {
+        controller_.forgetCSVImportSettings();
+        forgetCSV_->setVisible(controller_.hasCSVImportSettings());
+    });
+    return view;
+}
+
+QWidget* ImportSheet::buildSettingsView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("settingsView"));
+    specialBanks_ = new QComboBox(view);
+    specialBanks_->setObjectName(QStringLiteral("specialBanksPopup"));
+    specialBanks_->addItem(QStringLiteral("Standard (rules of known banks apply)"),
+                           ImportController::kNoSpecialBank);
+    specialBanks_->addItem(QStringLiteral("Ignore transaction IDs of the bank's files"),
+                           ImportController::kIgnoreFitIDs);
+    specialBanks_->addItem(QStringLiteral("No bank rules"), ImportController::kNoBankRules);
+    dateOrderSettings_ = new QComboBox(view);
+    dateOrderSettings_->setObjectName(QStringLiteral("dateOrderPopupSettings"));
+    fillDateOrders(dateOrderSettings_, true);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Bank:"), specialBanks_);
+    form->addRow(QStringLiteral("Dates of QIF and CSV files:"), dateOrderSettings_);
+    auto* buttonBox = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, view);
+    saveSettings_ = buttonBox->button(QDialogButtonBox::Save);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addWidget(buttonBox);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, [this] {
+        controller_.saveSettings(specialBanks_->currentData().toInt(),
+                                 dateOrderSettings_->currentData().toInt());
+    });
+    connect(buttonBox, &QDialogButtonBox::rejected, &controller_, &ImportController::cancelFromDialog);
+    return view;
+}
+
+QWidget* ImportSheet::buildDateOrderView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("dateOrderView"));
+    dateInstructions_ = plainLabel(view, QStringLiteral("dateInstructions"));
+    dateText_ = plainLabel(view, QStringLiteral("dateText"), false);
+    QFont sampleFont = dateText_->font();
+    sampleFont.setBold(true);
+    dateText_->setFont(sampleFont);
+    dateOrderPrompt_ = new QComboBox(view);
+    dateOrderPrompt_->setObjectName(QStringLiteral("dateOrderPopupPrompt"));
+    fillDateOrders(dateOrderPrompt_, false);
+    auto* cancel = button(QStringLiteral("Cancel"), view, QStringLiteral("cancelDateOrderButton"));
+    continueDate_ = button(QStringLiteral("Continue"), view, QStringLiteral("continueFromDateOrderButton"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Date in the file:"), dateText_);
+    form->addRow(QStringLiteral("Order:"), dateOrderPrompt_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(continueDate_);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(dateInstructions_);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, &controller_, &ImportController::cancelFromDialog);
+    connect(continueDate_, &QPushButton::clicked, this,
+            [this] { controller_.continueFromDateOrder(dateOrderPrompt_->currentData().toInt()); });
+    return view;
+}
+
+QWidget* ImportSheet::buildAccountSelectionView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("accountSelectionView"));
+    auto* instructions = plainLabel(view, QStringLiteral("accountInstructions"));
+    instructions->setText(QStringLiteral("This file holds several statements. Choose the one to import."));
+    accounts_ = new QComboBox(view);
+    accounts_->setObjectName(QStringLiteral("accountsPopup"));
+    auto* cancel = button(QStringLiteral("Cancel"), view, QStringLiteral("cancelAccountButton"));
+    continueAccount_ = button(QStringLiteral("Continue"), view, QStringLiteral("continueFromAccountButton"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(continueAccount_);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(instructions);
+    layout->addWidget(accounts_);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, &controller_, &ImportController::cancelFromDialog);
+    connect(continueAccount_, &QPushButton::clicked, this,
+            [this] { controller_.continueFromAccountSelector(accounts_->currentData().toInt()); });
+    return view;
+}
+
+QWidget* ImportSheet::buildSummaryView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("summaryView"));
+    summaryTitle_ = plainLabel(view, QStringLiteral("summaryTitle"));
+    QFont bold = summaryTitle_->font();
+    bold.setBold(true);
+    summaryTitle_->setFont(bold);
+    matched_ = plainLabel(view, QStringLiteral("matchedLabel"));
+    new_ = plainLabel(view, QStringLiteral("newLabel"));
+    duplicate_ = plainLabel(view, QStringLiteral("duplicateLabel"));
+    done_ = button(QStringLiteral("Done"), view, QStringLiteral("doneButton"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(done_);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(summaryTitle_);
+    layout->addWidget(matched_);
+    layout->addWidget(new_);
+    layout->addWidget(duplicate_);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+    return view;
+}
+
+void ImportSheet::showImportSheetForAccount(Account* account) {
+    fileField_->clear();
+    controller_.showImportSheetForAccount(account);
+    const QString start = controller_.startDateText();
+    startDate_->setText(start.isEmpty() ? QString()
+                                        : QStringLiteral("Transactions from the bank since %1").arg(start));
+    title_->setSubtitle(account ? account->name() : QString());
+    Sheets::begin(this, parentWidget(), {});
+}
+
+void ImportSheet::chooseFile() {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.title = QStringLiteral("Choose a File to Import");
+    request.fileTypes = ImportController::fileTypes();
+    const QString path = FileDialogs::run(request, this);
+    if (path.isEmpty())
+        return;
+    controller_.setFilename(path);
+    fileField_->setText(QFileInfo(path).fileName());
+    fileField_->setToolTip(path);
+    import_->setEnabled(controller_.canImport());
+    import_->setFocus();
+}
+
+void ImportSheet::showView(ImportController::View view, const QString& title) {
+    view_ = view;
+    title_->setTitle(title);
+    pages_->setCurrentIndex(int(view));
+    switch (view) {
+    case ImportController::View::Main:
+        import_->setEnabled(controller_.canImport());
+        forgetCSV_->setVisible(controller_.hasCSVImportSettings());
+        import_->setDefault(true);
+        (controller_.canImport() ? static_cast<QWidget*>(import_) : choose_)->setFocus();
+        break;
+    case ImportController::View::Settings:
+        specialBanks_->setCurrentIndex(std::max(0, specialBanks_->findData(controller_.specialBankTag())));
+        dateOrderSettings_->setCurrentIndex(
+            std::max(0, dateOrderSettings_->findData(controller_.dateOrderSettingsTag())));
+        saveSettings_->setDefault(true);
+        specialBanks_->setFocus();
+        break;
+    case ImportController::View::DateOrder:
+        dateInstructions_->setText(controller_.dateInstructions());
+        dateText_->setText(controller_.dateText());
+        dateOrderPrompt_->setCurrentIndex(
+            std::max(0, dateOrderPrompt_->findData(controller_.dateOrderPromptTag())));
+        continueDate_->setDefault(true);
+        dateOrderPrompt_->setFocus();
+        break;
+    case ImportController::View::AccountSelection:
+        accounts_->clear();
+        for (const auto& [label, index] : controller_.accountChoices())
+            accounts_->addItem(label, index);
+        continueAccount_->setEnabled(accounts_->count() > 0);
+        continueAccount_->setDefault(true);
+        accounts_->setFocus();
+        break;
+    case ImportController::View::CSVSettings:
+        csvView_->reload();
+        csvView_->importButton()->setDefault(true);
+        csvView_->tableView()->setFocus();
+        break;
+    case ImportController::View::Summary:
+        fillSummary();
+        done_->setDefault(true);
+        done_->setFocus();
+        break;
+    }
+    // The sheet takes the size of the view it shows; only the CSV mapping may be resized.
+    const bool resizable = view == ImportController::View::CSVSettings;
+    for (int index = 0; index < pages_->count(); ++index)
+        pages_->widget(index)->setSizePolicy(
+            index == pages_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+            index == pages_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    setMinimumSize(resizable ? QSize(600, 390) : QSize());
+    adjustSize();
+    if (resizable)
+        resize(std::max(width(), 720), std::max(height(), 420));
+}
+
+void ImportSheet::fillSummary() {
+    const ImportResult& result = controller_.importSummary();
+    summaryTitle_->setText(ImportController::summaryTitle(result));
+    matched_->setText(ImportController::matchedLabel(result));
+    new_->setText(ImportController::newLabel(result));
+    const QString duplicates = ImportController::duplicateLabel(result);
+    duplicate_->setText(duplicates);
+    duplicate_->setVisible(!duplicates.isEmpty());
+}

@@ -1,0 +1,298 @@
+// The import of another application's files, on its own context: accounts, start balances, categories,
+// splits and transfer titles, the date order, and that a failure or an abort leaves the store unchanged.
+
+#include "import/ImportOperation.h"
+#include "import/ImportTestSupport.h"
+#include "import/MergeFixture.h"
+#include "import/QIFReader.h"
+#include "model/SplitSet.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+
+#include <QFile>
+#include <QtTest>
+
+using test::dec;
+
+namespace {
+
+Date day(int year, int month, int dayOfMonth) {
+    return Date::dateWithYear_DL(year, month, dayOfMonth);
+}
+
+// What one run reported.
+struct Outcome {
+    std::optional<ImportOperationResult> finished;
+    std::optional<ImportException> failed;
+    std::optional<QString> saveFailed;
+    QList<std::pair<qint64, qint64>> progress;
+    QStringList labels;
+};
+
+struct OperationFixture : test::MergeFixture {
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString file = seams.filePath(name);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            qFatal("the test file could not be written");
+        return file;
+    }
+    // Runs the operation on this thread, then delivers what it posted and takes its save in.
+    Outcome run(ImportOperation& operation) {
+        Outcome outcome;
+        QObject::connect(&operation, &ImportOperation::finished,
+                         [&](const ImportOperationResult& result) { outcome.finished = result; });
+        QObject::connect(&operation, &ImportOperation::failed,
+                         [&](const ImportException& exception) { outcome.failed = exception; });
+        QObject::connect(&operation, &ImportOperation::saveFailed,
+                         [&](const QString& message) { outcome.saveFailed = message; });
+        QObject::connect(&operation, &ImportOperation::progressChanged, [&](qint64 value, qint64 maximum) {
+            outcome.progress.append({value, maximum});
+        });
+        QObject::connect(&operation, &ImportOperation::progressLabelChanged,
+                         [&](const QString& label) { outcome.labels.append(label); });
+        operation.import();
+        QCoreApplication::processEvents();
+        if (outcome.finished && outcome.finished->notification)
+            context->mergeChangesFromSave(*outcome.finished->notification);
+        return outcome;
+    }
+    qint64 storedTransactions() const { return Transaction::countInContext(*freshContext()); }
+    qint64 storedAccounts() const { return Account::countInContext(*freshContext()); }
+    qint64 storedCategories() const { return CategoryDL::countInContext(*freshContext()); }
+    Account* accountNamed(const QString& name) const {
+        for (Account* candidate : Account::allInContext(*context))
+            if (candidate->name() == name)
+                return candidate;
+        return nullptr;
+    }
+};
+
+const QByteArray kAccountsFile =
+    "!Account\nNEveryday\nTBank\n^\n!Type:Bank\n"
+    "D15/01/2023\nT1500\nPOpening Balance\nL[Everyday]\n^\n"
+    "D16/01/2023\nT-40\nPGrocer\nLFood\n^\n"
+    "D17/01/2023\nT-100\nPLandlord\nMJanuary\nSRent\nEbase\n$-80\nSfood\nEfee\n$-15\n^\n"
+    "D18/01/2023\nT-40\nL[Cash]\n^\n"
+    "!Account\nNVisa\nTCCard\n^\n!Type:CCard\n"
+    "D20/01/2023\nT-9\nPCinema\nLFun\n^\n"
+    "!Account\nNLoan\nTOth L\n^\n!Type:Oth L\n";
+
+} // namespace
+
+class TestImportOperation : public QObject {
+    Q_OBJECT
+private slots:
+    void anAccountsFileBecomesAccountsWithTheirStartBalances() {
+        OperationFixture f;
+        f.category(QStringLiteral("Food"));
+        QVERIFY(f.save());
+        const qint64 categoriesBefore = f.storedCategories();
+        ImportOperation operation(f.store, f.write("accounts.qif", kAccountsFile));
+        operation.setUserSelectedDateFormat(DateOrder::DMY);
+        const Outcome outcome = f.run(operation);
+        QVERIFY2(outcome.finished, outcome.failed ? outcome.failed->what() : "no outcome");
+        QCOMPARE(outcome.finished->accountsAdded.size(), 3);
+        QCOMPARE(outcome.finished->numberOfTransactionsAdded, qint64(4));
+        QCOMPARE(outcome.progress.last(), (std::pair<qint64, qint64>{0, 0})); // "Saving changes..."
+        QVERIFY(outcome.progress.contains(std::pair<qint64, qint64>{5, 5}));
+        QVERIFY(outcome.labels.contains(QStringLiteral("Importing Visa...")));
+
+        Account* checking = f.accountNamed(QStringLiteral("Everyday"));
+        QVERIFY(checking);
+        QCOMPARE(checking->type(), QStringLiteral("checking"));
+        // The opening-balance line is the start balance and no transaction.
+        QCOMPARE(checking->startBalance(), dec("1500"));
+        QCOMPARE(checking->startBalanceDate(), day(2023, 1, 15));
+        QCOMPARE(checking->transactions().size(), 3);
+        QCOMPARE(f.accountNamed(QStringLiteral("Visa"))->type(), QStringLiteral("credit_card"));
+        // Without an opening balance: the day before the earliest transaction, or before today.
+        QCOMPARE(f.accountNamed(QStringLiteral("Visa"))->startBalanceDate(), day(2023, 1, 19));
+        QCOMPARE(f.accountNamed(QStringLiteral("Loan"))->type(), QStringLiteral("other"));
+        QCOMPARE(f.accountNamed(QStringLiteral("Loan"))->startBalanceDate(), day(2023, 1, 19));
+
+        for (const Transaction* transaction : checking->transactions()) {
+            if (transaction->title() == QLatin1String("Landlord")) {
+                // Two split groups with memos, and what they leave of the line's amount without category.
+                QCOMPARE(test::FixtureStore::notation(transaction->splits()),
+                         QStringLiteral("Rent:-80,Food:-15,-:-5"));
+                QCOMPARE(transaction->notes(), QStringLiteral("January / base / fee"));
+            } else if (transaction->amount() == dec("-40") &&
+                       transaction->title() != QLatin1String("Grocer")) {
+                QCOMPARE(transaction->title(), QStringLiteral("To Cash"));
+                QCOMPARE(transaction->splits().first().category()->name(), QStringLiteral("Transfer"));
+            }
+        }
+        // "food" finds the existing Food; Rent, Fun and Transfer are new.
+        QCOMPARE(f.storedCategories(), categoriesBefore + 3);
+        QCOMPARE(outcome.finished->categoriesAdded.size(), 3);
+    }
+
+    void aTransactionsOnlyFileGoesIntoTheTargetAccount() {
+        OperationFixture f;
+        QVERIFY(f.save());
+        const QString file = f.write(
+            "only.qif", "\n\n!Type:Bank\nD01/31/2023\nT-5\nPShop\nC*\n^\nD02/01/2023\nT-6\nPShop\n^\n");
+        ImportOperation operation(f.store, file);
+        operation.setTargetAccountID(f.account->objectID());
+        const Outcome outcome = f.run(operation);
+        QVERIFY2(outcome.finished, outcome.failed ? outcome.failed->what() : "no outcome");
+        QCOMPARE(outcome.labels.value(0), QStringLiteral("Importing 2 transactions..."));
+        QCOMPARE(f.account->transactions().size(), 2);
+        QCOMPARE(f.storedTransactions(), qint64(2));
+        // A line not cleared in the file stays flagged for review.
+        int flagged = 0;
+        for (const Transaction* transaction : f.account->transactions())
+            flagged += transaction->isFlagged() ? 1 : 0;
+        QCOMPARE(flagged, 1);
+    }
+
+    void theDateOrderIsGuessedOrAsked_data() {
+        QTest::addColumn<QByteArray>("dates");
+        QTest::addColumn<bool>("ask");
+        QTest::addColumn<QString>("reason"); // empty: imported
+        QTest::addColumn<QString>("dateFormat");
+        QTest::newRow("certain") << QByteArray("31/01/2023,01/02/2023") << false << ""
+                                 << "";
+        QTest::newRow("certain, asked") << QByteArray("31/01/2023,01/02/2023") << true << "AskForDateFormat"
+                                        << "DMY";
+        QTest::newRow("by counting alone")
+            << QByteArray("01/02/2023,01/03/2023,01/04/2023") << false << "AskForDateFormat"
+            << "MDY";
+        QTest::newRow("none") << QByteArray("01/02/2023,03/04/2023") << false
+                              << "DateFormatCannotBeDetermined"
+                              << "";
+        QTest::newRow("none, asked") << QByteArray("01/02/2023,03/04/2023") << true << "AskForDateFormat"
+                                     << "";
+    }
+    void theDateOrderIsGuessedOrAsked() {
+        QFETCH(QByteArray, dates);
+        QFETCH(bool, ask);
+        QFETCH(QString, reason);
+        QFETCH(QString, dateFormat);
+        OperationFixture f;
+        QVERIFY(f.save());
+        QByteArray text = "!Type:Bank\n";
+        for (const QByteArray& date : dates.split(','))
+            text += "D" + date + "\nT-1\nPA\n^\n";
+        ImportOperation operation(f.store, f.write("dates.qif", text));
+        operation.setTargetAccountID(f.account->objectID());
+        operation.setShouldAskForDateFormat(ask);
+        const Outcome outcome = f.run(operation);
+        if (reason.isEmpty()) {
+            QVERIFY(outcome.finished);
+            return;
+        }
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.failed->name(), QStringLiteral("DateFormatException"));
+        QCOMPARE(outcome.failed->reason(), reason);
+        QCOMPARE(outcome.failed->userInfo().value(QStringLiteral("dateFormat")).toString(), dateFormat);
+        QCOMPARE(f.storedTransactions(), qint64(0));
+    }
+
+    // A date that does not read on a later line: the lines before it are not stored, and the retry with
+    // another order stores each line once.
+    void aFailurePartWayLeavesNothingAndARetryAddsEachLineOnce() {
+        OperationFixture f;
+        QVERIFY(f.save());
+        const QString file = f.write(
+            "late.qif",
+            "!Type:Bank\nD01/02/2023\nT-1\nPA\nLNew\n^\nD01/03/2023\nT-2\nPB\n^\nD31/12/2023\nT-3\nPC\n^\n");
+        const qint64 categories = f.storedCategories();
+        {
+            ImportOperation operation(f.store, file);
+            operation.setTargetAccountID(f.account->objectID());
+            operation.setUserSelectedDateFormat(DateOrder::MDY);
+            const Outcome outcome = f.run(operation);
+            QVERIFY(outcome.failed);
+            QCOMPARE(outcome.failed->reason(), ParsingFailedWithSelectedDateFormat);
+            QCOMPARE(outcome.failed->userInfo().value(QStringLiteral("sampleText")).toString(),
+                     QStringLiteral("31/12/2023"));
+        }
+        QCOMPARE(f.storedTransactions(), qint64(0));
+        QCOMPARE(f.storedCategories(), categories);
+        ImportOperation retry(f.store, file);
+        retry.setTargetAccountID(f.account->objectID());
+        retry.setUserSelectedDateFormat(DateOrder::DMY);
+        QVERIFY(f.run(retry).finished);
+        QCOMPARE(f.storedTransactions(), qint64(3));
+        QCOMPARE(f.storedCategories(), categories + 1);
+    }
+
+    void abortStopsAtTheNextLineAndSavesNothing() {
+        OperationFixture f;
+        QVERIFY(f.save());
+        QByteArray text = "!Type:Bank\n";
+        for (int line = 0; line < 2000; ++line)
+            text += "D31/01/2023\nT-1\nPA\n^\n";
+        auto operation = std::make_unique<ImportOperation>(f.store, f.write("many.qif", text));
+        operation->setTargetAccountID(f.account->objectID());
+        QStringList ends;
+        connect(operation.get(), &ImportOperation::failed, this,
+                [&](const ImportException& exception) { ends.append(exception.name()); });
+        connect(operation.get(), &ImportOperation::finished, this,
+                [&] { ends.append(QStringLiteral("finished")); });
+        operation->abort();
+        operation->start();
+        QTRY_COMPARE(ends.size(), 1);
+        QCOMPARE(ends.first(), QStringLiteral("Abort"));
+        QCOMPARE(f.storedTransactions(), qint64(0));
+    }
+
+    // A file that creates nothing still ends, without a save to wait for.
+    void anImportThatCreatesNothingFinishes() {
+        OperationFixture f;
+        QVERIFY(f.save());
+        ImportOperation operation(f.store, f.write("empty.qif", "!Type:Bank\n"));
+        operation.setTargetAccountID(f.account->objectID());
+        const Outcome outcome = f.run(operation);
+        QVERIFY(outcome.finished);
+        QVERIFY(!outcome.finished->notification);
+        QCOMPARE(outcome.finished->numberOfTransactionsAdded, qint64(0));
+    }
+
+    void aCSVAccountDictionaryGoesThroughTheSameOperation() {
+        OperationFixture f;
+        QVERIFY(f.save());
+        AccountDictionary csv;
+        AccountLine line;
+        line.dateString = QStringLiteral("2023-01-05");
+        line.amount = dec("-3.50");
+        line.payee = QStringLiteral("Coffee");
+        line.splits = {SplitRecord{QStringLiteral("Food"), std::nullopt, std::nullopt}};
+        csv.transactions = {line};
+        ImportOperation operation(f.store, csv);
+        operation.setTargetAccountID(f.account->objectID());
+        QVERIFY(f.run(operation).finished);
+        QCOMPARE(f.account->transactions().size(), 1);
+        const Transaction* made = f.account->transactions().first();
+        QCOMPARE(made->date(), day(2023, 1, 5));
+        QCOMPARE(made->splits().first().category()->name(), QStringLiteral("Food"));
+        QVERIFY(!made->isFlagged());
+    }
+
+    void titlesOfTransferSplits_data() {
+        QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<QString>("title"); // empty: none
+        QTest::newRow("out") << QStringList{"[Cash]"} << QStringList{"-40"} << "To Cash";
+        QTest::newRow("in") << QStringList{"[Cash]"} << QStringList{"40"} << "From Cash";
+        QTest::newRow("even") << QStringList{"[Cash]", "[Cash]"} << QStringList{"-40", "40"} << "Cash";
+        QTest::newRow("two accounts")
+            << QStringList{"[Cash]", "[Brokerage]"} << QStringList{"-50", "50"} << "Brokerage and Cash";
+        QTest::newRow("not all transfers") << QStringList{"[Cash]", "Food"} << QStringList{"-1", "-2"} << "";
+    }
+    void titlesOfTransferSplits() {
+        QFETCH(QStringList, categories);
+        QFETCH(QStringList, amounts);
+        QFETCH(QString, title);
+        QList<SplitRecord> splits;
+        for (int index = 0; index < categories.size(); ++index)
+            splits.append(
+                SplitRecord{categories.at(index), dec(qPrintable(amounts.at(index))), std::nullopt});
+        QCOMPARE(ImportOperation::titleFromTransferSplits(splits).value_or(QString()), title);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImportOperation)
+#include "tst_ImportOperation.moc"

@@ -1,0 +1,618 @@
+// Importing and exporting from the main window: the toolbar's import item and the File and Account menus
+// open the sheets; files are chosen through the file-dialog seam and alerts answered through the alert
+// seam. Each bank file of the fixtures goes into an empty account; files of another application run in
+// the background with progress and Abort.
+
+#include "../../transactions/WindowFixture.h"
+
+#include "import/ui/CSVRowsModel.h"
+#include "import/ui/CSVSettingView.h"
+#include "import/ui/ImportCommands.h"
+#include "import/ui/ImportFromAppSheet.h"
+#include "import/ui/ImportSheet.h"
+#include "import/ui/PopupHeaderView.h"
+#include "import/ui/ReconcileSheet.h"
+#include "shell/CommandRouter.h"
+#include "shell/MenuCommands.h"
+#include "shell/controls/ModalTitleView.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+using namespace transactionstest;
+
+namespace {
+
+QString fixture(const QString& name) {
+    return QStringLiteral(TOVALINDER_TEST_SOURCE_DIR "/import/fixtures/") + name;
+}
+
+// The commands are there before the window is built, as the executable installs them.
+struct ImportCommandsInstalled {
+    ImportCommandsInstalled() { ImportCommands::install(); }
+};
+
+// The main window of WindowFixture with the import commands and one empty checking account, "Bank".
+class ImportWindow : private ImportCommandsInstalled, public WindowFixture {
+public:
+    ImportWindow() {
+        Account* bank = Account::insertInContext(context());
+        bank->setName(QStringLiteral("Bank"));
+        bank->setType(QStringLiteral("checking"));
+        bank->setCurrencyCode(QStringLiteral("USD"));
+        profile.app().save();
+        QCoreApplication::processEvents();
+        bankID = bank->objectID();
+        profile.seams.setFileDialogAnswerer([this](const FileDialogRequest& request) {
+            requests.append(request);
+            return chosenPath;
+        });
+    }
+    ~ImportWindow() {
+        for (const char* command :
+             {"importFromBank", "importFromApp", "reconcileAccount", "export", "exportCSV"})
+            MenuCommands::unregisterPerformer(QString::fromLatin1(command));
+    }
+
+    Account* bank() const { return Account::findByID(bankID, context()); }
+    ImportCommands& commands() const { return ImportCommands::of(profile.app()); }
+    ImportSheet* sheet() const { return commands().importSheet(); }
+    ImportFromAppSheet* appSheet() const { return commands().importFromAppSheet(); }
+    qint64 transactionsIn(const Account* account) const {
+        return account ? account->transactions().size() : -1;
+    }
+    qint64 storedTransactions() const {
+        std::unique_ptr<ObjectContext> fresh = context().store().newContext();
+        return Transaction::countInContext(*fresh);
+    }
+
+    // The toolbar's import item on the account's screen, then the file and Import.
+    void openBankImport(const QString& accountName, const QString& path) {
+        selectInSidebar(accountName);
+        clickToolbar(MainToolbar::kTransactionImport);
+        QTRY_VERIFY(sheet() && sheet()->isVisible());
+        chosenPath = path;
+        QTest::mouseClick(sheet()->chooseButton(), Qt::LeftButton);
+        QVERIFY(sheet()->importButton()->isEnabled());
+        QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
+    }
+    // A file of the test's own, with these bytes.
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = profile.seams.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("the test file could not be written");
+        return path;
+    }
+    // Import from App on the account "Bank", through the menu, up to the button that starts the import.
+    ImportFromAppSheet* openAppImport(const QString& path, bool askForDateFormat = false) {
+        selectInSidebar(QStringLiteral("Bank"));
+        chooseMenu(QStringLiteral("importFromApp"));
+        ImportFromAppSheet* shown = appSheet();
+        if (!shown || !shown->isVisible())
+            return nullptr;
+        chosenPath = path;
+        QTest::mouseClick(shown->chooseButton(), Qt::LeftButton);
+        if (askForDateFormat)
+            shown->askForFormatCheckbox()->click();
+        QTest::mouseClick(shown->importButton(), Qt::LeftButton);
+        return shown;
+    }
+    // The menu command, once the menus show it enabled.
+    void chooseMenu(const QString& command) {
+        QAction* action = CommandRouter::of(window())->action(command);
+        QVERIFY2(action, qPrintable(command));
+        QTRY_VERIFY2(action->isEnabled(), qPrintable(command));
+        action->trigger();
+    }
+    // Maps the CSV view's columns through its header menus: Date, Payee, Amount with a header row.
+    void mapDatePayeeAmount(CSVSettingView* view) {
+        const QStringList titles{QStringLiteral("Date"), QStringLiteral("Payee"), QStringLiteral("Amount")};
+        for (int column = 0; column < 3; ++column) {
+            chooseFromHeaderMenu(view, column, titles.at(column));
+        }
+        QTest::mouseClick(view->hasHeaderCheckbox(), Qt::LeftButton, {},
+                          QPoint(4, view->hasHeaderCheckbox()->height() / 2));
+    }
+    // Clicks the column's header and picks the menu item of that title when the menu shows.
+    void chooseFromHeaderMenu(CSVSettingView* view, int column, const QString& title) {
+        bool picked = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions())
+                if (action->text() == title) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    picked = true;
+                    return;
+                }
+            menu->close();
+        });
+        const QRect section = view->headerView()->sectionRect(column);
+        QTest::mouseClick(view->headerView()->viewport(), Qt::LeftButton, {}, section.center());
+        QVERIFY2(picked, qPrintable(title));
+    }
+
+    ObjectID bankID;
+    QString chosenPath;
+    QList<FileDialogRequest> requests;
+};
+
+} // namespace
+
+class tst_ImportScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void eachBankFixtureImportsOrSaysWhy_data();
+    void eachBankFixtureImportsOrSaysWhy();
+    void theSameFileTwiceAddsNothing();
+    void aFileOfTwoStatementsAsksWhichAccount();
+    void csvColumnsAreMappedThroughTheHeaderAndRemembered();
+    void aDateOrderFoundByCountingIsConfirmedFirst();
+    void namesAndExtensionsTheBankImportRefuses();
+    void datesThatNeverReadBringAdviceOnTheFourthTry();
+    void theImportSettingsAreKeptOnTheAccount();
+    void anAccountsFileOfAnotherApplicationBecomesAccounts();
+    void abortLeavesTheDatabaseAsItWasWhileTheWindowAnswers();
+    void aFailedImportRetriedAfterTheDateFormatAddsEachLineOnce();
+    void anImportThatCreatesNothingEnds();
+    void reconcileShowsWhatDoesNotMatch();
+    void exportsWriteTheAccountThroughTheSavePanel();
+};
+
+void tst_ImportScreens::eachBankFixtureImportsOrSaysWhy_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("added");     // -1: an alert instead of a summary
+    QTest::addColumn<QString>("alert"); // a part of the alert's informative text: the reader's reason
+    QTest::newRow("sgml") << "sgml_checking.ofx" << 3 << "";
+    QTest::newRow("sgml crlf") << "sgml_checking_crlf.ofx" << 3 << "";
+    QTest::newRow("credit card") << "creditcard.qfx" << 2 << "";
+    QTest::newRow("cdata payee") << "cdata_payee.ofx" << 2 << "";
+    QTest::newRow("1252 accents") << "charset1252_accents.ofx" << 1 << "";
+    QTest::newRow("decimal comma") << "decimal_comma.ofx" << 2 << "";
+    QTest::newRow("exponent") << "exponent_trnamt.ofx" << -1 << "it has an exponent";
+    QTest::newRow("shared fitid") << "fitid_shared.ofx" << 2 << "";
+    QTest::newRow("headerless") << "headerless_closed.ofx" << 2 << "";
+    QTest::newRow("payee aggregate") << "payee_aggregate.ofx" << -1
+                                     << "Expected 0 or 1 NAME(s), got 2 instead";
+    QTest::newRow("transfer") << "transfer_acctto.ofx" << -1 << "Expected 1 ACCTID(s), got 2 instead";
+    QTest::newRow("truncated") << "truncated_statement.ofx" << -1 << "lacks the closing balance";
+    QTest::newRow("bad balance") << "bad_balamt.ofx" << -1 << "in BALAMT";
+    QTest::newRow("bad date") << "bad_dtposted.ofx" << -1 << "in DTPOSTED";
+    QTest::newRow("bad amount") << "bad_trnamt.ofx" << -1 << "in TRNAMT";
+    QTest::newRow("investment") << "investment_only.ofx" << -1 << "investment statement";
+    QTest::newRow("html") << "not_ofx_html.ofx" << -1 << "This is not a bank activity file.";
+    QTest::newRow("signon error") << "signon_error.ofx" << -1 << "refused the sign-on";
+    QTest::newRow("bank qif") << "bank.qif" << 3 << "";
+    QTest::newRow("qif 1252") << "bank_1252.qif" << 2 << "";
+    QTest::newRow("qif cr") << "bank_cr.qif" << 3 << "";
+    QTest::newRow("qif empty record") << "bank_empty_record.qif" << 2 << "";
+    QTest::newRow("qif exponent") << "bank_exponent.qif" << -1 << "it has an exponent";
+    QTest::newRow("qif missing date") << "bank_missing_date.qif" << -1 << "Missing date in record.";
+    QTest::newRow("csv blank lines") << "blank_lines_before_header.csv" << 1 << "";
+    QTest::newRow("csv empty payee") << "empty_payee.csv" << 2 << "";
+    QTest::newRow("csv quoted") << "quoted.csv" << 2 << "";
+    QTest::newRow("csv semicolon") << "semicolon_latin1.csv" << 2 << "";
+    QTest::newRow("csv utf16") << "tabs_utf16.csv" << 2 << "";
+    QTest::newRow("csv trailing") << "trailing_blank.csv" << 2 << "";
+    QTest::newRow("csv unbalanced") << "unbalanced_quote.csv" << -1 << "never closed";
+    QTest::newRow("accounts file") << "app_accounts.qif" << -1 << "This file holds the accounts of another";
+}
+
+void tst_ImportScreens::eachBankFixtureImportsOrSaysWhy() {
+    QFETCH(QString, file);
+    QFETCH(int, added);
+    QFETCH(QString, alert);
+    ImportWindow f;
+    f.openBankImport(QStringLiteral("Bank"), fixture(file));
+    ImportSheet* sheet = f.sheet();
+    // The questions a file may raise: the mapping of a CSV file, the order of its dates.
+    for (int step = 0; step < 4; ++step) {
+        if (sheet->currentView() == ImportController::View::CSVSettings) {
+            f.mapDatePayeeAmount(sheet->csvView());
+            QTest::mouseClick(sheet->csvView()->importButton(), Qt::LeftButton);
+        } else if (sheet->currentView() == ImportController::View::DateOrder) {
+            QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+        } else {
+            break;
+        }
+    }
+    const QString outcome =
+        sheet->currentView() == ImportController::View::Summary
+            ? QStringLiteral("summary: %1 | %2 | %3 | %4")
+                  .arg(sheet->summaryTitle()->text(), sheet->matchedLabel()->text(),
+                       sheet->newLabel()->text(), sheet->duplicateLabel()->text())
+            : QStringLiteral("alert: %1 | %2")
+                  .arg(f.profile.alerts.isEmpty() ? QString() : f.profile.alerts.last().messageText,
+                       f.profile.alerts.isEmpty() ? QString() : f.profile.alerts.last().informativeText);
+    if (added >= 0) {
+        QCOMPARE(sheet->currentView(), ImportController::View::Summary);
+        QCOMPARE(f.transactionsIn(f.bank()), qint64(added));
+        // The list shows the imported lines of the account, which is selected.
+        QCOMPARE(f.profile.app().selectedSourceListItem().objectID, f.bankID);
+        QTRY_COMPARE(f.list().model()->rowCount(), added);
+    } else {
+        QVERIFY2(!f.profile.alerts.isEmpty(), qPrintable(outcome));
+        const AlertRequest& shown = f.profile.alerts.last();
+        QCOMPARE(shown.messageText, QStringLiteral("The selected file could not be imported."));
+        QVERIFY2(shown.informativeText.contains(alert), qPrintable(outcome));
+        QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+    }
+}
+
+void tst_ImportScreens::theSameFileTwiceAddsNothing() {
+    ImportWindow f;
+    f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    QCOMPARE(f.sheet()->summaryTitle()->text(), QStringLiteral("3 transactions were imported"));
+    QCOMPARE(f.sheet()->newLabel()->text(), QStringLiteral("3 were new transactions"));
+    QVERIFY(!f.sheet()->duplicateLabel()->isVisibleTo(f.sheet()));
+    // The first statement sets the start balance so that the balance is the bank's.
+    QCOMPARE(f.bank()->balance(), test::dec("1237.50"));
+    shelltest::screenshot(f.sheet(), QStringLiteral("import-summary"));
+    QTest::mouseClick(f.sheet()->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.sheet()->isVisible());
+
+    const qint64 stored = f.storedTransactions();
+    f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    QCOMPARE(f.sheet()->summaryTitle()->text(), QStringLiteral("0 transactions were imported"));
+    QCOMPARE(f.sheet()->duplicateLabel()->text(), QStringLiteral("3 duplicates were not imported"));
+    QVERIFY(f.sheet()->duplicateLabel()->isVisibleTo(f.sheet()));
+    QCOMPARE(f.storedTransactions(), stored);
+    QCOMPARE(f.bank()->balance(), test::dec("1237.50"));
+}
+
+void tst_ImportScreens::aFileOfTwoStatementsAsksWhichAccount() {
+    ImportWindow f;
+    f.openBankImport(QStringLiteral("Bank"), fixture("two_statements.ofx"));
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::AccountSelection);
+    QCOMPARE(f.sheet()->modalTitleView()->title(), QStringLiteral("Choose Account"));
+    QComboBox* accounts = f.sheet()->accountsPopup();
+    QCOMPARE(accounts->count(), 2);
+    QCOMPARE(accounts->itemText(0), QStringLiteral("Checking xxxxHK-1"));
+    QCOMPARE(accounts->itemText(1), QStringLiteral("Credit Card xxxxCC-2"));
+    accounts->setCurrentIndex(0);
+    QTest::keyClick(f.sheet(), Qt::Key_Return);
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(1));
+}
+
+void tst_ImportScreens::csvColumnsAreMappedThroughTheHeaderAndRemembered() {
+    ImportWindow f;
+    f.openBankImport(QStringLiteral("Bank"), fixture("quoted.csv"));
+    ImportSheet* sheet = f.sheet();
+    QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
+    CSVSettingView* view = sheet->csvView();
+    QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(
+        view->instructionField()->text(),
+        QStringLiteral("Please identify the date, payee and amount fields below by clicking on their column "
+                       "headers."));
+    QVERIFY(!view->importButton()->isEnabled());
+    QVERIFY(view->model()->isGreyed(1, 0));
+    for (int column = 0; column < view->model()->columnCount(); ++column) {
+        QVERIFY(view->tableView()->columnWidth(column) >= 80);
+        QVERIFY(view->tableView()->columnWidth(column) <= 160);
+    }
+    f.chooseFromHeaderMenu(view, 0, QStringLiteral("Date"));
+    f.chooseFromHeaderMenu(view, 1, QStringLiteral("Payee"));
+    QVERIFY(!view->model()->isGreyed(1, 0));
+    QVERIFY(!view->importButton()->isEnabled());
+    f.chooseFromHeaderMenu(view, 2, QStringLiteral("Amount"));
+    QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Amount"));
+    QVERIFY(view->importButton()->isEnabled());
+    // The deposit and withdrawal option drops Amount; the sign option is then disabled.
+    view->separateDepositWithdrawalCheckbox()->click();
+    QVERIFY(!view->importButton()->isEnabled());
+    QVERIFY(!view->separateAmountSignCheckbox()->isEnabled());
+    QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QString());
+    view->separateDepositWithdrawalCheckbox()->click();
+    // With the keyboard: Space on a cell of the column opens its menu.
+    view->tableView()->setFocus();
+    view->tableView()->setCurrentIndex(view->model()->index(1, 2));
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 2); // the blank item and Amount, the one field left
+        menu->setActiveAction(menu->actions().at(1));
+        QTest::keyClick(menu, Qt::Key_Return);
+        picked = true;
+    });
+    QTest::keyClick(view->tableView(), Qt::Key_Space);
+    QVERIFY(picked);
+    QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Amount"));
+    // Without the header option the header row's date does not read: an alert names it.
+    f.profile.alerts.clear();
+    QTest::mouseClick(view->importButton(), Qt::LeftButton);
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("This text \"Date\" does not look like a date."));
+    QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
+    view->hasHeaderCheckbox()->click();
+    QVERIFY(view->model()->isGreyed(0, 0));
+    sheet->resize(760, 460);
+    shelltest::screenshot(sheet, QStringLiteral("import-csv-mapping"));
+    QTest::mouseClick(view->importButton(), Qt::LeftButton);
+    // Every date reads month first and day first alike: the order is confirmed before the import.
+    QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+    QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    QCOMPARE(sheet->currentView(), ImportController::View::Summary);
+    const qint64 imported = f.transactionsIn(f.bank());
+    QVERIFY(imported > 0);
+    QVERIFY(!f.bank()->csvImportSettings().isEmpty());
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+
+    // The remembered mapping reads the next file of the account at once.
+    f.openBankImport(QStringLiteral("Bank"), fixture("quoted.csv"));
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
+    QCOMPARE(f.sheet()->duplicateLabel()->text(),
+             QStringLiteral("%1 duplicates were not imported").arg(imported));
+}
+
+void tst_ImportScreens::aDateOrderFoundByCountingIsConfirmedFirst() {
+    ImportWindow f;
+    const QString path =
+        f.writeFile(QStringLiteral("counted.qif"),
+                    "!Type:Bank\nD01/02/2023\nT-1\nPA\n^\nD01/03/2023\nT-2\nPB\n^\nD01/04/2023\nT-3\nPC\n"
+                    "^\n");
+    f.openBankImport(QStringLiteral("Bank"), path);
+    ImportSheet* sheet = f.sheet();
+    QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
+    QCOMPARE(sheet->dateText()->text(), QStringLiteral("01/02/2023"));
+    // Three distinct middle numbers against one first: the guess is month first, and only a guess.
+    QCOMPARE(sheet->dateOrderPopupPrompt()->currentData().toInt(), ImportController::kMDY);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+    QVERIFY(f.bank()->qifDateOrder().isEmpty());
+    sheet->dateOrderPopupPrompt()->setCurrentIndex(
+        sheet->dateOrderPopupPrompt()->findData(ImportController::kDMY));
+    QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    QCOMPARE(sheet->currentView(), ImportController::View::Summary);
+    QCOMPARE(f.bank()->qifDateOrder(), QStringLiteral("DMY"));
+    QList<int> months;
+    for (const Transaction* transaction : f.bank()->transactions())
+        months.append(transaction->date().month_DL());
+    QCOMPARE(months, QList<int>({2, 3, 4}));
+}
+
+void tst_ImportScreens::namesAndExtensionsTheBankImportRefuses() {
+    ImportWindow f;
+    const QString path = f.writeFile(QStringLiteral("statement.txt"), "hello");
+    f.openBankImport(QStringLiteral("Bank"), path);
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("The file \"statement.txt\" cannot be imported."));
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
+}
+
+void tst_ImportScreens::datesThatNeverReadBringAdviceOnTheFourthTry() {
+    ImportWindow f;
+    f.bank()->setQifDateOrder(QStringLiteral("MDY"));
+    f.profile.app().save();
+    // Day 32 and month 13: no order makes a day of it.
+    f.openBankImport(QStringLiteral("Bank"),
+                     f.writeFile(QStringLiteral("never.qif"), "!Type:Bank\nD32/13/2023\nT-1\nPA\n^\n"));
+    ImportSheet* sheet = f.sheet();
+    QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
+    QCOMPARE(
+        sheet->dateInstructions()->text(),
+        QStringLiteral(
+            "Dates could not be parsed with the date format specified. Please select a new date format."));
+    QCOMPARE(sheet->dateText()->text(), QStringLiteral("32/13/2023"));
+    for (int attempt = 2; attempt <= 4; ++attempt)
+        QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText, QStringLiteral("Looks like you are having problem."));
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+    // Cancel leaves the file and the account as they were.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTRY_VERIFY(!sheet->isVisible());
+}
+
+void tst_ImportScreens::theImportSettingsAreKeptOnTheAccount() {
+    ImportWindow f;
+    f.selectInSidebar(QStringLiteral("Bank"));
+    f.clickToolbar(MainToolbar::kTransactionImport);
+    ImportSheet* sheet = f.sheet();
+    QTRY_VERIFY(sheet && sheet->isVisible());
+    QTest::mouseClick(sheet->settingsButton(), Qt::LeftButton);
+    QCOMPARE(sheet->currentView(), ImportController::View::Settings);
+    QCOMPARE(sheet->dateOrderPopupSettings()->currentData().toInt(), ImportController::kAutomatic);
+    sheet->dateOrderPopupSettings()->setCurrentIndex(
+        sheet->dateOrderPopupSettings()->findData(ImportController::kDMY));
+    sheet->specialBanksPopup()->setCurrentIndex(
+        sheet->specialBanksPopup()->findData(ImportController::kIgnoreFitIDs));
+    QTest::keyClick(sheet->specialBanksPopup(), Qt::Key_Return);
+    QCOMPARE(sheet->currentView(), ImportController::View::Main);
+    QCOMPARE(f.bank()->qifDateOrder(), QStringLiteral("DMY"));
+    QCOMPARE(f.bank()->specialBank(), std::optional<qint64>(0));
+    // Automatic forgets the order, so that the next file's dates are guessed again.
+    QTest::mouseClick(sheet->settingsButton(), Qt::LeftButton);
+    QCOMPARE(sheet->specialBanksPopup()->currentData().toInt(), ImportController::kIgnoreFitIDs);
+    sheet->dateOrderPopupSettings()->setCurrentIndex(0);
+    sheet->specialBanksPopup()->setCurrentIndex(0);
+    QTest::keyClick(sheet->specialBanksPopup(), Qt::Key_Return);
+    QVERIFY(f.bank()->qifDateOrder().isEmpty());
+    QCOMPARE(f.bank()->specialBank(), std::nullopt);
+}
+
+void tst_ImportScreens::anAccountsFileOfAnotherApplicationBecomesAccounts() {
+    ImportWindow f;
+    const qint64 accountsBefore = Account::countInContext(f.context());
+    f.chooseMenu(QStringLiteral("importFromApp"));
+    ImportFromAppSheet* sheet = f.appSheet();
+    QTRY_VERIFY(sheet && sheet->isVisible());
+    f.chosenPath = fixture("app_accounts.qif");
+    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    // Its dates (01/02/2023, 01/03/2023) read in either order: the guess is shown to be confirmed.
+    QTRY_COMPARE(sheet->currentView(), ImportFromAppController::View::DateFormat);
+    QCOMPARE(sheet->dateFormatSheetMessage()->text(),
+             QStringLiteral("Month, Day, Year is the automatically determined date format."));
+    QCOMPARE(sheet->dateFormatPopup()->currentText(), QStringLiteral("Month, Day, Year"));
+    QCOMPARE(Account::countInContext(f.context()), accountsBefore);
+    QTest::keyClick(sheet->dateFormatPopup(), Qt::Key_Return);
+    QTRY_VERIFY(!sheet->isVisible());
+    QVERIFY2(f.profile.alerts.isEmpty(), qPrintable(f.profile.alerts.value(0).informativeText));
+    QVERIFY(Account::countInContext(f.context()) > accountsBefore);
+    // The sidebar shows the new accounts from the merged save.
+    QTRY_VERIFY(!f.window()
+                     ->sourceList()
+                     ->model()
+                     ->match(f.window()->sourceList()->model()->index(0, 0), Qt::DisplayRole,
+                             QStringLiteral("Checking"), -1, Qt::MatchExactly | Qt::MatchRecursive)
+                     .isEmpty());
+    QCOMPARE(f.storedTransactions(), Transaction::countInContext(f.context()));
+}
+
+void tst_ImportScreens::abortLeavesTheDatabaseAsItWasWhileTheWindowAnswers() {
+    ImportWindow f;
+    QByteArray large("!Type:Bank\n");
+    for (int line = 0; line < 40000; ++line)
+        large.append(QStringLiteral("D%1/%2/2023\nT-%3.25\nPPayee %4\nLCategory %5\n^\n")
+                         .arg(line % 12 + 1)
+                         .arg(line % 28 + 1)
+                         .arg(line % 97)
+                         .arg(line)
+                         .arg(line % 7)
+                         .toUtf8());
+    const QString path = f.writeFile(QStringLiteral("large.qif"), large);
+    const qint64 stored = f.storedTransactions();
+    const qint64 categories = CategoryDL::countInContext(f.context());
+
+    ImportFromAppSheet* sheet = f.openAppImport(path);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->currentView(), ImportFromAppController::View::AccountSelection);
+    QCOMPARE(sheet->accountPopupButton()->currentText(), QStringLiteral("Bank"));
+    QTest::mouseClick(sheet->confirmAccountButton(), Qt::LeftButton);
+    QCOMPARE(sheet->currentView(), ImportFromAppController::View::Progress);
+    // The import runs on its own thread: the progress moves while the window's loop turns.
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->progressBar()->maximum() == 40000 && sheet->progressBar()->value() > 0,
+                             20000);
+    QVERIFY(sheet->progressLabel()->text().startsWith(QStringLiteral("Importing 40000 transactions")));
+    shelltest::screenshot(sheet, QStringLiteral("import-from-app-progress"));
+    QTest::mouseClick(sheet->abortButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->currentView(), ImportFromAppController::View::Main, 20000);
+    QVERIFY(f.profile.alerts.isEmpty());
+    QCOMPARE(f.storedTransactions(), stored);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+    QCOMPARE(CategoryDL::countInContext(f.context()), categories);
+}
+
+void tst_ImportScreens::aFailedImportRetriedAfterTheDateFormatAddsEachLineOnce() {
+    ImportWindow f;
+    // Read month first, the third date is no day; read day first (as its 31 says), every date is one.
+    const QString path = f.writeFile(
+        QStringLiteral("late-bad-date.qif"),
+        "!Type:Bank\nD01/02/2023\nT-1\nPA\n^\nD01/03/2023\nT-2\nPB\n^\nD31/12/2023\nT-3\nPC\n^\n");
+    const qint64 stored = f.storedTransactions();
+    ImportFromAppSheet* sheet = f.openAppImport(path, true); // the guess is shown for confirmation
+    QVERIFY(sheet);
+    QTest::mouseClick(sheet->confirmAccountButton(), Qt::LeftButton);
+    QTRY_COMPARE(sheet->currentView(), ImportFromAppController::View::DateFormat);
+    QCOMPARE(sheet->dateFormatSheetMessage()->text(),
+             QStringLiteral("Day, Month, Year is the automatically determined date format."));
+    // Month first fails on the third line, after two lines were made: they go with the failed run.
+    sheet->dateFormatPopup()->setCurrentIndex(
+        sheet->dateFormatPopup()->findText(QStringLiteral("Month, Day, Year")));
+    QTest::mouseClick(sheet->confirmDateFormatButton(), Qt::LeftButton);
+    QTRY_COMPARE(sheet->modalTitleView()->title(), QStringLiteral("Please choose another date format."));
+    QCOMPARE(sheet->currentView(), ImportFromAppController::View::DateFormat);
+    QCOMPARE(sheet->sampleDate()->text(), QStringLiteral("31/12/2023"));
+    QCOMPARE(sheet->dateFormatPopup()->findText(QStringLiteral("Month, Day, Year")), -1);
+    QCOMPARE(f.storedTransactions(), stored);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+    sheet->dateFormatPopup()->setCurrentIndex(
+        sheet->dateFormatPopup()->findText(QStringLiteral("Day, Month, Year")));
+    QTest::mouseClick(sheet->confirmDateFormatButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(3));
+    QCOMPARE(f.storedTransactions(), stored + 3);
+    QCOMPARE(f.profile.app().selectedSourceListItem().objectID, f.bankID);
+}
+
+void tst_ImportScreens::anImportThatCreatesNothingEnds() {
+    ImportWindow f;
+    ImportFromAppSheet* sheet = f.openAppImport(f.writeFile(QStringLiteral("nothing.qif"), "!Type:Bank\n"));
+    QVERIFY(sheet);
+    QTest::mouseClick(sheet->confirmAccountButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText, QStringLiteral("No transaction was imported."));
+}
+
+void tst_ImportScreens::reconcileShowsWhatDoesNotMatch() {
+    ImportWindow f;
+    f.selectInSidebar(QStringLiteral("Bank"));
+    f.chooseMenu(QStringLiteral("reconcileAccount"));
+    ReconcileSheet* sheet = f.commands().reconcileSheet();
+    QTRY_VERIFY(sheet && sheet->isVisible());
+    f.chosenPath = fixture("sgml_checking.ofx");
+    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
+    // The lines without a cleared transaction are listed in the sheet, not in the log.
+    const QString findings = sheet->findingsView()->toPlainText();
+    QVERIFY2(findings.contains(QStringLiteral("01/05/2023   -$12.50   CORNER STORE & DELI")),
+             qPrintable(findings));
+    QVERIFY(findings.contains(QStringLiteral("PAYROLL")));
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+
+    // Of two statements the person chooses one; the empty account takes its start balance from it.
+    f.chosenPath = fixture("two_statements.ofx");
+    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
+    QVERIFY(sheet->statementPopup()->isVisibleTo(sheet));
+    QCOMPARE(sheet->statementPopup()->count(), 2);
+    QCOMPARE(sheet->statementPopup()->itemText(0), QStringLiteral("Checking xxxxHK-1"));
+    QTest::mouseClick(sheet->useStatementButton(), Qt::LeftButton);
+    QVERIFY(!sheet->statementPopup()->isVisibleTo(sheet));
+    QCOMPARE(f.bank()->startBalance(), test::dec("11"));
+
+    f.profile.alerts.clear();
+    f.chosenPath = fixture("investment_only.ofx");
+    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QVERIFY(f.profile.alerts.first().informativeText.contains(QStringLiteral("investment statement")));
+}
+
+void tst_ImportScreens::exportsWriteTheAccountThroughTheSavePanel() {
+    ImportWindow f;
+    Transaction* formula = f.transaction(f.bank(), 1, "-12.50", QStringLiteral("=HYPERLINK(\"x\")"));
+    Q_UNUSED(formula)
+    f.profile.app().save();
+    f.selectInSidebar(QStringLiteral("Bank"));
+    const QString csv = f.profile.seams.filePath(QStringLiteral("bank.csv"));
+    f.chosenPath = csv;
+    f.chooseMenu(QStringLiteral("exportCSV"));
+    QCOMPARE(f.requests.last().nameFieldLabel, QStringLiteral("Export As:"));
+    QCOMPARE(f.requests.last().proposedName, QStringLiteral("Bank"));
+    QFile written(csv);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(
+        QString::fromUtf8(written.readAll()),
+        QStringLiteral("Date,Title,Category,Note,Amount\n03/14/2024,\"'=HYPERLINK(\"\"x\"\")\",,,-12.5\n"));
+
+    const QString qif = f.profile.seams.filePath(QStringLiteral("bank.qif"));
+    f.chosenPath = qif;
+    f.chooseMenu(QStringLiteral("export"));
+    QFile qifFile(qif);
+    QVERIFY(qifFile.open(QIODevice::ReadOnly));
+    QVERIFY(qifFile.readAll().startsWith("!Type:Bank\nD14/03/2024\nT-12.5\n"));
+}
+
+QTEST_MAIN(tst_ImportScreens)
+#include "tst_ImportScreens.moc"
