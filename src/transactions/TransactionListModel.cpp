@@ -253,7 +253,7 @@ void TransactionListModel::readSource() {
     // The values that order the rows are read and sorted first, small and plain, and the rows made once,
     // in their place.
     std::vector<OrderValues> order;
-    order.reserve(rows_.capacity());
+    order.reserve(source_ == Source::Given ? size_t(given_.size()) : rows_.capacity());
     readOrderValues(predicate, computesRunningBalances(), [&](OrderValues& read) {
         if (!readsAll || given_.contains(read.rowID))
             order.push_back(std::move(read));
