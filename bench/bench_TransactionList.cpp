@@ -8,6 +8,16 @@
 // opening it, one scroll step (the rows a screen shows, every column's text), and editing one row then
 // saving and updating the list. Goals: open under 100 ms, a scroll step under 16 ms, save and update under
 // 30 ms; the floor of opening is the raw fetch of the same values and their sort.
+//
+// Figures on the shared build machine (loaded by other builds: compare each with its floor of the same
+// run), before and after the list read its order values one row at a time, sorted them small, made each
+// row once and summed its running balances in one pass, and the search read its values row by row:
+//   list open, all accounts               before 101-165 ms (floor 97-132)  after 71-110 ms (floor 105-127)
+//   list open, one account with balances  before 180-236 ms                 after 97-169 ms
+//   edit, save and update one row         before 31-51 ms                   after 10-17 ms
+//   search, many found                    before 225-375 ms (floor 130)     after 193-245 ms (floor 80-133)
+//   search, none found                    before 213 ms                     after 131-192 ms
+// The search is bounded by its fetch: its floor alone is near its goal of 100 ms.
 
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 namespace {
-enum TransactionValue { kTitle, kNotes, kAmount, kCategory, kSplitSet };
+enum TransactionValue { kTitle, kNotes, kCategory, kSplitSet, kAmount };
 enum SplitValue { kPartSet, kPartCategory };
 
 qint64 linkOf(const QVariant& value) {
@@ -77,30 +77,38 @@ QList<ObjectID> TransactionKeywordSearch::matching(const QString& text, const Ob
         names += QLatin1Char(' ');
     }
 
+    QStringList transactionKeys{QStringLiteral("title"), QStringLiteral("notes"), QStringLiteral("category"),
+                                QStringLiteral("splitSet")};
+    if (needleReachesAmounts)
+        transactionKeys.append(QStringLiteral("amount"));
     QList<ObjectID> found;
     QString keywords;
-    for (const ObjectContext::ValueRow& row :
-         context.fetchValues(FetchRequest::forEntity(QStringLiteral("Transaction"), ofAccount),
-                             {QStringLiteral("title"), QStringLiteral("notes"), QStringLiteral("amount"),
-                              QStringLiteral("category"), QStringLiteral("splitSet")})) {
-        keywords.clear();
-        if (const QString title = row.values[kTitle].toString(); !title.isNull())
-            keywords += folder.fold(title) + QLatin1Char(' ');
-        const qint64 splitSet = linkOf(row.values[kSplitSet]);
-        if (splitSet != 0) {
-            keywords += partNames.value(splitSet);
-        } else if (const qint64 category = linkOf(row.values[kCategory]); categoryNames.contains(category)) {
-            keywords += categoryNames.value(category) + QLatin1Char(' ');
-        }
-        if (const QString notes = row.values[kNotes].toString(); !notes.isNull())
-            keywords += folder.fold(notes) + QLatin1Char(' ');
-        if (needleReachesAmounts) {
-            const Decimal amount =
-                row.values[kAmount].isValid() ? row.values[kAmount].value<Decimal>() : Decimal();
-            keywords += amount.absolute_dl().toStringWithFractionDigits(2);
-        }
-        if (keywords.contains(needle))
-            found.append(ObjectID(storeID, QStringLiteral("Transaction"), row.rowID));
-    }
+    const auto appendWord = [&keywords](const QString& folded) {
+        keywords += folded;
+        keywords += QLatin1Char(' ');
+    };
+    context.fetchValues(FetchRequest::forEntity(QStringLiteral("Transaction"), ofAccount), transactionKeys,
+                        [&](qint64 rowID, QVariantList& values) {
+                            keywords.clear();
+                            if (const QString title = values[kTitle].toString(); !title.isNull())
+                                appendWord(folder.fold(title));
+                            const qint64 splitSet = linkOf(values[kSplitSet]);
+                            if (splitSet != 0) {
+                                keywords += partNames.value(splitSet);
+                            } else if (const auto category =
+                                           categoryNames.constFind(linkOf(values[kCategory]));
+                                       category != categoryNames.cend()) {
+                                appendWord(*category);
+                            }
+                            if (const QString notes = values[kNotes].toString(); !notes.isNull())
+                                appendWord(folder.fold(notes));
+                            if (needleReachesAmounts) {
+                                const Decimal amount =
+                                    values[kAmount].isValid() ? values[kAmount].value<Decimal>() : Decimal();
+                                keywords += amount.absolute_dl().toStringWithFractionDigits(2);
+                            }
+                            if (keywords.contains(needle))
+                                found.append(ObjectID(storeID, QStringLiteral("Transaction"), rowID));
+                        });
     return found;
 }

@@ -13,6 +13,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 const QString kTransaction = QStringLiteral("Transaction");
@@ -55,7 +56,8 @@ constexpr qsizetype kLargestIncrementalChange = 500;
 constexpr qsizetype kLargestSelfList = 10000;
 
 // The default order with the packed sortKey prefixes: day descending, sortKey descending, row ascending.
-bool precedes(const TransactionListRow& a, const TransactionListRow& b) {
+// For the rows of the list and for the values that order them as they are read.
+template <class Ordered> bool precedes(const Ordered& a, const Ordered& b) {
     if (a.date != b.date)
         return a.date > b.date;
     if (const int bySortKey =
@@ -63,6 +65,24 @@ bool precedes(const TransactionListRow& a, const TransactionListRow& b) {
         return bySortKey > 0;
     return a.rowID < b.rowID;
 }
+
+// The list's rows from the bottom up: the ascending order that running balances are summed in.
+class RowsFromTheBottom {
+public:
+    explicit RowsFromTheBottom(std::vector<TransactionListRow>& rows) : rows_(rows) {}
+    size_t size() const { return rows_.size(); }
+    int64_t day(size_t position) const { return at(position).date.toMSecsSinceEpoch(); }
+    const TransactionOrder::SortKeyPrefix& prefix(size_t position) const {
+        return at(position).sortKeyPrefix;
+    }
+    const QString& sortKey(size_t position) const { return at(position).sortKey; }
+    const Decimal* amount(size_t position) const { return &at(position).amount; }
+    void setBalance(size_t position, const Decimal& balance) { at(position).runningBalance = balance; }
+
+private:
+    TransactionListRow& at(size_t position) const { return rows_[rows_.size() - 1 - position]; }
+    std::vector<TransactionListRow>& rows_;
+};
 
 qint64 linkOf(const QVariant& value) {
     return value.isValid() ? value.toLongLong() : 0;
@@ -75,6 +95,23 @@ bool changesOrderOrBalance(const QSet<QString>& keys) {
            keys.contains(QStringLiteral("account"));
 }
 } // namespace
+
+// What orders a row (and its amount in an account list), as read, before the row is made.
+struct TransactionListModel::OrderValues {
+    qint64 rowID = 0;
+    Date date;
+    TransactionOrder::SortKeyPrefix sortKeyPrefix;
+    QString sortKey;
+    Decimal amount;
+
+    void moveInto(TransactionListRow& row) {
+        row.rowID = rowID;
+        row.date = date;
+        row.sortKey = std::move(sortKey);
+        row.sortKeyPrefix = sortKeyPrefix;
+        row.amount = amount;
+    }
+};
 
 TransactionListModel::TransactionListModel(ObjectContext& context, QObject* parent)
     : QAbstractTableModel(parent), context_(context) {}
@@ -132,11 +169,7 @@ void TransactionListModel::reload() {
     rows_.clear();
     if (source_ != Source::None) {
         loadLookups();
-        QList<TransactionListRow> fetched = fetchRows(std::nullopt);
-        rows_.reserve(size_t(fetched.size()));
-        for (TransactionListRow& row : fetched)
-            rows_.push_back(std::move(row));
-        sortRows(rows_);
+        readSource();
         computeRunningBalances();
     }
     rebuildIndex();
@@ -175,56 +208,72 @@ void TransactionListModel::loadAccounts() {
         accounts_.insert(row.rowID, {row.values[0].toString(), row.values[1].value<Decimal>()});
 }
 
-QList<TransactionListRow> TransactionListModel::fetchRows(const std::optional<QList<ObjectID>>& only) const {
-    std::optional<Predicate> predicate;
-    bool filterGiven = false;
-    // Named rows are read whatever their source, so that a row that left it is seen leaving.
-    switch (only ? Source::All : source_) {
-    case Source::None:
-        return {};
+std::optional<Predicate> TransactionListModel::sourcePredicate(bool* readsAll) const {
+    *readsAll = false;
+    switch (source_) {
     case Source::Account:
-        predicate = Key(QStringLiteral("account")) ==
-                    ObjectID(context_.store().identifier(), QStringLiteral("Account"), account_);
-        break;
-    case Source::All:
-        break;
+        return Key(QStringLiteral("account")) ==
+               ObjectID(context_.store().identifier(), QStringLiteral("Account"), account_);
     case Source::Given:
         if (given_.size() <= kLargestSelfList) {
             QList<ObjectID> ids;
             ids.reserve(given_.size());
             for (const qint64 row : given_)
                 ids.append(transactionID(row));
-            predicate = Predicate::selfIn(ids);
-        } else {
-            filterGiven = true;
+            return Predicate::selfIn(ids);
         }
+        *readsAll = true;
+        return std::nullopt;
+    case Source::None:
+    case Source::All:
         break;
     }
-    if (only)
-        predicate = Predicate::selfIn(*only);
+    return std::nullopt;
+}
 
-    const bool withAmounts = computesRunningBalances() && !only;
-    const QList<ObjectContext::ValueRow> values =
-        context_.fetchValues(FetchRequest::forEntity(kTransaction, predicate), orderKeys(withAmounts));
-    QList<TransactionListRow> rows;
-    rows.reserve(values.size());
-    for (const ObjectContext::ValueRow& value : values) {
-        if (filterGiven && !given_.contains(value.rowID))
-            continue;
-        const QVariantList& v = value.values;
-        TransactionListRow row;
-        row.rowID = value.rowID;
-        row.date = v[kDate].value<Date>();
-        row.sortKey = v[kSortKey].toString();
-        row.sortKeyPrefix = TransactionOrder::prefixOf(row.sortKey);
-        if (withAmounts && v[kAmount].isValid())
-            row.amount = v[kAmount].value<Decimal>();
+void TransactionListModel::readOrderValues(const std::optional<Predicate>& predicate, bool withAmounts,
+                                           const std::function<void(OrderValues&)>& take) const {
+    OrderValues read;
+    context_.fetchValues(FetchRequest::forEntity(kTransaction, predicate), orderKeys(withAmounts),
+                         [&](qint64 rowID, QVariantList& values) {
+                             read.rowID = rowID;
+                             read.date = values[kDate].value<Date>();
+                             read.sortKey = values[kSortKey].toString();
+                             read.sortKeyPrefix = TransactionOrder::prefixOf(read.sortKey);
+                             read.amount = withAmounts && values[kAmount].isValid()
+                                               ? values[kAmount].value<Decimal>()
+                                               : Decimal();
+                             take(read);
+                         });
+}
+
+void TransactionListModel::readSource() {
+    bool readsAll = false;
+    const std::optional<Predicate> predicate = sourcePredicate(&readsAll);
+    // The values that order the rows are read and sorted first, small and plain, and the rows made once,
+    // in their place.
+    std::vector<OrderValues> order;
+    order.reserve(source_ == Source::Given ? size_t(given_.size()) : rows_.capacity());
+    readOrderValues(predicate, computesRunningBalances(), [&](OrderValues& read) {
+        if (!readsAll || given_.contains(read.rowID))
+            order.push_back(std::move(read));
+    });
+    std::sort(order.begin(), order.end(), precedes<OrderValues>);
+    rows_.reserve(order.size());
+    for (OrderValues& read : order) {
+        TransactionListRow& row = rows_.emplace_back();
+        read.moveInto(row);
         if (source_ == Source::Account)
             row.account = account_;
-        rows.append(std::move(row));
     }
-    if (only)
-        readDetails(rows);
+}
+
+QList<TransactionListRow> TransactionListModel::fetchRows(const QList<ObjectID>& only) const {
+    // Named rows are read whatever their source, so that a row that left it is seen leaving.
+    QList<TransactionListRow> rows;
+    readOrderValues(Predicate::selfIn(only), false,
+                    [&](OrderValues& read) { read.moveInto(rows.emplace_back()); });
+    readDetails(rows);
     return rows;
 }
 
@@ -317,23 +366,11 @@ void TransactionListModel::attachSplitParts(QList<TransactionListRow>& rows) con
     }
 }
 
-void TransactionListModel::sortRows(std::vector<TransactionListRow>& rows) const {
-    std::sort(rows.begin(), rows.end(), precedes);
-}
-
 void TransactionListModel::computeRunningBalances() {
     if (!computesRunningBalances())
         return;
-    // The list is kept newest first: read bottom up, it is in the ascending order the balances run in.
-    QList<RunningBalances::Row> input;
-    input.reserve(qsizetype(rows_.size()));
-    for (auto row = rows_.crbegin(); row != rows_.crend(); ++row)
-        input.append({row->date, row->sortKey, row->amount});
-    const QList<Decimal> balances =
-        RunningBalances::computeInOrder(accounts_.value(account_).startBalance, input);
-    const qsizetype last = balances.size() - 1;
-    for (size_t i = 0; i < rows_.size(); ++i)
-        rows_[i].runningBalance = balances[last - qsizetype(i)];
+    RowsFromTheBottom ascending(rows_);
+    RunningBalances::computeInOrder(accounts_.value(account_).startBalance, ascending);
 }
 
 void TransactionListModel::rebuildIndex() {
@@ -364,16 +401,18 @@ bool TransactionListModel::belongs(const TransactionListRow& row) const {
 }
 
 int TransactionListModel::insertionPoint(const TransactionListRow& row) const {
-    return int(std::lower_bound(rows_.begin(), rows_.end(), row, precedes) - rows_.begin());
+    return int(std::lower_bound(rows_.begin(), rows_.end(), row, precedes<TransactionListRow>) -
+               rows_.begin());
 }
 
 int TransactionListModel::placeAfterChange(int at) const {
     const TransactionListRow& row = rows_[size_t(at)];
     const auto begin = rows_.begin();
     if (at > 0 && !precedes(rows_[size_t(at) - 1], row))
-        return int(std::lower_bound(begin, begin + at, row, precedes) - begin);
+        return int(std::lower_bound(begin, begin + at, row, precedes<TransactionListRow>) - begin);
     if (size_t(at) + 1 < rows_.size() && !precedes(row, rows_[size_t(at) + 1]))
-        return int(std::lower_bound(begin + at + 1, rows_.end(), row, precedes) - begin) - 1;
+        return int(std::lower_bound(begin + at + 1, rows_.end(), row, precedes<TransactionListRow>) - begin) -
+               1;
     return at;
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/CurrencyFormatter.h"
 #include "platform/data/ObjectID.h"
+#include "platform/data/Predicate.h"
 #include "platform/foundation/DLDateFormatter.h"
 #include "transactions/TransactionListRow.h"
 
@@ -11,6 +12,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class Account;
@@ -131,16 +134,24 @@ private:
         QString currencyCode;
         Decimal startBalance;
     };
+    struct OrderValues;
 
     void resetTo(Source source, qint64 account, QSet<qint64> given);
     void loadLookups();
     void loadCategories();
     void loadAccounts();
-    QList<TransactionListRow> fetchRows(const std::optional<QList<ObjectID>>& only) const;
+    // The predicate of the source; none with `readsAll` when every transaction is read and the given set
+    // kept from them.
+    std::optional<Predicate> sourcePredicate(bool* readsAll) const;
+    void readOrderValues(const std::optional<Predicate>& predicate, bool withAmounts,
+                         const std::function<void(OrderValues&)>& take) const;
+    // Reads the rows of the source into rows_, in order, with their amounts where balances are computed.
+    void readSource();
+    // The named rows with every value, whatever their source.
+    QList<TransactionListRow> fetchRows(const QList<ObjectID>& only) const;
     void attachSplitParts(QList<TransactionListRow>& rows) const;
     void readDetails(QList<TransactionListRow>& rows) const;
     void ensureDetails(int row) const;
-    void sortRows(std::vector<TransactionListRow>& rows) const;
     void computeRunningBalances();
     void rebuildIndex();
     void reindex(int first, int last);

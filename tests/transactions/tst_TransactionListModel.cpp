@@ -33,6 +33,7 @@ private slots:
     void givenSetAndAllAccounts();
     void categoryAndAccountChangesRefreshWhatRowsShow();
     void rowsBeyondTheFirstPageShowTheirOwnValues();
+    void tiedAndAbsentSortKeysGiveTheBalancesOfTheStore();
 };
 
 // Two transactions of one day: the later-created is listed above, and the lower one's balance leaves the
@@ -253,6 +254,38 @@ void tst_TransactionListModel::rowsBeyondTheFirstPageShowTheirOwnValues() {
         QCOMPARE(model.data(model.index(row, 0), TransactionListModel::PartCountRole).toInt(), row % 7 == 0 ? 2 : 1);
         QCOMPARE(model.rowAt(row).runningBalance, all[row]->runningBalance());
     }
+}
+
+// Rows of one day that tie in sortKey, or have none, leave each other out of their balances, as the store's
+// sum does; so they do after a change moves a row into their day.
+void tst_TransactionListModel::tiedAndAbsentSortKeysGiveTheBalancesOfTheStore() {
+    ListFixture f;
+    Account* checking = f.account("Checking", "USD", test::dec("1000"));
+    QList<Transaction*> all{f.transaction(checking, 3, "-1", "Tie A", "10:00:00.000 same0000"),
+                            f.transaction(checking, 3, "-2", "Tie B", "10:00:00.000 same0000"),
+                            f.transaction(checking, 3, "-4", "No key A"),
+                            f.transaction(checking, 3, "-8", "No key B"),
+                            f.transaction(checking, 3, "-16", "Later", "11:00:00.000 later000"),
+                            f.transaction(checking, 2, "32", "Next day", "09:00:00.000 next0000"),
+                            f.transaction(checking, 1, "-64", "Moving", "10:00:00.000 same0000")};
+    all[2]->setSortKey(QString());
+    all[3]->setSortKey(QString());
+    f.save();
+    TransactionListModel model(f.context());
+    model.showAccount(checking);
+    const auto compareWithTheStore = [&] {
+        QCOMPARE(model.rowCount(), int(all.size()));
+        for (Transaction* t : all)
+            QCOMPARE(model.rowAt(model.rowOf(t)).runningBalance, t->runningBalance());
+    };
+    compareWithTheStore();
+    // Its tie and the rows without a key are left out; the next day counts them all.
+    QCOMPARE(model.rowAt(model.rowOf(all[0])).runningBalance, test::dec("999"));
+    QCOMPARE(model.rowAt(model.rowOf(all[5])).runningBalance, test::dec("1001"));
+    all[6]->setDate(all[0]->date());
+    f.save();
+    model.applyChanges({}, updatedKeys({all[6]}, {"date"}), {});
+    compareWithTheStore();
 }
 
 QTEST_GUILESS_MAIN(tst_TransactionListModel)

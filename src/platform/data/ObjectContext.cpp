@@ -697,6 +697,15 @@ QList<ManagedObject*> ObjectContext::executeFetchRequest(const FetchRequest& req
 
 QList<ObjectContext::ValueRow> ObjectContext::fetchValues(const FetchRequest& request,
                                                           const QStringList& attributeKeys) {
+    QList<ValueRow> result;
+    fetchValues(request, attributeKeys, [&result](qint64 rowID, QVariantList& values) {
+        result.append({rowID, std::move(values)});
+    });
+    return result;
+}
+
+void ObjectContext::fetchValues(const FetchRequest& request, const QStringList& attributeKeys,
+                                const std::function<void(qint64 rowID, QVariantList& values)>& visit) {
     const EntityDescription* entity = impl_->model.entity(request.entityName);
     DL_ASSERT(entity != nullptr, "fetch of an unknown entity");
     Impl::QueryScope query(*impl_);
@@ -719,24 +728,21 @@ QList<ObjectContext::ValueRow> ObjectContext::fetchValues(const FetchRequest& re
         impl_->db->cached(selectText(compiler, columns.join(QStringLiteral(", ")), request));
     DL_ASSERT(statement != nullptr, kStoreFailure);
     compiler.bindAll(*statement);
-    QList<ValueRow> result;
+    QVariantList values;
     while (statement->step()) {
-        ValueRow row;
-        row.rowID = statement->intValue(0);
-        row.values.reserve(types.size());
+        values.resize(types.size()); // the visitor may have moved the last row's list out
         for (qsizetype i = 0; i < types.size(); ++i) {
             const int column = int(i) + 1;
             if (types[i])
-                row.values.append(ValueCodec::fromColumn(*types[i], *statement, column));
+                values[i] = ValueCodec::fromColumn(*types[i], *statement, column);
             else
-                row.values.append(statement->isNull(column) ? QVariant()
-                                                            : QVariant(qint64(statement->intValue(column))));
+                values[i] =
+                    statement->isNull(column) ? QVariant() : QVariant(qint64(statement->intValue(column)));
         }
-        result.append(std::move(row));
+        visit(statement->intValue(0), values);
     }
     DL_ASSERT(!statement->failed(), kStoreFailure);
     statement->reset();
-    return result;
 }
 
 qint64 ObjectContext::countForFetchRequest(const FetchRequest& request) {

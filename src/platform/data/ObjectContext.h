@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -95,6 +96,12 @@ public:
         QVariantList values; // in the order of the keys
     };
     QList<ValueRow> fetchValues(const FetchRequest& request, const QStringList& attributeKeys);
+    // The same values handed over one row at a time, for a caller that keeps them in a form of its own:
+    // no list of rows is built. `values` is the same list for every row, refilled before each call (move
+    // out what is kept, or the whole list). `visit` runs while the query is open and must not use this
+    // context.
+    void fetchValues(const FetchRequest& request, const QStringList& attributeKeys,
+                     const std::function<void(qint64 rowID, QVariantList& values)>& visit);
 
     // Exact aggregates computed by the store (decimal text summed with Decimal, never floating point).
     Decimal sum(const QString& entityName, const QString& keyPath,
