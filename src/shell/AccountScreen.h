@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
+
 class Account;
 class QString;
 class QWidget;
+class Transaction;
 
 // What the main window asks of the account screen (one account, All Accounts, or search results). The
 // screen is made once, when the main window is built, and lives for the run.
@@ -23,4 +26,6 @@ public:
     virtual bool isAccountSpecific() const = 0;
     // The list's inline editor is open.
     virtual bool editPanelIsOpen() const = 0;
+    // The transactions selected in the list shown (the search results while they show).
+    virtual QList<Transaction*> selectedTransactions() const = 0;
 };

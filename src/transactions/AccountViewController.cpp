@@ -223,6 +223,12 @@ bool AccountViewController::editPanelIsOpen() const {
     return list_->editPanelIsOpen() || (results && results->editPanelIsOpen());
 }
 
+QList<Transaction*> AccountViewController::selectedTransactions() const {
+    TransactionsTableController* results =
+        searchController_ ? searchController_->transactionsTableController() : nullptr;
+    return isShowingSearchView() && results ? results->selectedTransactions() : list_->selectedTransactions();
+}
+
 // ---- Status bar
 
 void AccountViewController::updateStatusMessage(const QString& message) {

@@ -62,6 +62,7 @@ public:
     bool isShowingSearchView() const override;
     bool isAccountSpecific() const override;
     bool editPanelIsOpen() const override;
+    QList<Transaction*> selectedTransactions() const override;
 
     // StatusBarDelegate
     void statusFieldClicked() override;

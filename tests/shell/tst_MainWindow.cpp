@@ -64,6 +64,7 @@ public:
     bool isShowingSearchView() const override { return searching; }
     bool isAccountSpecific() const override { return shown != nullptr; }
     bool editPanelIsOpen() const override { return false; }
+    QList<Transaction*> selectedTransactions() const override { return {}; }
 
     Account* shown = nullptr;
     bool searching = false;

@@ -1,5 +1,7 @@
 #include "shell/developer/DeveloperCommands.h"
 
+#include "shell/AccountScreen.h"
+
 #include "import/banksync/AccountHash.h"
 #include "import/banksync/ui/FinishLinkController.h"
 #include "model/Account.h"
@@ -11,6 +13,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Sheets.h"
+#include "shell/AccountScreen.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
 #include "shell/developer/FakeDataGenerator.h"
@@ -113,6 +116,19 @@ void DeveloperCommands::printSelectedAccount() {
     if (Account* account = Account::findByID(selected.objectID, *app_.managedObjectContext()))
         alert(app_, QStringLiteral("account info"),
               QStringLiteral("Plaid Account ID: %1").arg(account->plaidAccountID()));
+}
+
+// At debug level: the lines name payees and amounts, which the system log does not otherwise get.
+void DeveloperCommands::printSelectedTransactions() {
+    AccountScreen* screen = app_.accountViewController();
+    if (!screen || !app_.isShowingAccountView())
+        return;
+    QStringList lines;
+    for (const Transaction* transaction : screen->selectedTransactions())
+        lines.append(QStringLiteral("%1 %2 \"%3\" %4")
+                         .arg(transaction->objectID().uriRepresentation(), transaction->date().toDayString(),
+                              transaction->title(), transaction->amount().toString()));
+    qDebug().noquote() << QStringLiteral("selected transaction:\n%1").arg(lines.join(u'\n'));
 }
 
 void DeveloperCommands::updateDateOnSampleData() {

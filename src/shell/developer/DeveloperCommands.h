@@ -24,6 +24,7 @@ public:
     void validateAllTransactions();
     void printDatabaseID();
     void printSelectedAccount();
+    void printSelectedTransactions();
     void updateDateOnSampleData();
     void generateFakeData();
     void showNotice();

@@ -30,6 +30,8 @@ QMenu* addTo(AppController& app) {
     add("printDatabaseID", QStringLiteral("Show Database ID"), &DeveloperCommands::printDatabaseID);
     add("printSelectedAccount", QStringLiteral("Show Selected Account"),
         &DeveloperCommands::printSelectedAccount);
+    add("printSelectedTransactions", QStringLiteral("Log Selected Transactions"),
+        &DeveloperCommands::printSelectedTransactions);
     menu->addSeparator();
     add("updateDateOnSampleData", QStringLiteral("Update Dates of Sample Data"),
         &DeveloperCommands::updateDateOnSampleData);

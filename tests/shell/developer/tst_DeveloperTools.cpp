@@ -13,11 +13,15 @@
 #include "model/ScheduledItem.h"
 #include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
+#include "shell/Screens.h"
 #include "shell/developer/DeveloperCommands.h"
 #include "shell/developer/DeveloperMenu.h"
 #include "shell/developer/FakeDataGenerator.h"
 #include "shell/developer/SampleData.h"
 #include "shell/sidebar/SourceList.h"
+#include "transactions/AccountViewController.h"
+#include "transactions/TransactionsTable.h"
+#include "transactions/TransactionsTableView.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -250,6 +254,43 @@ private slots:
         QCOMPARE(Account::countInContext(context()), qint64(0)); // nothing is linked by opening it
         sheet->reject();
         QTRY_VERIFY(!profile_->window()->findChild<FinishLinkController*>());
+    }
+
+    // Last: the account screen it reads stays installed for the rest of the process.
+    void theSelectedTransactionsAreLogged() {
+        Screens::installAll();
+        launch();
+        Account* checking = Account::insertInContext(context());
+        checking->setName(QStringLiteral("Checking"));
+        checking->setType(QStringLiteral("checking"));
+        checking->setCurrencyCode(QStringLiteral("USD"));
+        for (const char* title : {"Bakery", "Cinema"}) {
+            Transaction* transaction = Transaction::insertInContext(context());
+            transaction->setAccount(checking);
+            transaction->setTitle(QString::fromLatin1(title));
+            transaction->setAmount(Decimal(-7));
+            transaction->setDate(day(2026, 3, 2));
+        }
+        profile_->app().save();
+        QVERIFY(!context().hasChanges());
+        profile_->app().showAccount(checking);
+        QTRY_VERIFY(profile_->app().isShowingAccountView());
+        auto* screen = static_cast<AccountViewController*>(profile_->app().accountViewController());
+        screen->listView()->table()->selectAll();
+        QTRY_COMPARE(screen->selectedTransactions().size(), 2);
+
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { logged.append(message); });
+        trigger("printSelectedTransactions");
+        qInstallMessageHandler(previous);
+        const QStringList lines = logged.filter(QStringLiteral("selected transaction:"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().startsWith(QStringLiteral("selected transaction:\n")));
+        QCOMPARE(lines.first().count(u'\n'), 2);
+        QVERIFY(lines.first().contains(QStringLiteral("\"Bakery\" -7")));
+        QVERIFY(lines.first().contains(QStringLiteral("\"Cinema\" -7")));
     }
 };
 

@@ -43,15 +43,17 @@ public:
     bool isShowingSearchView() const override { return false; }
     bool isAccountSpecific() const override { return shown != nullptr; }
     bool editPanelIsOpen() const override { return false; }
+    QList<Transaction*> selectedTransactions() const override { return {}; }
     Account* shown = nullptr;
 
 private:
     QLabel* view_;
 };
 
-const QStringList servedCommands{"newTransaction", "addScheduled", "transfer",        "addAccount",
-                                 "addBudget",      "editAccount",  "editBudget",      "importFromBank",
-                                 "export",         "exportCSV",    "printActiveView", "toggleRunningBalance",
+const QStringList servedCommands{"newTransaction", "addScheduled",      "transfer",
+                                 "addAccount",     "addBudget",         "editAccount",
+                                 "editBudget",     "importFromBank",    "export",
+                                 "exportCSV",      "printActiveView",   "toggleRunningBalance",
                                  "printBreakdown", "exportBreakdownCSV"};
 
 // A launched application with an account screen of the test's own, every sheet command served by a
