@@ -78,6 +78,25 @@ void BM_RefreshAfterSave(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshAfterSave)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// Filling a new yearly budget's limits from the past year (the new-budget sheet's work, on the main
+// thread); undone after each run.
+void BM_EstimateNewBudget(benchmark::State& state) {
+    Screen& shown = screen();
+    for (auto _ : state) {
+        {
+            bench::Stopwatch watch{"estimate"};
+            Budget* made = Budget::insertInContext(*shown.context);
+            made->setName(QStringLiteral("Estimated"));
+            made->setStartDate(shown.budget->startDate());
+            made->setMonths(12);
+            made->estimate();
+            benchmark::DoNotOptimize(made->categoryLimits().size());
+        }
+        shown.context->rollback();
+    }
+}
+BENCHMARK(BM_EstimateNewBudget)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // ---- the floor: tracking both sides, nothing of the screen
 
 void BM_TrackBothSides(benchmark::State& state) {

@@ -37,6 +37,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -117,7 +118,7 @@ public:
     }
 
     // A new engine object, compacting when at least `compactionFiles` files could go (never: -1).
-    void startEngine(int compactionFiles) {
+    void startEngine(int compactionFiles, std::function<void(const QString&)> step = {}) {
         if (store)
             store->setChangeObserver(nullptr);
         engine.reset();
@@ -129,6 +130,7 @@ public:
         configuration.deviceName = QStringLiteral("bench");
         configuration.compactionMinimumFiles = compactionFiles;
         configuration.compactionSizeRatio = 0;
+        configuration.stepForTesting = std::move(step);
         QDir().mkpath(configuration.stateFolder);
         std::shared_ptr<PersistentStore> opened = store;
         std::shared_ptr<GraphSyncConnection::CommittedChanges> changes = committed;
@@ -289,6 +291,13 @@ void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
         }
 
         GraphComputer b(dir.filePath(QStringLiteral("B")), shared, kDeviceB);
+        // Once the join has put its first part in place, a context of the window's keeps saving some of
+        // what it applied.
+        std::unique_ptr<SavesMeanwhile> duringJoin;
+        b.startEngine(-1, [&](const QString& step) {
+            if (step == QLatin1String("applying: part committed") && !duringJoin)
+                duringJoin = std::make_unique<SavesMeanwhile>(b.store);
+        });
         releaseFreedMemory();
         resetPeakMemory();
         const double joinStart = currentMemoryMiB();
@@ -303,6 +312,13 @@ void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
         }
         const double join = seconds(timer);
         const double joinPeak = peakMemoryMiB();
+        if (duringJoin)
+            duringJoin->stop();
+        if (!duringJoin || duringJoin->failed()) {
+            state.SkipWithError(duringJoin ? "a save during the join failed" : "the join came in one part");
+            break;
+        }
+        b.startEngine(-1);
         if (Transaction::countInContext(*b.context) != kTransactions) {
             state.SkipWithError("the baseline was not applied whole");
             break;
@@ -372,28 +388,39 @@ void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
         state.counters["join_s"] = join;
         state.counters["compaction_s"] = compaction;
         state.counters["longest_save_during_attach_ms"] = meanwhile.longestMs();
+        state.counters["longest_save_during_join_ms"] = duringJoin->longestMs();
         state.counters["join_over_insert"] = join / bulkInsert;
         state.counters["save_export_ms"] = saveAndExport * 1000.0 / kSaves;
         state.counters["merge_ms"] = merge * 1000.0 / kSaves;
         state.counters["sync_peak_MiB"] = std::max({attachPeak, joinPeak, compactionPeak});
         // Both computers live in this one process: each step's peak is shown with what the process held
-        // when the step began (the other computer's memory among it).
+        // when the step began (the other computer's memory among it), and beside the goal.
+        constexpr double kPeakGoalMiB = 300;
+        const auto memory = [&](double peak, double start) {
+            return QStringLiteral("%1 MiB  %2x of %3 MiB (at start %4 MiB)")
+                .arg(peak, 6, 'f', 0)
+                .arg(peak / kPeakGoalMiB, 4, 'f', 2)
+                .arg(kPeakGoalMiB, 0, 'f', 0)
+                .arg(start, 4, 'f', 0)
+                .toStdString();
+        };
         std::printf(
-            "\n%d transactions (%d split) over the object graph:    time  / bulk insert   peak memory (at "
-            "start)\n"
+            "\n%d transactions (%d split) over the object graph:    time  / bulk insert   peak memory / "
+            "goal\n"
             "  bulk insert (insert + one save; the floor)   %7.2f s                %6.0f MiB\n"
-            "  attach, baseline written                     %7.2f s  %5.2fx        %6.0f MiB (%4.0f MiB)\n"
+            "  attach, baseline written                     %7.2f s  %5.2fx        %s\n"
             "    %d saves meanwhile on another context: the longest took %.1f ms (goal: at most 100 ms)\n"
-            "  join on a second root: attach, first merge   %7.2f s  %5.2fx        %6.0f MiB (%4.0f MiB)\n"
+            "  join on a second root: attach, first merge   %7.2f s  %5.2fx        %s\n"
             "    (goal: within 3x the bulk insert)\n"
+            "    %d saves meanwhile on another context: the longest took %.1f ms (goal: at most 100 ms)\n"
             "  %d single-change saves: save + export %.2f ms each, merge on the other side %.2f ms each\n"
-            "  compaction of %lld change files              %7.2f s  %5.2fx        %6.0f MiB (%4.0f MiB)\n"
-            "  peak memory goal: under 300 MiB\n",
+            "  compaction of %lld change files              %7.2f s  %5.2fx        %s\n",
             kTransactions, kTransactions / kSplitEvery, bulkInsert, bulkInsertPeak, attach,
-            attach / bulkInsert, attachPeak, attachStart, meanwhile.saves(), meanwhile.longestMs(), join,
-            join / bulkInsert, joinPeak, joinStart, kSaves, saveAndExport * 1000.0 / kSaves,
+            attach / bulkInsert, memory(attachPeak, attachStart).c_str(), meanwhile.saves(),
+            meanwhile.longestMs(), join, join / bulkInsert, memory(joinPeak, joinStart).c_str(),
+            duringJoin->saves(), duringJoin->longestMs(), kSaves, saveAndExport * 1000.0 / kSaves,
             merge * 1000.0 / kSaves, qlonglong(filesBefore - filesAfter), compaction, compaction / bulkInsert,
-            compactionPeak, compactionStart);
+            memory(compactionPeak, compactionStart).c_str());
     }
 }
 BENCHMARK(BM_FolderSyncOverObjectGraph)->Iterations(1)->Unit(benchmark::kSecond);

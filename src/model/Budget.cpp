@@ -1,9 +1,13 @@
 #include "model/Budget.h"
 
+#include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/CategoryGroup.h"
 #include "model/CategoryLimit.h"
 #include "model/HomeCurrency.h"
+#include "model/Split.h"
+#include "model/SplitSet.h"
+#include "model/Transaction.h"
 #include "model/helpers/CloudIdentity.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
@@ -135,49 +139,86 @@ QHash<const CategoryDL*, QList<CategoryLimit*>> limitsByCategory(const Budget& b
     return byCategory;
 }
 
-// Every category's home-currency amount over the period, and the uncategorised money, from one grouped
-// query per kind of line. Each line converts on its own, as a category's amount does: lines of one
-// currency and one amount convert alike, so they are counted instead of loaded.
+// Every category's home-currency amount over the period, and the uncategorised money. Each line converts
+// on its own, as a category's amount does (conversions round to cents, so converting a sum would differ).
+// The period's transactions are read once by the date index, and their split lines by their split sets:
+// plain values, no records, no sorting.
 struct PeriodActuals {
     QHash<ObjectID, Decimal> byCategory;
     std::optional<Decimal> uncategorized;
 };
 
-void addLine(PeriodActuals& actuals, const ManagedObject* category, const Decimal& home) {
-    if (category == nullptr)
-        actuals.uncategorized = actuals.uncategorized.value_or(Decimal()) + home;
-    else
-        actuals.byCategory[category->objectID()] += home;
-}
-
-void addLines(PeriodActuals& actuals, ObjectContext& context, HomeCurrency& converter, const QString& entity,
-              const QString& currencyPath, const Predicate& period) {
-    const QList<GroupedSum> rows =
-        context.sumGroupedBy(entity, QStringLiteral("amount"),
-                             {currencyPath, QStringLiteral("amount"), QStringLiteral("category")}, period);
-    for (const GroupedSum& row : rows) {
-        const QString code = row.keys.value(0).toString();
-        const Decimal home =
-            code == converter.homeCode()
-                ? row.sum
-                : converter.toHome(row.keys.value(1).value<Decimal>(), code, "category amount") *
-                      Decimal(int64_t(row.count));
-        addLine(actuals, row.keys.value(2).value<ManagedObject*>(), home);
+class PeriodLines {
+public:
+    PeriodLines(ObjectContext& context, QString store)
+        : context_(context), converter_(context), store_(std::move(store)) {
+        const FetchRequest accounts = FetchRequest::forEntity(Account::entityName(), std::nullopt);
+        for (const ObjectContext::ValueRow& row :
+             context.fetchValues(accounts, {QStringLiteral("currencyCode")}))
+            currencyOfAccount_.insert(row.rowID, row.values.value(0).toString());
     }
-}
 
-PeriodActuals actualsOf(const Date& from, const Date& to, ObjectContext& context) {
-    HomeCurrency converter(context);
-    PeriodActuals actuals;
-    addLines(actuals, context, converter, QStringLiteral("Split"),
-             QStringLiteral("splitSet.transaction.account.currencyCode"),
-             Predicate::between(QStringLiteral("splitSet.transaction.date"), predicateValue(from),
-                                predicateValue(to)));
-    addLines(actuals, context, converter, QStringLiteral("Transaction"),
-             QStringLiteral("account.currencyCode"),
-             Predicate::between(QStringLiteral("date"), predicateValue(from), predicateValue(to)) &&
-                 Key(QStringLiteral("splitSet")).isNull());
-    return actuals;
+    PeriodActuals read(const Date& from, const Date& to) {
+        FetchRequest transactions = FetchRequest::forEntity(
+            Transaction::entityName(),
+            Predicate::between(QStringLiteral("date"), predicateValue(from), predicateValue(to)));
+        // The day index gives this order as it is read; any other order would sort the period first.
+        transactions.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"))};
+        // A split transaction counts by its lines: their split set gives their account's currency.
+        QHash<qint64, QString> currencyOfSplitSet;
+        for (const ObjectContext::ValueRow& row :
+             context_.fetchValues(transactions, {QStringLiteral("account"), QStringLiteral("category"),
+                                                 QStringLiteral("amount"), QStringLiteral("splitSet")})) {
+            const QString code = currencyOfAccount_.value(row.values.value(0).toLongLong());
+            if (row.values.value(3).isValid()) {
+                currencyOfSplitSet.insert(row.values.value(3).toLongLong(), code);
+                continue;
+            }
+            add(row.values.value(1), row.values.value(2), code);
+        }
+        if (!currencyOfSplitSet.isEmpty()) {
+            QVariantList splitSets;
+            splitSets.reserve(currencyOfSplitSet.size());
+            for (auto set = currencyOfSplitSet.cbegin(); set != currencyOfSplitSet.cend(); ++set)
+                splitSets.append(QVariant::fromValue(ObjectID(store_, SplitSet::entityName(), set.key())));
+            const FetchRequest lines = FetchRequest::forEntity(
+                Split::entityName(), Predicate::in(QStringLiteral("splitSet"), splitSets));
+            for (const ObjectContext::ValueRow& row :
+                 context_.fetchValues(lines, {QStringLiteral("splitSet"), QStringLiteral("category"),
+                                              QStringLiteral("amount")}))
+                add(row.values.value(1), row.values.value(2),
+                    currencyOfSplitSet.value(row.values.value(0).toLongLong()));
+        }
+        PeriodActuals actuals;
+        actuals.uncategorized = uncategorized_;
+        const QString category = CategoryDL::entityName();
+        for (auto sum = byCategoryRow_.cbegin(); sum != byCategoryRow_.cend(); ++sum)
+            actuals.byCategory.insert(ObjectID(store_, category, sum.key()), sum.value());
+        return actuals;
+    }
+
+private:
+    void add(const QVariant& categoryRow, const QVariant& amountValue, const QString& code) {
+        const Decimal amount = amountValue.value<Decimal>();
+        const Decimal home =
+            code == converter_.homeCode() ? amount : converter_.toHome(amount, code, "category amount");
+        if (!categoryRow.isValid())
+            uncategorized_ = uncategorized_.value_or(Decimal()) + home;
+        else
+            byCategoryRow_[categoryRow.toLongLong()] += home;
+    }
+
+    ObjectContext& context_;
+    HomeCurrency converter_;
+    QString store_;
+    QHash<qint64, QString> currencyOfAccount_;
+    QHash<qint64, Decimal> byCategoryRow_;
+    std::optional<Decimal> uncategorized_;
+};
+
+PeriodActuals actualsOf(const Budget& budget, ObjectContext& context) {
+    return PeriodLines(context, budget.objectID().storeIdentifier())
+        .read(budget.startDate(), budget.endDate());
 }
 
 BudgetTrackResult buildTrackResult(const QString& side, const QList<LimitLine>& lines,
@@ -377,12 +418,12 @@ QList<LimitLine> trackedLines(Budget& budget) {
 
 BudgetTrackResult Budget::track(const QString& side) {
     const QList<LimitLine> lines = trackedLines(*this);
-    return buildTrackResult(side, lines, actualsOf(startDate(), endDate(), contextOf(*this)));
+    return buildTrackResult(side, lines, actualsOf(*this, contextOf(*this)));
 }
 
 std::pair<BudgetTrackResult, BudgetTrackResult> Budget::trackBothSides() {
     const QList<LimitLine> lines = trackedLines(*this);
-    const PeriodActuals actuals = actualsOf(startDate(), endDate(), contextOf(*this));
+    const PeriodActuals actuals = actualsOf(*this, contextOf(*this));
     return {buildTrackResult(QStringLiteral("expense"), lines, actuals),
             buildTrackResult(QStringLiteral("income"), lines, actuals)};
 }
@@ -421,7 +462,7 @@ bool Budget::isOverBudget(const QVariantMap& row) {
 
 quint64 Budget::countOverBudget() const {
     const BudgetTrackResult result = buildTrackResult(QStringLiteral("expense"), repairedLimits(*this),
-                                                      actualsOf(startDate(), endDate(), contextOf(*this)));
+                                                      actualsOf(*this, contextOf(*this)));
     quint64 count = 0;
     for (const BudgetTrackRow& row : result.progress) {
         if (row.isCategory()) {

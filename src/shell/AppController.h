@@ -223,6 +223,7 @@ private:
     void buildMainWindow();
     void rollBackFailedSave(const Error& error);
     void showMissingScreen();
+    void followFirstAccount();
     void updateUndoActions();
     void replyToApplicationShouldTerminate(bool terminate);
 

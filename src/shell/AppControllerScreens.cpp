@@ -7,6 +7,7 @@
 #include "model/Budget.h"
 #include "planning/budget/BudgetScreen.h"
 #include "planning/scheduled/ScheduledScreen.h"
+#include "platform/data/ChangeFeed.h"
 #include "platform/data/ObjectContext.h"
 #include "reports/breakdown/BreakdownScreen.h"
 #include "reports/trends/TrendsController.h"
@@ -42,6 +43,25 @@ void AppController::showEmptyView() {
     empty->connectBanksSubtitle()->setText(QStringLiteral("Select File > Import > From App from the menu."));
     switchView(empty);
     switchToToolbarItems({});
+    // The first account can come without anyone choosing it (a merge from another computer, an
+    // import): the window then shows it as soon as it is there.
+    connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, &AppController::followFirstAccount,
+            Qt::UniqueConnection);
+    connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, &AppController::followFirstAccount,
+            Qt::UniqueConnection);
+}
+
+void AppController::followFirstAccount() {
+    if (!isShowingEmptyView() || !accountViewController_ ||
+        Account::countInContext(*managedObjectContext()) == 0)
+        return;
+    // Only where the empty view stands for the accounts; a screen this build lacks keeps it.
+    SourceList* sidebar = window_->sourceList();
+    const SidebarItem::Kind selected = sidebar->selectedSourceListItem().kind;
+    if (selected == SidebarItem::Kind::None)
+        sidebar->selectItem({SidebarItem::Kind::AllAccounts, {}});
+    else if (selected == SidebarItem::Kind::AllAccounts || selected == SidebarItem::Kind::Account)
+        sidebar->triggerSelectionDidChange();
 }
 
 bool AppController::isShowingEmptyView() const {

@@ -6,6 +6,7 @@
 #include "platform/data/ManagedObject.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
+#include "platform/data/SortDescriptor.h"
 #include "platform/sync/SyncError.h"
 #include "store/GraphSyncValues.h"
 
@@ -20,6 +21,12 @@
 namespace {
 
 const QString kCloudID = QStringLiteral("cloudID");
+const QString kTransaction = QStringLiteral("Transaction");
+const QString kSplitSet = QStringLiteral("SplitSet");
+const QString kSplit = QStringLiteral("Split");
+const QString kSplits = QStringLiteral("splits");
+const QString kSplitSetKey = QStringLiteral("splitSet");       // a transaction's and a split's
+const QString kTransactionKey = QStringLiteral("transaction"); // a split set's
 
 // Applying remote changes turns capture off for as long as it runs, whatever way it ends, and puts back
 // what was there before.
@@ -62,15 +69,21 @@ GraphSyncConnection::GraphSyncConnection(std::shared_ptr<PersistentStore> store,
         for (const SyncRelationship& relationship : entity->toOne)
             layout.toOne.append({relationship.name, description.relationshipIndex(relationship.name)});
     }
+    // Units are marked when the model has them as this connection knows them: a transaction's split set
+    // (its "splitSet", whose "transaction" is the inverse) and the set's "splits".
+    const EntityDescription* transaction = store_->model().entity(kTransaction);
+    const EntityDescription* splitSet = store_->model().entity(kSplitSet);
+    hasUnits_ = transaction && splitSet && store_->model().entity(kSplit) &&
+                transaction->relationship(kSplitSetKey) && splitSet->relationship(kTransactionKey) &&
+                splitSet->relationship(kSplits) && store_->model().entity(kSplit)->relationship(kSplitSetKey);
     // What the other contexts save is taken in before each of the engine's transactions, so that the
     // records held here never carry values older than the store's.
     std::shared_ptr<OtherSaves> others = otherSaves_;
-    const ObjectContext* own = context_.get();
-    listenerToken_ = store_->addSaveListener([others, own](const SaveNotification& saved) {
-        if (saved.context == own)
-            return;
+    others->own = context_.get();
+    listenerToken_ = store_->addSaveListener([others](const SaveNotification& saved) {
         QMutexLocker lock(&others->mutex);
-        others->pending.append(saved);
+        if (saved.context != others->own)
+            others->pending.append(saved);
     });
 }
 
@@ -121,17 +134,193 @@ bool GraphSyncConnection::forEachObject(const ObjectVisitor& visit) {
     return ok;
 }
 
+namespace {
+constexpr int kPageSize = 1000;
+} // namespace
+
+// The global identifiers of target rows: those the running page knows (a unit's transaction or split
+// set), then, for other targets, every identifier of the target entity, read once on first need.
+class GraphSyncConnection::TargetIdentities {
+public:
+    explicit TargetIdentities(ObjectContext& context) : context_(context) {}
+    QHash<QString, QHash<qint64, QString>> known;
+
+    QString identity(const QString& entity, qint64 row) {
+        if (const auto it = known.constFind(entity); it != known.cend())
+            if (const auto found = it->constFind(row); found != it->cend())
+                return found.value();
+        auto all = all_.find(entity);
+        if (all == all_.end()) {
+            all = all_.insert(entity, {});
+            const EntityDescription* description = context_.model().entity(entity);
+            if (description && description->hasCloudIDAttribute()) {
+                for (const ObjectContext::ValueRow& target :
+                     context_.fetchValues(FetchRequest::forEntity(entity), {kCloudID}))
+                    all->insert(target.rowID, target.values.value(0).toString());
+            } else if (description) {
+                // Known otherwise (a currency by its code): few, read as records.
+                for (ManagedObject* target : context_.executeFetchRequest(FetchRequest::forEntity(entity)))
+                    all->insert(target->objectID().rowID(), target->cloudID());
+            }
+        }
+        return all->value(row);
+    }
+
+private:
+    ObjectContext& context_;
+    QHash<QString, QHash<qint64, QString>> all_;
+};
+
+QStringList GraphSyncConnection::rawKeys(const ValueLayout& layout) {
+    QStringList keys{kCloudID};
+    for (const ValueLayout::Attribute& attribute : layout.attributes)
+        keys.append(attribute.name);
+    for (const ValueLayout::ToOne& relationship : layout.toOne)
+        keys.append(relationship.name);
+    return keys;
+}
+
+QJsonObject GraphSyncConnection::rawValues(const ValueLayout& layout, const QVariantList& row,
+                                           const QStringList& targetEntities, TargetIdentities& targets) {
+    QJsonObject values;
+    qsizetype column = 1;
+    for (const ValueLayout::Attribute& attribute : layout.attributes)
+        values.insert(attribute.name, GraphSyncValues::toJson(attribute.type, row.value(column++)));
+    for (qsizetype i = 0; i < layout.toOne.size(); ++i) {
+        const QVariant target = row.value(column++);
+        values.insert(layout.toOne[i].name,
+                      target.isValid() ? QJsonValue(targets.identity(targetEntities[i], target.toLongLong()))
+                                       : QJsonValue(QJsonValue::Null));
+    }
+    return values;
+}
+
 bool GraphSyncConnection::forEachObjectOf(const QString& entity, const UnitVisitor& visit) {
     if (!context_ || schema_.entity(entity) == nullptr)
         return false;
-    takeInOtherSaves();
-    const QList<ManagedObject*> objects = context_->executeFetchRequest(FetchRequest::forEntity(entity));
-    for (ManagedObject* object : objects) {
-        const QString cloudId = object->cloudID();
-        if (!cloudId.isEmpty())
-            visit(entity, cloudId, valuesOf(object), false);
+    const EntityDescription* description = store_->model().entity(entity);
+    if (description == nullptr)
+        return false;
+    if (!description->hasCloudIDAttribute()) {
+        // Known otherwise (a currency by its code, the one settings record): few, read as records.
+        takeInOtherSaves();
+        for (ManagedObject* object : context_->executeFetchRequest(FetchRequest::forEntity(entity)))
+            if (const QString cloudId = object->cloudID(); !cloudId.isEmpty())
+                visit(entity, cloudId, valuesOf(object), false);
+        return true;
+    }
+    // Read raw, by rows and columns, a page at a time in the order of global identifiers: no record is
+    // made, so that reading a large store holds no more than a page.
+    TargetIdentities targets(*context_);
+    struct Source {
+        const ValueLayout* layout = nullptr;
+        QStringList keys;
+        QStringList targetEntities;
+        int toOneColumn(const QString& name) const { return int(keys.indexOf(name)); }
+    };
+    const auto sourceOf = [&](const QString& name) {
+        Source source;
+        const EntityDescription* described = store_->model().entity(name);
+        source.layout = &layouts_[size_t(described->index)];
+        source.keys = rawKeys(*source.layout);
+        for (const ValueLayout::ToOne& relationship : source.layout->toOne)
+            source.targetEntities.append(
+                described->relationships[size_t(relationship.index)].destinationEntity);
+        return source;
+    };
+    const Source main = sourceOf(entity);
+    const bool transactions = hasUnits_ && entity == kTransaction;
+    const bool splitSets = hasUnits_ && entity == kSplitSet;
+    // A transaction's split set and splits follow it as one unit: it is valid only with all of them.
+    // They are visited with their transaction; in their own entity's turn only those without one.
+    std::optional<Predicate> only;
+    if (splitSets)
+        only = Predicate::isNull(kTransactionKey);
+    else if (hasUnits_ && entity == kSplit)
+        only = Predicate::isNull(kSplitSetKey);
+    const Source splitSetSource = hasUnits_ ? sourceOf(kSplitSet) : Source();
+    const Source splitSource = hasUnits_ ? sourceOf(kSplit) : Source();
+    const auto byOwner = [](const QList<ObjectContext::ValueRow>& rows, int column) {
+        QHash<qint64, QList<const ObjectContext::ValueRow*>> grouped;
+        for (const ObjectContext::ValueRow& row : rows)
+            if (const QVariant owner = row.values.value(column); owner.isValid())
+                grouped[owner.toLongLong()].append(&row);
+        return grouped;
+    };
+    QString after = QStringLiteral(""); // below every identifier, and not null
+    for (;;) {
+        QList<Predicate> conditions{Predicate::compare(kCloudID, Predicate::Operator::Greater, after)};
+        if (only)
+            conditions.append(*only);
+        FetchRequest request = FetchRequest::forEntity(entity, Predicate::andPredicate(conditions));
+        request.sortDescriptors = {SortDescriptor::by(kCloudID)};
+        request.fetchLimit = kPageSize;
+        const QList<ObjectContext::ValueRow> page = context_->fetchValues(request, main.keys);
+        if (page.isEmpty())
+            break;
+        const QString last = page.last().values.value(0).toString();
+        // The units of the page: split sets by their transaction, splits by their split set.
+        QList<ObjectContext::ValueRow> setRows, splitRows;
+        QHash<qint64, QList<const ObjectContext::ValueRow*>> setsOf, splitsOf;
+        if (transactions || splitSets) {
+            const QString ownerKey = transactions ? kTransactionKey + u'.' + kCloudID : kCloudID;
+            if (transactions) {
+                FetchRequest sets = FetchRequest::forEntity(
+                    kSplitSet, Predicate::andPredicate(
+                                   {Predicate::compare(ownerKey, Predicate::Operator::Greater, after),
+                                    Predicate::compare(ownerKey, Predicate::Operator::LessOrEqual, last)}));
+                setRows = context_->fetchValues(sets, splitSetSource.keys);
+                setsOf = byOwner(setRows, splitSetSource.toOneColumn(kTransactionKey));
+                QHash<qint64, QString>& knownTransactions = targets.known[kTransaction];
+                for (const ObjectContext::ValueRow& row : page)
+                    knownTransactions.insert(row.rowID, row.values.value(0).toString());
+            }
+            QHash<qint64, QString>& knownSets = targets.known[kSplitSet];
+            knownSets.clear();
+            for (const ObjectContext::ValueRow& row : transactions ? setRows : page)
+                knownSets.insert(row.rowID, row.values.value(0).toString());
+            const QString splitOwnerKey = kSplitSetKey + u'.' + ownerKey;
+            QList<Predicate> splitConditions{
+                Predicate::compare(splitOwnerKey, Predicate::Operator::Greater, after),
+                Predicate::compare(splitOwnerKey, Predicate::Operator::LessOrEqual, last)};
+            if (splitSets)
+                splitConditions.append(Predicate::isNull(kSplitSetKey + u'.' + kTransactionKey));
+            splitRows = context_->fetchValues(
+                FetchRequest::forEntity(kSplit, Predicate::andPredicate(splitConditions)), splitSource.keys);
+            splitsOf = byOwner(splitRows, splitSource.toOneColumn(kSplitSetKey));
+        }
+        const auto visitSplitSet = [&](const ObjectContext::ValueRow& set, bool continuesUnit) {
+            visit(kSplitSet, set.values.value(0).toString(),
+                  rawValues(*splitSetSource.layout, set.values, splitSetSource.targetEntities, targets),
+                  continuesUnit);
+            for (const ObjectContext::ValueRow* split : splitsOf.value(set.rowID))
+                if (const QString id = split->values.value(0).toString(); !id.isEmpty())
+                    visit(kSplit, id,
+                          rawValues(*splitSource.layout, split->values, splitSource.targetEntities, targets),
+                          true);
+        };
+        for (const ObjectContext::ValueRow& row : page) {
+            const QString cloudId = row.values.value(0).toString();
+            if (splitSets) {
+                visitSplitSet(row, false);
+                continue;
+            }
+            visit(entity, cloudId, rawValues(*main.layout, row.values, main.targetEntities, targets), false);
+            for (const ObjectContext::ValueRow* set : setsOf.value(row.rowID))
+                if (!set->values.value(0).toString().isEmpty())
+                    visitSplitSet(*set, true);
+        }
+        if (transactions)
+            targets.known[kTransaction].clear();
+        after = last;
+        if (page.size() < kPageSize)
+            break;
     }
     return true;
+}
+
+bool GraphSyncConnection::marksUnits() const {
+    return hasUnits_;
 }
 
 ManagedObject* GraphSyncConnection::find(const QString& entity, const QString& cloudId) {
@@ -407,6 +596,28 @@ void GraphSyncConnection::discardCachedState() {
     known_.clear();
     if (context_)
         context_->rollback();
+}
+
+void GraphSyncConnection::releaseRecords() {
+    // A context keeps every record it ever made: after a baseline of a large store, all of them. A new
+    // one (on a connection of its own) starts empty; what the old one held is released with it.
+    if (!context_ || context_->hasChanges())
+        return;
+    std::unique_ptr<ObjectContext> fresh = store_->newContext();
+    if (!fresh)
+        return;
+    fresh->undoManager().disableUndoRegistration();
+    fresh->setChangeCaptureEnabled(context_->isChangeCaptureEnabled());
+    formerTargets_.clear();
+    cascaded_.clear();
+    known_.clear();
+    {
+        // Saves of other contexts until now are in the store, where the new context reads them.
+        QMutexLocker lock(&otherSaves_->mutex);
+        otherSaves_->own = fresh.get();
+        otherSaves_->pending.clear();
+    }
+    context_ = std::move(fresh);
 }
 
 void GraphSyncConnection::useLargePageCache(bool large) {

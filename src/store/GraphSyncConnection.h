@@ -39,6 +39,7 @@ public:
     const SyncSchema& schema() const override { return schema_; }
     bool forEachObject(const ObjectVisitor& visit) override;
     bool forEachObjectOf(const QString& entity, const UnitVisitor& visit) override;
+    bool marksUnits() const override;
     bool exists(const QString& entity, const QString& cloudId) override;
     std::optional<QJsonValue> valueOf(const QString& entity, const QString& cloudId,
                                       const QString& key) override;
@@ -51,6 +52,7 @@ public:
     bool commitTransaction() override;
     void rollbackTransaction() override;
     void discardCachedState() override;
+    void releaseRecords() override;
 
     // Records the merge did not change whose validity follows from records it did: the targets of the
     // changed records' to-one relationships, before and after the change, and theirs in turn (a transaction
@@ -74,6 +76,7 @@ private:
 
     struct OtherSaves {
         QMutex mutex;
+        const ObjectContext* own = nullptr; // the context whose saves are this connection's own
         QList<SaveNotification> pending;
     };
     std::shared_ptr<PersistentStore> store_;
@@ -88,6 +91,7 @@ private:
     // from those records too (a split moved out of a set changes its transaction's sum).
     QList<ManagedObject*> formerTargets_;
     SyncSchema schema_;
+    bool hasUnits_ = false;
     // Per entity of the model (by its index): where each travelling value is in its records, looked up
     // once, so that writing a baseline reads values by position rather than by name.
     struct ValueLayout {
@@ -105,6 +109,10 @@ private:
         QList<ToOne> toOne;
     };
     std::vector<ValueLayout> layouts_;
+    class TargetIdentities;
+    static QStringList rawKeys(const ValueLayout& layout);
+    static QJsonObject rawValues(const ValueLayout& layout, const QVariantList& row,
+                                 const QStringList& targetEntities, TargetIdentities& targets);
     Error lastError_;
     // The records found or made by global identity during the running transaction, by entity.
     QHash<QString, QHash<QString, ManagedObject*>> known_;

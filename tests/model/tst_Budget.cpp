@@ -426,6 +426,81 @@ private slots:
         QCOMPARE(decimalOf(rowNamed(progress, "Uncategorized").value("actual")), test::dec("-5.00"));
     }
 
+    // Tracking reads the period's lines in one pass; each row must still equal the category's own
+    // amount over the period (and "Uncategorized" the period's uncategorised amount), exactly, whatever
+    // changed since. Francs at 0.3 make each line's conversion round, so a sum converted once would differ.
+    void trackedActualsEqualEachCategorysAmountAfterChanges() {
+        store->currency("CHF", "0.3");
+        Account* francs = store->account("Francs", "CHF");
+        CategoryGroup* home = store->group("Home");
+        CategoryDL* rent = store->category("Rent", home);
+        CategoryDL* food = store->category("Food");
+        CategoryDL* salary = store->category("Salary");
+        Budget* budget = store->budget(day(2024, 3, 1), 1);
+        store->limit(budget, rent, "-1000");
+        store->limit(budget, food, "-100");
+        store->limit(budget, salary, "2000");
+        Transaction* groceries = store->transaction(store->dollars, day(2024, 3, 2), "-12.34", food);
+        for (int i = 0; i < 3; ++i)
+            store->transaction(francs, day(2024, 3, 3 + i), "-0.01", food); // -0.03 USD each
+        store->transaction(store->euros, day(2024, 3, 4), "-0.05", food);   // -0.10 USD
+        Transaction* split = store->splitTransaction(
+            francs, day(2024, 3, 6), {{rent, "-700.01"}, {food, "-0.01"}, {nullptr, "-0.02"}});
+        store->transaction(store->euros, day(2024, 3, 31), "1000.00", salary);
+        store->transaction(store->dollars, day(2024, 4, 1), "-50.00", food); // after the period
+        Transaction* loose = store->transaction(francs, day(2024, 3, 7), "-0.04", nullptr);
+        store->save();
+
+        const auto checkEveryRow = [&](const char* after) {
+            const Date from = budget->startDate();
+            const Date to = budget->endDate();
+            const auto [expense, income] = budget->trackBothSides();
+            for (const BudgetTrackResult* side : {&expense, &income})
+                for (const BudgetTrackRow& row : side->progress) {
+                    const QList<BudgetTrackRow> members =
+                        row.isGroup() ? row.categories : QList<BudgetTrackRow>{row};
+                    for (const BudgetTrackRow& member : members) {
+                        if (member.type == BudgetTrackRow::Type::Uncategorized) {
+                            QCOMPARE(member.actual,
+                                     CategoryDL::uncategorizedAmountFromDate(from, to, *store->context)
+                                         .value_or(Decimal()));
+                            continue;
+                        }
+                        const CategoryDL* category = member.categoryLimit->category();
+                        if (member.actual != category->amountFromDate(from, to).value_or(Decimal()))
+                            QFAIL(qPrintable(
+                                QStringLiteral("%1 after %2: %3 tracked, %4 by the category")
+                                    .arg(member.name, QString::fromUtf8(after), member.actual.toString(),
+                                         category->amountFromDate(from, to).value_or(Decimal()).toString())));
+                    }
+                }
+        };
+        checkEveryRow("the first save");
+        QCOMPARE(rowNamed(progressOf(budget->trackExpense().toVariantMap()), "Food")
+                     .value("actual")
+                     .value<Decimal>(),
+                 test::dec("-12.56")); // -12.34, three lines of -0.03, -0.10 and the split's -0.03
+
+        groceries->setAmount(test::dec("-20.00"));
+        store->save();
+        checkEveryRow("a new amount");
+        groceries->setSingleCategory(rent);
+        checkEveryRow("another category, unsaved");
+        store->save();
+        groceries->setDate(day(2024, 2, 29));
+        store->save();
+        checkEveryRow("a day outside the period");
+        test::FixtureStore::split(loose, {{food, "-0.02"}, {salary, "-0.02"}});
+        store->save();
+        checkEveryRow("an uncategorised line split");
+        store->context->deleteObject(split);
+        store->save();
+        checkEveryRow("a split transaction deleted");
+        francs->setCurrencyCode("EUR");
+        store->save();
+        checkEveryRow("an account in another currency");
+    }
+
     void groupRowStandsWhereItsFirstMemberCame() {
         CategoryGroup* home = store->group("Home");
         QList<CategoryDL*> categories{store->category("Rent", home), store->category("Solo"),

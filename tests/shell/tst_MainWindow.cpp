@@ -9,6 +9,7 @@
 #include "model/Budget.h"
 #include "planning/scheduled/ScheduledScreen.h"
 #include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
 #include "reports/trends/TrendsPane.h"
 #include "shell/CommandRouter.h"
 #include "shell/EmptyView.h"
@@ -320,6 +321,43 @@ private slots:
         app.showAccount(account); // an account's screen hides the empty view first
         QVERIFY(app.isShowingAccountViewForAccount());
         QCOMPARE(screenOf(profile).shown, account);
+    }
+
+    // An import saves the first account, a merge from another computer writes it past the main context
+    // and asks every view to read again: either way nobody chose it, and the window shows it all the same.
+    void theFirstAccountThatComesUnchosenReplacesTheEmptyView_data() {
+        QTest::addColumn<bool>("byMerge");
+        QTest::newRow("import") << false;
+        QTest::newRow("merge") << true;
+    }
+    void theFirstAccountThatComesUnchosenReplacesTheEmptyView() {
+        QFETCH(bool, byMerge);
+        Profile profile;
+        profile.launchAndGetStarted();
+        AppController& app = profile.app();
+        QVERIFY(app.isShowingEmptyView());
+        if (byMerge) {
+            Error error;
+            std::unique_ptr<ObjectContext> other = app.managedObjectContext()->store().newContext(&error);
+            QVERIFY(other);
+            Account* account = Account::insertInContext(*other);
+            account->setName("From the laptop");
+            account->setType("checking");
+            account->setCurrencyCode("USD");
+            QVERIFY(other->save(&error));
+            QVERIFY(app.isShowingEmptyView()); // nothing told the window yet
+            CoreDataController::postRefreshViewsNotification(&profile);
+        } else {
+            Account* account = Account::insertInContext(*app.managedObjectContext());
+            account->setName("Imported");
+            account->setType("checking");
+            account->setCurrencyCode("USD");
+            app.save();
+        }
+        QTRY_VERIFY(!app.isShowingEmptyView());
+        QVERIFY(app.isShowingAccountView());
+        QCOMPARE(app.selectedSourceListItem().kind, SidebarItem::Kind::AllAccounts);
+        QCOMPARE(shownItems(profile), AppController::itemsForAccountView());
     }
 
     void theSplitViewKeepsItsLimitsAndTheWindowRemembersItsLayout() {

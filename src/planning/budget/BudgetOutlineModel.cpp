@@ -3,6 +3,7 @@
 #include "model/CategoryLimit.h"
 #include "model/helpers/StringExtensions.h"
 #include "planning/budget/BudgetController.h"
+#include "planning/budget/BudgetNotesImage.h"
 #include "platform/data/ObjectContext.h"
 #include "shell/controls/TrendsDefines.h"
 
@@ -92,6 +93,10 @@ QVariant BudgetOutlineModel::data(const QModelIndex& index, int role) const {
             return row->name;
         if (index.column() == LimitColumn)
             return BudgetController::wholeUnits(row->limit);
+        return {};
+    case Qt::DecorationRole:
+        if (index.column() == FlagColumn && data(index, HasNotesRole).toBool())
+            return BudgetNotesImage::image();
         return {};
     case Qt::ToolTipRole:
         if (index.column() == FlagColumn && data(index, HasNotesRole).toBool())

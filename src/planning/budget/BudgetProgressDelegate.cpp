@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPainterPath>
 
 BudgetProgressDelegate::BudgetProgressDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -19,8 +18,7 @@ QSize BudgetProgressDelegate::sizeHint(const QStyleOptionViewItem& option, const
 
 void BudgetProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
-    if (index.column() == BudgetOutlineModel::ActualColumn ||
-        index.column() == BudgetOutlineModel::FlagColumn) {
+    if (index.column() == BudgetOutlineModel::ActualColumn) {
         // The row's own background (selection, hover) under the painted cell, as in the other columns.
         QStyleOptionViewItem background = option;
         initStyleOption(&background, index);
@@ -30,8 +28,6 @@ void BudgetProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     }
     if (index.column() == BudgetOutlineModel::ActualColumn)
         paintBar(painter, option, index);
-    else if (index.column() == BudgetOutlineModel::FlagColumn)
-        paintFlag(painter, option, index);
     else
         QStyledItemDelegate::paint(painter, option, index);
     paintSeparator(painter, option, index);
@@ -75,28 +71,5 @@ void BudgetProgressDelegate::paintBar(QPainter* painter, const QStyleOptionViewI
         painter->drawRoundedRect(QRectF(bar.left(), bar.top(), width, bar.height()),
                                  BudgetBarGeometry::kCornerRadius, BudgetBarGeometry::kCornerRadius);
     }
-    painter->restore();
-}
-
-void BudgetProgressDelegate::paintFlag(QPainter* painter, const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) const {
-    if (!index.data(BudgetOutlineModel::HasNotesRole).toBool())
-        return;
-    // A small pennant: the limit carries a note.
-    const QRectF cell = option.rect;
-    const QPointF top(cell.center().x() - 4, cell.center().y() - 6);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QColor color = option.state & QStyle::State_Selected
-                             ? option.palette.color(QPalette::HighlightedText)
-                             : TrendsDefines::orange();
-    painter->setPen(QPen(color, 1.5));
-    painter->drawLine(top, top + QPointF(0, 12));
-    QPainterPath pennant;
-    pennant.moveTo(top);
-    pennant.lineTo(top + QPointF(9, 3));
-    pennant.lineTo(top + QPointF(0, 6));
-    pennant.closeSubpath();
-    painter->fillPath(pennant, color);
     painter->restore();
 }

@@ -3,7 +3,8 @@
 #include <QStyledItemDelegate>
 
 // Paints the budget outline's progress cells (the track, the month dots and the filled bar from the
-// row's exact limit and actual amount) and its notes flags; the other columns as usual.
+// row's exact limit and actual amount) and the lines between rows; the other columns as usual (the notes
+// flags are the shared FlagCell's).
 class BudgetProgressDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -20,7 +21,6 @@ private:
     void paintBar(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintSeparator(QPainter* painter, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const;
-    void paintFlag(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     qint64 months_ = 0;
 };

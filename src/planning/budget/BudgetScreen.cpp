@@ -2,6 +2,7 @@
 
 #include "model/Budget.h"
 #include "model/General.h"
+#include "planning/FlagCell.h"
 #include "planning/budget/BudgetOutlineModel.h"
 #include "planning/budget/BudgetOutlineView.h"
 #include "planning/budget/BudgetProgressDelegate.h"
@@ -24,6 +25,7 @@
 #include "store/CoreDataController.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
+#include "transactions/print/TransactionPrintSheet.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -94,6 +96,7 @@ BudgetScreen::BudgetScreen(ObjectContext& context, QWidget* parent)
     delegate_ = new BudgetProgressDelegate(outline_);
     outline_->setModel(model_);
     outline_->setItemDelegate(delegate_);
+    outline_->setItemDelegateForColumn(BudgetOutlineModel::FlagColumn, new FlagCell(outline_));
     outline_->setTreePosition(BudgetOutlineModel::CategoryColumn);
     QHeaderView* header = outline_->header();
     header->setStretchLastSection(true);
@@ -155,6 +158,8 @@ BudgetScreen::BudgetScreen(ObjectContext& context, QWidget* parent)
 
 BudgetScreen::~BudgetScreen() {
     NotificationCenter::defaultCenter().removeObserver(refreshToken_);
+    if (controller_.isShowingTransactions())
+        MenuCommands::unregisterPerformer(QStringLiteral("printBudget"));
 }
 
 void BudgetScreen::showBudget(Budget* budget) {
@@ -308,7 +313,27 @@ void BudgetScreen::loadTransactionsTable() {
             });
 }
 
+void BudgetScreen::printTransactionsShown() {
+    const Budget* budget = controller_.budget();
+    if (!transactionsViewIsShown() || !transactionsTableController_ || budget == nullptr)
+        return;
+    TransactionPrintSheet::showForList(
+        *transactionsTableController_,
+        QStringLiteral("%1 (%2)").arg(controller_.nameOfCategoryOfTransactionsShown(), budget->name()), true,
+        window());
+}
+
 void BudgetScreen::updatePane() {
+    // The budget prints the list its pane shows, and only while it shows one.
+    if (controller_.isShowingTransactions())
+        MenuCommands::registerPerformer(QStringLiteral("printBudget"),
+                                        {[screen = QPointer<BudgetScreen>(this)] {
+                                             if (screen && screen->isVisible())
+                                                 screen->printTransactionsShown();
+                                         },
+                                         {}});
+    else
+        MenuCommands::unregisterPerformer(QStringLiteral("printBudget"));
     if (!controller_.isShowingTransactions()) {
         pane_->hide();
         outline_->selectionModel()->clearSelection();

@@ -37,7 +37,7 @@ public:
     static constexpr double kOutlineShareWithPane = 0.6;
 
     // Registers the menu commands of budgets: "addBudget" and "editBudget" (the next
-    // period is the toolbar's, see handleCommand).
+    // period is the toolbar's, see handleCommand); "printBudget" is registered while the pane shows.
     static void install();
 
     explicit BudgetScreen(ObjectContext& context, QWidget* parent = nullptr);
@@ -71,6 +71,10 @@ public:
     EstimateEditSheet* estimateEditSheet() const { return estimateEditSheet_; }
     NextBudgetSheet* nextBudgetSheet() const { return nextBudgetSheet_; }
     EditBudgetSheet* editBudgetSheet() const { return editBudgetSheet_; }
+
+    // The Print command while the pane shows: the pane's list in the simple layout, titled
+    // "Category (Budget)".
+    void printTransactionsShown();
 
     void rowClicked(const QModelIndex& index, int column);
     void showTooltipForRow(const QModelIndex& index, const QPointF& point);

@@ -7,6 +7,7 @@
 #include "ui_Categories.h"
 
 #include <QHeaderView>
+#include <QTimer>
 
 CategoriesView::CategoriesView(CategoriesController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller), ui_(std::make_unique<Ui::Categories>()),
@@ -68,6 +69,22 @@ QPushButton* CategoriesView::deleteButton() const {
 }
 QWidget* CategoriesView::tip() const {
     return ui_->tip;
+}
+
+void CategoriesView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window takes its size only once shown, and the outline keeps the scroll of its first, smaller
+    // layout: once the window has its size, the pane opens at its selection, or at its first row.
+    QTimer::singleShot(0, this, &CategoriesView::revealSelectionOrTop);
+}
+
+void CategoriesView::revealSelectionOrTop() {
+    CategoriesOutlineView* outline = ui_->outlineView;
+    const QModelIndex current = outline->currentIndex();
+    if (current.isValid() && outline->selectionModel()->isSelected(current))
+        outline->scrollTo(current);
+    else
+        outline->scrollToTop();
 }
 
 void CategoriesView::selectRow(const QModelIndex& index, bool edit, const QString& text) {

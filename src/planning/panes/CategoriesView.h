@@ -27,7 +27,11 @@ public:
     QPushButton* deleteButton() const;
     QWidget* tip() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void revealSelectionOrTop();
     void selectRow(const QModelIndex& index, bool edit, const QString& text);
     void showEmojiTip(bool editing);
     void updateDeleteButton();

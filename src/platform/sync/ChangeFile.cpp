@@ -37,6 +37,20 @@ QJsonObject encodeChange(const SyncChange& change, const QString& fileDevice) {
     }
     if (change.life && change.operation == SyncChange::Operation::Update)
         record[QStringLiteral("l")] = change.life->toKey();
+    if (!change.valueLives.isEmpty()) {
+        // Read by a version that knows lives; an earlier one passes over it.
+        QJsonObject lives;
+        for (auto it = change.valueLives.begin(); it != change.valueLives.end(); ++it) {
+            QJsonObject entry{{QStringLiteral("l"), it.value().toKey()}};
+            if (const auto own = change.ownLifeValues.constFind(it.key());
+                own != change.ownLifeValues.cend()) {
+                entry[QStringLiteral("v")] = own->value;
+                entry[QStringLiteral("s")] = own->stamp.toKey();
+            }
+            lives[it.key()] = entry;
+        }
+        record[QStringLiteral("lv")] = lives;
+    }
     return record;
 }
 
@@ -273,6 +287,29 @@ std::optional<QString> decodeRecord(const QJsonObject& record, const ChangeFileE
             !life->time.isAcceptableFromAnotherComputer())
             return QStringLiteral("bad life stamp");
         change.life = *life;
+    }
+    if (record.contains(QStringLiteral("lv"))) {
+        const QJsonValue lives = record.value(QStringLiteral("lv"));
+        if (!baseline || change.operation != SyncChange::Operation::Insert || !lives.isObject())
+            return QStringLiteral("unexpected lives");
+        const QJsonObject livesObject = lives.toObject();
+        for (auto it = livesObject.begin(); it != livesObject.end(); ++it) {
+            const QJsonObject entry = it.value().toObject();
+            const auto life = SyncStamp::fromKey(entry.value(QStringLiteral("l")).toString());
+            if (!it.value().isObject() || !change.values.contains(it.key()) || !life ||
+                !life->time.isAcceptableFromAnotherComputer())
+                return QStringLiteral("bad life of a value");
+            change.valueLives.insert(it.key(), *life);
+            if (!entry.contains(QStringLiteral("s")) && !entry.contains(QStringLiteral("v")))
+                continue;
+            const auto stamp = SyncStamp::fromKey(entry.value(QStringLiteral("s")).toString());
+            const QJsonValue value = entry.value(QStringLiteral("v"));
+            if (!stamp || !stamp->time.isAcceptableFromAnotherComputer() || value.isUndefined())
+                return QStringLiteral("bad value of a life");
+            if (auto problem = expected.schema->checkValues(change.entity, QJsonObject{{it.key(), value}}))
+                return problem;
+            change.ownLifeValues.insert(it.key(), {value, *stamp});
+        }
     }
     const QJsonValue unit = record.value(QStringLiteral("u"));
     if (!unit.isUndefined() && (!baseline || !unit.isBool()))

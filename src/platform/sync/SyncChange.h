@@ -4,11 +4,18 @@
 
 #include <QHashFunctions>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <optional>
+
+// A value as one life of a record holds it, with the stamp of the change that wrote it.
+struct SyncLifeValue {
+    QJsonValue value;
+    SyncStamp stamp;
+};
 
 // One change of one record, as captured at a save and carried in a change file: the entity, the record's
 // global identifier, what happened, and the changed values (attributes and to-one targets by global
@@ -28,6 +35,10 @@ struct SyncChange {
     // record's tombstone loses even when its clock is later. Unknown in files written before lives were
     // recorded: such an update counts for whatever life the record has.
     std::optional<SyncStamp> life;
+    // Baselines only: values written in a life earlier than the record's (see SyncRegister::valueLives),
+    // the life each was written in, and for those the best value the record's own life has, when known.
+    QMap<QString, SyncStamp> valueLives;
+    QMap<QString, SyncLifeValue> ownLifeValues;
 
     static QString operationName(Operation operation);
     static std::optional<Operation> operationFromName(const QString& name);

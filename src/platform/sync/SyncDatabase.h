@@ -37,10 +37,7 @@ struct SyncRegister {
     // other's) merge value by value. A value written in the earlier life keeps its place while its stamp
     // is the later one, but should a delete end that earlier life, the later life's own value takes it
     // back: the life of each such value, and the best value the record's life has for it.
-    struct LifeValue {
-        QJsonValue value;
-        SyncStamp stamp;
-    };
+    using LifeValue = SyncLifeValue;
     QMap<QString, SyncStamp> valueLives;    // values written in a life earlier than `base`
     QMap<QString, LifeValue> ownLifeValues; // for those, the best value of the life that began at `base`
 

@@ -33,10 +33,15 @@ struct SyncEngineConfiguration {
     // data. Negative: never.
     int compactionMinimumFiles = 100;
     double compactionSizeRatio = 0.5;
+    // A baseline whose units are marked is applied in parts, each in a transaction of its own that
+    // holds the write lock for a few tens of milliseconds. Tests bound a part by its records too (0:
+    // by time alone).
+    int maxRecordsPerPart = 0;
     // Called on the engine's thread after steps of its work, so that a test can act or stop the process
-    // there: "attach: reading" (capture is on, the baseline is being read, no lock is held), and a
-    // compaction's "claimed" (its slot is taken), "written" (its baseline is in place) and "removing"
-    // (after each file removed).
+    // there: "attach: reading" (capture is on, the baseline is being read, no lock is held), "applying:
+    // part committed" (a part of a baseline is in the store, no lock is held), and a compaction's
+    // "claimed" (its slot is taken), "written" (its baseline is in place) and "removing" (after each
+    // file removed).
     std::function<void(const QString& step)> stepForTesting;
 
     QString statePath() const { return stateFolder + u'/' + storeId + QStringLiteral(".syncstate.json"); }

@@ -3,6 +3,7 @@
 #include "platform/sync/SyncError.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 QString keyText(const SyncObjectKey& key) {
@@ -12,7 +13,7 @@ QString keyText(const SyncObjectKey& key) {
 
 SyncResolver::SyncResolver(SyncStoreConnection& store, SyncDatabase& database,
                            const QMap<QString, HlcTime>* applied)
-    : store_(store), database_(database), applied_(applied) {}
+    : store_(store), database_(&database), applied_(applied) {}
 
 bool SyncResolver::isForgotten(const SyncStamp& life) const {
     if (!applied_)
@@ -22,10 +23,17 @@ bool SyncResolver::isForgotten(const SyncStamp& life) const {
 }
 
 std::optional<Error> SyncResolver::saveRegister(const SyncRegister& reg) {
-    if (!database_.saveRegister(reg))
+    if (!database_->saveRegister(reg))
         return syncError(SyncErrorCode::StoreFailure,
-                         QStringLiteral("A sync stamp could not be saved: %1").arg(database_.lastError()));
+                         QStringLiteral("A sync stamp could not be saved: %1").arg(database_->lastError()));
     return std::nullopt;
+}
+
+SyncChangedObjects SyncResolver::takeChanged() {
+    inserted_.clear();
+    updated_.clear();
+    deleted_.clear();
+    return std::exchange(changed_, {});
 }
 
 void SyncResolver::noteWritten(const SyncObjectKey& key, bool inserted) {
@@ -65,8 +73,53 @@ std::optional<Error> SyncResolver::write(const SyncChange& change, const QJsonOb
     return std::nullopt;
 }
 
+std::optional<Error> SyncResolver::applyWithEarlierLives(const SyncChange& change) {
+    // What the baseline's writer had learnt from several changes, taken apart into them again: the
+    // insert of the record's life with that life's own values, then, value by value, the change of the
+    // earlier life that displaced them. The registers resolve these as they resolved the originals.
+    SyncChange own = change;
+    own.valueLives.clear();
+    own.ownLifeValues.clear();
+    for (auto it = change.ownLifeValues.begin(); it != change.ownLifeValues.end(); ++it) {
+        own.values.insert(it.key(), it->value);
+        if (it->stamp == change.stamp)
+            own.valueStamps.remove(it.key());
+        else
+            own.valueStamps.insert(it.key(), it->stamp);
+    }
+    if (auto failure = apply(own))
+        return failure;
+    for (auto it = change.valueLives.begin(); it != change.valueLives.end(); ++it) {
+        const SyncStamp stamp = change.valueStamps.value(it.key(), change.stamp);
+        if (change.ownLifeValues.contains(it.key())) {
+            SyncChange earlier{change.entity,
+                               change.cloudId,
+                               SyncChange::Operation::Update,
+                               QJsonObject{{it.key(), change.values.value(it.key())}},
+                               stamp,
+                               {}};
+            earlier.life = it.value();
+            if (auto failure = apply(earlier))
+                return failure;
+            continue;
+        }
+        // The writer knew no value of the record's own life for it: the value is the earlier life's,
+        // as long as it is the one that stands here.
+        std::optional<SyncRegister> reg = database_->loadRegister(change.entity, change.cloudId);
+        if (reg && reg->isAlive() && reg->base == change.stamp && reg->stampOf(it.key()) == stamp &&
+            reg->lifeOf(it.key()) == reg->base && it.value() < reg->base) {
+            reg->valueLives.insert(it.key(), it.value());
+            if (auto failure = saveRegister(*reg))
+                return failure;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<Error> SyncResolver::apply(const SyncChange& change) {
-    std::optional<SyncRegister> reg = database_.loadRegister(change.entity, change.cloudId);
+    if (change.operation == SyncChange::Operation::Insert && !change.valueLives.isEmpty())
+        return applyWithEarlierLives(change);
+    std::optional<SyncRegister> reg = database_->loadRegister(change.entity, change.cloudId);
     const SyncStamp& stamp = change.stamp;
     if (change.operation == SyncChange::Operation::Delete)
         return applyDelete(change, std::move(reg));
@@ -193,7 +246,7 @@ std::optional<Error> SyncResolver::applyDelete(const SyncChange& change, std::op
     // so that a late update cannot revive them.
     for (const auto& key : cascaded) {
         SyncRegister other =
-            database_.loadRegister(key.entity, key.cloudId)
+            database_->loadRegister(key.entity, key.cloudId)
                 .value_or(SyncRegister{key.entity, key.cloudId, SyncStamp::lowest(), {}, {}});
         const SyncStamp ending = std::max({stamp, other.base, other.deleted.value_or(stamp)});
         if (other.deleted != ending) {
@@ -209,7 +262,7 @@ std::optional<Error> SyncResolver::applyDelete(const SyncChange& change, std::op
 std::optional<Error> SyncResolver::forgetMissing(const QSet<SyncObjectKey>& held,
                                                  const QMap<QString, HlcTime>& covered) {
     QList<SyncRegister> gone;
-    const bool read = database_.forEachRegister([&](const SyncRegister& reg) {
+    const bool read = database_->forEachRegister([&](const SyncRegister& reg) {
         const auto clock = covered.constFind(reg.base.device);
         if (reg.isAlive() && clock != covered.cend() && reg.base.time <= clock.value() &&
             !held.contains({reg.entity, reg.cloudId}))
@@ -217,7 +270,7 @@ std::optional<Error> SyncResolver::forgetMissing(const QSet<SyncObjectKey>& held
     });
     if (!read)
         return syncError(SyncErrorCode::StoreFailure,
-                         QStringLiteral("The sync stamps could not be read: %1").arg(database_.lastError()));
+                         QStringLiteral("The sync stamps could not be read: %1").arg(database_->lastError()));
     for (const SyncRegister& reg : std::as_const(gone)) {
         // A delete at the life's own stamp ends that life and no later one.
         const SyncChange ending{reg.entity, reg.cloudId, SyncChange::Operation::Delete, {}, reg.base, {}};

@@ -35,8 +35,13 @@ public:
     std::optional<Error> forgetMissing(const QSet<SyncObjectKey>& held,
                                        const QMap<QString, HlcTime>& covered);
     const SyncChangedObjects& changed() const { return changed_; }
+    // What was changed since the last call, which starts afresh (a part of the work was committed).
+    SyncChangedObjects takeChanged();
+    // The engine's tables on the store's connection reopened between two transactions.
+    void useDatabase(SyncDatabase& database) { database_ = &database; }
 
 private:
+    std::optional<Error> applyWithEarlierLives(const SyncChange& change);
     std::optional<Error> applyDelete(const SyncChange& change, std::optional<SyncRegister> reg);
     std::optional<Error> write(const SyncChange& change, const QJsonObject& values);
     std::optional<Error> saveRegister(const SyncRegister& reg);
@@ -46,7 +51,7 @@ private:
     bool isForgotten(const SyncStamp& life) const;
 
     SyncStoreConnection& store_;
-    SyncDatabase& database_;
+    SyncDatabase* database_;
     const QMap<QString, HlcTime>* applied_;
     SyncChangedObjects changed_;
     QSet<QString> inserted_, updated_, deleted_; // "entity\ncloudId"

@@ -34,6 +34,9 @@ public:
                 visit(found, cloudId, values, false);
         });
     }
+    // True when forEachObjectOf marks units: every record visited with `continuesUnit` false begins a
+    // unit that no later visit of another entity adds to.
+    virtual bool marksUnits() const { return false; }
     virtual bool exists(const QString& entity, const QString& cloudId) = 0;
     // One value of a record as it stands, in the lossless form; nothing for a record that is not here.
     virtual std::optional<QJsonValue> valueOf(const QString& entity, const QString& cloudId,
@@ -63,6 +66,10 @@ public:
 
     // Drops whatever the connection holds in memory after the engine rolled its transaction back.
     virtual void discardCachedState() {}
+    // Between two transactions, with nothing pending: lets go of the records held in memory, so that
+    // what a long apply holds is bounded by its parts. It may reopen the connection: database() can
+    // answer another handle afterwards, and what was prepared on the old one must be gone before.
+    virtual void releaseRecords() {}
 
     // A read transaction: what is read until it ends is the store as it was when it began, while other
     // connections write.

@@ -7,12 +7,12 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 
@@ -38,6 +38,44 @@ private:
     SyncStoreConnection& store_;
     bool began_ = false;
     bool done_ = false;
+};
+
+// Work that writes much (a baseline's stamps, a baseline applied) holds the write lock for a few tens of
+// milliseconds at a time, then lets it go for a while: a save that waits for it (its busy handler tries
+// again within 25 ms, at first) gets in between.
+constexpr qint64 holdMs = 30;
+constexpr unsigned long pauseMs = 30;
+
+// What the committed parts of a merge changed, each record named once: a delete wins over what came
+// before it, an insert over an update.
+struct CommittedChanges {
+    SyncChangedObjects lists;
+    QSet<SyncObjectKey> inserted, updated, deleted;
+
+    void add(const SyncChangedObjects& part) {
+        for (const SyncObjectKey& key : part.deleted) {
+            if (inserted.remove(key))
+                lists.inserted.removeOne(key);
+            if (updated.remove(key))
+                lists.updated.removeOne(key);
+            if (!deleted.contains(key)) {
+                deleted.insert(key);
+                lists.deleted.append(key);
+            }
+        }
+        const auto written = [&](const SyncObjectKey& key, bool insert) {
+            if (deleted.remove(key))
+                lists.deleted.removeOne(key);
+            if (inserted.contains(key) || updated.contains(key))
+                return;
+            (insert ? inserted : updated).insert(key);
+            (insert ? lists.inserted : lists.updated).append(key);
+        };
+        for (const SyncObjectKey& key : part.inserted)
+            written(key, true);
+        for (const SyncObjectKey& key : part.updated)
+            written(key, false);
+    }
 };
 
 Error storeFailure(sqlite3* db, const QString& what) {
@@ -363,7 +401,9 @@ std::optional<Error> SyncWorker::writeBaseline(
     bool* read) {
     // Tombstones first (a record whose life began after its delete keeps both, and the delete must not
     // meet the new life first on the other computers), then entity by entity, targets first.
-    ChangeFileWriter writer(path, header, configuration_.stateFolder);
+    ChangeFileHeader marked = header;
+    marked.units = source.marksUnits();
+    ChangeFileWriter writer(path, marked, configuration_.stateFolder);
     bool appended = true;
     for (const SyncChange& tombstone : tombstones)
         appended = appended && writer.append(tombstone);
@@ -378,6 +418,13 @@ std::optional<Error> SyncWorker::writeBaseline(
             for (auto it = reg.valueStamps.begin(); it != reg.valueStamps.end(); ++it)
                 if (values.contains(it.key()) && it.value() != reg.base)
                     change.valueStamps.insert(it.key(), it.value());
+            for (auto it = reg.valueLives.begin(); it != reg.valueLives.end(); ++it) {
+                if (!values.contains(it.key()))
+                    continue;
+                change.valueLives.insert(it.key(), it.value());
+                if (const auto own = reg.ownLifeValues.constFind(it.key()); own != reg.ownLifeValues.cend())
+                    change.ownLifeValues.insert(it.key(), *own);
+            }
             appended = writer.append(change, continuesUnit);
         });
     }
@@ -389,10 +436,6 @@ std::optional<Error> SyncWorker::writeBaseline(
 std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, const SyncStamp& now) {
     // A save made since the snapshot may have stamped the same record: its stamps, all later than
     // `now`, stay.
-    // Each transaction holds the write lock for a few tens of milliseconds, then lets it go for a while:
-    // a save that waits for it (its busy handler tries again within 25 ms, at first) gets in between.
-    constexpr qint64 holdMs = 30;
-    constexpr unsigned long pauseMs = 30;
     qsizetype next = 0;
     do {
         if (next > 0)
@@ -962,22 +1005,80 @@ SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
     return result;
 }
 
+void SyncWorker::releaseRecords() {
+    // The engine's tables are prepared on the connection, which may be reopened.
+    database_.reset();
+    connection_->releaseRecords();
+    database_ = std::make_unique<SyncDatabase>(connection_->database());
+}
+
 std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects* changed) {
     sqlite3* db = connection_->database();
-    Transaction transaction(*connection_);
-    if (!transaction.began())
-        return syncError(SyncErrorCode::MergeAgain,
-                         QStringLiteral("The store is busy: %1").arg(sqliteMessage(db)));
+    // Everything applies in one transaction, but for a baseline whose units are marked: it applies in
+    // parts, each committed on its own between two units, so that the window's saves get in between.
+    // What a part commits stays even when a later one fails; the file counts as applied only with its
+    // last part, so that the next merge applies it again from its start (what is in place already is
+    // the same change seen again).
+    std::optional<Transaction> transaction;
+    QMap<QString, HlcTime> coverage;
+    std::optional<SyncResolver> resolver;
+    QElapsedTimer partTimer;
+    qint64 recordsInPart = 0;
+    qint64 recordsSinceRelease = 0;
+    constexpr qint64 kRecordsHeldAtMost = 10000;
+    const auto beginPart = [&]() -> std::optional<Error> {
+        transaction.emplace(*connection_);
+        if (!transaction->began())
+            return syncError(SyncErrorCode::MergeAgain,
+                             QStringLiteral("The store is busy: %1").arg(sqliteMessage(db)));
+        if (!resolver) {
+            coverage = database_->coverage();
+            resolver.emplace(*connection_, *database_, &coverage);
+        }
+        partTimer.start();
+        recordsInPart = 0;
+        return std::nullopt;
+    };
+    CommittedChanges committed;
     const auto abandon = [&](std::optional<Error> error) {
-        transaction.rollback();
+        if (transaction)
+            transaction->rollback();
+        transaction.reset();
         connection_->discardCachedState();
+        *changed = committed.lists;
         return error;
     };
-    QMap<QString, HlcTime> coverage = database_->coverage();
-    SyncResolver resolver(*connection_, *database_, &coverage);
+    // Validation, the repair hand-off and the commit of what the running transaction applied.
+    const auto commitPart = [&]() -> std::optional<Error> {
+        const SyncChangedObjects& part = resolver->changed();
+        if (auto invalid = connection_->validate(part)) {
+            const bool repaired = callbacks_.repair && callbacks_.repair(*connection_, part, *invalid);
+            if (cancelled())
+                return abandon(cancelledError());
+            std::optional<Error> stillInvalid = repaired ? connection_->validate(part) : invalid;
+            if (stillInvalid) {
+                return abandon(
+                    syncError(SyncErrorCode::ValidationFailed,
+                              QStringLiteral("Changes from another computer could not be merged: %1")
+                                  .arg(stillInvalid->localizedDescription),
+                              {{QStringLiteral("validationError"), stillInvalid->localizedDescription}}));
+            }
+        }
+        if (cancelled())
+            return abandon(cancelledError());
+        if (!transaction->commit())
+            return abandon(
+                syncError(SyncErrorCode::MergeAgain,
+                          QStringLiteral("The merge could not be committed: %1").arg(sqliteMessage(db))));
+        transaction.reset();
+        committed.add(resolver->takeChanged());
+        return std::nullopt;
+    };
     const auto saveFailure = [&] {
         return abandon(storeFailure(db, QStringLiteral("The sync state could not be saved")));
     };
+    if (auto busy = beginPart())
+        return abandon(busy);
     int done = 0;
     for (const PlannedFile& file : plan.ready) {
         if (cancelled())
@@ -988,6 +1089,7 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
             continue;
         }
         const bool compaction = file.use == PlannedFile::Use::Compaction;
+        const bool inParts = !file.scratch.isEmpty() && file.reading.header.units;
         QSet<SyncObjectKey> held;
         std::optional<HlcTime> latest; // of the changes the file's device made
         qsizetype index = 0;
@@ -998,8 +1100,9 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
                 failed = cancelledError();
                 return false;
             }
-            if ((failed = resolver.apply(change)))
+            if ((failed = resolver->apply(change)))
                 return false;
+            ++recordsInPart;
             if (compaction)
                 held.insert({change.entity, change.cloudId});
             else if (change.stamp.device == file.device)
@@ -1010,6 +1113,34 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
                 capture_->clock()->observe(valueStamp.time);
             return true;
         };
+        // Between two units, once the part has held the lock long enough: it commits, and the next
+        // part begins after a pause.
+        const auto nextPartIfDue = [&]() {
+            const bool due =
+                partTimer.elapsed() >= holdMs ||
+                (configuration_.maxRecordsPerPart > 0 && recordsInPart >= configuration_.maxRecordsPerPart);
+            if (!due || recordsInPart == 0)
+                return true;
+            if ((failed = commitPart()))
+                return false;
+            // The records held go now and then rather than after every part: a new connection begins
+            // with a cold cache, and ten thousand records make some megabytes only.
+            if ((recordsSinceRelease += recordsInPart) >= kRecordsHeldAtMost) {
+                recordsSinceRelease = 0;
+                releaseRecords();
+                db = connection_->database();
+                resolver->useDatabase(*database_);
+            }
+            if (configuration_.stepForTesting)
+                configuration_.stepForTesting(QStringLiteral("applying: part committed"));
+            QThread::msleep(pauseMs);
+            if (cancelled()) {
+                failed = cancelledError();
+                return false;
+            }
+            failed = beginPart();
+            return !failed;
+        };
         if (file.scratch.isEmpty()) {
             for (const SyncChange& change : file.reading.changes)
                 if (!applyOne(change))
@@ -1017,7 +1148,9 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
         } else if (!ChangeFile::forEachChecked(
                        file.scratch,
                        expectation(file.device, file.sequence, ChangeFileHeader::Kind::Baseline),
-                       [&](SyncChange& change, bool) { return applyOne(change); })) {
+                       [&](SyncChange& change, bool continuesUnit) {
+                           return (!inParts || continuesUnit || nextPartIfDue()) && applyOne(change);
+                       })) {
             failed = syncError(SyncErrorCode::MergeAgain,
                                QStringLiteral("A checked file could not be read again."));
         }
@@ -1025,7 +1158,7 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
             return abandon(failed);
         if (compaction) {
             const ChangeFileHeader& header = file.reading.header;
-            if (auto failure = resolver.forgetMissing(held, header.clocks))
+            if (auto failure = resolver->forgetMissing(held, header.clocks))
                 return abandon(failure);
             const QMap<QString, int64_t> applied = database_->applied();
             for (auto it = header.covers.begin(); it != header.covers.end(); ++it)
@@ -1048,26 +1181,9 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
         if (callbacks_.progress)
             callbacks_.progress(0.9 * double(++done) / double(plan.ready.size()));
     }
-    *changed = resolver.changed();
-    if (auto invalid = connection_->validate(*changed)) {
-        const bool repaired = callbacks_.repair && callbacks_.repair(*connection_, *changed, *invalid);
-        if (cancelled())
-            return abandon(cancelledError());
-        std::optional<Error> stillInvalid = repaired ? connection_->validate(*changed) : invalid;
-        if (stillInvalid) {
-            return abandon(
-                syncError(SyncErrorCode::ValidationFailed,
-                          QStringLiteral("Changes from another computer could not be merged: %1")
-                              .arg(stillInvalid->localizedDescription),
-                          {{QStringLiteral("validationError"), stillInvalid->localizedDescription}}));
-        }
-    }
-    if (cancelled())
-        return abandon(cancelledError());
-    if (!transaction.commit())
-        return abandon(
-            syncError(SyncErrorCode::MergeAgain,
-                      QStringLiteral("The merge could not be committed: %1").arg(sqliteMessage(db))));
+    if (auto failure = commitPart())
+        return failure;
+    *changed = std::move(committed.lists);
     return std::nullopt;
 }
 
@@ -1102,15 +1218,15 @@ std::optional<Error> SyncWorker::merge() {
         return cancelledError();
     std::optional<Error> outcome;
     if (!planned.ready.isEmpty()) {
-        SyncChangedObjects changed;
+        SyncChangedObjects changed; // what was committed, even when a later part failed
         outcome = applyPlan(planned, &changed);
-        if (!outcome) {
-            if (callbacks_.mergedChangesSaved && !changed.isEmpty())
-                callbacks_.mergedChangesSaved(changed);
-            // Repairs made after the merge are this computer's changes: they travel like any other.
+        releaseRecords();
+        if (callbacks_.mergedChangesSaved && !changed.isEmpty())
+            callbacks_.mergedChangesSaved(changed);
+        // Repairs made after the merge are this computer's changes: they travel like any other.
+        if (!outcome)
             if (auto failure = exportPending())
                 outcome = failure;
-        }
     }
     if (auto failure = saveState(); failure && !outcome)
         outcome = failure;

@@ -73,6 +73,7 @@ private:
     std::optional<Error> forcedDetachReason(const SyncFolder& folder);
     Plan plan(const SyncFolder& folder);
     std::optional<Error> applyPlan(const Plan& plan, SyncChangedObjects* changed);
+    void releaseRecords();
     std::optional<Error> detachByForce(const Error& reason);
     std::optional<Error> saveState();
     std::optional<Error> publishProgress(const SyncFolder& folder);

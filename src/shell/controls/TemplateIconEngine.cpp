@@ -9,11 +9,38 @@
 
 TemplateIconEngine::TemplateIconEngine(const QString& imageName) : m_imageName(imageName) {}
 
+namespace {
+// Dark palettes often give disabled text nearly half the normal text's contrast, which beside the
+// normal images of a toolbar hardly reads as disabled.
+QColor dimmed(const QPalette& palette) {
+    const QColor background = palette.color(QPalette::Active, QPalette::Window);
+    const QColor normal = palette.color(QPalette::Active, QPalette::ButtonText);
+    const QColor disabled = palette.color(QPalette::Disabled, QPalette::ButtonText);
+    const auto channel = [](const QColor& color, int index) {
+        return index == 0 ? color.redF() : index == 1 ? color.greenF() : color.blueF();
+    };
+    qreal reach = 0; // how far the disabled colour lies from the background towards the normal one
+    qreal span = 0;
+    for (int index = 0; index < 3; ++index) {
+        const qreal toNormal = channel(normal, index) - channel(background, index);
+        reach += (channel(disabled, index) - channel(background, index)) * toNormal;
+        span += toNormal * toNormal;
+    }
+    if (span <= 0 || reach / span <= TemplateIconEngine::kMostDisabledContrast)
+        return disabled;
+    const qreal t = TemplateIconEngine::kMostDisabledContrast;
+    return QColor::fromRgbF(
+        float(channel(background, 0) + t * (channel(normal, 0) - channel(background, 0))),
+        float(channel(background, 1) + t * (channel(normal, 1) - channel(background, 1))),
+        float(channel(background, 2) + t * (channel(normal, 2) - channel(background, 2))));
+}
+} // namespace
+
 QColor TemplateIconEngine::colorForMode(QIcon::Mode mode) {
     const QPalette palette = QGuiApplication::palette();
     switch (mode) {
     case QIcon::Disabled:
-        return palette.color(QPalette::Disabled, QPalette::ButtonText);
+        return dimmed(palette);
     case QIcon::Selected:
         return palette.color(QPalette::Active, QPalette::HighlightedText);
     case QIcon::Normal:

@@ -4,7 +4,9 @@
 #include <QString>
 
 // Paints a one-colour SVG in the colour the application palette gives the icon's mode at the moment of
-// painting: button text normally, the disabled button text when disabled, highlighted text when selected.
+// painting: button text normally, highlighted text when selected, and when disabled the disabled button
+// text, kept at most kMostDisabledContrast of the way from the window's colour to the normal one, so that a
+// disabled item reads as dimmed in every appearance.
 class TemplateIconEngine : public QIconEngine {
 public:
     explicit TemplateIconEngine(const QString& imageName);
@@ -16,6 +18,8 @@ public:
     QIconEngine* clone() const override;
     QString key() const override;
     bool isNull() override;
+
+    static constexpr qreal kMostDisabledContrast = 0.35;
 
     static QColor colorForMode(QIcon::Mode mode);
 

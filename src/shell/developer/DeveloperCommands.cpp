@@ -1,5 +1,7 @@
 #include "shell/developer/DeveloperCommands.h"
 
+#include "import/banksync/AccountHash.h"
+#include "import/banksync/ui/FinishLinkController.h"
 #include "model/Account.h"
 #include "model/Budget.h"
 #include "model/CategoryDL.h"
@@ -8,6 +10,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
 #include "platform/ui/Alerts.h"
+#include "platform/ui/Sheets.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
 #include "shell/developer/FakeDataGenerator.h"
@@ -16,6 +19,7 @@
 #include "store/CoreDataController.h"
 
 #include <QDebug>
+#include <QJsonObject>
 #include <QPointer>
 
 namespace {
@@ -141,4 +145,24 @@ void DeveloperCommands::showNotice() {
     auto* notice = new NoticeWindowController;
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->show();
+}
+
+void DeveloperCommands::debugAddFlow() {
+    MainWindow* window = app_.window();
+    if (!window)
+        return;
+    // In the server's own form, so that the sheet reads it as it reads a real bank's answer.
+    const std::optional<AccountHash> account = AccountHash::fromJson(QJsonObject{
+        {QStringLiteral("account_id"), QStringLiteral("abc")},
+        {QStringLiteral("name"), QStringLiteral("Citi Dividend World MasterCard : 1232")},
+        {QStringLiteral("mask"), QStringLiteral("abcd")},
+        {QStringLiteral("balances"), QJsonObject{{QStringLiteral("current"), 123.4}}},
+    });
+    auto* sheet = new FinishLinkController(window);
+    sheet->setupWithAccounts({*account}, QStringLiteral("US"));
+    QPointer<FinishLinkController> ended(sheet);
+    Sheets::begin(sheet, window, [ended](int) {
+        if (ended)
+            ended->deleteLater();
+    });
 }

@@ -27,6 +27,9 @@ public:
     void updateDateOnSampleData();
     void generateFakeData();
     void showNotice();
+    // The accounts-found sheet of a bank link, on the main window, with one made-up account of a US bank,
+    // so that the link's last steps can be tried without a bank.
+    void debugAddFlow();
 
     // The text of the budget figures' alert, or empty when a tracked category is missing.
     static QString budgetFigures(const Budget& budget, ObjectContext& context);

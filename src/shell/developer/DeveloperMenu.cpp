@@ -36,6 +36,7 @@ QMenu* addTo(AppController& app) {
     add("generateFakeData", QStringLiteral("Generate Fake Data"), &DeveloperCommands::generateFakeData);
     menu->addSeparator();
     add("showNotice", QStringLiteral("Show Notice Window"), &DeveloperCommands::showNotice);
+    add("debugAddFlow", QStringLiteral("Show Accounts Found"), &DeveloperCommands::debugAddFlow);
     window->menuBar()->insertMenu(window->menuBar()->actions().value(window->menuBar()->actions().size() - 1),
                                   menu);
     return menu;

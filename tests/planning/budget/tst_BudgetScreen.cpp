@@ -11,6 +11,7 @@
 #include "model/CategoryGroup.h"
 #include "model/CategoryLimit.h"
 #include "model/Transaction.h"
+#include "planning/FlagCell.h"
 #include "planning/budget/BudgetBarGeometry.h"
 #include "planning/budget/BudgetHelpSheet.h"
 #include "planning/budget/BudgetOutlineModel.h"
@@ -35,6 +36,7 @@
 #include "transactions/AmountField.h"
 #include "transactions/TransactionListModel.h"
 #include "transactions/TransactionsTableController.h"
+#include "transactions/print/TransactionPrintSheet.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -317,6 +319,14 @@ void tst_BudgetScreen::aLimitSetToZeroMovesToNotBudgeted() {
     QVERIFY(travel.siblingAtColumn(BudgetOutlineModel::FlagColumn)
                 .data(BudgetOutlineModel::HasNotesRole)
                 .toBool());
+    // The flag is the shared flag cell's image of the row.
+    QVERIFY(!travel.siblingAtColumn(BudgetOutlineModel::FlagColumn)
+                 .data(Qt::DecorationRole)
+                 .value<QIcon>()
+                 .isNull());
+    QVERIFY(qobject_cast<FlagCell*>(s.outline()->itemDelegateForColumn(BudgetOutlineModel::FlagColumn)));
+    s.outline()->expand(s.rowNamed(QStringLiteral("Not Budgeted")).siblingAtColumn(0));
+    screenshot(s.profile.window(), QStringLiteral("budget-notes-flag"));
 
     // From the keyboard: Return on a row opens its editor, Escape leaves it without writing.
     s.outline()->setFocus();
@@ -359,11 +369,23 @@ void tst_BudgetScreen::theTransactionsPane() {
     QTRY_VERIFY(s.screen()->transactionsViewIsShown());
     QCOMPARE(s.screen()->transactionsTableController()->model()->rowCount(), 1);
     QCOMPARE(s.screen()->controller().nameOfCategoryOfTransactionsShown(), QStringLiteral("Food"));
+    // Print takes the pane's list, and only while the pane shows.
+    CommandRouter* router = CommandRouter::of(s.profile.window());
+    const QString print = QStringLiteral("printActiveView");
+    QVERIFY(router->validate(print).enabled);
+    router->perform(print);
+    QTRY_VERIFY(TransactionPrintSheet::current() && TransactionPrintSheet::current()->isVisible());
+    QCOMPARE(TransactionPrintSheet::current()->controller().title(), QStringLiteral("Food (March)"));
+    QVERIFY(TransactionPrintSheet::current()->controller().isSimple());
+    TransactionPrintSheet::current()->reject();
+    QTRY_VERIFY(TransactionPrintSheet::current() == nullptr ||
+                !TransactionPrintSheet::current()->isVisible());
     // Any click while the pane shows only closes it; a second click on a group opens the group.
     const QModelIndex home = s.rowNamed(QStringLiteral("Home")).siblingAtColumn(0);
     s.click(home, BudgetOutlineModel::CategoryColumn);
     QVERIFY(!s.screen()->transactionsViewIsShown());
     QVERIFY(!s.outline()->isExpanded(home));
+    QVERIFY(!router->validate(print).enabled);
     s.click(home, BudgetOutlineModel::CategoryColumn);
     QVERIFY(s.outline()->isExpanded(home));
     s.click(s.rowNamed(QStringLiteral("Uncategorized")), BudgetOutlineModel::ActualColumn);

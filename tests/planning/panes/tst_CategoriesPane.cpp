@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 
 using panestest::PanesWindow;
 
@@ -251,11 +252,12 @@ private slots:
         // Later saves are not held up by the refused name.
         pane.rename(QStringLiteral("Salary"), QStringLiteral("Wages"));
         QTRY_VERIFY(pane.rows().contains("Wages"));
-        QApplication::processEvents();
-        QCOMPARE(pane.window.profile.alerts.size(), 1);
-        QVERIFY(!pane.window.context().hasChanges());
+        // The row shows the name as soon as the edit ends; the central save reaches the file after it.
+        QTRY_VERIFY(!pane.window.context().hasChanges());
+        QTRY_VERIFY(shelltest::storedCategoryNames().contains("Wages"));
         const QStringList stored = shelltest::storedCategoryNames();
-        QVERIFY(stored.contains("Gifts") && stored.contains("Wages") && !stored.contains("Salary"));
+        QVERIFY(stored.contains("Gifts") && !stored.contains("Salary"));
+        QCOMPARE(pane.window.profile.alerts.size(), 1);
     }
 
     void renamesAreSavedAndResorted() {
@@ -496,6 +498,28 @@ private slots:
         CategoryDL::insertInContext(moc)->setName(QStringLiteral("Typed in a field"));
         NotificationCenter::defaultCenter().post(CategoryDL::categoriesChangedNotification);
         QVERIFY(pane.rows().contains(QStringLiteral("Typed in a field")));
+    }
+
+    // A long list opens at its first row, also when the window opens again after a scroll.
+    void aLongListOpensAtTheTop() {
+        PanesWindow window;
+        for (int i = 0; i < 60; ++i)
+            CategoryDL::insertInContext(window.context())
+                ->setName(QStringLiteral("Spending %1").arg(i, 2, 10, QLatin1Char('0')));
+        window.profile.app().save();
+        for (int opening = 0; opening < 2; ++opening) {
+            window.openPreferencesWithShortcut();
+            CategoriesOutlineView* outline = window.categoriesView()->outlineView();
+            QApplication::processEvents();
+            QVERIFY(outline->verticalScrollBar()->maximum() > 0);
+            QCOMPARE(outline->verticalScrollBar()->value(), 0);
+            const QModelIndex first = outline->model()->index(0, 0);
+            QVERIFY(outline->viewport()->rect().contains(outline->visualRect(first)));
+            if (opening == 0)
+                shelltest::screenshot(&window.preferences(), QStringLiteral("preferences-categories-long"));
+            outline->verticalScrollBar()->setValue(outline->verticalScrollBar()->maximum());
+            window.preferences().hide();
+        }
     }
 
     void screenshotsInLightAndDark() {

@@ -45,9 +45,13 @@ public:
         configuration.compactionMinimumFiles = compactionMinimumFiles;
         configuration.compactionSizeRatio = 0;
         configuration.stepForTesting = engineStep;
+        configuration.maxRecordsPerPart = maxRecordsPerPart;
         const QString path = storePath();
-        configuration.openConnection = [path](std::shared_ptr<SyncCapture> capture) {
-            return std::make_unique<TestStore>(path, std::move(capture));
+        const bool units = unitsMarked;
+        configuration.openConnection = [path, units](std::shared_ptr<SyncCapture> capture) {
+            auto store = std::make_unique<TestStore>(path, std::move(capture));
+            store->unitsMarked = units;
+            return store;
         };
         engine = std::make_unique<SyncEngine>(configuration, this);
         store = std::make_unique<TestStore>(path, engine->capture());
@@ -138,6 +142,8 @@ public:
     int64_t maxChangesPerFile = 5000;               // read at start()
     int compactionMinimumFiles = 1;                 // read at start()
     std::function<void(const QString&)> engineStep; // read at start(); runs on the engine's thread
+    int maxRecordsPerPart = 0;                      // read at start()
+    bool unitsMarked = true;                        // read at start(): false writes as the previous version
 
 private:
     QString home_;

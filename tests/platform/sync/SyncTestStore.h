@@ -170,6 +170,28 @@ public:
         return rc == SQLITE_DONE;
     }
 
+    // A transaction's splits follow it in a baseline, one unit, as the object graph writes them. Off, a
+    // baseline is written as the previous version wrote it: entity by entity, no unit marked.
+    bool unitsMarked = true;
+    bool marksUnits() const override { return unitsMarked; }
+    bool forEachObjectOf(const QString& entity, const UnitVisitor& visit) override {
+        if (!unitsMarked)
+            return SyncStoreConnection::forEachObjectOf(entity, visit);
+        QMap<QString, QList<std::pair<QString, QJsonObject>>> splitsOf;
+        if (entity == "Transaction" || entity == "Split")
+            for (auto& [id, values] : objects("Split"))
+                splitsOf[values.value("transaction").toString()].append({id, values});
+        for (const auto& [id, values] : objects(entity)) {
+            if (entity == "Split" && exists("Transaction", values.value("transaction").toString()))
+                continue; // went with its transaction
+            visit(entity, id, values, false);
+            if (entity == "Transaction")
+                for (const auto& [splitId, splitValues] : splitsOf.value(id))
+                    visit("Split", splitId, splitValues, true);
+        }
+        return true;
+    }
+
     bool exists(const QString& entity, const QString& cloudId) override {
         return object(entity, cloudId).has_value();
     }

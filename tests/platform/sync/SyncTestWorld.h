@@ -22,6 +22,7 @@ inline const QDateTime epoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC
 inline const QString deviceA = QStringLiteral("0A000000-0000-4000-8000-000000000000");
 inline const QString deviceB = QStringLiteral("0B000000-0000-4000-8000-000000000000");
 inline const QString deviceC = QStringLiteral("0C000000-0000-4000-8000-000000000000");
+inline const QString deviceD = QStringLiteral("0D000000-0000-4000-8000-000000000000");
 
 struct World {
     test::SeamGuard seams; // the clock the scenario moves, back when the world ends
@@ -32,6 +33,9 @@ struct World {
     // A third computer when a scenario asks for one; its replica is kept in step with B's.
     std::unique_ptr<Computer> c;
     std::unique_ptr<SyncCourier> courierC;
+    // A fourth, a newcomer whose replica is kept in step with A's.
+    std::unique_ptr<Computer> d;
+    std::unique_ptr<SyncCourier> courierD;
 
     World() {
         at(0);
@@ -52,18 +56,31 @@ struct World {
         }
         return *c;
     }
-    // Every replica gets everything (B's replica is in the middle).
-    void deliver() {
-        courier.deliver();
-        if (courierC) {
-            courierC->deliver();
-            courier.deliver();
+    Computer& fourth() {
+        if (!d) {
+            d = std::make_unique<Computer>(dir.filePath("D"), dir.filePath("shareD"));
+            courierD = std::make_unique<SyncCourier>(dir.filePath("shareA"), dir.filePath("shareD"));
+            d->presetDeviceId(deviceD);
+            d->start();
         }
+        return *d;
+    }
+    // Every replica gets everything (B's replica is in the middle, A's between B's and D's).
+    void deliver(const SyncCourier::Policy& policy = {}) {
+        courier.deliver(policy);
+        if (courierC) {
+            courierC->deliver(policy);
+            courier.deliver(policy);
+        }
+        if (courierD)
+            courierD->deliver(policy);
     }
     QList<Computer*> computers() {
         QList<Computer*> all{&a, &b};
         if (c)
             all.append(c.get());
+        if (d)
+            all.append(d.get());
         return all;
     }
 

@@ -217,6 +217,9 @@ private slots:
         bad("values missing", withFirstRecord([](QJsonObject& r) { r.remove("v"); }));
         bad("life on an insert",
             withFirstRecord([](QJsonObject& r) { r["l"] = "000001600000000.00000." + other; }));
+        bad("lives of values in a change file", withFirstRecord([](QJsonObject& r) {
+                r["lv"] = QJsonObject{{"payee", QJsonObject{{"l", "000001600000000.00000." + other}}}};
+            }));
         bad("life not a stamp",
             withFirstRecord([](QJsonObject& r) { r["op"] = "update", r["l"] = "yesterday"; }));
     }

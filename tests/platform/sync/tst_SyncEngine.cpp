@@ -290,6 +290,93 @@ private slots:
         CHECKED(w.settle());
     }
 
+    // A join applies the other computer's baseline in parts, one unit (a transaction with its splits)
+    // never cut in two: between parts no lock is held, so a save on another connection goes through
+    // at once while the join still has records to apply, and what it saved stays. A baseline of the
+    // previous version marks no units: it still applies, whole, in one transaction.
+    void saveDuringJoinDoesNotWaitForIt_data() {
+        QTest::addColumn<bool>("unitsMarked");
+        QTest::newRow("units marked: applied in parts") << true;
+        QTest::newRow("previous version's baseline: applied whole") << false;
+    }
+    void saveDuringJoinDoesNotWaitForIt() {
+        QFETCH(bool, unitsMarked);
+        constexpr int kTransactions = 300;
+        World w;
+        w.a.stop();
+        w.a.unitsMarked = unitsMarked;
+        w.a.start();
+        QVERIFY(w.a.seed("DB-A"));
+        QList<Edit> edits;
+        for (int i = 0; i < kTransactions; ++i) {
+            const QString id = QString("T%1").arg(i, 3, 10, QChar('0'));
+            const bool split = i % 3 == 0;
+            edits.append(insertEdit("Transaction", id, transaction(split ? "-5" : "-1", "Before")));
+            if (split) {
+                edits.append(insertEdit("Split", id + "-1", {{"amount", "-2"}, {"transaction", id}}));
+                edits.append(insertEdit("Split", id + "-2", {{"amount", "-3"}, {"transaction", id}}));
+            }
+        }
+        QVERIFY(!w.a.store->save(edits));
+        QCOMPARE(describe(w.a.attach()), QString("no error"));
+        QCOMPARE(describe(w.a.merge()), QString("no error"));
+        w.courier.deliver();
+
+        const QString path = w.b.storePath();
+        std::shared_ptr<SyncCapture> capture;
+        int parts = 0;
+        int halfUnits = 0;
+        int presentAtSave = -1;
+        bool saved = false;
+        w.b.stop();
+        w.b.maxRecordsPerPart = 40;
+        w.b.engineStep = [&](const QString& step) {
+            if (step != "applying: part committed")
+                return;
+            ++parts;
+            TestStore reader(path, nullptr);
+            QMap<QString, Decimal> sums;
+            for (const auto& [id, values] : reader.objects("Split"))
+                sums[values.value("transaction").toString()] += decimalValue(values.value("amount"));
+            for (auto it = sums.begin(); it != sums.end(); ++it) {
+                const auto owner = reader.object("Transaction", it.key());
+                halfUnits += !owner || decimalValue(owner->value("amount")) != it.value();
+            }
+            if (parts != 1)
+                return;
+            // Were the join holding the write lock, this save would wait out its busy timeout and fail.
+            presentAtSave = reader.count("Transaction");
+            std::thread saver([&] {
+                TestStore other(path, capture);
+                saved =
+                    !other.save({insertEdit("Transaction", "DURING", transaction("-2", "During the join")),
+                                 updateEdit("Transaction", "T001", {{"payee", "Saved during the join"}})});
+            });
+            saver.join();
+        };
+        w.b.start();
+        capture = w.b.engine->capture();
+        QVERIFY(w.b.seed("DB-B"));
+        QVERIFY(w.b.deleteUnusedDefaultCategories());
+        QCOMPARE(describe(w.b.attach()), QString("no error"));
+        QCOMPARE(describe(w.b.merge()), QString("no error"));
+        QCOMPARE(halfUnits, 0);
+        if (unitsMarked) {
+            QVERIFY2(parts > 2, qPrintable(QString::number(parts)));
+            QVERIFY(saved);
+            QVERIFY2(presentAtSave > 0 && presentAtSave < kTransactions,
+                     qPrintable(QString::number(presentAtSave)));
+            QCOMPARE(w.b.store->object("Transaction", "T001")->value("payee").toString(),
+                     QString("Saved during the join"));
+            QCOMPARE(w.b.store->count("Transaction"), kTransactions + 1);
+        } else {
+            QCOMPARE(parts, 0);
+            QCOMPARE(w.b.store->count("Transaction"), kTransactions);
+        }
+        QCOMPARE(w.b.store->count("Split"), 2 * (kTransactions / 3));
+        CHECKED(w.settle());
+    }
+
     void noSharedFolder() {
         QTemporaryDir dir;
         Computer computer(dir.filePath("A"), QString());
@@ -370,12 +457,15 @@ private slots:
                          "cloud_id TEXT NOT NULL, operation TEXT NOT NULL, vals TEXT, wall INTEGER NOT "
                          "NULL, counter INTEGER NOT NULL, save_group INTEGER NOT NULL, exported INTEGER);"),
                  SQLITE_OK);
-        SqliteStatement pending(
-            db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter, "
-                "save_group, exported) VALUES ('Currency', 'EUR', 'update', ?1, ?2, 0, 1, NULL)");
-        pending.bind(1, QStringLiteral("{\"rate\":\"0.5\"}")).bind(2, epoch.addSecs(900).toMSecsSinceEpoch());
-        QCOMPARE(pending.step(), SQLITE_DONE);
-        pending.reset();
+        {
+            // Finalized before the connection closes, which would otherwise stay open.
+            SqliteStatement pending(
+                db, "INSERT INTO sync_journal(entity, cloud_id, operation, vals, wall, counter, "
+                    "save_group, exported) VALUES ('Currency', 'EUR', 'update', ?1, ?2, 0, 1, NULL)");
+            pending.bind(1, QStringLiteral("{\"rate\":\"0.5\"}"))
+                .bind(2, epoch.addSecs(900).toMSecsSinceEpoch());
+            QCOMPARE(pending.step(), SQLITE_DONE);
+        }
         QCOMPARE(sqliteExecute(db, "UPDATE objects SET vals = '{\"code\":\"EUR\",\"rate\":\"0.5\"}' "
                                    "WHERE entity = 'Currency' AND cloud_id = 'EUR'"),
                  SQLITE_OK);

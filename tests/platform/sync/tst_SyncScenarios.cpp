@@ -490,34 +490,79 @@ void compactionKilledMidway(World& w, const QString& step) {
 // Three computers. C adds a currency (CHF); B, having it from C, deletes it; A, knowing nothing of
 // either, adds CHF too, later by the clock than B's delete; C, not knowing of the delete, edits its CHF
 // later still. A's insert reaches C before B's delete does. A's CHF is a life the delete did not end,
-// and C's edit was of the life it ended: A's values stand everywhere.
-void threeComputersInsertDeleteAndLateEdit(World& w) {
-    CHECKED(w.bothJoin());
-    CHECKED(thirdJoins(w));
-    CHECKED(w.settle());
+// and C's edit was of the life it ended: A's values stand everywhere. Answers the name of B's file
+// with the delete, held back until then from every computer but B.
+QString threeComputersUpToTheLateEdit(World& w) {
+    w.bothJoin();
+    thirdJoins(w);
+    w.settle();
+    if (QTest::currentTestFailed())
+        return {};
     Computer& c = *w.c;
     const auto holdB = [](const QString& path) { return path.contains(deviceB); };
     SyncCourier::Policy withoutB;
     withoutB.hold = holdB;
     w.at(100);
-    QVERIFY(!c.store->insert("Currency", "CHF", {{"code", "CHF"}, {"rate", "0.9"}}));
-    QVERIFY(!c.processPending());
-    w.courierC->deliver(); // to B only
-    QCOMPARE(describe(w.b.merge()), QString("no error"));
-    w.at(105);
-    QVERIFY(!w.b.store->remove("Currency", "CHF"));
-    QVERIFY(!w.b.processPending());
-    w.at(110);
-    QVERIFY(!w.a.store->insert("Currency", "CHF", {{"code", "CHF"}, {"rate", "0.95"}}));
-    QVERIFY(!w.a.processPending());
-    w.at(120);
-    QVERIFY(!c.store->update("Currency", "CHF", {{"rate", "0.8"}}));
-    QVERIFY(!c.processPending());
-    // A's file reaches C; B's delete is held back on the way.
-    w.courier.deliver(withoutB);
-    w.courierC->deliver(withoutB);
-    QCOMPARE(describe(c.merge()), QString("no error"));
+    [&] {
+        QVERIFY(!c.store->insert("Currency", "CHF", {{"code", "CHF"}, {"rate", "0.9"}}));
+        QVERIFY(!c.processPending());
+        w.courierC->deliver(); // to B only
+        QCOMPARE(describe(w.b.merge()), QString("no error"));
+        w.at(105);
+        QVERIFY(!w.b.store->remove("Currency", "CHF"));
+        QVERIFY(!w.b.processPending());
+        w.at(110);
+        QVERIFY(!w.a.store->insert("Currency", "CHF", {{"code", "CHF"}, {"rate", "0.95"}}));
+        QVERIFY(!w.a.processPending());
+        w.at(120);
+        QVERIFY(!c.store->update("Currency", "CHF", {{"rate", "0.8"}}));
+        QVERIFY(!c.processPending());
+        // A's file reaches C; B's delete is held back on the way.
+        w.courier.deliver(withoutB);
+        w.courierC->deliver(withoutB);
+        QCOMPARE(describe(c.merge()), QString("no error"));
+    }();
+    const QList<int64_t> own = SyncFolder(w.b.shared(), container, "MainStore").changeSequences(deviceB);
+    return own.isEmpty() ? QString() : SyncNames::changeFileName(own.last());
+}
+
+void threeComputersInsertDeleteAndLateEdit(World& w) {
+    CHECKED(threeComputersUpToTheLateEdit(w));
     // On A, C's files (its CHF and its edit) come before B's delete.
+    CHECKED(w.settle());
+    for (Computer* computer : w.computers())
+        QCOMPARE(computer->store->object("Currency", "CHF")->value("rate").toString(), QString("0.95"));
+}
+
+// The same, but before B's delete reaches A, A holds C's files, every computer holds them, and A
+// folds them into a compaction: a fourth computer (with a CHF of its own, as every new store has)
+// joins from that baseline. What A kept of each life of CHF travels in it, so that B's delete, coming
+// last, gives A's value back on the newcomer too.
+void threeComputersAndANewcomerFromTheBaseline(World& w) {
+    const QString deleteFile = threeComputersUpToTheLateEdit(w);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!deleteFile.isEmpty());
+    SyncCourier::Policy withoutTheDelete;
+    withoutTheDelete.hold = [&](const QString& path) {
+        return path.contains(deviceB) && path.endsWith(deleteFile);
+    };
+    const SyncFolder folder(w.a.shared(), container, "MainStore");
+    for (int round = 0; round < 3; ++round)
+        for (Computer* computer : w.computers()) {
+            w.deliver(withoutTheDelete);
+            QCOMPARE(describe(computer->merge()), QString("no error"));
+        }
+    QVERIFY(folder.changeSequences(deviceC).isEmpty()); // folded into A's baseline
+    QCOMPARE(w.a.store->object("Currency", "CHF")->value("rate").toString(), QString("0.8"));
+    Computer& d = w.fourth();
+    w.deliver(withoutTheDelete);
+    QVERIFY(d.seed("DB-D"));
+    QVERIFY(!d.store->insert("Currency", "CHF", {{"code", "CHF"}, {"rate", "1"}}));
+    QVERIFY(d.deleteUnusedDefaultCategories());
+    QCOMPARE(describe(d.attach()), QString("no error"));
+    QCOMPARE(describe(d.merge()), QString("no error"));
+    QCOMPARE(d.store->object("Currency", "CHF")->value("rate").toString(), QString("0.8"));
     CHECKED(w.settle());
     for (Computer* computer : w.computers())
         QCOMPARE(computer->store->object("Currency", "CHF")->value("rate").toString(), QString("0.95"));
@@ -542,6 +587,8 @@ const QMap<QString, std::function<void(World&)>>& scenarios() {
          [](World& w) { deletedIdentityAddedAgain(w, true); }},
         {"8c three computers: an insert, a delete and an edit of the life it ended",
          threeComputersInsertDeleteAndLateEdit},
+        {"8d three computers, and a newcomer joining from a baseline before the delete",
+         threeComputersAndANewcomerFromTheBaseline},
         {"9a compaction folds the folder; a newcomer joins from it", compactionFoldsTheFolder},
         {"9b a device away across a compaction, still active",
          [](World& w) { awayAcrossCompaction(w, false); }},

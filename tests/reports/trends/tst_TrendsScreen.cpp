@@ -313,6 +313,7 @@ void tst_TrendsScreen::aSavedChangeIsShownWhenTheScreenAppearsAgain() {
 
 void tst_TrendsScreen::screenshots_data() {
     QTest::addColumn<int>("months");
+    QTest::newRow("1 month") << 1;
     QTest::newRow("24 months") << 24;
     QTest::newRow("120 months") << 120;
 }
@@ -327,7 +328,7 @@ void tst_TrendsScreen::screenshots() {
     QCOMPARE(s.view()->data().size(), 5);
     QCOMPARE(s.view()->data().first().points.size(), months);
     const TrendsChartLayout& layout = s.view()->chartLayout();
-    QTest::mouseMove(s.view()->chart()->content(), layout.points[0][months - 2].toPoint());
+    QTest::mouseMove(s.view()->chart()->content(), layout.points[0][std::max(0, months - 2)].toPoint());
     QTRY_VERIFY(s.view()->tooltip()->isVisible());
     screenshot(s.profile.window(), QStringLiteral("trends-%1-months").arg(months));
     s.clickLegendSegment(s.legend()->contentLayout().overflowSegment());

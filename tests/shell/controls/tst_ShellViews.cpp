@@ -1,4 +1,3 @@
-#include "support/Appearance.h"
 #include "model/helpers/ColorExtensions.h"
 #include "shell/controls/MessageBox.h"
 #include "shell/controls/ModalTitleView.h"
@@ -8,8 +7,10 @@
 #include "shell/controls/StatusBar.h"
 #include "shell/controls/StatusBarDelegate.h"
 #include "shell/controls/StatusField.h"
+#include "shell/controls/TemplateIconEngine.h"
 #include "shell/controls/TopBar.h"
 #include "shell/controls/TrendsDefines.h"
+#include "support/Appearance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -252,7 +253,7 @@ private slots:
         const QPalette palette = QGuiApplication::palette();
         for (const auto& [iconMode, expected] :
              {std::pair{QIcon::Normal, palette.color(QPalette::Active, QPalette::ButtonText)},
-              std::pair{QIcon::Disabled, palette.color(QPalette::Disabled, QPalette::ButtonText)}}) {
+              std::pair{QIcon::Disabled, TemplateIconEngine::colorForMode(QIcon::Disabled)}}) {
             const QImage image = icon.pixmap(QSize(24, 24), 2.0, iconMode).toImage();
             QCOMPARE(image.size(), QSize(48, 48));
             int opaque = 0;
@@ -267,6 +268,27 @@ private slots:
             }
             QVERIFY2(opaque > 40, "the image draws something solid");
         }
+    }
+
+    // A disabled toolbar image lies much nearer the window's colour than an enabled one, in the light
+    // appearance and in the dark one, whose disabled text is otherwise close to its normal text.
+    void disabledImagesAreDimmedInEveryAppearance_data() {
+        QTest::addColumn<Appearance>("mode");
+        QTest::newRow("light") << Appearance::Light;
+        QTest::newRow("dark") << Appearance::Dark;
+    }
+    void disabledImagesAreDimmedInEveryAppearance() {
+        QFETCH(Appearance, mode);
+        appearance::apply(mode);
+        const QPalette palette = QGuiApplication::palette();
+        const QColor window = palette.color(QPalette::Window);
+        const auto lightness = [](const QColor& color) { return color.lightnessF(); };
+        const qreal normal =
+            std::abs(lightness(TemplateIconEngine::colorForMode(QIcon::Normal)) - lightness(window));
+        const qreal disabled =
+            std::abs(lightness(TemplateIconEngine::colorForMode(QIcon::Disabled)) - lightness(window));
+        QVERIFY2(disabled <= 0.4 * normal, qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(normal)));
+        QVERIFY(disabled > 0.1 * normal); // still there to be seen
     }
 
     void anUnknownImageIsNothing() {

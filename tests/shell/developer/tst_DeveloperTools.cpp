@@ -4,6 +4,8 @@
 
 #include "shell/ShellFixture.h"
 
+#include "import/banksync/AccountsFoundModel.h"
+#include "import/banksync/ui/FinishLinkController.h"
 #include "model/Account.h"
 #include "model/Budget.h"
 #include "model/CategoryDL.h"
@@ -228,6 +230,26 @@ private slots:
         // With All Accounts selected the command does nothing.
         trigger("dumpBudgetData");
         QVERIFY(profile_->alerts.isEmpty());
+    }
+
+    void theAccountsFoundSheetOpensWithOneMadeUpAccount() {
+        launch();
+        trigger("debugAddFlow");
+        auto* sheet = profile_->window()->findChild<FinishLinkController*>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->parentWidget(), profile_->window());
+        QCOMPARE(sheet->accountsFound().size(), 1);
+        const AccountHash& account = sheet->accountsFound().first();
+        QCOMPARE(account.accountID, QStringLiteral("abc"));
+        QCOMPARE(account.name, QStringLiteral("Citi Dividend World MasterCard : 1232"));
+        QCOMPARE(account.mask, QStringLiteral("abcd"));
+        QCOMPARE(account.currentBalance, Decimal::fromString(QStringLiteral("123.4")));
+        QCOMPARE(sheet->model()->rowCount(), 1);
+        QCOMPARE(Account::countInContext(context()), qint64(0)); // nothing is linked by opening it
+        sheet->reject();
+        QTRY_VERIFY(!profile_->window()->findChild<FinishLinkController*>());
     }
 };
 
