@@ -2,9 +2,12 @@
 // that holds 100,000 transactions, read, cleaned up, matched and inserted, then saved. Its floor is the
 // plainest way to the same file: reading the file, then the same new rows written with raw prepared
 // inserts into a copy of the same database, measured in the same run. Beside it, the whole generated
-// database inserted and saved through the object graph against raw inserts of the same rows.
+// database inserted and saved through the object graph against raw inserts of the same rows. Then the
+// same merge as the window runs it, on its own thread and context while the main thread's event loop
+// turns: the longest gap between two turns of a 1 ms timer is the longest the window would stall.
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
+#include "import/BankImportOperation.h"
 #include "import/BankMerge.h"
 #include "import/OFXReader.h"
 #include "model/Account.h"
@@ -14,8 +17,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -291,6 +298,67 @@ void BM_RawInsertWholeDatabase(benchmark::State& state) {
     }
 }
 
+// The window's way: the file read on the main thread, the merge and its save on a worker, the save taken
+// into the main context, with the event loop's longest stall from the click to the merged save.
+void BM_ImportInBackground(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    const QString& text = fileOf(lines);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("background.ducatelsql"));
+        QFile::copy(base().path, path);
+        std::shared_ptr<PersistentStore> store =
+            PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
+        std::unique_ptr<ObjectContext> main = store->newContext();
+        ObjectContext::setMainContext(main.get());
+        const ObjectID accountID = Account::allInContext(*main).first()->objectID();
+        state.ResumeTiming();
+
+        ImportResult result;
+        qint64 longestStall = 0;
+        {
+            bench::Stopwatch watch(key("background import", lines));
+            QElapsedTimer read;
+            read.start();
+            ActivityDictionary dictionary = OFXReader::readTransactions(text);
+            bench::Figures::add(key("main-thread read", lines), double(read.nsecsElapsed()) / 1e9);
+
+            BankImportOperation operation(store, accountID, std::move(dictionary));
+            QEventLoop loop;
+            QObject::connect(&operation, &BankImportOperation::finished, &loop,
+                             [&](const BankImportResult& done) {
+                                 result = done.counts;
+                                 if (done.notification)
+                                     main->mergeChangesFromSave(*done.notification);
+                                 loop.quit();
+                             });
+            QObject::connect(&operation, &BankImportOperation::failed, &loop, [&] { loop.quit(); });
+            QObject::connect(&operation, &BankImportOperation::saveFailed, &loop, [&] { loop.quit(); });
+            QElapsedTimer sinceTick;
+            QTimer ticker;
+            ticker.setInterval(1);
+            QObject::connect(&ticker, &QTimer::timeout,
+                             [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
+            sinceTick.start();
+            ticker.start();
+            operation.start();
+            loop.exec();
+            ticker.stop();
+            longestStall = std::max(longestStall, sinceTick.elapsed());
+        }
+        bench::Figures::add(key("main-thread stall", lines), double(longestStall) / 1000.0);
+
+        state.PauseTiming();
+        if (result.duplicate != lines / 2 || result.added != lines - lines / 2)
+            state.SkipWithError("the import did not give the expected counts");
+        ObjectContext::setMainContext(nullptr);
+        main.reset();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadAndImport)
@@ -308,6 +376,7 @@ BENCHMARK(BM_ReadAndRawInsert)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInsertWholeDatabase)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportInBackground)->Arg(50000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     base(); // built before any timing
@@ -321,6 +390,11 @@ int main(int argc, char** argv) {
         ratios.push_back({std::to_string(lines) + " lines: of which the save", key("save", lines), ""});
     ratios.push_back({"100,000 transactions inserted and saved against raw inserts", "save whole database",
                       "raw whole database", 3.0});
+    ratios.push_back({"50000 lines in the background: import (read, merge, save, taken in)",
+                      key("background import", 50000), ""});
+    ratios.push_back(
+        {"  longest main-thread stall while the merge runs", key("main-thread stall", 50000), "", 0, 0.050});
+    ratios.push_back({"  reading the file on the main thread before it", key("main-thread read", 50000), ""});
     const int status =
         bench::runBenchmarks(argc, argv,
                              "Whole import (read, clean-up, match, insert, save) into an account of " +

@@ -534,9 +534,16 @@ QVariantMap ImportResult::toVariantMap() const {
             {QStringLiteral("matched"), matched}};
 }
 
-ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary& dictionary) {
+ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary& dictionary,
+                                           const Progress& progress) {
     ActivityAccount& record = preparedRecord(account, dictionary);
     const QList<ActivityLine>& lines = record.lines();
+    const qint64 total = lines.size();
+    const auto report = [&](qint64 handled) {
+        if (progress && !progress(handled, total))
+            throw ImportAbort();
+    };
+    report(0);
     const QList<StoredBankLine> stored = storedBankLines(account, lines);
 
     ImportResult result;
@@ -569,6 +576,8 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
         payees.append(capitalized(bankName(*line)));
     CategorySuggestions suggestions(*account.managedObjectContext(), payees);
     for (const ActivityLine* line : kept) {
+        // Duplicates were handled in one pass before the first kept line.
+        report(result.duplicate + result.matched + result.added);
         if (Transaction* match = pending.find(*line->date, line->amount)) {
             pending.remove(match);
             setBankFields(match, *line);
@@ -589,6 +598,7 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
         finishNewTransaction(account, transaction, title, category, suggestions);
         ++result.added;
     }
+    report(total);
     return result;
 }
 

@@ -66,7 +66,13 @@ public:
     // equal stored transactions import the third. A fitID makes a line a duplicate only together with
     // its amount: lines that share a fitID but not the amount are different transactions. A line without
     // a name gets an empty bank title and title.
-    static ImportResult importTransactions(Account& account, ActivityDictionary& dictionary);
+    //
+    // `progress` (optional) hears the lines handled so far of the record's total, as a value to set; when
+    // it answers false the merge stops with ImportAbort, having changed records of the context that the
+    // caller then discards.
+    using Progress = std::function<bool(qint64 handled, qint64 total)>;
+    static ImportResult importTransactions(Account& account, ActivityDictionary& dictionary,
+                                           const Progress& progress = {});
 
     // Sets the start balance of an empty account from an OFX file and finds the lines that find no
     // cleared transaction of the same amount, and the transactions left over, into `findings` (the sheet

@@ -9,6 +9,7 @@
 #include "import/ui/ImportAlerts.h"
 #include "model/Account.h"
 #include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -21,6 +22,8 @@ ImportController::ImportController(ObjectContext& context, Services services)
     : context_(context), services_(std::move(services)) {
     csv_.setIsImportFromBank(true);
 }
+
+ImportController::~ImportController() = default;
 
 void ImportController::show(View view, const QString& title) {
     emit viewChanged(view, title);
@@ -52,7 +55,7 @@ QString ImportController::startDateText() const {
 }
 
 void ImportController::import() {
-    if (!account())
+    if (!account() || operation_)
         return;
     try {
         // Without a file read yet: read it; a further question may be shown, or an alert say why not.
@@ -122,7 +125,37 @@ void ImportController::merge() {
             return;
         }
     }
-    importSummary_ = BankMerge::importTransactions(*target, *activityDictionary_);
+    operation_ = std::make_unique<BankImportOperation>(context_.store().shared_from_this(), accountID_,
+                                                       *activityDictionary_);
+    BankImportOperation* running = operation_.get();
+    connect(running, &BankImportOperation::progressChanged, this, &ImportController::progressChanged);
+    connect(running, &BankImportOperation::progressLabelChanged, this,
+            &ImportController::progressLabelChanged);
+    connect(running, &BankImportOperation::finished, this, &ImportController::finishMerge);
+    connect(running, &BankImportOperation::failed, this, &ImportController::mergeFailed);
+    connect(running, &BankImportOperation::saveFailed, this, &ImportController::mergeNotSaved);
+    show(View::Progress, QStringLiteral("Importing"));
+    emit progressChanged(0, 0);
+    emit progressLabelChanged(QStringLiteral("Starting up..."));
+    running->start();
+}
+
+void ImportController::endOperation() {
+    // The operation's thread has ended once it reported; it is deleted after this call returns.
+    if (operation_)
+        operation_.release()->deleteLater();
+}
+
+void ImportController::abort() {
+    if (operation_)
+        operation_->abort();
+}
+
+void ImportController::finishMerge(const BankImportResult& result) {
+    endOperation();
+    if (result.notification)
+        context_.mergeChangesFromSave(*result.notification);
+    importSummary_ = result.counts;
     qDebug().noquote() << QStringLiteral("bank import: %1 duplicate, %2 new, %3 matched")
                               .arg(importSummary_.duplicate)
                               .arg(importSummary_.added)
@@ -132,6 +165,27 @@ void ImportController::merge() {
     dateOrderConfirmed_ = false;
     show(View::Summary, QStringLiteral("Import Completed"));
     services_.selectAccount(accountID_);
+}
+
+void ImportController::mergeFailed(const ImportException& exception, const QString& dateOrder) {
+    endOperation();
+    if (exception.name() == QLatin1String("Abort")) {
+        cancelFromDialog();
+        return;
+    }
+    // A date order the merge guessed before it failed is the account's, as if it had run here.
+    Account* target = account();
+    if (target && !dateOrder.isEmpty() && target->qifDateOrder() != dateOrder)
+        target->setQifDateOrder(dateOrder);
+    handle(exception);
+}
+
+void ImportController::mergeNotSaved(const QString& message) {
+    endOperation();
+    activityDictionary_.reset();
+    dateOrderConfirmed_ = false;
+    show(View::Main, kImportFromBankTitle);
+    services_.alert({message, QString(), {}, 0, true});
 }
 
 void ImportController::handle(const ImportException& exception) {

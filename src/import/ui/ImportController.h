@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ActivityDictionary.h"
+#include "import/BankImportOperation.h"
 #include "import/BankMerge.h"
 #include "import/DateParser.h"
 #include "import/ui/CSVSettingsController.h"
@@ -12,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Account;
@@ -24,11 +26,13 @@ class ObjectContext;
 // into the account, the save and the summary of matched, new and duplicate lines, with the account
 // selected. It also keeps the account's two import settings (date order, special bank). Reader failures
 // are alerts with the reader's reason; a failed read changes no transaction. State lives here; the sheet
-// shows the view it is told and calls back. Main thread; the merge runs on the main context.
+// shows the view it is told and calls back. Main thread. Every question is answered before the merge
+// starts; the merge then runs on a thread and context of its own (BankImportOperation) with progress, and
+// Cancel drops it whole; the main context takes its one save in.
 class ImportController : public QObject {
     Q_OBJECT
 public:
-    enum class View { Main, Settings, DateOrder, AccountSelection, CSVSettings, Summary };
+    enum class View { Main, Settings, DateOrder, AccountSelection, CSVSettings, Summary, Progress };
     struct Services {
         std::function<void()> save;
         std::function<int(const AlertRequest&)> alert;
@@ -45,6 +49,7 @@ public:
     static constexpr int kNoBankRules = 1;
 
     ImportController(ObjectContext& context, Services services);
+    ~ImportController() override;
 
     // Opening: forgets the file and the last summary, shows the main view.
     void showImportSheetForAccount(Account* account);
@@ -58,6 +63,9 @@ public:
 
     void import();
     void cancelFromDialog();
+    // The merge under way; abort() stops it, and it ends on the main view with nothing written.
+    bool isImporting() const { return operation_ != nullptr; }
+    void abort();
 
     // The statements of a file with several, each with its label ("Checking xxxx6789").
     QList<QPair<QString, int>> accountChoices() const;
@@ -94,12 +102,19 @@ public:
 
 signals:
     void viewChanged(ImportController::View view, const QString& title);
+    // The merge's progress (maximum 0: not known) and what it is doing.
+    void progressChanged(qint64 value, qint64 maximum);
+    void progressLabelChanged(const QString& label);
 
 private:
     void show(View view, const QString& title);
     // True when the file was read into the activity dictionary and can be merged now.
     bool readFile();
     void merge();
+    void finishMerge(const BankImportResult& result);
+    void mergeFailed(const ImportException& exception, const QString& dateOrder);
+    void mergeNotSaved(const QString& message);
+    void endOperation();
     void showDateOrderPrompt(const QVariantMap& userInfo);
     void showCSVSetting(const CSVRows& rows);
     void handle(const ImportException& exception);
@@ -116,6 +131,7 @@ private:
     // The person confirmed the date order for the import under way.
     bool dateOrderConfirmed_ = false;
     CSVSettingsController csv_;
+    std::unique_ptr<BankImportOperation> operation_;
     int dateOrderPromptTag_ = kMDY;
     QString dateText_;
     QString dateInstructions_;

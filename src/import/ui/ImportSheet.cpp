@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -58,12 +59,18 @@ ImportSheet::ImportSheet(ImportController& controller, QWidget* parent)
     csvView_ = new CSVSettingView(controller_.csvController(), pages_);
     pages_->addWidget(csvView_);
     pages_->addWidget(buildSummaryView());
+    pages_->addWidget(buildProgressView());
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title_);
     layout->addWidget(pages_, 1);
 
     connect(&controller_, &ImportController::viewChanged, this, &ImportSheet::showView);
+    connect(&controller_, &ImportController::progressChanged, this, [this](qint64 value, qint64 maximum) {
+        progressBar_->setRange(0, int(std::min<qint64>(maximum, INT_MAX)));
+        progressBar_->setValue(int(std::min<qint64>(value, INT_MAX)));
+    });
+    connect(&controller_, &ImportController::progressLabelChanged, progressLabel_, &QLabel::setText);
     connect(csvView_, &CSVSettingView::didFinishParsingCSV, &controller_,
             &ImportController::didFinishParsingCSV);
     connect(csvView_, &CSVSettingView::userDidCancelCSVImport, &controller_,
@@ -228,6 +235,35 @@ QWidget* ImportSheet::buildSummaryView() {
     return view;
 }
 
+QWidget* ImportSheet::buildProgressView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("progressView"));
+    progressLabel_ = plainLabel(view, QStringLiteral("progressLabel"));
+    progressBar_ = new QProgressBar(view);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setMinimumWidth(360);
+    progressBar_->setTextVisible(false);
+    cancelImport_ = button(QStringLiteral("Cancel"), view, QStringLiteral("cancelImportButton"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelImport_);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(progressLabel_);
+    layout->addWidget(progressBar_);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    connect(cancelImport_, &QPushButton::clicked, &controller_, &ImportController::abort);
+    return view;
+}
+
+void ImportSheet::reject() {
+    if (controller_.isImporting())
+        controller_.abort();
+    else
+        QDialog::reject();
+}
+
 void ImportSheet::showImportSheetForAccount(Account* account) {
     fileField_->clear();
     controller_.showImportSheetForAccount(account);
@@ -296,6 +332,9 @@ void ImportSheet::showView(ImportController::View view, const QString& title) {
         fillSummary();
         done_->setDefault(true);
         done_->setFocus();
+        break;
+    case ImportController::View::Progress:
+        cancelImport_->setFocus();
         break;
     }
     // The sheet takes the size of the view it shows; only the CSV mapping may be resized.

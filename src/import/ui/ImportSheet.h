@@ -9,12 +9,14 @@ class ModalTitleView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
 // The Import From Bank sheet: one window under a title header whose content is one view at a time (the
 // file, the import settings, the date order, the statement choice, the CSV mapping, the summary), as its
-// controller says. Files are chosen through the FileDialogs seam.
+// controller says, and the progress of the merge with its Cancel. Files are chosen through the
+// FileDialogs seam.
 class ImportSheet : public QDialog {
     Q_OBJECT
 public:
@@ -45,8 +47,13 @@ public:
     QLabel* newLabel() const { return new_; }
     QLabel* duplicateLabel() const { return duplicate_; }
     QPushButton* doneButton() const { return done_; }
+    QLabel* progressLabel() const { return progressLabel_; }
+    QProgressBar* progressBar() const { return progressBar_; }
+    QPushButton* cancelImportButton() const { return cancelImport_; }
 
     void chooseFile();
+    // Escape stops a running merge rather than hiding it.
+    void reject() override;
 
 private:
     QWidget* buildMainView();
@@ -54,6 +61,7 @@ private:
     QWidget* buildDateOrderView();
     QWidget* buildAccountSelectionView();
     QWidget* buildSummaryView();
+    QWidget* buildProgressView();
     void showView(ImportController::View view, const QString& title);
     void fillSummary();
 
@@ -82,4 +90,7 @@ private:
     QLabel* new_ = nullptr;
     QLabel* duplicate_ = nullptr;
     QPushButton* done_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* cancelImport_ = nullptr;
 };

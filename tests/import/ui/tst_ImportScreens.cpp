@@ -1,7 +1,7 @@
 // Importing and exporting from the main window: the toolbar's import item and the File and Account menus
 // open the sheets; files are chosen through the file-dialog seam and alerts answered through the alert
-// seam. Each bank file of the fixtures goes into an empty account; files of another application run in
-// the background with progress and Abort.
+// seam. Each bank file of the fixtures goes into an empty account; the merge of a bank file and files of
+// another application run in the background with progress and a way to stop them.
 
 #include "../../transactions/WindowFixture.h"
 
@@ -15,6 +15,7 @@
 #include "shell/CommandRouter.h"
 #include "shell/MenuCommands.h"
 #include "shell/controls/ModalTitleView.h"
+#include "shell/sidebar/SidebarModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -36,6 +37,25 @@ namespace {
 
 QString fixture(const QString& name) {
     return QStringLiteral(TOVALINDER_TEST_SOURCE_DIR "/import/fixtures/") + name;
+}
+
+// An OFX statement of `lines` lines, each its own fitID and payee, over the days of 2023.
+QByteArray largeStatement(int lines) {
+    QByteArray text("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                    "<CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>123456789<ACCTTYPE>CHECKING</BANKACCTFROM>"
+                    "<BANKTRANLIST><DTSTART>20230101<DTEND>20231231\n");
+    for (int line = 0; line < lines; ++line)
+        text.append(QStringLiteral("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>2023%1%2<TRNAMT>-%3.25<FITID>F%4"
+                                   "<NAME>Payee %5</STMTTRN>\n")
+                        .arg(line % 12 + 1, 2, 10, QLatin1Char('0'))
+                        .arg(line % 28 + 1, 2, 10, QLatin1Char('0'))
+                        .arg(line % 97)
+                        .arg(line)
+                        .arg(line % 300)
+                        .toUtf8());
+    text.append("</BANKTRANLIST><LEDGERBAL><BALAMT>100.00<DTASOF>20231231</LEDGERBAL></STMTRS></STMTTRNRS>"
+                "</BANKMSGSRSV1></OFX>\n");
+    return text;
 }
 
 // The commands are there before the window is built, as the executable installs them.
@@ -77,8 +97,18 @@ public:
         return Transaction::countInContext(*fresh);
     }
 
-    // The toolbar's import item on the account's screen, then the file and Import.
+    // The toolbar's import item on the account's screen, then the file and Import, up to the end of
+    // the merge.
     void openBankImport(const QString& accountName, const QString& path) {
+        clickImport(accountName, path);
+        awaitMerge();
+    }
+    // The same while the merge is under way.
+    void startBankImport(const QString& accountName, const QString& path) {
+        clickImport(accountName, path);
+        QCOMPARE(sheet()->currentView(), ImportController::View::Progress);
+    }
+    void clickImport(const QString& accountName, const QString& path) {
         selectInSidebar(accountName);
         clickToolbar(MainToolbar::kTransactionImport);
         QTRY_VERIFY(sheet() && sheet()->isVisible());
@@ -87,6 +117,20 @@ public:
         QVERIFY(sheet()->importButton()->isEnabled());
         QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
     }
+    // Until the merge has handled some of its lines, with the window's loop turning.
+    void awaitProgress(int lines) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sheet()->progressBar()->maximum() == lines && sheet()->progressBar()->value() > 0, 30000);
+    }
+    // The balance the sidebar shows for the account.
+    QString sidebarBalance(const QString& title) const {
+        QAbstractItemModel* model = window()->sourceList()->model();
+        const QModelIndexList rows = model->match(model->index(0, 0), Qt::DisplayRole, title, 1,
+                                                  Qt::MatchExactly | Qt::MatchRecursive);
+        return rows.isEmpty() ? QString() : rows.first().data(SidebarModel::BalanceTextRole).toString();
+    }
+    // The merge runs on its own thread: its end comes through the event loop.
+    void awaitMerge() { QTRY_VERIFY_WITH_TIMEOUT(!sheet() || !sheet()->controller().isImporting(), 30000); }
     // A file of the test's own, with these bytes.
     QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = profile.seams.filePath(name);
@@ -166,6 +210,9 @@ private slots:
     void theImportSettingsAreKeptOnTheAccount();
     void anAccountsFileOfAnotherApplicationBecomesAccounts();
     void abortLeavesTheDatabaseAsItWasWhileTheWindowAnswers();
+    void aLargeBankFileMergesInTheBackgroundWithProgress();
+    void cancellingABankMergeLeavesTheDatabaseAsItWas();
+    void aSaveInTheWindowDuringABankMergeIsKept();
     void aFailedImportRetriedAfterTheDateFormatAddsEachLineOnce();
     void anImportThatCreatesNothingEnds();
     void reconcileShowsWhatDoesNotMatch();
@@ -223,8 +270,10 @@ void tst_ImportScreens::eachBankFixtureImportsOrSaysWhy() {
         if (sheet->currentView() == ImportController::View::CSVSettings) {
             f.mapDatePayeeAmount(sheet->csvView());
             QTest::mouseClick(sheet->csvView()->importButton(), Qt::LeftButton);
+            f.awaitMerge();
         } else if (sheet->currentView() == ImportController::View::DateOrder) {
             QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+            f.awaitMerge();
         } else {
             break;
         }
@@ -284,6 +333,7 @@ void tst_ImportScreens::aFileOfTwoStatementsAsksWhichAccount() {
     QCOMPARE(accounts->itemText(1), QStringLiteral("Credit Card xxxxCC-2"));
     accounts->setCurrentIndex(0);
     QTest::keyClick(f.sheet(), Qt::Key_Return);
+    f.awaitMerge();
     QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
     QCOMPARE(f.transactionsIn(f.bank()), qint64(1));
 }
@@ -345,10 +395,12 @@ void tst_ImportScreens::csvColumnsAreMappedThroughTheHeaderAndRemembered() {
     sheet->resize(760, 460);
     shelltest::screenshot(sheet, QStringLiteral("import-csv-mapping"));
     QTest::mouseClick(view->importButton(), Qt::LeftButton);
+    f.awaitMerge();
     // Every date reads month first and day first alike: the order is confirmed before the import.
     QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
     QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
     QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    f.awaitMerge();
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
     const qint64 imported = f.transactionsIn(f.bank());
     QVERIFY(imported > 0);
@@ -379,6 +431,7 @@ void tst_ImportScreens::aDateOrderFoundByCountingIsConfirmedFirst() {
     sheet->dateOrderPopupPrompt()->setCurrentIndex(
         sheet->dateOrderPopupPrompt()->findData(ImportController::kDMY));
     QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    f.awaitMerge();
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
     QCOMPARE(f.bank()->qifDateOrder(), QStringLiteral("DMY"));
     QList<int> months;
@@ -411,8 +464,10 @@ void tst_ImportScreens::datesThatNeverReadBringAdviceOnTheFourthTry() {
         QStringLiteral(
             "Dates could not be parsed with the date format specified. Please select a new date format."));
     QCOMPARE(sheet->dateText()->text(), QStringLiteral("32/13/2023"));
-    for (int attempt = 2; attempt <= 4; ++attempt)
+    for (int attempt = 2; attempt <= 4; ++attempt) {
         QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+        f.awaitMerge();
+    }
     QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
     QCOMPARE(f.profile.alerts.size(), 1);
     QCOMPARE(f.profile.alerts.first().messageText, QStringLiteral("Looks like you are having problem."));
@@ -510,6 +565,85 @@ void tst_ImportScreens::abortLeavesTheDatabaseAsItWasWhileTheWindowAnswers() {
     QCOMPARE(f.storedTransactions(), stored);
     QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
     QCOMPARE(CategoryDL::countInContext(f.context()), categories);
+}
+
+void tst_ImportScreens::aLargeBankFileMergesInTheBackgroundWithProgress() {
+    ImportWindow f;
+    const int lines = 20000;
+    const QString path = f.writeFile(QStringLiteral("large.ofx"), largeStatement(lines));
+    const QString balanceBefore = f.sidebarBalance(QStringLiteral("Bank"));
+    const qint64 stored = f.storedTransactions();
+    f.startBankImport(QStringLiteral("Bank"), path);
+    f.awaitProgress(lines);
+    QCOMPARE(f.sheet()->progressLabel()->text(), QStringLiteral("Importing 20000 transactions..."));
+    QVERIFY(f.sheet()->cancelImportButton()->hasFocus());
+    shelltest::screenshot(f.sheet(), QStringLiteral("import-bank-progress"));
+    f.awaitMerge();
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
+    QCOMPARE(f.sheet()->newLabel()->text(), QStringLiteral("20000 were new transactions"));
+    QCOMPARE(f.storedTransactions(), stored + lines);
+    // The main context took the save in: the account, its list and the sidebar show the new lines.
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(lines));
+    QCOMPARE(f.profile.app().selectedSourceListItem().objectID, f.bankID);
+    QTRY_COMPARE(f.list().model()->rowCount(), lines);
+    QCOMPARE(f.bank()->balance(), test::dec("100.00"));
+    QVERIFY(!f.bank()->startBalance().isZero());
+    QTRY_VERIFY(f.sidebarBalance(QStringLiteral("Bank")) != balanceBefore);
+}
+
+void tst_ImportScreens::cancellingABankMergeLeavesTheDatabaseAsItWas() {
+    ImportWindow f;
+    const int lines = 40000;
+    const QString path = f.writeFile(QStringLiteral("large.ofx"), largeStatement(lines));
+    const qint64 stored = f.storedTransactions();
+    f.startBankImport(QStringLiteral("Bank"), path);
+    f.awaitProgress(lines);
+    QTest::mouseClick(f.sheet()->cancelImportButton(), Qt::LeftButton);
+    f.awaitMerge();
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
+    QVERIFY(f.sheet()->isVisible());
+    QVERIFY(f.profile.alerts.isEmpty());
+    QCOMPARE(f.storedTransactions(), stored);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+    QCOMPARE(f.bank()->startBalance(), Decimal());
+    // Escape during a merge stops it too, and the file imports afterwards.
+    QTest::mouseClick(f.sheet()->importButton(), Qt::LeftButton);
+    f.awaitProgress(lines);
+    QTest::keyClick(f.sheet(), Qt::Key_Escape);
+    f.awaitMerge();
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
+    QCOMPARE(f.storedTransactions(), stored);
+    QTest::mouseClick(f.sheet()->importButton(), Qt::LeftButton);
+    f.awaitMerge();
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
+    QCOMPARE(f.storedTransactions(), stored + lines);
+}
+
+void tst_ImportScreens::aSaveInTheWindowDuringABankMergeIsKept() {
+    ImportWindow f;
+    const int lines = 20000;
+    const QString path = f.writeFile(QStringLiteral("large.ofx"), largeStatement(lines));
+    f.startBankImport(QStringLiteral("Bank"), path);
+    f.awaitProgress(lines);
+    // The window saves while the merge runs: it waits on no lock, and its save survives the merge's.
+    f.bank()->setName(QStringLiteral("Everyday"));
+    Transaction* cash = Transaction::insertInContext(f.context());
+    cash->setTitle(QStringLiteral("Cash at the market"));
+    cash->setDate(Date::dateWithYear_DL(2023, 6, 1));
+    cash->setAmount(test::dec("-7.00"));
+    cash->setAccount(f.bank());
+    f.profile.app().save();
+    QVERIFY(!f.context().hasChanges());
+    QVERIFY(f.sheet()->controller().isImporting());
+    f.awaitMerge();
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
+    std::unique_ptr<ObjectContext> fresh = f.context().store().newContext();
+    auto* stored = static_cast<Account*>(fresh->existingObject(f.bankID));
+    QVERIFY(stored);
+    QCOMPARE(stored->name(), QStringLiteral("Everyday"));
+    QCOMPARE(stored->transactions().size(), lines + 1);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(lines + 1));
+    QCOMPARE(f.bank()->name(), QStringLiteral("Everyday"));
 }
 
 void tst_ImportScreens::aFailedImportRetriedAfterTheDateFormatAddsEachLineOnce() {
