@@ -24,11 +24,12 @@
 #include "platform/sync/SyncState.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -142,15 +143,19 @@ public:
     }
 
     template <typename Operation> std::optional<Error> run(Operation operation) {
+        // The main thread sleeps until the engine completes: a thread that spun here would take a
+        // processor from the work measured.
         bool done = false;
         std::optional<Error> outcome;
+        QEventLoop loop;
         operation([&](std::optional<Error> error) {
             outcome = std::move(error);
             done = true;
+            loop.quit();
         });
-        QDeadlineTimer deadline(600000);
-        while (!done && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        if (!done)
+            loop.exec();
         if (!done)
             qFatal("a sync operation did not complete");
         QCoreApplication::processEvents();

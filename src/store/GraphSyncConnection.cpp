@@ -620,6 +620,13 @@ void GraphSyncConnection::releaseRecords() {
     context_ = std::move(fresh);
 }
 
+void GraphSyncConnection::letWaitingWritersGo() {
+    // Every context of the store waits for the lock through the store, which tells who waits: nobody
+    // waiting, nobody is kept waiting by going straight on. A save takes well under this bound.
+    constexpr int kLongestSaveMs = 100;
+    store_->writeLockWaits().letWaitingWritersGo(kLongestSaveMs);
+}
+
 void GraphSyncConnection::useLargePageCache(bool large) {
     // A merge of a whole baseline writes every page of a large store inside one transaction: with a
     // small cache the pages spill to the log and are read back at random, again and again. The larger

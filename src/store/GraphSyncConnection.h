@@ -53,6 +53,7 @@ public:
     void rollbackTransaction() override;
     void discardCachedState() override;
     void releaseRecords() override;
+    void letWaitingWritersGo() override;
 
     // Records the merge did not change whose validity follows from records it did: the targets of the
     // changed records' to-one relationships, before and after the change, and theirs in turn (a transaction

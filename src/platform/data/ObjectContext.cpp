@@ -174,6 +174,44 @@ bool ObjectContext::Impl::reserveRows(const EntityDescription& entity, qint64 at
     return true;
 }
 
+std::optional<QString> ObjectContext::Impl::duplicateIdentity(const EntityDescription& entity,
+                                                              const QSet<QString>& identities) {
+    // Each new identity is looked up in the entity's cloudID index, so a save costs what it wrote, not
+    // what the table holds; a save that gave many records of a small table their identities (a bulk
+    // insert) reads the index once instead.
+    const QString table = SqlNames::quoted(entity.name);
+    SqlStatement* rows =
+        db->cached(QStringLiteral("SELECT max(%1) FROM %2").arg(SqlNames::primaryKey(), table));
+    DL_ASSERT(rows != nullptr, kStoreFailure);
+    const qint64 highestRow = rows->step() ? rows->intValue(0) : 0;
+    rows->reset();
+    std::optional<QString> duplicate;
+    if (qint64(identities.size()) * 16 < highestRow) {
+        SqlStatement* count =
+            db->cached(QStringLiteral("SELECT count(*) FROM %1 WHERE \"cloudID\" = ?").arg(table));
+        DL_ASSERT(count != nullptr, kStoreFailure);
+        for (const QString& identity : identities) {
+            count->bindText(1, identity);
+            const bool shared = count->step() && count->intValue(0) > 1;
+            count->reset();
+            if (shared) {
+                duplicate = identity;
+                break;
+            }
+        }
+        return duplicate;
+    }
+    SqlStatement* scan =
+        db->cached(QStringLiteral("SELECT \"cloudID\" FROM %1 WHERE \"cloudID\" IS NOT NULL GROUP BY "
+                                  "\"cloudID\" HAVING count(*) > 1 LIMIT 1")
+                       .arg(table));
+    DL_ASSERT(scan != nullptr, kStoreFailure);
+    if (scan->step())
+        duplicate = scan->textValue(0);
+    scan->reset();
+    return duplicate;
+}
+
 qint64 ObjectContext::Impl::allocateRow(const EntityDescription& entity) {
     const auto index = size_t(entity.index);
     if (nextRow[index] == 0 || nextRow[index] > reservedUpTo[index]) {
@@ -1051,28 +1089,20 @@ bool ObjectContext::commitChanges(SaveNotification& notification, Error* error) 
         return fail(storeError);
 
     // cloudID is unique per entity.
-    QSet<int> entitiesWithNewIdentities;
+    QHash<int, QSet<QString>> newIdentities;
     for (ManagedObject* object : impl_->changed)
         if (!object->deleted_ && object->entity_->hasCloudIDAttribute() &&
             (object->inserted_ ||
              object->changed_[size_t(object->entity_->attributeIndex(QStringLiteral("cloudID")))]))
-            entitiesWithNewIdentities.insert(object->entity_->index);
-    for (int index : entitiesWithNewIdentities) {
-        const EntityDescription& entity = impl_->model.entityAt(index);
-        SqlStatement* statement =
-            impl_->db->cached(QStringLiteral("SELECT \"cloudID\" FROM %1 WHERE \"cloudID\" IS NOT NULL GROUP "
-                                             "BY \"cloudID\" HAVING count(*) > 1 LIMIT 1")
-                                  .arg(SqlNames::quoted(entity.name)));
-        DL_ASSERT(statement != nullptr, kStoreFailure);
-        if (statement->step()) {
-            const QString duplicate = statement->textValue(0);
-            statement->reset();
+            if (const QString identity = object->cloudID(); !identity.isEmpty()) // none is stored as none
+                newIdentities[object->entity_->index].insert(identity);
+    for (auto it = newIdentities.cbegin(); it != newIdentities.cend(); ++it) {
+        const EntityDescription& entity = impl_->model.entityAt(it.key());
+        if (const std::optional<QString> duplicate = impl_->duplicateIdentity(entity, it.value()))
             return fail(Error::make(
                 DLDataErrorDomain, kErrorDuplicateCloudID,
-                QStringLiteral("Two %1 records have the identity %2.").arg(entity.name, duplicate),
-                {{QStringLiteral("cloudID"), duplicate}, {QStringLiteral("entity"), entity.name}}));
-        }
-        statement->reset();
+                QStringLiteral("Two %1 records have the identity %2.").arg(entity.name, *duplicate),
+                {{QStringLiteral("cloudID"), *duplicate}, {QStringLiteral("entity"), entity.name}}));
     }
 
     // Change capture, in the same transaction; a savepoint keeps a failed observer's writes out.

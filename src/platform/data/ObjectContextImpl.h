@@ -7,9 +7,11 @@
 #include "platform/data/ValueCodec.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The state behind an ObjectContext: its connection, its records by row, the records changed since
@@ -85,6 +87,10 @@ struct ObjectContext::Impl {
     qint64 allocateRow(const EntityDescription& entity);
     bool writeSequence(const EntityDescription& entity, qint64 last);
     bool reserveRows(const EntityDescription& entity, qint64 atLeast, qint64 count);
+    // One of `identities` (cloudIDs just given to records of `entity`, written into the open
+    // transaction) that two records of the entity now share; nothing when each is unique.
+    std::optional<QString> duplicateIdentity(const EntityDescription& entity,
+                                             const QSet<QString>& identities);
     // Rolls the open transaction back but keeps every change in memory, to be written again.
     void releaseTransactionKeepingChanges();
     void requeueChanges();

@@ -11,6 +11,9 @@
 #include <sqlite3.h>
 
 namespace {
+// Another context may hold the write lock until its save.
+constexpr int kBusyTimeoutMs = 10000;
+
 Error storeError(int code, const QString& path, const QString& description) {
     return Error::make(DLDataErrorDomain, code, description, {{QStringLiteral("NSFilePath"), path}});
 }
@@ -157,6 +160,7 @@ std::unique_ptr<ObjectContext> PersistentStore::newContext(Error* error) {
     if (!db)
         return nullptr;
     db->execute("PRAGMA synchronous = FULL");
+    db->waitForWriteLock(writeLockWaits_, kBusyTimeoutMs);
     auto impl = std::make_unique<ObjectContext::Impl>(std::move(db), model_, identifier_);
     return std::unique_ptr<ObjectContext>(new ObjectContext(shared_from_this(), std::move(impl)));
 }

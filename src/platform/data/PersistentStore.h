@@ -2,6 +2,7 @@
 
 #include "platform/data/DataModel.h"
 #include "platform/data/SaveNotification.h"
+#include "platform/data/WriteLockWaits.h"
 #include "platform/foundation/Error.h"
 
 #include <QString>
@@ -47,6 +48,9 @@ public:
     void removeSaveListener(quint64 token);
     void postSave(const SaveNotification& notification);
 
+    // Whether a context of this store waits for the write lock (see WriteLockWaits).
+    const WriteLockWaits& writeLockWaits() const { return *writeLockWaits_; }
+
 private:
     PersistentStore(QString path, const DataModel& model, QString identifier, int schemaVersion);
 
@@ -58,4 +62,5 @@ private:
     std::shared_ptr<ChangeObserver> observer_;
     std::vector<std::pair<quint64, SaveListener>> listeners_;
     quint64 nextToken_ = 1;
+    std::shared_ptr<WriteLockWaits> writeLockWaits_ = std::make_shared<WriteLockWaits>();
 };

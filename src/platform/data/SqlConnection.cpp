@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -265,7 +266,42 @@ void decimalSumFinal(sqlite3_context* context) {
 
 SqlConnection::SqlConnection(sqlite3* db) : db_(db) {}
 
+void SqlConnection::waitForWriteLock(std::shared_ptr<WriteLockWaits> waits, int timeoutMs) {
+    waits_ = std::move(waits);
+    busyTimeoutMs_ = timeoutMs;
+    sqlite3_busy_handler(db_, &SqlConnection::onBusy, this);
+}
+
+int SqlConnection::onBusy(void* connection, int tries) {
+    auto* self = static_cast<SqlConnection*>(connection);
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (tries == 0) {
+        self->busySinceNs_ = now;
+        if (!self->waiting_ && self->waits_) {
+            self->waits_->beginWaiting();
+            self->waiting_ = true;
+        }
+    }
+    if (now - self->busySinceNs_ >= int64_t(self->busyTimeoutMs_) * 1'000'000) {
+        self->endWait();
+        return 0;
+    }
+    if (self->waits_)
+        self->waits_->stillWaiting();
+    sqlite3_sleep(1);
+    return 1;
+}
+
+void SqlConnection::endWait() {
+    if (waiting_ && waits_)
+        waits_->endWaiting();
+    waiting_ = false;
+}
+
 SqlConnection::~SqlConnection() {
+    endWait();
     qDeleteAll(cache_);
     cache_.clear();
     sqlite3_close_v2(db_);
@@ -319,6 +355,8 @@ bool SqlConnection::registerFunctions(sqlite3* db) {
 bool SqlConnection::execute(const char* sql, Error* error) {
     char* message = nullptr;
     const int result = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    // Whatever waited for the lock here (a BEGIN IMMEDIATE) has it now, or gave up.
+    endWait();
     if (result != SQLITE_OK) {
         if (error != nullptr)
             *error = makeError(134060, QString::fromUtf8(message ? message : sqlite3_errstr(result)));

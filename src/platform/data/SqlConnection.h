@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/WriteLockWaits.h"
 #include "platform/foundation/Error.h"
 
 #include <QByteArray>
@@ -64,10 +65,21 @@ public:
     int lastErrorCode() const;
     Error makeError(int code, const QString& description) const;
 
+    // While another connection holds the write lock, this one tries again every millisecond for at most
+    // `timeoutMs` (rather than SQLite's own waits, which grow to a tenth of a second and so miss a lock
+    // given up for a moment), and tells `waits` how long it waits.
+    void waitForWriteLock(std::shared_ptr<WriteLockWaits> waits, int timeoutMs);
+
 private:
     explicit SqlConnection(sqlite3* db);
     static bool registerFunctions(sqlite3* db);
+    static int onBusy(void* connection, int tries);
+    void endWait();
 
     sqlite3* db_;
     QHash<QString, SqlStatement*> cache_;
+    std::shared_ptr<WriteLockWaits> waits_;
+    int busyTimeoutMs_ = 0;
+    int64_t busySinceNs_ = 0;
+    bool waiting_ = false;
 };

@@ -504,19 +504,24 @@ ChangeFileReading ChangeFile::read(const QString& path, const ChangeFileExpectat
     }
     if (!decodeChanges(file.body, expected, reading))
         reading.status = ChangeFileReading::Status::Damaged;
+    reading.count = reading.changes.size();
     return reading;
 }
 
 namespace {
 // Decodes every record of a body already checked against its checksum; the first fault, or nothing.
 std::optional<QString> decodeEach(QIODevice& body, const ChangeFileExpectation& expected,
-                                  const std::function<bool(SyncChange&, bool)>& visit) {
+                                  const std::function<bool(SyncChange&, bool)>& visit,
+                                  qint64* count = nullptr) {
     ElementScanner scanner(body);
     QByteArray element;
     for (qint64 index = 0;; ++index) {
         const ElementScanner::Next next = scanner.next(&element);
-        if (next == ElementScanner::Next::End)
+        if (next == ElementScanner::Next::End) {
+            if (count)
+                *count = index;
             return std::nullopt;
+        }
         QJsonParseError parseError;
         const QJsonDocument document = next == ElementScanner::Next::Element
                                            ? QJsonDocument::fromJson(element, &parseError)
@@ -574,7 +579,7 @@ ChangeFileReading ChangeFile::check(const QString& path, const ChangeFileExpecta
         return refuse(ChangeFileReading::Status::Damaged, QStringLiteral("its checksum does not match"));
     if (!copy.open(QIODevice::ReadOnly))
         return refuse(ChangeFileReading::Status::Incomplete, QStringLiteral("it cannot be copied"));
-    if (std::optional<QString> fault = decodeEach(copy, expected, {}))
+    if (std::optional<QString> fault = decodeEach(copy, expected, {}, &reading.count))
         return refuse(ChangeFileReading::Status::Damaged, *fault);
     return reading;
 }

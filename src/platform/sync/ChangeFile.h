@@ -65,6 +65,7 @@ struct ChangeFileReading {
     QString problem; // why it was not Ready
     ChangeFileHeader header;
     QList<SyncChange> changes;
+    qint64 count = 0; // the records of a file read or checked whole
 };
 
 class ChangeFile {

@@ -6,8 +6,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 // What the engine needs of the store, on the engine's own thread and its own SQLite connection: the
 // object graph provides it (a context of its own over the store). Everything here runs inside the
@@ -63,6 +65,18 @@ public:
         return sqlite3_exec(database(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     virtual void rollbackTransaction() { sqlite3_exec(database(), "ROLLBACK", nullptr, nullptr, nullptr); }
+
+    // Outside a transaction: whether a commit is on the disk when it returns (durable) or only once the
+    // log is next written back into the store: then a crash of the computer may take the latest commits
+    // back, whole, and never leaves half of one (an application crash loses nothing either way).
+    virtual bool setDurableCommits(bool durable) {
+        return sqlite3_exec(database(), durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL",
+                            nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    // Between two of the engine's transactions, without the write lock: lets a save that waits for the
+    // lock take it first. A connection that cannot tell whether one waits pauses long enough for
+    // SQLite's own busy handler, whose waits grow to some tens of milliseconds, to find the lock free.
+    virtual void letWaitingWritersGo() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
     // Drops whatever the connection holds in memory after the engine rolled its transaction back.
     virtual void discardCachedState() {}

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 
@@ -41,10 +40,9 @@ private:
 };
 
 // Work that writes much (a baseline's stamps, a baseline applied) holds the write lock for a few tens of
-// milliseconds at a time, then lets it go for a while: a save that waits for it (its busy handler tries
-// again within 25 ms, at first) gets in between.
-constexpr qint64 holdMs = 30;
-constexpr unsigned long pauseMs = 30;
+// milliseconds at a time, its commit included, then lets a save that waits for the lock go first: such
+// a save waits for one part at most.
+constexpr qint64 holdMs = 40;
 
 // What the committed parts of a merge changed, each record named once: a delete wins over what came
 // before it, an insert over an update.
@@ -439,7 +437,7 @@ std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, 
     qsizetype next = 0;
     do {
         if (next > 0)
-            QThread::msleep(pauseMs);
+            connection_->letWaitingWritersGo();
         Transaction transaction(*connection_);
         if (!transaction.began())
             return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
@@ -1019,14 +1017,25 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
     // What a part commits stays even when a later one fails; the file counts as applied only with its
     // last part, so that the next merge applies it again from its start (what is in place already is
     // the same change seen again).
+    //
+    // A part that does not finish a file is committed without waiting for the disk: should the computer
+    // stop, it may be taken back, but then so is the mark of the file, which is applied again. The part
+    // that marks a file applied reaches the disk before the merge goes on (and with it every part
+    // before it).
     std::optional<Transaction> transaction;
     QMap<QString, HlcTime> coverage;
     std::optional<SyncResolver> resolver;
     QElapsedTimer partTimer;
     qint64 recordsInPart = 0;
     qint64 recordsSinceRelease = 0;
+    qint64 lastCommitMs = 0; // what validating and committing the latest part took: the next one's too
+    bool durablePart = true;
     constexpr qint64 kRecordsHeldAtMost = 10000;
-    const auto beginPart = [&]() -> std::optional<Error> {
+    const auto beginPart = [&](bool durable) -> std::optional<Error> {
+        // Set each time: a connection reopened between parts begins with its own setting.
+        if (!connection_->setDurableCommits(durable))
+            return storeFailure(db, QStringLiteral("The store could not be set up for the merge"));
+        durablePart = durable;
         transaction.emplace(*connection_);
         if (!transaction->began())
             return syncError(SyncErrorCode::MergeAgain,
@@ -1045,11 +1054,15 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
             transaction->rollback();
         transaction.reset();
         connection_->discardCachedState();
+        if (!durablePart)
+            durablePart = connection_->setDurableCommits(true);
         *changed = committed.lists;
         return error;
     };
     // Validation, the repair hand-off and the commit of what the running transaction applied.
     const auto commitPart = [&]() -> std::optional<Error> {
+        QElapsedTimer commitTimer;
+        commitTimer.start();
         const SyncChangedObjects& part = resolver->changed();
         if (auto invalid = connection_->validate(part)) {
             const bool repaired = callbacks_.repair && callbacks_.repair(*connection_, part, *invalid);
@@ -1070,6 +1083,7 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
             return abandon(
                 syncError(SyncErrorCode::MergeAgain,
                           QStringLiteral("The merge could not be committed: %1").arg(sqliteMessage(db))));
+        lastCommitMs = commitTimer.elapsed();
         transaction.reset();
         committed.add(resolver->takeChanged());
         return std::nullopt;
@@ -1077,9 +1091,13 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
     const auto saveFailure = [&] {
         return abandon(storeFailure(db, QStringLiteral("The sync state could not be saved")));
     };
-    if (auto busy = beginPart())
+    if (auto busy = beginPart(true))
         return abandon(busy);
     int done = 0;
+    const auto reportProgress = [&](double withinFile) {
+        if (callbacks_.progress)
+            callbacks_.progress(0.9 * (double(done) + withinFile) / double(plan.ready.size()));
+    };
     for (const PlannedFile& file : plan.ready) {
         if (cancelled())
             return abandon(cancelledError());
@@ -1095,10 +1113,15 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
         qsizetype index = 0;
         std::optional<Error> failed;
         const auto applyOne = [&](const SyncChange& change) {
-            // A file may hold a great many changes: a cancel need not wait for all of them.
-            if (++index % 4096 == 0 && cancelled()) {
-                failed = cancelledError();
-                return false;
+            // A file may hold a great many changes: a cancel need not wait for all of them, and the
+            // progress moves as they go.
+            if (++index % 4096 == 0) {
+                if (cancelled()) {
+                    failed = cancelledError();
+                    return false;
+                }
+                if (file.reading.count > 0)
+                    reportProgress(std::min(1.0, double(index) / double(file.reading.count)));
             }
             if ((failed = resolver->apply(change)))
                 return false;
@@ -1117,7 +1140,7 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
         // part begins after a pause.
         const auto nextPartIfDue = [&]() {
             const bool due =
-                partTimer.elapsed() >= holdMs ||
+                partTimer.elapsed() + lastCommitMs >= holdMs ||
                 (configuration_.maxRecordsPerPart > 0 && recordsInPart >= configuration_.maxRecordsPerPart);
             if (!due || recordsInPart == 0)
                 return true;
@@ -1131,14 +1154,16 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
                 db = connection_->database();
                 resolver->useDatabase(*database_);
             }
+            if (file.reading.count > 0)
+                reportProgress(std::min(1.0, double(index) / double(file.reading.count)));
             if (configuration_.stepForTesting)
                 configuration_.stepForTesting(QStringLiteral("applying: part committed"));
-            QThread::msleep(pauseMs);
+            connection_->letWaitingWritersGo();
             if (cancelled()) {
                 failed = cancelledError();
                 return false;
             }
-            failed = beginPart();
+            failed = beginPart(false);
             return !failed;
         };
         if (file.scratch.isEmpty()) {
@@ -1154,6 +1179,9 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
             failed = syncError(SyncErrorCode::MergeAgain,
                                QStringLiteral("A checked file could not be read again."));
         }
+        // What marks the file applied goes into a part of its own that reaches the disk.
+        if (!failed && !durablePart && !(failed = commitPart()))
+            failed = beginPart(true);
         if (failed)
             return abandon(failed);
         if (compaction) {
@@ -1178,8 +1206,8 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
                 coverage[file.device] = std::max(coverage.value(file.device), *latest);
             }
         }
-        if (callbacks_.progress)
-            callbacks_.progress(0.9 * double(++done) / double(plan.ready.size()));
+        ++done;
+        reportProgress(0);
     }
     if (auto failure = commitPart())
         return failure;

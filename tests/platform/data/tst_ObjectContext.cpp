@@ -71,6 +71,7 @@ private slots:
     void failedSaveLeavesFileUnchangedAndContextKeepsItsChanges();
     void rollbackDiscardsEveryChange();
     void cloudIDIsGivenOnlyWhenAbsent();
+    void duplicateCloudIDFailsTheSave_data();
     void duplicateCloudIDFailsTheSave();
     void exactSumsAndGroupedSums();
     void exactSumsAcrossScalesAndSizes_data();
@@ -334,9 +335,9 @@ void tst_ObjectContext::valuesFetchedWithoutRecordsAreTheRecordsValues() {
 
     // A to-one relationship answers its target's row, or nothing when empty.
     unsaved->setAccount(nullptr);
-    const QList<ObjectContext::ValueRow> links =
-        context.fetchValues(FetchRequest::forEntity("Transaction", Predicate::self(saved) || Predicate::self(unsaved)),
-                            {"account"});
+    const QList<ObjectContext::ValueRow> links = context.fetchValues(
+        FetchRequest::forEntity("Transaction", Predicate::self(saved) || Predicate::self(unsaved)),
+        {"account"});
     QCOMPARE(links.size(), 2);
     QCOMPARE(links[0].values[0], QVariant(account->rowID()));
     QVERIFY(!links[1].values[0].isValid());
@@ -541,12 +542,24 @@ void tst_ObjectContext::cloudIDIsGivenOnlyWhenAbsent() {
     QVERIFY(context.objectWithCloudID("Account", "nothing") == nullptr);
 }
 
+void tst_ObjectContext::duplicateCloudIDFailsTheSave_data() {
+    // A save that gives few records their identities looks each one up; one that gives many (against
+    // what the table holds) reads the whole index once.
+    QTest::addColumn<int>("others");
+    QTest::newRow("small table") << 0;
+    QTest::newRow("large table") << 200;
+}
+
 void tst_ObjectContext::duplicateCloudIDFailsTheSave() {
+    QFETCH(int, others);
     test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     const QString id = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    for (int i = 0; i < others; ++i)
+        context.insertNewObject("CategoryGroup");
     context.insertNewObject("CategoryGroup", {{"cloudID", id}});
     QVERIFY(context.save());
+    context.insertNewObject("CategoryGroup");
     context.insertNewObject("CategoryGroup", {{"cloudID", id}});
     // The same identity in another entity is no conflict.
     context.insertNewObject("Budget", {{"cloudID", id}});
@@ -692,8 +705,10 @@ void tst_ObjectContext::lookupsByCloudIDSeeUnsavedChangesAndWakeLoadedRecordsOnc
     const QString second = "6F9619FF-8B86-D011-B42D-00C04FC964F2";
     {
         auto context = store->newContext();
-        context->insertNewObject("Account", {{"cloudID", first}, {"name", "First"}, {"type", "checking"}, {"sortKey", "a"}});
-        context->insertNewObject("Account", {{"cloudID", second}, {"name", "Second"}, {"type", "checking"}, {"sortKey", "b"}});
+        context->insertNewObject(
+            "Account", {{"cloudID", first}, {"name", "First"}, {"type", "checking"}, {"sortKey", "a"}});
+        context->insertNewObject(
+            "Account", {{"cloudID", second}, {"name", "Second"}, {"type", "checking"}, {"sortKey", "b"}});
         QVERIFY(context->save());
     }
     auto context = store->newContext();

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 #include <sqlite3.h>
 
 namespace {
@@ -91,6 +94,7 @@ private slots:
     void newerSchemaIsRefused();
     void firstVersionStoreGainsIndexesAndKeepsRows();
     void failedUpgradeChangesNothing();
+    void aSaveWaitingForTheWriteLockIsSeen();
 };
 
 void tst_PersistentStore::badFilesFailToOpenAndStayUntouched_data() {
@@ -250,4 +254,30 @@ void tst_PersistentStore::failedUpgradeChangesNothing() {
 }
 
 QTEST_GUILESS_MAIN(tst_PersistentStore)
+void tst_PersistentStore::aSaveWaitingForTheWriteLockIsSeen() {
+    QTemporaryDir folder;
+    Error error;
+    auto store =
+        PersistentStore::open(folder.filePath("Database.ducatelsql"), ModelSchema::dataModel(), &error);
+    QVERIFY(store);
+    auto holder = store->newContext();
+    QVERIFY(!store->writeLockWaits().someoneWaits());
+    QVERIFY(holder->beginTransaction());
+    std::atomic<bool> saved{false};
+    std::thread saver([&] {
+        auto context = store->newContext();
+        Account::insertInContext(*context)->setName("Waited");
+        saved = context->save();
+    });
+    // The save waits for the lock, and says so while it waits.
+    QTRY_VERIFY(store->writeLockWaits().someoneWaits());
+    QVERIFY(!saved);
+    holder->rollback();
+    // Once the lock is free the waiting save takes it; nobody is seen waiting after that.
+    store->writeLockWaits().letWaitingWritersGo(5000);
+    QVERIFY(!store->writeLockWaits().someoneWaits());
+    saver.join();
+    QVERIFY(saved);
+}
+
 #include "tst_PersistentStore.moc"

@@ -377,6 +377,45 @@ private slots:
         CHECKED(w.settle());
     }
 
+    // While a join applies a baseline in parts, the progress tells how far into it the join is, from
+    // the records applied out of those the file holds, rather than standing still until its end.
+    void progressMovesThroughABaseline() {
+        World w;
+        QVERIFY(w.a.seed("DB-A"));
+        QList<Edit> edits;
+        for (int i = 0; i < 200; ++i)
+            edits.append(insertEdit("Transaction", QString("T%1").arg(i, 3, 10, QChar('0')),
+                                    transaction("-1", "Before")));
+        QVERIFY(!w.a.store->save(edits));
+        QCOMPARE(describe(w.a.attach()), QString("no error"));
+        QCOMPARE(describe(w.a.merge()), QString("no error"));
+        w.courier.deliver();
+
+        w.b.stop();
+        w.b.maxRecordsPerPart = 40;
+        QList<double> atParts;
+        w.b.engineStep = [&](const QString& step) {
+            if (step == "applying: part committed")
+                atParts.append(w.b.engine->progress());
+        };
+        w.b.start();
+        QVERIFY(w.b.seed("DB-B"));
+        QVERIFY(w.b.deleteUnusedDefaultCategories());
+        QCOMPARE(describe(w.b.attach()), QString("no error"));
+        QList<double> signalled;
+        QObject::connect(w.b.engine.get(), &SyncEngine::progressChanged,
+                         [&](double p) { signalled.append(p); });
+        QCOMPARE(describe(w.b.merge()), QString("no error"));
+        QVERIFY2(atParts.size() >= 4, qPrintable(QString::number(atParts.size())));
+        QVERIFY(std::is_sorted(atParts.begin(), atParts.end()));
+        QCOMPARE(QSet<double>(atParts.begin(), atParts.end()).size(), atParts.size());
+        QVERIFY2(atParts.first() > 0 && atParts.first() < 0.3, qPrintable(QString::number(atParts.first())));
+        QVERIFY2(atParts.last() > 0.6 && atParts.last() < 1, qPrintable(QString::number(atParts.last())));
+        QVERIFY(std::is_sorted(signalled.begin(), signalled.end()));
+        QCOMPARE(signalled.last(), 1.0);
+        CHECKED(w.settle());
+    }
+
     void noSharedFolder() {
         QTemporaryDir dir;
         Computer computer(dir.filePath("A"), QString());
