@@ -44,6 +44,14 @@ private:
     bool was_;
 };
 
+void setUpForSync(ObjectContext& context) {
+    context.undoManager().disableUndoRegistration();
+    // What a transaction of the engine would take back (the pages it changed, kept from the savepoint
+    // its context opens) stays in memory rather than in a scratch file written page by page: the
+    // engine's transactions are a part of a baseline or a merge of change files, each of bounded size.
+    sqlite3_exec(context.connection(), "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 // ---- The engine's connection
@@ -54,7 +62,7 @@ GraphSyncConnection::GraphSyncConnection(std::shared_ptr<PersistentStore> store,
     : store_(std::move(store)), committed_(std::move(committed)), capture_(std::move(capture)),
       context_(store_->newContext()), schema_(GraphSyncValues::schemaFor(store_->model())) {
     if (context_)
-        context_->undoManager().disableUndoRegistration();
+        setUpForSync(*context_);
     const QList<EntityDescription>& entities = store_->model().entities();
     layouts_.resize(size_t(entities.size()));
     for (const EntityDescription& description : entities) {
@@ -606,7 +614,7 @@ void GraphSyncConnection::releaseRecords() {
     std::unique_ptr<ObjectContext> fresh = store_->newContext();
     if (!fresh)
         return;
-    fresh->undoManager().disableUndoRegistration();
+    setUpForSync(*fresh);
     fresh->setChangeCaptureEnabled(context_->isChangeCaptureEnabled());
     formerTargets_.clear();
     cascaded_.clear();
