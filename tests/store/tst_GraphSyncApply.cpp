@@ -3,15 +3,20 @@
 // identity, so a record deleted and added again, a rolled-back insert, or a record found before another
 // context's save all end up right in the store.
 
+#include "bench/support/LargeDatabase.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/ModelSchema.h"
 #include "model/Transaction.h"
+#include "platform/data/FetchRequest.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "store/GraphSyncConnection.h"
 #include "support/FixtureStore.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +77,73 @@ private slots:
         connection_.reset();
         store_.reset();
         fixture_.reset();
+    }
+
+    // A baseline is written from raw reads of the store, by rows and columns a page at a time, not
+    // from records: every record read that way gives, value for value, what the record itself gives,
+    // and no record is left out or read twice, across pages and for every entity.
+    void rawReadsGiveWhatRecordsGive() {
+        bench::LargeDatabaseShape shape;
+        shape.transactions = 1500; // more than one page of transactions
+        QTemporaryDir folder;
+        const QString path = folder.filePath("large.ducatelsql");
+        Error error;
+        QVERIFY2(bench::LargeDatabase(7, shape).writeStoreAt(path, &error),
+                 qPrintable(error.localizedDescription));
+        std::shared_ptr<PersistentStore> store =
+            PersistentStore::open(path, ModelSchema::dataModel(), &error);
+        QVERIFY(store);
+        {
+            // Values the generator leaves out: a transaction without category, notes or payee.
+            auto context = store->newContext();
+            auto* sparse = Transaction::insertInContext(*context);
+            sparse->setAccount(Account::allInContext(*context).first());
+            sparse->setDate(*Date::fromDayString(QStringLiteral("2026-02-28")));
+            sparse->setAmount(*Decimal::fromString(QStringLiteral("-0.10")));
+            QVERIFY2(context->save(&error), qPrintable(error.localizedDescription));
+        }
+        GraphSyncConnection raw(store, nullptr);
+        GraphSyncConnection records(store, nullptr);
+        const auto keysOf = [&](const QString& entity) {
+            QStringList keys;
+            for (const SyncAttribute& attribute : raw.schema().entity(entity)->attributes)
+                keys.append(attribute.name);
+            for (const SyncRelationship& relationship : raw.schema().entity(entity)->toOne)
+                keys.append(relationship.name);
+            keys.sort();
+            return keys;
+        };
+        const auto text = [](const std::optional<QJsonValue>& value) {
+            return value ? QString::fromUtf8(QJsonDocument(QJsonArray{*value}).toJson(QJsonDocument::Compact))
+                         : QStringLiteral("(no record)");
+        };
+        // A transaction's split set and splits come with it.
+        QHash<QString, QSet<QString>> seen;
+        QStringList faults;
+        for (const QString& entity : raw.schema().entitiesByRank()) {
+            QVERIFY(raw.forEachObjectOf(
+                entity, [&](const QString& name, const QString& cloudId, const QJsonObject& values, bool) {
+                    if (seen[name].contains(cloudId))
+                        faults.append(name + u' ' + cloudId + QStringLiteral(" read twice"));
+                    seen[name].insert(cloudId);
+                    QStringList read = values.keys();
+                    read.sort();
+                    if (read != keysOf(name))
+                        faults.append(name + u' ' + cloudId + QStringLiteral(" reads ") + read.join(u','));
+                    for (const QString& key : keysOf(name))
+                        if (const std::optional<QJsonValue> held = records.valueOf(name, cloudId, key);
+                            held != values.value(key))
+                            faults.append(QStringLiteral("%1 %2 %3: raw %4, record %5")
+                                              .arg(name, cloudId, key, text(values.value(key)), text(held)));
+                }));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 5).join(u'\n')));
+        std::unique_ptr<ObjectContext> counter = store->newContext();
+        for (const QString& entity : raw.schema().entitiesByRank())
+            QCOMPARE(qint64(seen.value(entity).size()),
+                     counter->countForFetchRequest(FetchRequest::forEntity(entity)));
+        QVERIFY(seen.value(QStringLiteral("Transaction")).size() > 1000);
+        QVERIFY(!seen.value(QStringLiteral("Split")).isEmpty());
     }
 
     void recordsPointToTargetsMadeEarlierInTheTransaction() {

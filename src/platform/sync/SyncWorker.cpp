@@ -435,6 +435,7 @@ std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, 
     // A save made since the snapshot may have stamped the same record: its stamps, all later than
     // `now`, stay.
     qsizetype next = 0;
+    qint64 lastCommitMs = 0; // counted in the next transaction's hold
     do {
         if (next > 0)
             connection_->letWaitingWritersGo();
@@ -443,7 +444,8 @@ std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, 
             return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
         QElapsedTimer held;
         held.start();
-        for (; next < stamped.size() && held.elapsed() < holdMs; ++next) {
+        const qsizetype first = next; // each transaction writes one stamp at least
+        for (; next < stamped.size() && (next == first || held.elapsed() + lastCommitMs < holdMs); ++next) {
             SyncRegister reg = stamped[next];
             if (const std::optional<SyncRegister> current =
                     database_->loadRegister(reg.entity, reg.cloudId)) {
@@ -464,9 +466,11 @@ std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, 
         if (next == stamped.size() && !database_->clearDetachedDigests())
             return storeFailure(connection_->database(),
                                 QStringLiteral("The sync stamps could not be saved"));
+        const qint64 applied = held.elapsed();
         if (!transaction.commit())
             return storeFailure(connection_->database(),
                                 QStringLiteral("The sync stamps could not be saved"));
+        lastCommitMs = held.elapsed() - applied;
     } while (next < stamped.size());
     return std::nullopt;
 }
