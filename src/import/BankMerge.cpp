@@ -88,9 +88,11 @@ const QStringList& bankFieldKeys() {
 }
 
 // The bank fields of the account's transactions that can make a line of the file a duplicate, read
-// without making a record of each: a stored line matches by its day, which lies within the file's days,
-// or by its fitID, whatever its day. An account holds many more transactions than an import changes.
-// In the order the transactions were made.
+// without making a record of each: a stored line matches by its bank day, which lies within the file's
+// days, or by its fitID, whatever its day. Both are found through the bank fields' own indexes, then kept
+// for this account: an account holds many more transactions than an import changes, and most of a
+// store's transactions can be one account's, so walking the account's rows costs more than the rows of
+// the file's days and identifiers in every account. In the order the transactions were made.
 QList<StoredBankLine> storedBankLines(const Account& account, const QList<ActivityLine>& lines) {
     std::optional<Date> first;
     std::optional<Date> last;
@@ -106,24 +108,24 @@ QList<StoredBankLine> storedBankLines(const Account& account, const QList<Activi
             fitIDs.insert(*line.fitID);
     }
     ObjectContext& context = *account.managedObjectContext();
-    const Predicate ofAccount = Key(QStringLiteral("account")) == &account;
+    QStringList keys = bankFieldKeys();
+    keys.append(QStringLiteral("account"));
+    const QVariant accountRow(account.objectID().rowID());
+    QList<ObjectContext::ValueRow> rows;
+    const auto keepAccountRows = [&](const Predicate& predicate) {
+        context.fetchValues(FetchRequest::forEntity(Transaction::entityName(), predicate), keys,
+                            [&](qint64 rowID, QVariantList& values) {
+                                if (values.takeLast() == accountRow)
+                                    rows.append({rowID, std::move(values)});
+                            });
+    };
     const Predicate withinDays =
         first ? Key(QStringLiteral("ofxDate")).between(*first, *last) : Predicate::falsePredicate();
-    QList<ObjectContext::ValueRow> rows = context.fetchValues(
-        FetchRequest::forEntity(Transaction::entityName(), ofAccount && withinDays), bankFieldKeys());
+    if (first)
+        keepAccountRows(withinDays);
     if (!fitIDs.isEmpty()) {
-        // Found through the bank identifiers' own index, then kept for this account: most of a store's
-        // transactions can be one account's, and walking them costs more than the file's identifiers.
         const QVariantList named(fitIDs.cbegin(), fitIDs.cend());
-        QStringList keys = bankFieldKeys();
-        keys.append(QStringLiteral("account"));
-        const qint64 accountRow = account.objectID().rowID();
-        for (ObjectContext::ValueRow& row : context.fetchValues(
-                 FetchRequest::forEntity(Transaction::entityName(),
-                                         Predicate::in(QStringLiteral("ofxFitID"), named) && !withinDays),
-                 keys))
-            if (row.values.takeLast() == QVariant(accountRow))
-                rows.append(std::move(row));
+        keepAccountRows(Predicate::in(QStringLiteral("ofxFitID"), named) && !withinDays);
     }
     std::sort(
         rows.begin(), rows.end(),
@@ -142,13 +144,32 @@ bool accountIsEmpty(const Account& account) {
     return account.managedObjectContext()->fetchValues(request, {}).isEmpty();
 }
 
-// The account's pending transactions (flagged, without bank fields), in the order they were made.
-QList<Transaction*> pendingTransactions(const Account& account) {
-    const Predicate pending = Key(QStringLiteral("account")) == &account &&
-                              Key(QStringLiteral("isFlagged")) == true &&
-                              Key(QStringLiteral("ofxAmount")).isNull();
-    return account.managedObjectContext()->fetch<Transaction>(
+// The account's pending transactions (flagged, without bank fields) that a line of the file can take:
+// those dated within the matching window of the file's days. Found through the account's days; in the
+// order they were made.
+QList<Transaction*> pendingTransactions(const Account& account, const QList<const ActivityLine*>& lines) {
+    std::optional<Date> first;
+    std::optional<Date> last;
+    for (const ActivityLine* line : lines) {
+        if (!first || line->date->isEarlierThan_DL(*first))
+            first = line->date;
+        if (!last || line->date->isLaterThan_DL(*last))
+            last = line->date;
+    }
+    if (!first)
+        return {};
+    const Predicate pending =
+        Key(QStringLiteral("account")) == &account &&
+        Key(QStringLiteral("date"))
+            .between(first->daysAgo_DL(kPendingMatchDays), last->daysLater_DL(kPendingMatchDays)) &&
+        Key(QStringLiteral("isFlagged")) == true && Key(QStringLiteral("ofxAmount")).isNull();
+    QList<Transaction*> found = account.managedObjectContext()->fetch<Transaction>(
         FetchRequest::forEntity(Transaction::entityName(), pending));
+    // The nearest candidate wins and, among equally near ones, the one made first.
+    std::sort(found.begin(), found.end(), [](const Transaction* a, const Transaction* b) {
+        return a->objectID().rowID() < b->objectID().rowID();
+    });
+    return found;
 }
 
 // The identity of a line the bank names by its fitID: the fitID together with the amount. A bank that
@@ -342,30 +363,36 @@ private:
         UsageTally<CategoryDL> tally;
     };
 
-    // Titles are read without making records; only the transactions of the payees asked about become
-    // records, in the order they were made. Uncategorised transactions count nothing.
+    // The distinct titles are read from the titles' index, without a row or record each; only the
+    // categorised transactions of the payees asked about become records, in the order they were made.
+    // Uncategorised transactions count nothing.
     void load() {
         if (loaded_)
             return;
         loaded_ = true;
+        QVariantList asked;
+        bool askedUntitled = false; // a transaction without a title counts for the empty payee
+        for (const QVariant& title :
+             context_.distinctValues(Transaction::entityName(), QStringLiteral("title"))) {
+            if (!wanted_.contains(payeeKey(title.toString())))
+                continue;
+            if (title.isValid())
+                asked.append(title);
+            else
+                askedUntitled = true;
+        }
+        if (asked.isEmpty() && !askedUntitled)
+            return;
+        QList<Predicate> titled;
+        if (!asked.isEmpty())
+            titled.append(Predicate::in(QStringLiteral("title"), asked));
+        if (askedUntitled)
+            titled.append(Predicate::isNull(QStringLiteral("title")));
         const Predicate categorised =
             Predicate::orPredicate({Predicate::isNotNull(QStringLiteral("category")),
                                     Predicate::isNotNull(QStringLiteral("splitSet"))});
-        const QList<ObjectContext::ValueRow> rows = context_.fetchValues(
-            FetchRequest::forEntity(Transaction::entityName(), categorised), {QStringLiteral("title")});
-        const QString store = context_.store().identifier();
-        QList<ObjectID> asked;
-        QHash<QString, bool> isAsked; // a payee's title repeats across its transactions
-        for (const ObjectContext::ValueRow& row : rows) {
-            const QString title = row.values[0].toString();
-            auto decided = isAsked.constFind(title);
-            if (decided == isAsked.constEnd())
-                decided = isAsked.insert(title, wanted_.contains(payeeKey(title)));
-            if (*decided)
-                asked.append(ObjectID(store, Transaction::entityName(), row.rowID));
-        }
-        QList<Transaction*> transactions = context_.fetch<Transaction>(
-            FetchRequest::forEntity(Transaction::entityName(), Predicate::selfIn(asked)));
+        QList<Transaction*> transactions = context_.fetch<Transaction>(FetchRequest::forEntity(
+            Transaction::entityName(), Predicate::orPredicate(titled) && categorised));
         std::sort(transactions.begin(), transactions.end(), [](const Transaction* a, const Transaction* b) {
             return a->objectID().rowID() < b->objectID().rowID();
         });
@@ -570,11 +597,13 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     // Only the lines that become transactions count, so the balance ends equal to the bank's ledger.
     setStartBalanceOfEmptyAccount(account, accountIsEmpty(account), dictionary, record, kept);
 
-    PendingIndex pending(pendingTransactions(account));
+    PendingIndex pending(pendingTransactions(account, kept));
     QStringList payees;
     for (const ActivityLine* line : kept)
         payees.append(capitalized(bankName(*line)));
     CategorySuggestions suggestions(*account.managedObjectContext(), payees);
+    // The lines that match no pending transaction become new ones, at most every kept line.
+    account.managedObjectContext()->reserveRowsForInserts(Transaction::entityName(), kept.size());
     for (const ActivityLine* line : kept) {
         // Duplicates were handled in one pass before the first kept line.
         report(result.duplicate + result.matched + result.added);
