@@ -160,6 +160,7 @@ void selectRow(Window& window, Row row) {
         break;
     }
 }
+
 enum class SavedChange { AccountAdded, AccountRenamed, AccountDeleted, BudgetAdded, DeletionUndone };
 
 // The titles of a group's rows, "-" for a spacer.
@@ -298,7 +299,7 @@ private slots:
         QVERIFY(window.list()->selectItem(made));
         QCOMPARE(window.list()->selectedSourceListItem().objectID, made.objectID);
         if (made.kind == SidebarItem::Kind::Account)
-            QCOMPARE(window.screen().shown->objectID(), made.objectID);
+            QCOMPARE(window.screen().shown, Account::findByID(made.objectID, context));
         else
             QVERIFY(window.app().budgetController() && window.app().budgetController()->isVisible());
     }
