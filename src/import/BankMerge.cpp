@@ -25,31 +25,65 @@ namespace {
 constexpr int kPendingMatchDays = 15;
 constexpr int kBankSyncDuplicateDays = 7;
 
-QString amountKey(const Decimal& amount) {
-    return amount.toString(); // canonical: equal values give equal texts
+// An amount as a key of equal values: whole cents as an integer, any other amount as its canonical text.
+// Worked out once per line: a large file's lines are looked up several times.
+struct AmountKey {
+    int64_t cents = 0;
+    QString other;
+    bool operator==(const AmountKey&) const = default;
+};
+size_t qHash(const AmountKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.cents, key.other);
 }
 
-// Title, amount and day of a bank line. Amounts in whole cents compare as integers; any other amount
-// keeps its canonical text.
+AmountKey amountKey(const Decimal& amount) {
+    const Decimal scaled = amount * Decimal(100);
+    const std::optional<int64_t> cents = scaled.toInt64();
+    if (cents && Decimal(*cents) == scaled)
+        return {*cents, QString()};
+    return {0, amount.toString()}; // canonical: equal values give equal texts
+}
+
+// Title, amount and day of a bank line.
 struct LineKey {
     QString title;
-    int64_t cents = 0;
-    QString otherAmount;
+    AmountKey amount;
     int64_t day = 0;
     bool operator==(const LineKey&) const = default;
 };
 size_t qHash(const LineKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.title, key.cents, key.otherAmount, key.day);
+    return qHashMulti(seed, key.title, key.amount, key.day);
 }
 
-LineKey lineKey(const QString& title, const Decimal& amount, const Date& date) {
-    LineKey key{title, 0, QString(), date.toMSecsSinceEpoch()};
-    const std::optional<int64_t> cents = (amount * Decimal(100)).toInt64();
-    if (cents && Decimal(*cents) == amount * Decimal(100))
-        key.cents = *cents;
-    else
-        key.otherAmount = amountKey(amount);
-    return key;
+// The identity of a line the bank names by its fitID: the fitID together with the amount. A bank that
+// gives two different amounts one fitID has made two transactions, and neither is lost.
+struct FitIDKey {
+    QString fitID;
+    AmountKey amount;
+    bool operator==(const FitIDKey&) const = default;
+};
+size_t qHash(const FitIDKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.fitID, key.amount);
+}
+
+// The keys a line of a file or a stored bank line is known by: its fitID with its amount (none without
+// a fitID), and its title, amount and day (none without a title, amount or day).
+struct BankLineKeys {
+    std::optional<FitIDKey> fitID;
+    std::optional<LineKey> line;
+};
+
+BankLineKeys bankLineKeys(const std::optional<QString>& fitID, const QString& title,
+                          const std::optional<Decimal>& amount, const std::optional<Date>& date) {
+    BankLineKeys keys;
+    if (!amount)
+        return keys;
+    const AmountKey amountOf = amountKey(*amount);
+    if (fitID)
+        keys.fitID = FitIDKey{*fitID, amountOf};
+    if (!title.isNull() && date)
+        keys.line = LineKey{title, amountOf, date->toMSecsSinceEpoch()};
+    return keys;
 }
 
 // A text that is never none: a transaction with bank fields always has a bank title, empty when the bank
@@ -62,23 +96,14 @@ QString bankName(const ActivityLine& line) {
     return presentText(line.name.value_or(QString()));
 }
 
-// The bank fields of one stored transaction of the account.
-struct StoredBankLine {
-    QString fitID;
-    QString title;
-    std::optional<Decimal> amount;
-    std::optional<Date> date;
-};
-
-StoredBankLine storedBankLine(const ObjectContext::ValueRow& row) {
-    StoredBankLine line;
-    line.fitID = row.values[0].toString();
-    line.title = row.values[1].toString();
-    if (row.values[2].isValid())
-        line.amount = row.values[2].value<Decimal>();
-    if (row.values[3].isValid())
-        line.date = row.values[3].value<Date>();
-    return line;
+// The bank fields of one stored transaction of the account, as keys.
+BankLineKeys storedBankLine(const ObjectContext::ValueRow& row) {
+    const QVariantList& values = row.values;
+    const QString fitID = values[0].toString();
+    return bankLineKeys(fitID.isNull() ? std::nullopt : std::optional<QString>(fitID), values[1].toString(),
+                        values[2].isValid() ? std::optional<Decimal>(values[2].value<Decimal>())
+                                            : std::nullopt,
+                        values[3].isValid() ? std::optional<Date>(values[3].value<Date>()) : std::nullopt);
 }
 
 const QStringList& bankFieldKeys() {
@@ -93,7 +118,7 @@ const QStringList& bankFieldKeys() {
 // for this account: an account holds many more transactions than an import changes, and most of a
 // store's transactions can be one account's, so walking the account's rows costs more than the rows of
 // the file's days and identifiers in every account. In the order the transactions were made.
-QList<StoredBankLine> storedBankLines(const Account& account, const QList<ActivityLine>& lines) {
+QList<BankLineKeys> storedBankLines(const Account& account, const QList<ActivityLine>& lines) {
     std::optional<Date> first;
     std::optional<Date> last;
     QSet<QString> fitIDs;
@@ -130,7 +155,7 @@ QList<StoredBankLine> storedBankLines(const Account& account, const QList<Activi
     std::sort(
         rows.begin(), rows.end(),
         [](const ObjectContext::ValueRow& a, const ObjectContext::ValueRow& b) { return a.rowID < b.rowID; });
-    QList<StoredBankLine> stored;
+    QList<BankLineKeys> stored;
     stored.reserve(rows.size());
     for (const ObjectContext::ValueRow& row : rows)
         stored.append(storedBankLine(row));
@@ -172,64 +197,49 @@ QList<Transaction*> pendingTransactions(const Account& account, const QList<cons
     return found;
 }
 
-// The identity of a line the bank names by its fitID: the fitID together with the amount. A bank that
-// gives two different amounts one fitID has made two transactions, and neither is lost.
-struct FitIDKey {
-    QString fitID;
-    QString amount;
-    bool operator==(const FitIDKey&) const = default;
-};
-size_t qHash(const FitIDKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.fitID, key.amount);
-}
-
-FitIDKey fitIDKey(const QString& fitID, const Decimal& amount) {
-    return FitIDKey{fitID, amountKey(amount)};
-}
-
 // The bank-line identity of every stored transaction: its fitID with its bank amount, and its bank title,
 // amount and day. A stored transaction absorbs at most one line through the title, amount and day test;
 // lines with the same fitID and amount are all the one transaction the bank names by them.
 class DuplicateIndex {
 public:
-    explicit DuplicateIndex(const QList<StoredBankLine>& stored) : stored_(stored) {
+    explicit DuplicateIndex(const QList<BankLineKeys>& stored) : stored_(stored) {
         for (qsizetype i = 0; i < stored.size(); ++i) {
-            const StoredBankLine& transaction = stored[i];
-            if (!transaction.fitID.isNull() && transaction.amount)
-                byFitID_.insert(fitIDKey(transaction.fitID, *transaction.amount), i);
-            if (transaction.title.isNull() || !transaction.amount || !transaction.date)
+            const BankLineKeys& transaction = stored[i];
+            if (transaction.fitID)
+                byFitID_.insert(*transaction.fitID, i);
+            if (!transaction.line)
                 continue;
-            Slots& counts = byLine_[lineKey(transaction.title, *transaction.amount, *transaction.date)];
-            if (transaction.fitID.isNull())
-                ++counts.withoutFitID;
-            else
+            Slots& counts = byLine_[*transaction.line];
+            if (transaction.fitID)
                 ++counts.withFitID;
+            else
+                ++counts.withoutFitID;
         }
     }
 
     // Takes the stored transaction a line names by its fitID out of the title test, once.
-    void absorbFitID(const ActivityLine& line) {
+    void absorbFitID(const BankLineKeys& line) {
         if (!line.fitID)
             return;
-        const qsizetype index = byFitID_.value(fitIDKey(*line.fitID, line.amount), -1);
+        const qsizetype index = byFitID_.value(*line.fitID, -1);
         if (index < 0 || absorbedByFitID_.contains(index))
             return;
         absorbedByFitID_.insert(index);
-        const StoredBankLine& stored = stored_[index];
-        if (stored.title.isNull() || !stored.amount || !stored.date)
+        const BankLineKeys& stored = stored_[index];
+        if (!stored.line)
             return;
-        auto found = byLine_.find(lineKey(stored.title, *stored.amount, *stored.date));
+        auto found = byLine_.find(*stored.line);
         if (found != byLine_.end() && found->withFitID > 0)
             --found->withFitID;
     }
 
     // `consume`: the stored transaction that makes the line a duplicate stands for no further line.
-    bool isDuplicate(const ActivityLine& line, bool consume) {
-        if (line.fitID && byFitID_.contains(fitIDKey(*line.fitID, line.amount)))
+    bool isDuplicate(const BankLineKeys& line, bool consume) {
+        if (line.fitID && byFitID_.contains(*line.fitID))
             return true;
-        if (!line.date)
+        if (!line.line)
             return false;
-        auto found = byLine_.find(lineKey(bankName(line), line.amount, *line.date));
+        auto found = byLine_.find(*line.line);
         if (found == byLine_.end())
             return false;
         int* slot = nullptr;
@@ -254,11 +264,16 @@ private:
         int withoutFitID = 0;
         int withFitID = 0;
     };
-    const QList<StoredBankLine>& stored_;
+    const QList<BankLineKeys>& stored_;
     QHash<FitIDKey, qsizetype> byFitID_; // the last stored transaction of each fitID and amount
     QHash<LineKey, Slots> byLine_;
     QSet<qsizetype> absorbedByFitID_;
 };
+
+// The keys of a line of the file; a line without a name has an empty bank title.
+BankLineKeys fileLineKeys(const ActivityLine& line) {
+    return bankLineKeys(line.fitID, bankName(line), line.amount, line.date);
+}
 
 // The account's pending transactions by amount; a matched one leaves the index.
 class PendingIndex {
@@ -297,7 +312,7 @@ public:
     }
 
 private:
-    QHash<QString, QList<Transaction*>> byAmount_;
+    QHash<AmountKey, QList<Transaction*>> byAmount_;
 };
 
 QString withoutTrailingSpace(const QString& text) {
@@ -571,25 +586,30 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             throw ImportAbort();
     };
     report(0);
-    const QList<StoredBankLine> stored = storedBankLines(account, lines);
+    const QList<BankLineKeys> stored = storedBankLines(account, lines);
 
     ImportResult result;
     QList<const ActivityLine*> kept;
     kept.reserve(lines.size());
     {
-        DuplicateIndex duplicates(stored);
+        QList<BankLineKeys> keys;
+        keys.reserve(lines.size());
         for (const ActivityLine& line : lines)
+            keys.append(fileLineKeys(line));
+        DuplicateIndex duplicates(stored);
+        for (const BankLineKeys& line : keys)
             duplicates.absorbFitID(line);
         QSet<FitIDKey> keptFitIDs;
-        for (const ActivityLine& line : lines) {
-            if (duplicates.isDuplicate(line, true)) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const std::optional<FitIDKey>& fitID = keys[i].fitID;
+            if (duplicates.isDuplicate(keys[i], true)) {
                 ++result.duplicate;
-            } else if (line.fitID && keptFitIDs.contains(fitIDKey(*line.fitID, line.amount))) {
+            } else if (fitID && keptFitIDs.contains(*fitID)) {
                 ++result.duplicate;
             } else {
-                if (line.fitID)
-                    keptFitIDs.insert(fitIDKey(*line.fitID, line.amount));
-                kept.append(&line);
+                if (fitID)
+                    keptFitIDs.insert(*fitID);
+                kept.append(&lines[i]);
             }
         }
     }
@@ -669,9 +689,9 @@ bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dict
 bool BankMerge::isDuplicateTransaction(const Account& account, const ActivityLine& line,
                                        const QString& type) {
     Q_UNUSED(type)
-    const QList<StoredBankLine> stored = storedBankLines(account, {line});
+    const QList<BankLineKeys> stored = storedBankLines(account, {line});
     DuplicateIndex duplicates(stored);
-    return duplicates.isDuplicate(line, false);
+    return duplicates.isDuplicate(fileLineKeys(line), false);
 }
 
 Transaction* BankMerge::findTransactionToMerge(const Account& account, const ActivityLine& line) {
