@@ -35,7 +35,15 @@ QList<DataModel::SchemaStep> laterSchemaSteps() {
     cheaperWrites.indexes = {{transaction, {QStringLiteral("splitSet")}, true},
                              {transaction, {QStringLiteral("scheduledItem")}, true},
                              {transaction, {QStringLiteral("ofxFitID")}, true}};
-    return {indexes, cheaperWrites};
+    // A bank file's lines are found among the stored ones by the bank's day, which the person may have
+    // moved the transaction's own day away from; only transactions read from a bank have one. A payee's
+    // usual category is learnt from the transactions of the same title: their distinct titles are read
+    // from the index, far fewer than the transactions.
+    DataModel::SchemaStep bankDays;
+    bankDays.version = 4;
+    bankDays.indexes = {{transaction, {QStringLiteral("ofxDate")}, true},
+                        {transaction, {QStringLiteral("title")}}};
+    return {indexes, cheaperWrites, bankDays};
 }
 } // namespace
 
