@@ -1140,8 +1140,8 @@ std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects*
                 capture_->clock()->observe(valueStamp.time);
             return true;
         };
-        // Between two units, once the part has held the lock long enough: it commits, and the next
-        // part begins after a pause.
+        // Between two units, once the part would hold the lock long enough with its commit: it commits,
+        // and the next part begins once a save that waits for the lock has taken it.
         const auto nextPartIfDue = [&]() {
             const bool due =
                 partTimer.elapsed() + lastCommitMs >= holdMs ||

@@ -48,9 +48,11 @@ public:
         configuration.maxRecordsPerPart = maxRecordsPerPart;
         const QString path = storePath();
         const bool units = unitsMarked;
-        configuration.openConnection = [path, units](std::shared_ptr<SyncCapture> capture) {
+        std::shared_ptr<QList<TestStore::Commit>> log = commits;
+        configuration.openConnection = [path, units, log](std::shared_ptr<SyncCapture> capture) {
             auto store = std::make_unique<TestStore>(path, std::move(capture));
             store->unitsMarked = units;
+            store->commits = log;
             return store;
         };
         engine = std::make_unique<SyncEngine>(configuration, this);
@@ -144,6 +146,7 @@ public:
     std::function<void(const QString&)> engineStep; // read at start(); runs on the engine's thread
     int maxRecordsPerPart = 0;                      // read at start()
     bool unitsMarked = true;                        // read at start(): false writes as the previous version
+    std::shared_ptr<QList<TestStore::Commit>> commits; // read at start(): the engine's commits, when set
 
 private:
     QString home_;

@@ -71,6 +71,25 @@ public:
     sqlite3* database() override { return db_; }
     const SyncSchema& schema() const override { return testSchema(); }
 
+    // Each commit of the engine's transactions, when a log is given: whether it reaches the disk before
+    // it returns, and what the engine's table of applied files holds then.
+    struct Commit {
+        bool durable = false;
+        QString applied;
+    };
+    std::shared_ptr<QList<Commit>> commits;
+    bool commitTransaction() override {
+        if (commits) {
+            SqliteStatement synchronous(db_, "PRAGMA synchronous");
+            SqliteStatement applied(
+                db_, "SELECT group_concat(device || ':' || sequence, ' ') FROM (SELECT * FROM sync_applied "
+                     "ORDER BY device)");
+            commits->append({synchronous.step() == SQLITE_ROW && synchronous.integer(0) >= 2,
+                             applied.step() == SQLITE_ROW ? applied.text(0) : QString()});
+        }
+        return SyncStoreConnection::commitTransaction();
+    }
+
     // ---- the application's side: captured saves ----
 
     // One save: applies the edits with the delete rules and captures every change, all in one

@@ -378,8 +378,9 @@ private slots:
     }
 
     // While a join applies a baseline in parts, the progress tells how far into it the join is, from
-    // the records applied out of those the file holds, rather than standing still until its end.
-    void progressMovesThroughABaseline() {
+    // the records applied out of those the file holds, rather than standing still until its end; and
+    // only the part that marks the file applied waits for the disk.
+    void progressAndDurabilityOfAJoinInParts() {
         World w;
         QVERIFY(w.a.seed("DB-A"));
         QList<Edit> edits;
@@ -393,6 +394,7 @@ private slots:
 
         w.b.stop();
         w.b.maxRecordsPerPart = 40;
+        w.b.commits = std::make_shared<QList<TestStore::Commit>>();
         QList<double> atParts;
         w.b.engineStep = [&](const QString& step) {
             if (step == "applying: part committed")
@@ -405,6 +407,7 @@ private slots:
         QList<double> signalled;
         QObject::connect(w.b.engine.get(), &SyncEngine::progressChanged,
                          [&](double p) { signalled.append(p); });
+        w.b.commits->clear(); // the join's own
         QCOMPARE(describe(w.b.merge()), QString("no error"));
         QVERIFY2(atParts.size() >= 4, qPrintable(QString::number(atParts.size())));
         QVERIFY(std::is_sorted(atParts.begin(), atParts.end()));
@@ -413,6 +416,19 @@ private slots:
         QVERIFY2(atParts.last() > 0.6 && atParts.last() < 1, qPrintable(QString::number(atParts.last())));
         QVERIFY(std::is_sorted(signalled.begin(), signalled.end()));
         QCOMPARE(signalled.last(), 1.0);
+
+        // The parts of the file need not reach the disk before the join goes on; the commit that marks
+        // it applied does, and with it every part before it.
+        int light = 0;
+        QString applied;
+        for (const TestStore::Commit& commit : std::as_const(*w.b.commits)) {
+            light += !commit.durable;
+            if (commit.applied != applied)
+                QVERIFY2(commit.durable, qPrintable(commit.applied));
+            applied = commit.applied;
+        }
+        QVERIFY2(light >= 3, qPrintable(QString::number(light)));
+        QVERIFY(w.b.commits->last().durable);
         CHECKED(w.settle());
     }
 
