@@ -8,6 +8,7 @@
 #include "model/Transaction.h"
 #include "planning/budget/BudgetController.h"
 #include "planning/budget/BudgetOutlineModel.h"
+#include "platform/data/ChangeFeed.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
@@ -66,15 +67,20 @@ void BM_RefreshAfterSave(benchmark::State& state) {
     controller.setBudget(shown.budget);
     controller.setup();
     BudgetOutlineModel model(*shown.context);
+    // What the main context's save tells the screen.
+    ChangeSet saved;
+    const QMetaObject::Connection feed = QObject::connect(
+        &ChangeFeed::shared(), &ChangeFeed::changes, [&saved](const ChangeSet& changes) { saved = changes; });
     int step = 0;
     for (auto _ : state) {
         shown.inPeriod->setAmount(Decimal(-100 - (++step % 50)));
         bench::Stopwatch watch{"refresh"};
         shown.context->save();
-        controller.refreshFigures();
+        controller.refreshFigures(saved);
         model.setResult(controller.currentData());
         benchmark::DoNotOptimize(model.rowCount());
     }
+    QObject::disconnect(feed);
 }
 BENCHMARK(BM_RefreshAfterSave)->Iterations(20)->Unit(benchmark::kMillisecond);
 

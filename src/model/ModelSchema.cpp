@@ -35,7 +35,21 @@ QList<DataModel::SchemaStep> laterSchemaSteps() {
     cheaperWrites.indexes = {{transaction, {QStringLiteral("splitSet")}, true},
                              {transaction, {QStringLiteral("scheduledItem")}, true},
                              {transaction, {QStringLiteral("ofxFitID")}, true}};
-    return {indexes, cheaperWrites};
+    // A budget, a breakdown and a range total read a period's lines (account, category, amount, split set)
+    // by their day: from an index that holds those values they never visit the table's rows, which lie
+    // scattered over the file. The day index stays: lists read whole records in the order of day and row,
+    // which this one does not give. The amount is held in its bytes' order, not the column's numeric
+    // one: the index is only read, never searched by amount, and so stays valid and checkable for a
+    // connection that lacks our functions (the integrity check before a backup is restored).
+    DataModel::SchemaStep periodLines;
+    periodLines.version = 4;
+    DataModel::IndexDescription lines{transaction,
+                                      {QStringLiteral("date"), QStringLiteral("account"),
+                                       QStringLiteral("category"), QStringLiteral("amount"),
+                                       QStringLiteral("splitSet")}};
+    lines.inByteOrder = {QStringLiteral("amount")};
+    periodLines.indexes = {lines};
+    return {indexes, cheaperWrites, periodLines};
 }
 } // namespace
 

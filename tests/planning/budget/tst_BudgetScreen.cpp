@@ -2,7 +2,7 @@
 // group, uncategorised money and "Not Budgeted"; the needle on the first and last day; a budget that has
 // ended; the limit editor (a limit set to zero moves its row to the end of "Not Budgeted", a refresh that
 // comes while it is open); the transactions pane; the new-budget sheet with its estimates and help, and
-// the next period.
+// the next period; transactions saved while it shows, which move the figures in place.
 #include "shell/ShellFixture.h"
 
 #include "model/Account.h"
@@ -33,6 +33,7 @@
 #include "shell/controls/StatusField.h"
 #include "shell/controls/Tooltip.h"
 #include "shell/sidebar/SourceList.h"
+#include "support/TestSupport.h"
 #include "transactions/AmountField.h"
 #include "transactions/TransactionListModel.h"
 #include "transactions/TransactionsTableController.h"
@@ -194,6 +195,7 @@ private slots:
     void aLimitSetToZeroMovesToNotBudgeted();
     void aRefreshWhileTheEditorIsOpen();
     void theTransactionsPane();
+    void savedTransactionsMoveTheFiguresInPlace();
     void aNewBudgetWithEstimatesAndTheNextPeriod();
 };
 
@@ -396,6 +398,41 @@ void tst_BudgetScreen::theTransactionsPane() {
     QVERIFY(!s.screen()->transactionsViewIsShown());
     s.click(s.rowNamed(QStringLiteral("Total")), BudgetOutlineModel::ActualColumn);
     QVERIFY(!s.screen()->transactionsViewIsShown());
+}
+
+// A transaction saved while the budget shows (here, as an import or a sync would) changes only the
+// figures: the rows keep their order and what is expanded, and equal what a new read of the budget gives.
+void tst_BudgetScreen::savedTransactionsMoveTheFiguresInPlace() {
+    Screen s;
+    s.select(QStringLiteral("March"));
+    const QModelIndex home = s.rowNamed(QStringLiteral("Home")).siblingAtColumn(0);
+    s.outline()->expand(home);
+    const QStringList order = s.topLevelNames();
+    const auto actualOf = [&s](const QString& name) { return s.model()->rowAt(s.rowNamed(name))->actual; };
+
+    Transaction* lunch = s.add(2024, 3, 8, "-30.00", "Food");
+    s.profile.app().save();
+    QCOMPARE(actualOf(QStringLiteral("Food")), test::dec("-150.40"));
+    lunch->setSingleCategory(s.category("Travel"));
+    s.profile.app().save();
+    QCOMPARE(actualOf(QStringLiteral("Food")), test::dec("-120.40"));
+    QCOMPARE(actualOf(QStringLiteral("Travel")), test::dec("-30.00"));
+    lunch->setDate(day(2024, 4, 2)); // out of the period
+    s.add(2024, 3, 9, "-2.50", nullptr);
+    s.profile.app().save();
+    QCOMPARE(actualOf(QStringLiteral("Travel")), Decimal(0));
+    QCOMPARE(actualOf(QStringLiteral("Uncategorized")), test::dec("-10.00"));
+    s.context->deleteObject(Transaction::findFirstByPredicate(Key("amount") == test::dec("-80"), *s.context));
+    s.profile.app().save();
+    QCOMPARE(actualOf(QStringLiteral("Utilities")), Decimal(0));
+    QCOMPARE(actualOf(QStringLiteral("Home")), test::dec("-1200"));
+    QCOMPARE(s.topLevelNames(), order);
+    QVERIFY(s.outline()->isExpanded(s.rowNamed(QStringLiteral("Home")).siblingAtColumn(0)));
+
+    const auto [expense, income] = s.march->trackBothSides();
+    QCOMPARE(s.screen()->controller().expenseData().total.actual, expense.total.actual);
+    QCOMPARE(s.screen()->controller().incomeData().total.actual, income.total.actual);
+    QAbstractItemModelTester tester(s.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
