@@ -13,6 +13,8 @@
 #include "model/Transaction.h"
 #include "planning/FlagCell.h"
 #include "planning/budget/BudgetBarGeometry.h"
+#include "planning/budget/BudgetCreateProgressSheet.h"
+#include "planning/budget/BudgetEstimator.h"
 #include "planning/budget/BudgetHelpSheet.h"
 #include "planning/budget/BudgetOutlineModel.h"
 #include "planning/budget/BudgetOutlineView.h"
@@ -45,7 +47,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace shelltest;
 
@@ -197,6 +203,7 @@ private slots:
     void theTransactionsPane();
     void savedTransactionsMoveTheFiguresInPlace();
     void aNewBudgetWithEstimatesAndTheNextPeriod();
+    void aSlowEstimateShowsItsProgress();
 };
 
 void tst_BudgetScreen::bothSidesOfABudget() {
@@ -467,6 +474,9 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     sheet->monthsField()->setText(QStringLiteral("3"));
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
+    // The history is estimated off the main thread; so quick an estimate shows no progress sheet.
+    QTRY_VERIFY(!sheet->isGenerating());
+    QVERIFY(!sheet->progressSheet());
 
     Budget* spring = nullptr;
     for (Budget* budget : Budget::allInContext(*s.context))
@@ -507,6 +517,70 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     QCOMPARE(february->limitForCategory(s.category("Salary"))->amount(), Decimal(2800));
     for (BudgetHelpSheet* shown : s.profile.window()->findChildren<BudgetHelpSheet*>())
         QVERIFY(!shown->isVisible()); // the help shows after the first generated budget only
+}
+
+// An estimate that takes long: the progress sheet comes after its delay, the window goes on painting
+// meanwhile and nothing is written until the estimate is in; then the sheet goes and the budget has
+// exactly the limits an estimate on the main thread gives.
+void tst_BudgetScreen::aSlowEstimateShowsItsProgress() {
+    Screen s;
+    s.select(QStringLiteral("March"));
+    QSemaphore release;
+    std::atomic<bool> running{false};
+    BudgetEstimator::setWorkForTesting([&](PersistentStore& store, const Date& today, qint64 days) {
+        running = true;
+        release.acquire();
+        return BudgetEstimator::estimate(store, today, days);
+    });
+    const auto restore = qScopeGuard([&release] {
+        release.release();
+        BudgetEstimator::setWorkForTesting({});
+    });
+
+    CommandRouter* router = s.profile.window()->findChild<CommandRouter*>();
+    QTRY_VERIFY(router->action(QStringLiteral("addBudget"))->isEnabled());
+    router->action(QStringLiteral("addBudget"))->trigger();
+    NewBudgetSheet* sheet = s.profile.window()->findChild<NewBudgetSheet*>();
+    QTRY_VERIFY(sheet && sheet->isVisible());
+    sheet->nameField()->setText(QStringLiteral("Summer"));
+    sheet->monthsField()->setText(QStringLiteral("3"));
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(running);
+    QVERIFY(!sheet->progressSheet()); // not at once: a quick estimate never shows it
+    QTRY_VERIFY(sheet->progressSheet() && sheet->progressSheet()->isVisible());
+    BudgetCreateProgressSheet* progress = sheet->progressSheet();
+    QCOMPARE(progress->windowModality(), Qt::WindowModal);
+    QTest::keyClick(progress, Qt::Key_Escape); // nothing to cancel
+    QVERIFY(progress->isVisible());
+    router->action(QStringLiteral("addBudget"))->trigger(); // one budget at a time
+    QVERIFY(!sheet->isVisible());
+
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } painted;
+    s.outline()->viewport()->installEventFilter(&painted);
+    s.outline()->viewport()->update();
+    QTRY_VERIFY(painted.paints > 0);
+    QVERIFY(!s.context->hasChanges());
+    QCOMPARE(Budget::countInContext(*s.context), 2);
+    screenshot(progress, QStringLiteral("budget-create-progress"));
+
+    release.release();
+    QTRY_VERIFY(!sheet->isGenerating());
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!s.context->hasChanges());
+    Budget* summer = s.screen()->controller().budget();
+    QVERIFY(summer && summer->name() == QLatin1String("Summer"));
+    QCOMPARE(summer->categoryLimits().size(), CategoryDL::countInContext(*s.context));
+    for (const CategoryLimit* limit : summer->categoryLimits())
+        QCOMPARE(limit->amount(), limit->category()
+                                      ->averageAmountTimesDays(std::nullopt, summer->days())
+                                      .rounded(0, Decimal::RoundingMode::Plain));
+    QCOMPARE(summer->limitForCategory(s.category("Food"))->amount(), Decimal(-586));
 }
 
 QTEST_MAIN(tst_BudgetScreen)
