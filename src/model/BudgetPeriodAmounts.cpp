@@ -183,15 +183,27 @@ void BudgetPeriodAmounts::follow(const ChangeSet& changes) {
     QSet<qint64> splitSets;
     bool readAgain = false;
     const QSet<QString> noKeys;
+    // A record updated only in keys that no amount depends on (a title, a note, a flag) is passed over;
+    // one without named keys is read again.
+    static const QSet<QString> transactionKeys{kDate, kAccount, kCategory, kAmount, kSplitSet};
+    static const QSet<QString> splitKeys{kSplitSet, kCategory, kAmount};
+    static const QSet<QString> splitSetKeys{kTransaction};
+    const auto counts = [](Change change, const QSet<QString>& changedKeys, const QSet<QString>& keys) {
+        return change != Change::Updated || changedKeys.isEmpty() || changedKeys.intersects(keys);
+    };
     const auto note = [&](const ObjectID& id, Change change, const QSet<QString>& changedKeys) {
-        if (id.entityName() == transactionEntity)
-            transactions.insert(id.rowID());
-        else if (id.entityName() == splitEntity)
-            splits.insert(id.rowID());
-        else if (id.entityName() == splitSetEntity)
-            splitSets.insert(id.rowID());
-        else if (movesManyLines(id, change, changedKeys))
+        if (id.entityName() == transactionEntity) {
+            if (counts(change, changedKeys, transactionKeys))
+                transactions.insert(id.rowID());
+        } else if (id.entityName() == splitEntity) {
+            if (counts(change, changedKeys, splitKeys))
+                splits.insert(id.rowID());
+        } else if (id.entityName() == splitSetEntity) {
+            if (counts(change, changedKeys, splitSetKeys))
+                splitSets.insert(id.rowID());
+        } else if (movesManyLines(id, change, changedKeys)) {
             readAgain = true;
+        }
     };
     for (const ObjectID& id : changes.inserted)
         note(id, Change::Inserted, noKeys);

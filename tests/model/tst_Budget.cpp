@@ -497,6 +497,9 @@ private slots:
         groceries->setAmount(test::dec("-20.00"));
         store->save();
         checkEveryRow("a new amount");
+        groceries->setTitle(QStringLiteral("Market"));
+        store->save();
+        checkEveryRow("a new title");
         groceries->setSingleCategory(rent);
         checkEveryRow("another category, unsaved", false);
         store->save();
