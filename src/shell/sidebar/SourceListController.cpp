@@ -62,8 +62,10 @@ SourceListController::SourceListController(SourceList* view, SidebarModel* model
             &SourceListController::dismissReview);
 
     // What changed in the records comes through the change feed (saves come one per user action, and
-    // undo, redo and merges are told the same way) and is taken in once the events in hand are done.
-    // "RefreshAllViews" takes it in at once, since its sender may go on to select a row it just made, and
+    // undo, redo and merges are told the same way). A save of the main context is taken in before the
+    // save returns, since whoever saved may go on to select a row it just made (an account added by a
+    // sheet, an import or a menu command); other change sets are taken in once the events in hand are
+    // done, several in a row at once. "RefreshAllViews" takes them in at once for the same reason, and
     // refreshes what no record tells (the Scheduled count follows the day, the budgets are counted again);
     // a request to read everything again is done from the event loop.
     refreshObserver_ = NotificationCenter::defaultCenter().addObserver(
@@ -72,6 +74,7 @@ SourceListController::SourceListController(SourceList* view, SidebarModel* model
         pendingChanges_.unite(changes);
         scheduleRefresh(false);
     });
+    connect(&ChangeFeed::shared(), &ChangeFeed::saved, this, [this] { refreshNow(); });
     connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, [this] { scheduleRefresh(true); });
     model->recomputeBudgetBadgeCounts();
 }

@@ -15,8 +15,9 @@ class SourceList;
 struct SidebarNode;
 
 // Ties the sidebar to the application: it updates the rows after every saved change (summing again only
-// the balances the change touches), sums every balance again off the main thread when every view is asked
-// to read everything, refreshes on
+// the balances the change touches; a save of the main context is in the rows when that save returns, so
+// a row just saved can be selected at once), sums every balance again off the main thread when every view
+// is asked to read everything, refreshes on
 // "RefreshAllViews" (each time counting the budgets again; several in a row refresh once), drives the
 // launcher badge from each reload, closes a pending edit and saves before the selection changes, asks before
 // dragged transactions move to another account, turns one transaction dropped on Scheduled into a scheduled

@@ -9,6 +9,7 @@
 #include "planning/scheduled/ScheduledSheetController.h"
 #include "planning/scheduled/UpcomingTransactionsModel.h"
 #include "planning/scheduled/UpcomingTransactionsWindow.h"
+#include "platform/data/PersistentStore.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/StatusBar.h"
 #include "shell/controls/StatusField.h"
@@ -289,10 +290,15 @@ void TestScheduledScreen::emptyStateAndItsButton() {
 void TestScheduledScreen::addingWithoutAnAccountIsRefused() {
     ScheduledFixture f;
     f.showScheduled();
-    // The accounts go while the screen is shown (another computer deleted them).
-    f.context().deleteObject(f.checking);
-    f.context().deleteObject(f.savings);
-    f.save();
+    // The accounts go while the screen is shown: another computer deleted them, and the window has not
+    // taken the merge in yet (a save of the window's own would take the Scheduled row away at once).
+    Error error;
+    std::unique_ptr<ObjectContext> other = f.context().store().newContext(&error);
+    QVERIFY(other);
+    for (Account* account : Account::allInContext(*other))
+        other->deleteObject(account);
+    QVERIFY2(other->save(&error), qPrintable(error.localizedDescription));
+    QVERIFY(f.screen()->isVisible());
     f.profile.alerts.clear();
     f.screen()->handleCommand(QStringLiteral("addScheduled")); // as the toolbar's item sends it
     QCOMPARE(f.profile.alerts.size(), 1);

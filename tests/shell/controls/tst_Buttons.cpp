@@ -5,7 +5,6 @@
 #include "shell/controls/BlueButton.h"
 #include "shell/controls/FlatButton.h"
 #include "shell/controls/SHFlatButton.h"
-#include "support/SeamGuard.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -43,12 +42,9 @@ void leave(QWidget* widget) {
 }
 } // namespace
 
-class TestButtons : public QObject {
+class TestButtons : public controls_test::ControlsTest {
     Q_OBJECT
 private slots:
-    void init() { guard_ = std::make_unique<test::SeamGuard>(); }
-    void cleanup() { guard_.reset(); }
-
     // The action is sent only for a release inside, while the button still shows pressed; the press
     // always ends unpressed.
     void pressTracking_data() {
@@ -251,10 +247,8 @@ private slots:
         QVERIFY(controls_test::showAndWriteScreenshot(panel, QSize(320, 150),
                                                       QStringLiteral("controls-buttons"), mode));
     }
-
-private:
-    std::unique_ptr<test::SeamGuard> guard_;
 };
 
 QTEST_MAIN(TestButtons)
+#include "moc_ControlsFixture.cpp"
 #include "tst_Buttons.moc"

@@ -3,17 +3,14 @@
 #include "ControlsFixture.h"
 #include "shell/controls/LinkButton.h"
 #include "shell/controls/LinkLabel.h"
-#include "support/SeamGuard.h"
 
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
 
-class TestLinkControls : public QObject {
+class TestLinkControls : public controls_test::ControlsTest {
     Q_OBJECT
-private slots:
-    void init() {
-        guard_ = std::make_unique<test::SeamGuard>();
+    void prepare() override {
         opened_.clear();
         Workspace::setAnswererForTesting({[this](const QUrl& url) {
                                               opened_.append(url);
@@ -21,8 +18,8 @@ private slots:
                                           },
                                           {}});
     }
-    void cleanup() { guard_.reset(); }
 
+private slots:
     void linkButtonOpensOnlyWebAddresses_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("how");
@@ -119,9 +116,9 @@ private slots:
     }
 
 private:
-    std::unique_ptr<test::SeamGuard> guard_;
     QList<QUrl> opened_;
 };
 
 QTEST_MAIN(TestLinkControls)
+#include "moc_ControlsFixture.cpp"
 #include "tst_LinkControls.moc"

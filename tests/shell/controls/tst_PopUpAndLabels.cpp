@@ -5,7 +5,6 @@
 #include "shell/controls/RoundedLabel.h"
 #include "shell/controls/WhitePopUpButton.h"
 #include "shell/controls/WhitePopUpButtonCell.h"
-#include "support/SeamGuard.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
@@ -15,12 +14,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-class TestPopUpAndLabels : public QObject {
+class TestPopUpAndLabels : public controls_test::ControlsTest {
     Q_OBJECT
 private slots:
-    void init() { guard_ = std::make_unique<test::SeamGuard>(); }
-    void cleanup() { guard_.reset(); }
-
     // The title sits 3 below the frame's top, the arrow 7 after the title; a pull-down's arrow 3 lower
     // than a pop-up's. Only the frame's origin counts.
     void cellGeometry_data() {
@@ -134,10 +130,8 @@ private slots:
         QVERIFY(controls_test::showAndWriteScreenshot(panel, QSize(280, 90),
                                                       QStringLiteral("controls-popups-labels"), mode));
     }
-
-private:
-    std::unique_ptr<test::SeamGuard> guard_;
 };
 
 QTEST_MAIN(TestPopUpAndLabels)
+#include "moc_ControlsFixture.cpp"
 #include "tst_PopUpAndLabels.moc"

@@ -7,19 +7,15 @@
 #include "shell/controls/RoundedContainerView.h"
 #include "shell/controls/RowView.h"
 #include "shell/controls/RowsContainer.h"
-#include "support/SeamGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest>
 
-class TestSurfaceViews : public QObject {
+class TestSurfaceViews : public controls_test::ControlsTest {
     Q_OBJECT
 private slots:
-    void init() { guard_ = std::make_unique<test::SeamGuard>(); }
-    void cleanup() { guard_.reset(); }
-
     void placeholderFillsWithItsColour_data() {
         QTest::addColumn<Appearance>("mode");
         QTest::addColumn<QColor>("set");
@@ -188,10 +184,8 @@ private slots:
         QVERIFY(controls_test::showAndWriteScreenshot(panel, QSize(260, 140),
                                                       QStringLiteral("controls-surfaces"), mode));
     }
-
-private:
-    std::unique_ptr<test::SeamGuard> guard_;
 };
 
 QTEST_MAIN(TestSurfaceViews)
+#include "moc_ControlsFixture.cpp"
 #include "tst_SurfaceViews.moc"

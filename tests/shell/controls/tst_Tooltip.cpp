@@ -1,6 +1,6 @@
-#include "support/Appearance.h"
 #include "shell/controls/Tooltip.h"
 #include "shell/controls/TooltipLayout.h"
+#include "support/Appearance.h"
 
 #include <QFontMetricsF>
 #include <QtTest>

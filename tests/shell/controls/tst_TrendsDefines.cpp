@@ -1,5 +1,5 @@
-#include "support/Appearance.h"
 #include "shell/controls/TrendsDefines.h"
+#include "support/Appearance.h"
 
 #include <QtTest>
 

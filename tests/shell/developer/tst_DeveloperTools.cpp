@@ -18,6 +18,7 @@
 #include "shell/developer/DeveloperMenu.h"
 #include "shell/developer/FakeDataGenerator.h"
 #include "shell/developer/SampleData.h"
+#include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
 #include "transactions/AccountViewController.h"
 #include "transactions/TransactionsTable.h"
@@ -273,9 +274,15 @@ private slots:
         }
         profile_->app().save();
         QVERIFY(!context().hasChanges());
-        profile_->app().showAccount(checking);
-        QTRY_VERIFY(profile_->app().isShowingAccountView());
+        // The person picks the account in the sidebar: it is offered as soon as the save returns.
+        SourceList* sidebar = profile_->window()->sourceList();
+        const QModelIndex row =
+            sidebar->sidebarModel()->indexOf(SidebarNode::Kind::Account, checking->objectID());
+        QVERIFY(row.isValid());
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(row).center());
+        QVERIFY(profile_->app().isShowingAccountViewForAccount());
         auto* screen = static_cast<AccountViewController*>(profile_->app().accountViewController());
+        QCOMPARE(screen->account(), checking);
         screen->listView()->table()->selectAll();
         QTRY_COMPARE(screen->selectedTransactions().size(), 2);
 

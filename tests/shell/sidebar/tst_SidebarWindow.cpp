@@ -84,7 +84,6 @@ public:
         march->setStartDate(Date::dateWithYear_DL(2024, 3, 1));
         march->setMonths(1);
         app().save();
-        CoreDataController::postRefreshViewsNotification(this);
     }
     ~Window() {
         profile.end();
@@ -161,7 +160,22 @@ void selectRow(Window& window, Row row) {
         break;
     }
 }
+
+enum class SavedChange { AccountAdded, AccountRenamed, AccountDeleted, BudgetAdded, DeletionUndone };
+
+// The titles of a group's rows, "-" for a spacer.
+QString groupOf(const SidebarModel& model, Kind group) {
+    const QModelIndex parent = model.indexOf(group);
+    QStringList titles;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        titles.append(model.nodeAt(index)->isSpacer() ? QStringLiteral("-") : index.data().toString());
+    }
+    return titles.join(u',');
+}
 } // namespace
+
+Q_DECLARE_METATYPE(SavedChange)
 
 class tst_SidebarWindow : public QObject {
     Q_OBJECT
@@ -218,6 +232,76 @@ private slots:
         QTRY_COMPARE(window.list()->selectedSourceListItem().kind, SidebarItem::Kind::AllAccounts);
         QCOMPARE(window.screen().shown, nullptr);
         QVERIFY(window.app().isShowingAccountView());
+    }
+
+    // Whoever saves may select what it just saved (a sheet, an import, a menu command), so what a save
+    // wrote is in the sidebar when the save returns: no pass of the event loop comes in between here.
+    void aSaveIsInTheSidebarWhenItReturns_data() {
+        QTest::addColumn<SavedChange>("change");
+        QTest::addColumn<QString>("accounts"); // the Accounts group afterwards
+        QTest::addColumn<QString>("budgets");
+        const QString before = QStringLiteral("All Accounts,-,Checking,Wallet,Euro,-,Scheduled");
+        QTest::newRow("an account added")
+            << SavedChange::AccountAdded
+            << QStringLiteral("All Accounts,-,Checking,Wallet,Euro,Savings,-,Scheduled")
+            << QStringLiteral("March");
+        QTest::newRow("an account renamed")
+            << SavedChange::AccountRenamed << QStringLiteral("All Accounts,-,Checking,Purse,Euro,-,Scheduled")
+            << QStringLiteral("March");
+        QTest::newRow("an account deleted")
+            << SavedChange::AccountDeleted << QStringLiteral("All Accounts,-,Checking,Euro,-,Scheduled")
+            << QStringLiteral("March");
+        QTest::newRow("a budget added")
+            << SavedChange::BudgetAdded << before << QStringLiteral("April,March");
+        QTest::newRow("a deletion undone")
+            << SavedChange::DeletionUndone << before << QStringLiteral("March");
+    }
+    void aSaveIsInTheSidebarWhenItReturns() {
+        QFETCH(SavedChange, change);
+        Window window;
+        QCOMPARE(window.list()->selectedSourceListItem().kind, SidebarItem::Kind::AllAccounts);
+        ObjectContext& context = *window.app().managedObjectContext();
+        SidebarItem made;
+        switch (change) {
+        case SavedChange::AccountAdded:
+            made = {SidebarItem::Kind::Account, window.account("Savings", "savings", "USD", "5")->objectID()};
+            window.app().save();
+            break;
+        case SavedChange::AccountRenamed:
+            window.wallet->setName(QStringLiteral("Purse"));
+            window.app().save();
+            break;
+        case SavedChange::AccountDeleted:
+            window.wallet->destroy();
+            window.app().save();
+            break;
+        case SavedChange::BudgetAdded: {
+            Budget* april = Budget::insertInContext(context);
+            april->setName(QStringLiteral("April"));
+            april->setStartDate(Date::dateWithYear_DL(2024, 4, 1));
+            april->setMonths(1);
+            made = {SidebarItem::Kind::Budget, april->objectID()};
+            window.app().save();
+            break;
+        }
+        case SavedChange::DeletionUndone:
+            window.wallet->destroy();
+            window.app().save();
+            window.app().undo();
+            break;
+        }
+        QVERIFY(!context.hasChanges());
+        QTEST(groupOf(*window.model(), Kind::AccountsGroup), "accounts");
+        QTEST(groupOf(*window.model(), Kind::BudgetsGroup), "budgets");
+        if (made.kind == SidebarItem::Kind::None)
+            return;
+        // The new row is offered at once and shows its screen.
+        QVERIFY(window.list()->selectItem(made));
+        QCOMPARE(window.list()->selectedSourceListItem().objectID, made.objectID);
+        if (made.kind == SidebarItem::Kind::Account)
+            QCOMPARE(window.screen().shown, Account::findByID(made.objectID, context));
+        else
+            QVERIFY(window.app().budgetController() && window.app().budgetController()->isVisible());
     }
 
     void enabledStates_data() {
