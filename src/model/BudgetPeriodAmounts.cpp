@@ -67,6 +67,10 @@ void BudgetPeriodAmounts::read(ObjectContext& context, const Date& from, const D
     context.fetchValues(accounts, {QStringLiteral("currencyCode")}, [this](qint64 row, QVariantList& values) {
         currencyOfAccount_.insert(row, values.value(0).toString());
     });
+    // The lines are converted while their query is open, when the context must not be used: every
+    // currency record a conversion needs is looked up now.
+    for (const QString& code : QSet<QString>(currencyOfAccount_.cbegin(), currencyOfAccount_.cend()))
+        converter_->exchange(Decimal(), code, converter_->homeCode());
     readTransactions(Predicate::between(kDate, predicateValue(from), predicateValue(to)), true);
 }
 
