@@ -45,9 +45,12 @@ void BudgetPeriodAmounts::clear() {
     context_ = nullptr;
     converter_.reset();
     currencyOfAccount_.clear();
-    transactions_.clear();
+    contributions_.clear();
+    indexed_ = false;
+    contributionsOfTransaction_.clear();
+    transactionOfSplitLine_.clear();
     transactionOfSplitSet_.clear();
-    splitLines_.clear();
+    splitSetOfTransaction_.clear();
     byCategory_.clear();
     uncategorized_ = Decimal();
     uncategorizedLines_ = 0;
@@ -86,15 +89,13 @@ void BudgetPeriodAmounts::readTransactions(const Predicate& which, bool inIndexO
     context_->fetchValues(transactions, {kAccount, kCategory, kAmount, kSplitSet},
                           [&](qint64 row, QVariantList& values) {
                               const QString code = currencyOfAccount_.value(rowOf(values.value(0)));
-                              Entry& entry = transactions_[row];
-                              entry.splitSet = rowOf(values.value(3));
-                              if (entry.splitSet != 0) {
-                                  currencyOfSplitSet.insert(entry.splitSet, code);
-                                  transactionOfSplitSet_.insert(entry.splitSet, row);
+                              if (const qint64 splitSet = rowOf(values.value(3))) {
+                                  currencyOfSplitSet.insert(splitSet, code);
+                                  transactionOfSplitSet_.insert(splitSet, row);
+                                  splitSetOfTransaction_.insert(row, splitSet);
                                   return;
                               }
-                              entry.own = lineOf(values.value(1), values.value(2), code);
-                              add(entry.own);
+                              append({row, 0, lineOf(values.value(1), values.value(2), code)});
                           });
     if (currencyOfSplitSet.isEmpty())
         return;
@@ -107,13 +108,34 @@ void BudgetPeriodAmounts::readTransactions(const Predicate& which, bool inIndexO
         FetchRequest::forEntity(Split::entityName(), Predicate::in(kSplitSet, splitSets));
     context_->fetchValues(lines, {kSplitSet, kCategory, kAmount}, [&](qint64 row, QVariantList& values) {
         const qint64 set = rowOf(values.value(0));
-        const qint64 transaction = transactionOfSplitSet_.value(set);
-        SplitLine& split = splitLines_[row];
-        split.transaction = transaction;
-        split.line = lineOf(values.value(1), values.value(2), currencyOfSplitSet.value(set));
-        transactions_[transaction].splitLines.append(row);
-        add(split.line);
+        append({transactionOfSplitSet_.value(set), row,
+                lineOf(values.value(1), values.value(2), currencyOfSplitSet.value(set))});
     });
+}
+
+void BudgetPeriodAmounts::append(const Contribution& contribution) {
+    add(contribution.line);
+    contributions_.push_back(contribution);
+    if (!indexed_)
+        return;
+    contributionsOfTransaction_[contribution.transaction].append(qsizetype(contributions_.size() - 1));
+    if (contribution.splitLine != 0)
+        transactionOfSplitLine_.insert(contribution.splitLine, contribution.transaction);
+}
+
+void BudgetPeriodAmounts::index() {
+    if (indexed_)
+        return;
+    indexed_ = true;
+    contributionsOfTransaction_.reserve(qsizetype(contributions_.size()));
+    for (qsizetype i = 0; i < qsizetype(contributions_.size()); ++i) {
+        const Contribution& contribution = contributions_[size_t(i)];
+        if (contribution.transaction == 0)
+            continue;
+        contributionsOfTransaction_[contribution.transaction].append(i);
+        if (contribution.splitLine != 0)
+            transactionOfSplitLine_.insert(contribution.splitLine, contribution.transaction);
+    }
 }
 
 BudgetPeriodAmounts::Line BudgetPeriodAmounts::lineOf(const QVariant& category, const QVariant& amount,
@@ -143,20 +165,14 @@ void BudgetPeriodAmounts::subtract(const Line& line) {
 }
 
 void BudgetPeriodAmounts::forgetTransaction(qint64 row) {
-    const auto found = transactions_.constFind(row);
-    if (found == transactions_.constEnd())
-        return;
-    const Entry& entry = found.value();
-    if (entry.splitSet == 0)
-        subtract(entry.own);
-    else
-        transactionOfSplitSet_.remove(entry.splitSet);
-    for (qint64 splitRow : entry.splitLines) {
-        if (const auto split = splitLines_.constFind(splitRow); split != splitLines_.constEnd())
-            subtract(split->line);
-        splitLines_.remove(splitRow);
+    for (qsizetype i : contributionsOfTransaction_.take(row)) {
+        Contribution& contribution = contributions_[size_t(i)];
+        subtract(contribution.line);
+        transactionOfSplitLine_.remove(contribution.splitLine);
+        contribution.transaction = 0;
     }
-    transactions_.erase(found);
+    if (const qint64 splitSet = splitSetOfTransaction_.take(row))
+        transactionOfSplitSet_.remove(splitSet);
 }
 
 bool BudgetPeriodAmounts::movesManyLines(const ObjectID& id, Change change,
@@ -220,11 +236,15 @@ void BudgetPeriodAmounts::follow(const ChangeSet& changes) {
         return;
     }
 
+    if (transactions.isEmpty() && splits.isEmpty() && splitSets.isEmpty())
+        return;
+    index();
     // Split lines and split sets lead to their transactions, as they were and as they are now.
     const QString store = context_->store().identifier();
     for (qint64 split : std::as_const(splits))
-        if (const auto known = splitLines_.constFind(split); known != splitLines_.constEnd())
-            transactions.insert(known->transaction);
+        if (const auto known = transactionOfSplitLine_.constFind(split);
+            known != transactionOfSplitLine_.constEnd())
+            transactions.insert(known.value());
     if (!splits.isEmpty())
         context_->fetchValues(
             FetchRequest::forEntity(splitEntity, Predicate::selfIn(idsOf(store, splitEntity, splits))),

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct ChangeSet;
 class HomeCurrency;
@@ -58,18 +59,18 @@ private:
         qint64 category = 0; // 0: no category
         Decimal amount;      // in the home currency
     };
-    // A transaction of the period: its own line, or (split) the rows of its split lines.
-    struct Entry {
-        qint64 splitSet = 0;
-        Line own;
-        QList<qint64> splitLines;
-    };
-    struct SplitLine {
-        qint64 transaction = 0;
+    // One line's part in the sums: a transaction's own line, or one split line of it.
+    struct Contribution {
+        qint64 transaction = 0; // 0: taken out again
+        qint64 splitLine = 0;   // the split line's row; 0 for the transaction's own line
         Line line;
     };
 
     void readTransactions(const Predicate& which, bool inIndexOrder);
+    void append(const Contribution& contribution);
+    // The look-up of contributions by transaction and by split line, made when the first change set
+    // comes: showing a period pays nothing for it.
+    void index();
     void forgetTransaction(qint64 row);
     void add(const Line& line);
     void subtract(const Line& line);
@@ -83,9 +84,12 @@ private:
     Date to_;
     std::unique_ptr<HomeCurrency> converter_;
     QHash<qint64, QString> currencyOfAccount_;
-    QHash<qint64, Entry> transactions_;
+    std::vector<Contribution> contributions_; // in the order they were read
+    bool indexed_ = false;
+    QHash<qint64, QList<qsizetype>> contributionsOfTransaction_;
+    QHash<qint64, qint64> transactionOfSplitLine_;
     QHash<qint64, qint64> transactionOfSplitSet_;
-    QHash<qint64, SplitLine> splitLines_;
+    QHash<qint64, qint64> splitSetOfTransaction_;
     QHash<qint64, Decimal> byCategory_;
     Decimal uncategorized_;
     qint64 uncategorizedLines_ = 0;
