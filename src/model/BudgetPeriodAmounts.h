@@ -27,8 +27,8 @@ class Predicate;
 // change set names (a transaction, a split line or a split set) is taken out with the contribution it
 // made before, which is kept here per transaction since a change set names no old values, and read
 // again. A change that moves many lines at once (an account's currency, a rate, the home currency, an
-// account or a category deleted) reads the whole period again. Sums of exact decimals do not depend on
-// the order of their terms, so the amounts that follow are exactly those of a new read.
+// account added or deleted, a category deleted) reads the whole period again. Sums of exact decimals do not
+// depend on the order of their terms, so the amounts that follow are exactly those of a new read.
 class BudgetPeriodAmounts {
 public:
     BudgetPeriodAmounts();
