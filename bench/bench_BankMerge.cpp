@@ -3,10 +3,12 @@
 // plainest way to the same file: reading the file, then the same new rows written with raw prepared
 // inserts into a copy of the same database, measured in the same run. Beside it, the whole generated
 // database inserted and saved through the object graph against raw inserts of the same rows. Then the
-// same merge as the window runs it, on its own thread and context while the main thread's event loop
-// turns: the longest gap between two turns of a 1 ms timer is the longest the window would stall.
+// same import as the window runs it, the file read on a thread of its own, then the merge on its own thread
+// and context, while the main thread's event loop turns: the longest gap between two turns of a 1 ms timer
+// is the longest the window would stall.
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
+#include "import/BankFileReadOperation.h"
 #include "import/BankImportOperation.h"
 #include "import/BankMerge.h"
 #include "import/OFXReader.h"
@@ -298,7 +300,7 @@ void BM_RawInsertWholeDatabase(benchmark::State& state) {
     }
 }
 
-// The window's way: the file read on the main thread, the merge and its save on a worker, the save taken
+// The window's way: the file read on a worker, then the merge and its save on another, the save taken
 // into the main context, with the event loop's longest stall from the click to the merged save.
 void BM_ImportInBackground(benchmark::State& state) {
     const int lines = int(state.range(0));
@@ -308,6 +310,12 @@ void BM_ImportInBackground(benchmark::State& state) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("background.ducatelsql"));
         QFile::copy(base().path, path);
+        const QString bankFile = folder.filePath(QStringLiteral("statement.ofx"));
+        {
+            QFile file(bankFile);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+                state.SkipWithError("the bank file was not written");
+        }
         std::shared_ptr<PersistentStore> store =
             PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
         std::unique_ptr<ObjectContext> main = store->newContext();
@@ -319,22 +327,32 @@ void BM_ImportInBackground(benchmark::State& state) {
         qint64 longestStall = 0;
         {
             bench::Stopwatch watch(key("background import", lines));
+            QEventLoop loop;
             QElapsedTimer read;
             read.start();
-            ActivityDictionary dictionary = OFXReader::readTransactions(text);
-            bench::Figures::add(key("main-thread read", lines), double(read.nsecsElapsed()) / 1e9);
-
-            BankImportOperation operation(store, accountID, std::move(dictionary));
-            QEventLoop loop;
-            QObject::connect(&operation, &BankImportOperation::finished, &loop,
-                             [&](const BankImportResult& done) {
-                                 result = done.counts;
-                                 if (done.notification)
-                                     main->mergeChangesFromSave(*done.notification);
-                                 loop.quit();
-                             });
-            QObject::connect(&operation, &BankImportOperation::failed, &loop, [&] { loop.quit(); });
-            QObject::connect(&operation, &BankImportOperation::saveFailed, &loop, [&] { loop.quit(); });
+            std::unique_ptr<BankImportOperation> operation;
+            BankFileReadOperation reading(bankFile, {});
+            QObject::connect(
+                &reading, &BankFileReadOperation::finished, &loop, [&](const BankFileReadResult& done) {
+                    bench::Figures::add(key("background read", lines), double(read.nsecsElapsed()) / 1e9);
+                    if (!done.dictionary) {
+                        loop.quit();
+                        return;
+                    }
+                    operation = std::make_unique<BankImportOperation>(store, accountID, *done.dictionary);
+                    QObject::connect(operation.get(), &BankImportOperation::finished, &loop,
+                                     [&](const BankImportResult& merged) {
+                                         result = merged.counts;
+                                         if (merged.notification)
+                                             main->mergeChangesFromSave(*merged.notification);
+                                         loop.quit();
+                                     });
+                    QObject::connect(operation.get(), &BankImportOperation::failed, &loop,
+                                     [&] { loop.quit(); });
+                    QObject::connect(operation.get(), &BankImportOperation::saveFailed, &loop,
+                                     [&] { loop.quit(); });
+                    operation->start();
+                });
             QElapsedTimer sinceTick;
             QTimer ticker;
             ticker.setInterval(1);
@@ -342,7 +360,7 @@ void BM_ImportInBackground(benchmark::State& state) {
                              [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
             sinceTick.start();
             ticker.start();
-            operation.start();
+            reading.start();
             loop.exec();
             ticker.stop();
             longestStall = std::max(longestStall, sinceTick.elapsed());
@@ -392,9 +410,10 @@ int main(int argc, char** argv) {
                       "raw whole database", 3.0});
     ratios.push_back({"50000 lines in the background: import (read, merge, save, taken in)",
                       key("background import", 50000), ""});
+    ratios.push_back({"  longest main-thread stall while the file is read and merged",
+                      key("main-thread stall", 50000), "", 0, 0.050});
     ratios.push_back(
-        {"  longest main-thread stall while the merge runs", key("main-thread stall", 50000), "", 0, 0.050});
-    ratios.push_back({"  reading the file on the main thread before it", key("main-thread read", 50000), ""});
+        {"  reading the file on its own thread, before the merge", key("background read", 50000), ""});
     const int status =
         bench::runBenchmarks(argc, argv,
                              "Whole import (read, clean-up, match, insert, save) into an account of " +

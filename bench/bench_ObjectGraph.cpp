@@ -85,7 +85,7 @@ void fetchAgain(benchmark::State& state, int pending) {
     Transaction::findByPredicate(Key("account") == account, *context);
     const std::string name = pending > 0 ? "object fetch again, 100 pending" : "object fetch again";
     for (auto _ : state) {
-        Stopwatch watch{name};
+        bench::Stopwatch watch{name};
         benchmark::DoNotOptimize(Transaction::findByPredicate(Key("account") == account, *context).size());
     }
 }
@@ -105,7 +105,7 @@ void BM_ObjectCountWithPendingChanges(benchmark::State& state) {
     Account* account = Account::findByID(shared.firstAccount, *context);
     account->setName(QStringLiteral("Edited"));
     for (auto _ : state) {
-        Stopwatch watch{"object count, 1 pending"};
+        bench::Stopwatch watch{"object count, 1 pending"};
         benchmark::DoNotOptimize(Transaction::countWithPredicate(Key("account") == account, *context));
     }
 }

@@ -25,31 +25,65 @@ namespace {
 constexpr int kPendingMatchDays = 15;
 constexpr int kBankSyncDuplicateDays = 7;
 
-QString amountKey(const Decimal& amount) {
-    return amount.toString(); // canonical: equal values give equal texts
+// An amount as a key of equal values: whole cents as an integer, any other amount as its canonical text.
+// Worked out once per line: a large file's lines are looked up several times.
+struct AmountKey {
+    int64_t cents = 0;
+    QString other;
+    bool operator==(const AmountKey&) const = default;
+};
+size_t qHash(const AmountKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.cents, key.other);
 }
 
-// Title, amount and day of a bank line. Amounts in whole cents compare as integers; any other amount
-// keeps its canonical text.
+AmountKey amountKey(const Decimal& amount) {
+    const Decimal scaled = amount * Decimal(100);
+    const std::optional<int64_t> cents = scaled.toInt64();
+    if (cents && Decimal(*cents) == scaled)
+        return {*cents, QString()};
+    return {0, amount.toString()}; // canonical: equal values give equal texts
+}
+
+// Title, amount and day of a bank line.
 struct LineKey {
     QString title;
-    int64_t cents = 0;
-    QString otherAmount;
+    AmountKey amount;
     int64_t day = 0;
     bool operator==(const LineKey&) const = default;
 };
 size_t qHash(const LineKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.title, key.cents, key.otherAmount, key.day);
+    return qHashMulti(seed, key.title, key.amount, key.day);
 }
 
-LineKey lineKey(const QString& title, const Decimal& amount, const Date& date) {
-    LineKey key{title, 0, QString(), date.toMSecsSinceEpoch()};
-    const std::optional<int64_t> cents = (amount * Decimal(100)).toInt64();
-    if (cents && Decimal(*cents) == amount * Decimal(100))
-        key.cents = *cents;
-    else
-        key.otherAmount = amountKey(amount);
-    return key;
+// The identity of a line the bank names by its fitID: the fitID together with the amount. A bank that
+// gives two different amounts one fitID has made two transactions, and neither is lost.
+struct FitIDKey {
+    QString fitID;
+    AmountKey amount;
+    bool operator==(const FitIDKey&) const = default;
+};
+size_t qHash(const FitIDKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.fitID, key.amount);
+}
+
+// The keys a line of a file or a stored bank line is known by: its fitID with its amount (none without
+// a fitID), and its title, amount and day (none without a title, amount or day).
+struct BankLineKeys {
+    std::optional<FitIDKey> fitID;
+    std::optional<LineKey> line;
+};
+
+BankLineKeys bankLineKeys(const std::optional<QString>& fitID, const QString& title,
+                          const std::optional<Decimal>& amount, const std::optional<Date>& date) {
+    BankLineKeys keys;
+    if (!amount)
+        return keys;
+    const AmountKey amountOf = amountKey(*amount);
+    if (fitID)
+        keys.fitID = FitIDKey{*fitID, amountOf};
+    if (!title.isNull() && date)
+        keys.line = LineKey{title, amountOf, date->toMSecsSinceEpoch()};
+    return keys;
 }
 
 // A text that is never none: a transaction with bank fields always has a bank title, empty when the bank
@@ -62,23 +96,14 @@ QString bankName(const ActivityLine& line) {
     return presentText(line.name.value_or(QString()));
 }
 
-// The bank fields of one stored transaction of the account.
-struct StoredBankLine {
-    QString fitID;
-    QString title;
-    std::optional<Decimal> amount;
-    std::optional<Date> date;
-};
-
-StoredBankLine storedBankLine(const ObjectContext::ValueRow& row) {
-    StoredBankLine line;
-    line.fitID = row.values[0].toString();
-    line.title = row.values[1].toString();
-    if (row.values[2].isValid())
-        line.amount = row.values[2].value<Decimal>();
-    if (row.values[3].isValid())
-        line.date = row.values[3].value<Date>();
-    return line;
+// The bank fields of one stored transaction of the account, as keys.
+BankLineKeys storedBankLine(const ObjectContext::ValueRow& row) {
+    const QVariantList& values = row.values;
+    const QString fitID = values[0].toString();
+    return bankLineKeys(fitID.isNull() ? std::nullopt : std::optional<QString>(fitID), values[1].toString(),
+                        values[2].isValid() ? std::optional<Decimal>(values[2].value<Decimal>())
+                                            : std::nullopt,
+                        values[3].isValid() ? std::optional<Date>(values[3].value<Date>()) : std::nullopt);
 }
 
 const QStringList& bankFieldKeys() {
@@ -88,10 +113,12 @@ const QStringList& bankFieldKeys() {
 }
 
 // The bank fields of the account's transactions that can make a line of the file a duplicate, read
-// without making a record of each: a stored line matches by its day, which lies within the file's days,
-// or by its fitID, whatever its day. An account holds many more transactions than an import changes.
-// In the order the transactions were made.
-QList<StoredBankLine> storedBankLines(const Account& account, const QList<ActivityLine>& lines) {
+// without making a record of each: a stored line matches by its bank day, which lies within the file's
+// days, or by its fitID, whatever its day. Both are found through the bank fields' own indexes, then kept
+// for this account: an account holds many more transactions than an import changes, and most of a
+// store's transactions can be one account's, so walking the account's rows costs more than the rows of
+// the file's days and identifiers in every account. In the order the transactions were made.
+QList<BankLineKeys> storedBankLines(const Account& account, const QList<ActivityLine>& lines) {
     std::optional<Date> first;
     std::optional<Date> last;
     QSet<QString> fitIDs;
@@ -106,29 +133,29 @@ QList<StoredBankLine> storedBankLines(const Account& account, const QList<Activi
             fitIDs.insert(*line.fitID);
     }
     ObjectContext& context = *account.managedObjectContext();
-    const Predicate ofAccount = Key(QStringLiteral("account")) == &account;
+    QStringList keys = bankFieldKeys();
+    keys.append(QStringLiteral("account"));
+    const QVariant accountRow(account.objectID().rowID());
+    QList<ObjectContext::ValueRow> rows;
+    const auto keepAccountRows = [&](const Predicate& predicate) {
+        context.fetchValues(FetchRequest::forEntity(Transaction::entityName(), predicate), keys,
+                            [&](qint64 rowID, QVariantList& values) {
+                                if (values.takeLast() == accountRow)
+                                    rows.append({rowID, std::move(values)});
+                            });
+    };
     const Predicate withinDays =
         first ? Key(QStringLiteral("ofxDate")).between(*first, *last) : Predicate::falsePredicate();
-    QList<ObjectContext::ValueRow> rows = context.fetchValues(
-        FetchRequest::forEntity(Transaction::entityName(), ofAccount && withinDays), bankFieldKeys());
+    if (first)
+        keepAccountRows(withinDays);
     if (!fitIDs.isEmpty()) {
-        // Found through the bank identifiers' own index, then kept for this account: most of a store's
-        // transactions can be one account's, and walking them costs more than the file's identifiers.
         const QVariantList named(fitIDs.cbegin(), fitIDs.cend());
-        QStringList keys = bankFieldKeys();
-        keys.append(QStringLiteral("account"));
-        const qint64 accountRow = account.objectID().rowID();
-        for (ObjectContext::ValueRow& row : context.fetchValues(
-                 FetchRequest::forEntity(Transaction::entityName(),
-                                         Predicate::in(QStringLiteral("ofxFitID"), named) && !withinDays),
-                 keys))
-            if (row.values.takeLast() == QVariant(accountRow))
-                rows.append(std::move(row));
+        keepAccountRows(Predicate::in(QStringLiteral("ofxFitID"), named) && !withinDays);
     }
     std::sort(
         rows.begin(), rows.end(),
         [](const ObjectContext::ValueRow& a, const ObjectContext::ValueRow& b) { return a.rowID < b.rowID; });
-    QList<StoredBankLine> stored;
+    QList<BankLineKeys> stored;
     stored.reserve(rows.size());
     for (const ObjectContext::ValueRow& row : rows)
         stored.append(storedBankLine(row));
@@ -142,28 +169,32 @@ bool accountIsEmpty(const Account& account) {
     return account.managedObjectContext()->fetchValues(request, {}).isEmpty();
 }
 
-// The account's pending transactions (flagged, without bank fields), in the order they were made.
-QList<Transaction*> pendingTransactions(const Account& account) {
-    const Predicate pending = Key(QStringLiteral("account")) == &account &&
-                              Key(QStringLiteral("isFlagged")) == true &&
-                              Key(QStringLiteral("ofxAmount")).isNull();
-    return account.managedObjectContext()->fetch<Transaction>(
+// The account's pending transactions (flagged, without bank fields) that a line of the file can take:
+// those dated within the matching window of the file's days. Found through the account's days; in the
+// order they were made.
+QList<Transaction*> pendingTransactions(const Account& account, const QList<const ActivityLine*>& lines) {
+    std::optional<Date> first;
+    std::optional<Date> last;
+    for (const ActivityLine* line : lines) {
+        if (!first || line->date->isEarlierThan_DL(*first))
+            first = line->date;
+        if (!last || line->date->isLaterThan_DL(*last))
+            last = line->date;
+    }
+    if (!first)
+        return {};
+    const Predicate pending =
+        Key(QStringLiteral("account")) == &account &&
+        Key(QStringLiteral("date"))
+            .between(first->daysAgo_DL(kPendingMatchDays), last->daysLater_DL(kPendingMatchDays)) &&
+        Key(QStringLiteral("isFlagged")) == true && Key(QStringLiteral("ofxAmount")).isNull();
+    QList<Transaction*> found = account.managedObjectContext()->fetch<Transaction>(
         FetchRequest::forEntity(Transaction::entityName(), pending));
-}
-
-// The identity of a line the bank names by its fitID: the fitID together with the amount. A bank that
-// gives two different amounts one fitID has made two transactions, and neither is lost.
-struct FitIDKey {
-    QString fitID;
-    QString amount;
-    bool operator==(const FitIDKey&) const = default;
-};
-size_t qHash(const FitIDKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.fitID, key.amount);
-}
-
-FitIDKey fitIDKey(const QString& fitID, const Decimal& amount) {
-    return FitIDKey{fitID, amountKey(amount)};
+    // The nearest candidate wins and, among equally near ones, the one made first.
+    std::sort(found.begin(), found.end(), [](const Transaction* a, const Transaction* b) {
+        return a->objectID().rowID() < b->objectID().rowID();
+    });
+    return found;
 }
 
 // The bank-line identity of every stored transaction: its fitID with its bank amount, and its bank title,
@@ -171,44 +202,44 @@ FitIDKey fitIDKey(const QString& fitID, const Decimal& amount) {
 // lines with the same fitID and amount are all the one transaction the bank names by them.
 class DuplicateIndex {
 public:
-    explicit DuplicateIndex(const QList<StoredBankLine>& stored) : stored_(stored) {
+    explicit DuplicateIndex(const QList<BankLineKeys>& stored) : stored_(stored) {
         for (qsizetype i = 0; i < stored.size(); ++i) {
-            const StoredBankLine& transaction = stored[i];
-            if (!transaction.fitID.isNull() && transaction.amount)
-                byFitID_.insert(fitIDKey(transaction.fitID, *transaction.amount), i);
-            if (transaction.title.isNull() || !transaction.amount || !transaction.date)
+            const BankLineKeys& transaction = stored[i];
+            if (transaction.fitID)
+                byFitID_.insert(*transaction.fitID, i);
+            if (!transaction.line)
                 continue;
-            Slots& counts = byLine_[lineKey(transaction.title, *transaction.amount, *transaction.date)];
-            if (transaction.fitID.isNull())
-                ++counts.withoutFitID;
-            else
+            Slots& counts = byLine_[*transaction.line];
+            if (transaction.fitID)
                 ++counts.withFitID;
+            else
+                ++counts.withoutFitID;
         }
     }
 
     // Takes the stored transaction a line names by its fitID out of the title test, once.
-    void absorbFitID(const ActivityLine& line) {
+    void absorbFitID(const BankLineKeys& line) {
         if (!line.fitID)
             return;
-        const qsizetype index = byFitID_.value(fitIDKey(*line.fitID, line.amount), -1);
+        const qsizetype index = byFitID_.value(*line.fitID, -1);
         if (index < 0 || absorbedByFitID_.contains(index))
             return;
         absorbedByFitID_.insert(index);
-        const StoredBankLine& stored = stored_[index];
-        if (stored.title.isNull() || !stored.amount || !stored.date)
+        const BankLineKeys& stored = stored_[index];
+        if (!stored.line)
             return;
-        auto found = byLine_.find(lineKey(stored.title, *stored.amount, *stored.date));
+        auto found = byLine_.find(*stored.line);
         if (found != byLine_.end() && found->withFitID > 0)
             --found->withFitID;
     }
 
     // `consume`: the stored transaction that makes the line a duplicate stands for no further line.
-    bool isDuplicate(const ActivityLine& line, bool consume) {
-        if (line.fitID && byFitID_.contains(fitIDKey(*line.fitID, line.amount)))
+    bool isDuplicate(const BankLineKeys& line, bool consume) {
+        if (line.fitID && byFitID_.contains(*line.fitID))
             return true;
-        if (!line.date)
+        if (!line.line)
             return false;
-        auto found = byLine_.find(lineKey(bankName(line), line.amount, *line.date));
+        auto found = byLine_.find(*line.line);
         if (found == byLine_.end())
             return false;
         int* slot = nullptr;
@@ -233,11 +264,16 @@ private:
         int withoutFitID = 0;
         int withFitID = 0;
     };
-    const QList<StoredBankLine>& stored_;
+    const QList<BankLineKeys>& stored_;
     QHash<FitIDKey, qsizetype> byFitID_; // the last stored transaction of each fitID and amount
     QHash<LineKey, Slots> byLine_;
     QSet<qsizetype> absorbedByFitID_;
 };
+
+// The keys of a line of the file; a line without a name has an empty bank title.
+BankLineKeys fileLineKeys(const ActivityLine& line) {
+    return bankLineKeys(line.fitID, bankName(line), line.amount, line.date);
+}
 
 // The account's pending transactions by amount; a matched one leaves the index.
 class PendingIndex {
@@ -276,7 +312,7 @@ public:
     }
 
 private:
-    QHash<QString, QList<Transaction*>> byAmount_;
+    QHash<AmountKey, QList<Transaction*>> byAmount_;
 };
 
 QString withoutTrailingSpace(const QString& text) {
@@ -342,30 +378,36 @@ private:
         UsageTally<CategoryDL> tally;
     };
 
-    // Titles are read without making records; only the transactions of the payees asked about become
-    // records, in the order they were made. Uncategorised transactions count nothing.
+    // The distinct titles are read from the titles' index, without a row or record each; only the
+    // categorised transactions of the payees asked about become records, in the order they were made.
+    // Uncategorised transactions count nothing.
     void load() {
         if (loaded_)
             return;
         loaded_ = true;
+        QVariantList asked;
+        bool askedUntitled = false; // a transaction without a title counts for the empty payee
+        for (const QVariant& title :
+             context_.distinctValues(Transaction::entityName(), QStringLiteral("title"))) {
+            if (!wanted_.contains(payeeKey(title.toString())))
+                continue;
+            if (title.isValid())
+                asked.append(title);
+            else
+                askedUntitled = true;
+        }
+        if (asked.isEmpty() && !askedUntitled)
+            return;
+        QList<Predicate> titled;
+        if (!asked.isEmpty())
+            titled.append(Predicate::in(QStringLiteral("title"), asked));
+        if (askedUntitled)
+            titled.append(Predicate::isNull(QStringLiteral("title")));
         const Predicate categorised =
             Predicate::orPredicate({Predicate::isNotNull(QStringLiteral("category")),
                                     Predicate::isNotNull(QStringLiteral("splitSet"))});
-        const QList<ObjectContext::ValueRow> rows = context_.fetchValues(
-            FetchRequest::forEntity(Transaction::entityName(), categorised), {QStringLiteral("title")});
-        const QString store = context_.store().identifier();
-        QList<ObjectID> asked;
-        QHash<QString, bool> isAsked; // a payee's title repeats across its transactions
-        for (const ObjectContext::ValueRow& row : rows) {
-            const QString title = row.values[0].toString();
-            auto decided = isAsked.constFind(title);
-            if (decided == isAsked.constEnd())
-                decided = isAsked.insert(title, wanted_.contains(payeeKey(title)));
-            if (*decided)
-                asked.append(ObjectID(store, Transaction::entityName(), row.rowID));
-        }
-        QList<Transaction*> transactions = context_.fetch<Transaction>(
-            FetchRequest::forEntity(Transaction::entityName(), Predicate::selfIn(asked)));
+        QList<Transaction*> transactions = context_.fetch<Transaction>(FetchRequest::forEntity(
+            Transaction::entityName(), Predicate::orPredicate(titled) && categorised));
         std::sort(transactions.begin(), transactions.end(), [](const Transaction* a, const Transaction* b) {
             return a->objectID().rowID() < b->objectID().rowID();
         });
@@ -544,25 +586,30 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             throw ImportAbort();
     };
     report(0);
-    const QList<StoredBankLine> stored = storedBankLines(account, lines);
+    const QList<BankLineKeys> stored = storedBankLines(account, lines);
 
     ImportResult result;
     QList<const ActivityLine*> kept;
     kept.reserve(lines.size());
     {
-        DuplicateIndex duplicates(stored);
+        QList<BankLineKeys> keys;
+        keys.reserve(lines.size());
         for (const ActivityLine& line : lines)
+            keys.append(fileLineKeys(line));
+        DuplicateIndex duplicates(stored);
+        for (const BankLineKeys& line : keys)
             duplicates.absorbFitID(line);
         QSet<FitIDKey> keptFitIDs;
-        for (const ActivityLine& line : lines) {
-            if (duplicates.isDuplicate(line, true)) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const std::optional<FitIDKey>& fitID = keys[i].fitID;
+            if (duplicates.isDuplicate(keys[i], true)) {
                 ++result.duplicate;
-            } else if (line.fitID && keptFitIDs.contains(fitIDKey(*line.fitID, line.amount))) {
+            } else if (fitID && keptFitIDs.contains(*fitID)) {
                 ++result.duplicate;
             } else {
-                if (line.fitID)
-                    keptFitIDs.insert(fitIDKey(*line.fitID, line.amount));
-                kept.append(&line);
+                if (fitID)
+                    keptFitIDs.insert(*fitID);
+                kept.append(&lines[i]);
             }
         }
     }
@@ -570,11 +617,13 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     // Only the lines that become transactions count, so the balance ends equal to the bank's ledger.
     setStartBalanceOfEmptyAccount(account, accountIsEmpty(account), dictionary, record, kept);
 
-    PendingIndex pending(pendingTransactions(account));
+    PendingIndex pending(pendingTransactions(account, kept));
     QStringList payees;
     for (const ActivityLine* line : kept)
         payees.append(capitalized(bankName(*line)));
     CategorySuggestions suggestions(*account.managedObjectContext(), payees);
+    // The lines that match no pending transaction become new ones, at most every kept line.
+    account.managedObjectContext()->reserveRowsForInserts(Transaction::entityName(), kept.size());
     for (const ActivityLine* line : kept) {
         // Duplicates were handled in one pass before the first kept line.
         report(result.duplicate + result.matched + result.added);
@@ -640,9 +689,9 @@ bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dict
 bool BankMerge::isDuplicateTransaction(const Account& account, const ActivityLine& line,
                                        const QString& type) {
     Q_UNUSED(type)
-    const QList<StoredBankLine> stored = storedBankLines(account, {line});
+    const QList<BankLineKeys> stored = storedBankLines(account, {line});
     DuplicateIndex duplicates(stored);
-    return duplicates.isDuplicate(line, false);
+    return duplicates.isDuplicate(fileLineKeys(line), false);
 }
 
 Transaction* BankMerge::findTransactionToMerge(const Account& account, const ActivityLine& line) {

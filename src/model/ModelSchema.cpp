@@ -35,6 +35,14 @@ QList<DataModel::SchemaStep> laterSchemaSteps() {
     cheaperWrites.indexes = {{transaction, {QStringLiteral("splitSet")}, true},
                              {transaction, {QStringLiteral("scheduledItem")}, true},
                              {transaction, {QStringLiteral("ofxFitID")}, true}};
+    // A bank file's lines are found among the stored ones by the bank's day, which the person may have
+    // moved the transaction's own day away from; only transactions read from a bank have one. A payee's
+    // usual category is learnt from the transactions of the same title: their distinct titles are read
+    // from the index, far fewer than the transactions.
+    DataModel::SchemaStep bankDays;
+    bankDays.version = 4;
+    bankDays.indexes = {{transaction, {QStringLiteral("ofxDate")}, true},
+                        {transaction, {QStringLiteral("title")}}};
     // A budget, a breakdown and a range total read a period's lines (account, category, amount, split set)
     // by their day: from an index that holds those values they never visit the table's rows, which lie
     // scattered over the file. The day index stays: lists read whole records in the order of day and row,
@@ -42,14 +50,14 @@ QList<DataModel::SchemaStep> laterSchemaSteps() {
     // one: the index is only read, never searched by amount, and so stays valid and checkable for a
     // connection that lacks our functions (the integrity check before a backup is restored).
     DataModel::SchemaStep periodLines;
-    periodLines.version = 4;
+    periodLines.version = 5;
     DataModel::IndexDescription lines{transaction,
                                       {QStringLiteral("date"), QStringLiteral("account"),
                                        QStringLiteral("category"), QStringLiteral("amount"),
                                        QStringLiteral("splitSet")}};
     lines.inByteOrder = {QStringLiteral("amount")};
     periodLines.indexes = {lines};
-    return {indexes, cheaperWrites, periodLines};
+    return {indexes, cheaperWrites, bankDays, periodLines};
 }
 } // namespace
 

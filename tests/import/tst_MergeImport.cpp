@@ -168,6 +168,22 @@ private slots:
         QCOMPARE(store.transactionCount(), qint64(stored.size()) + added);
     }
 
+    // Stored lines are found by the bank's day and fitID over every account, and only the account's count;
+    // the bank's day counts even where the person moved the transaction's own day.
+    void onlyTheAccountsStoredLinesCountByTheirBankDay() {
+        test::MergeFixture store;
+        Account* savings = store.newAccount(QStringLiteral("Savings"));
+        for (const std::optional<QString>& fitID : {std::optional<QString>(), std::optional<QString>("F1")})
+            store.imported(day(2023, 1, 3), "-5", coffee, fitID)->setAccount(savings);
+        store.imported(day(2023, 1, 4), "-6", coffee)->setDate(day(2023, 2, 20));
+        QVERIFY(store.context->save());
+        ActivityDictionary file =
+            ofxFile({lineOf({3, "-5", coffee, noFitID}), lineOf({3, "-5", coffee, "F1"}),
+                     lineOf({4, "-6", coffee, noFitID})});
+        QCOMPARE(BankMerge::importTransactions(*store.account, file), (ImportResult{1, 2, 0}));
+        QCOMPARE(savings->transactions().size(), 2);
+    }
+
     void importingAFileTwiceChangesNothing() {
         test::MergeFixture store;
         const QString text = QStringLiteral(
@@ -312,8 +328,11 @@ private slots:
         ActivityLine line = ofxLine(day(2023, 1, 5), "-8.25", QStringLiteral("CORNER STORE 12"), "N1");
         line.checkNumber = 55;
         ActivityLine unknown = ofxLine(day(2023, 1, 6), "-3", QStringLiteral("new place"));
-        ActivityDictionary file = ofxFile({line, unknown});
-        QCOMPARE(BankMerge::importTransactions(*store.account, file), (ImportResult{0, 2, 0}));
+        // Accented capitals fold too.
+        store.transaction(day(2022, 12, 5), "-1", QStringLiteral("école été"), other)->setCategory(rent);
+        ActivityLine school = ofxLine(day(2023, 1, 7), "-2", QStringLiteral("ÉCOLE ÉTÉ"), "S1");
+        ActivityDictionary file = ofxFile({line, unknown, school});
+        QCOMPARE(BankMerge::importTransactions(*store.account, file), (ImportResult{0, 3, 0}));
 
         Transaction* made = nullptr;
         Transaction* uncategorised = nullptr;
@@ -322,6 +341,8 @@ private slots:
                 made = t;
             if (t->ofxTitle() == QLatin1String("new place"))
                 uncategorised = t;
+            if (t->ofxFitID() == QLatin1String("S1"))
+                QCOMPARE(t->category(), rent);
         }
         QVERIFY(made && uncategorised);
         QCOMPARE(made->title(), QStringLiteral("Corner Store 12"));

@@ -1,11 +1,8 @@
 #include "import/ui/ImportController.h"
 
 #include "import/ActivityCleanup.h"
-#include "import/CSVReader.h"
 #include "import/ImportException.h"
-#include "import/OFXReader.h"
 #include "import/QIFReader.h"
-#include "import/SimpleCSVParser.h"
 #include "import/ui/ImportAlerts.h"
 #include "model/Account.h"
 #include "platform/data/ObjectContext.h"
@@ -23,7 +20,9 @@ ImportController::ImportController(ObjectContext& context, Services services)
     csv_.setIsImportFromBank(true);
 }
 
-ImportController::~ImportController() = default;
+ImportController::~ImportController() {
+    delete reading_; // waits for a read under way
+}
 
 void ImportController::show(View view, const QString& title) {
     emit viewChanged(view, title);
@@ -55,61 +54,74 @@ QString ImportController::startDateText() const {
 }
 
 void ImportController::import() {
-    if (!account() || operation_)
+    if (!account() || operation_ || reading_)
         return;
     try {
-        // Without a file read yet: read it; a further question may be shown, or an alert say why not.
-        if (!activityDictionary_ && !readFile())
+        // Without a file read yet: read it first; the merge, or a further question, follows the read.
+        if (!activityDictionary_) {
+            readFile();
             return;
+        }
         merge();
     } catch (const ImportException& exception) {
         handle(exception);
     }
 }
 
-bool ImportController::readFile() {
+void ImportController::readFile() {
     const QString extension = QFileInfo(filename_).suffix().toLower();
     services_.track(QStringLiteral("Import from Bank"), {{QStringLiteral("Extension"), extension}});
     dateOrderConfirmed_ = false;
-    if (extension == QLatin1String("ofx") || extension == QLatin1String("qfx")) {
-        ActivityDictionary read = OFXReader::readFileForTransactions(filename_);
-        const bool choose = read.accounts.size() >= 2;
-        activityDictionary_ = std::move(read);
-        if (choose) {
-            show(View::AccountSelection, QStringLiteral("Choose Account"));
-            return false;
-        }
-    } else if (extension == QLatin1String("qif")) {
-        ActivityDictionary read = QIFReader::parseFileForTransactions(filename_);
-        const ActivityAccount& record = read.accounts.first();
-        if (!record.transactions || record.transactions->isEmpty())
-            // A bank's QIF file always has records; a text without any is some other file.
-            throw DLParseException(QStringLiteral("The file holds no QIF records."));
-        activityDictionary_ = std::move(read);
-    } else if (extension == QLatin1String("csv")) {
-        const std::optional<CSVRows> rows = SimpleCSVParser::parseFile(filename_);
-        if (!rows) {
-            services_.alert(ImportAlerts::emptyCSV());
-            return false;
-        }
-        const QVariantMap remembered = account()->csvImportSettings();
-        if (remembered.isEmpty()) {
-            showCSVSetting(*rows);
-            return false;
-        }
-        try {
-            activityDictionary_ = CSVReader::readRows(*rows, remembered);
-        } catch (const DLCSVParseException&) {
-            // The remembered mapping no longer fits this file: the person maps it again.
-            showCSVSetting(*rows);
-            return false;
-        }
-    } else {
+    if (!fileTypes().contains(extension)) {
         services_.alert(ImportAlerts::unknownExtension(QFileInfo(filename_).fileName(),
                                                        QStringLiteral("ofx, qfx, qif or csv")));
-        return false;
+        return;
     }
-    return true;
+    // A large file takes longer than a frame to read: the window goes on painting and Cancel answers.
+    reading_ = new BankFileReadOperation(
+        filename_, extension == QLatin1String("csv") ? account()->csvImportSettings() : QVariantMap());
+    connect(reading_, &BankFileReadOperation::finished, this, &ImportController::fileRead);
+    showStartingUp();
+    reading_->start();
+}
+
+void ImportController::fileRead(const BankFileReadResult& result) {
+    reading_->deleteLater();
+    reading_ = nullptr;
+    if (!account())
+        return cancelFromDialog();
+    switch (result.outcome) {
+    case BankFileReadResult::Outcome::Failed:
+        show(View::Main, kImportFromBankTitle);
+        handle(*result.failure, result.isAccountsFile);
+        return;
+    case BankFileReadResult::Outcome::EmptyCSV:
+        show(View::Main, kImportFromBankTitle);
+        services_.alert(ImportAlerts::emptyCSV());
+        return;
+    case BankFileReadResult::Outcome::MapCSV:
+        showCSVSetting(*result.csvRows);
+        return;
+    case BankFileReadResult::Outcome::Read:
+        break;
+    }
+    activityDictionary_ = *result.dictionary;
+    if (activityDictionary_->accounts.size() >= 2) {
+        show(View::AccountSelection, QStringLiteral("Choose Account"));
+        return;
+    }
+    try {
+        merge();
+    } catch (const ImportException& exception) {
+        show(View::Main, kImportFromBankTitle);
+        handle(exception);
+    }
+}
+
+void ImportController::showStartingUp() {
+    show(View::Progress, QStringLiteral("Importing"));
+    emit progressChanged(0, 0);
+    emit progressLabelChanged(QStringLiteral("Starting up..."));
 }
 
 void ImportController::merge() {
@@ -134,9 +146,7 @@ void ImportController::merge() {
     connect(running, &BankImportOperation::finished, this, &ImportController::finishMerge);
     connect(running, &BankImportOperation::failed, this, &ImportController::mergeFailed);
     connect(running, &BankImportOperation::saveFailed, this, &ImportController::mergeNotSaved);
-    show(View::Progress, QStringLiteral("Importing"));
-    emit progressChanged(0, 0);
-    emit progressLabelChanged(QStringLiteral("Starting up..."));
+    showStartingUp();
     running->start();
 }
 
@@ -149,6 +159,12 @@ void ImportController::endOperation() {
 void ImportController::abort() {
     if (operation_)
         operation_->abort();
+    if (reading_) {
+        // The read cannot be stopped part-way; what it finds is dropped.
+        reading_->abandon();
+        reading_ = nullptr;
+        cancelFromDialog();
+    }
 }
 
 void ImportController::finishMerge(const BankImportResult& result) {
@@ -188,7 +204,7 @@ void ImportController::mergeNotSaved(const QString& message) {
     services_.alert({message, QString(), {}, 0, true});
 }
 
-void ImportController::handle(const ImportException& exception) {
+void ImportController::handle(const ImportException& exception, std::optional<bool> isAccountsFile) {
     const QString& name = exception.name();
     if (name == QLatin1String("DLParseAmbiguousDateException")) {
         services_.save();
@@ -202,15 +218,16 @@ void ImportController::handle(const ImportException& exception) {
         return;
     }
     // Any other failure of a reader (a QIF structure, a CSV that does not read) is told the same way.
-    const bool isAccountsFile = QFileInfo(filename_).suffix().toLower() == QLatin1String("qif") &&
-                                QFileInfo::exists(filename_) && [&] {
-                                    try {
-                                        return !QIFReader::fileContainsOnlyTransactions(filename_);
-                                    } catch (const ImportException&) {
-                                        return false;
-                                    }
-                                }();
-    services_.alert(ImportAlerts::bankParseError(exception, isAccountsFile));
+    if (!isAccountsFile)
+        isAccountsFile = QFileInfo(filename_).suffix().toLower() == QLatin1String("qif") &&
+                         QFileInfo::exists(filename_) && [&] {
+                             try {
+                                 return !QIFReader::fileContainsOnlyTransactions(filename_);
+                             } catch (const ImportException&) {
+                                 return false;
+                             }
+                         }();
+    services_.alert(ImportAlerts::bankParseError(exception, *isAccountsFile));
 }
 
 QString ImportController::accountLabel(const ActivityAccount& record) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ActivityDictionary.h"
+#include "import/BankFileReadOperation.h"
 #include "import/BankImportOperation.h"
 #include "import/BankMerge.h"
 #include "import/DateParser.h"
@@ -27,8 +28,9 @@ class ObjectContext;
 // selected. It also keeps the account's two import settings (date order, special bank). Reader failures
 // are alerts with the reader's reason; a failed read changes no transaction. State lives here; the sheet
 // shows the view it is told and calls back. Main thread. Every question is answered before the merge
-// starts; the merge then runs on a thread and context of its own (BankImportOperation) with progress, and
-// Cancel drops it whole; the main context takes its one save in.
+// starts; the file is read off the main thread first (BankFileReadOperation), then the merge runs on a
+// thread and context of its own (BankImportOperation) with progress; Cancel drops either whole; the main
+// context takes the merge's one save in.
 class ImportController : public QObject {
     Q_OBJECT
 public:
@@ -63,8 +65,10 @@ public:
 
     void import();
     void cancelFromDialog();
-    // The merge under way; abort() stops it, and it ends on the main view with nothing written.
-    bool isImporting() const { return operation_ != nullptr; }
+    // The file's read or the merge under way; abort() stops it, and it ends on the main view with nothing
+    // written.
+    bool isImporting() const { return operation_ != nullptr || reading_ != nullptr; }
+    bool isReading() const { return reading_ != nullptr; }
     void abort();
 
     // The statements of a file with several, each with its label ("Checking xxxx6789").
@@ -108,8 +112,10 @@ signals:
 
 private:
     void show(View view, const QString& title);
-    // True when the file was read into the activity dictionary and can be merged now.
-    bool readFile();
+    // Reads the file in the background; fileRead() goes on from there.
+    void readFile();
+    void fileRead(const BankFileReadResult& result);
+    void showStartingUp();
     void merge();
     void finishMerge(const BankImportResult& result);
     void mergeFailed(const ImportException& exception, const QString& dateOrder);
@@ -117,7 +123,8 @@ private:
     void endOperation();
     void showDateOrderPrompt(const QVariantMap& userInfo);
     void showCSVSetting(const CSVRows& rows);
-    void handle(const ImportException& exception);
+    // `isAccountsFile`: whether the file is the accounts file of another application, when already known.
+    void handle(const ImportException& exception, std::optional<bool> isAccountsFile = std::nullopt);
     static DateOrder orderForTag(int tag);
     static int tagForOrder(const QString& order);
 
@@ -132,6 +139,7 @@ private:
     bool dateOrderConfirmed_ = false;
     CSVSettingsController csv_;
     std::unique_ptr<BankImportOperation> operation_;
+    BankFileReadOperation* reading_ = nullptr; // owned; abandoned reads delete themselves
     int dateOrderPromptTag_ = kMDY;
     QString dateText_;
     QString dateInstructions_;

@@ -1,6 +1,7 @@
 #include "import/ui/ImportFromAppSheet.h"
 
 #include "import/ui/CSVSettingView.h"
+#include "import/ui/SheetPages.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Sheets.h"
 #include "shell/controls/ModalTitleView.h"
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -21,28 +21,9 @@
 
 namespace {
 
-QPushButton* button(const QString& title, QWidget* parent, const QString& name) {
-    auto* pushButton = new QPushButton(title, parent);
-    pushButton->setObjectName(name);
-    pushButton->setAutoDefault(false);
-    return pushButton;
-}
-
-QLabel* plainLabel(QWidget* parent, const QString& name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    for (QWidget* widget : buttons)
-        row->addWidget(widget);
-    return row;
-}
+using SheetPages::button;
+using SheetPages::buttonRow;
+using SheetPages::plainLabel;
 
 } // namespace
 
@@ -65,10 +46,7 @@ ImportFromAppSheet::ImportFromAppSheet(ImportFromAppController& controller, QWid
     connect(&controller_, &ImportFromAppController::viewChanged, this, &ImportFromAppSheet::showView);
     connect(&controller_, &ImportFromAppController::closed, this, [this] { done(0); });
     connect(&controller_, &ImportFromAppController::progressChanged, this,
-            [this](qint64 value, qint64 maximum) {
-                progressBar_->setRange(0, int(std::min<qint64>(maximum, INT_MAX)));
-                progressBar_->setValue(int(std::min<qint64>(value, INT_MAX)));
-            });
+            [this](qint64 value, qint64 maximum) { SheetPages::setProgress(progressBar_, value, maximum); });
     connect(&controller_, &ImportFromAppController::progressLabelChanged, progressLabel_, &QLabel::setText);
     connect(csvView_, &CSVSettingView::didFinishParsingCSV, &controller_,
             &ImportFromAppController::didFinishParsingCSV);
@@ -77,8 +55,8 @@ ImportFromAppSheet::ImportFromAppSheet(ImportFromAppController& controller, QWid
 }
 
 QWidget* ImportFromAppSheet::buildMainView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("mainSheet"));
+    QBoxLayout* layout = nullptr;
+    QWidget* view = SheetPages::page(this, QStringLiteral("mainSheet"), layout);
     auto* intro = plainLabel(view, QStringLiteral("introduction"));
     intro->setText(
         QStringLiteral("Choose a QIF file (with or without accounts) or a CSV file written by another "
@@ -95,8 +73,6 @@ QWidget* ImportFromAppSheet::buildMainView() {
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(fileField_, 1);
     fileRow->addWidget(choose_);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(intro);
     layout->addLayout(fileRow);
     layout->addWidget(ask_);
@@ -110,16 +86,14 @@ QWidget* ImportFromAppSheet::buildMainView() {
 }
 
 QWidget* ImportFromAppSheet::buildAccountView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("accountSelectSheet"));
+    QBoxLayout* layout = nullptr;
+    QWidget* view = SheetPages::page(this, QStringLiteral("accountSelectSheet"), layout);
     auto* intro = plainLabel(view, QStringLiteral("accountIntroduction"));
     intro->setText(QStringLiteral("Import the transactions of this file into:"));
     accounts_ = new QComboBox(view);
     accounts_->setObjectName(QStringLiteral("accountPopupButton"));
     auto* cancel = button(QStringLiteral("Cancel"), view, QStringLiteral("cancelAccountButton"));
     confirmAccount_ = button(QStringLiteral("Import"), view, QStringLiteral("confirmAccountButton"));
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(intro);
     layout->addWidget(accounts_);
     layout->addStretch(1);
@@ -131,27 +105,18 @@ QWidget* ImportFromAppSheet::buildAccountView() {
 }
 
 QWidget* ImportFromAppSheet::buildProgressView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("progressSheet"));
-    progressLabel_ = plainLabel(view, QStringLiteral("progressLabel"));
-    progressBar_ = new QProgressBar(view);
-    progressBar_->setObjectName(QStringLiteral("progressBar"));
-    progressBar_->setMinimumWidth(360);
-    progressBar_->setTextVisible(false);
-    abort_ = button(QStringLiteral("Abort"), view, QStringLiteral("abortButton"));
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(progressLabel_);
-    layout->addWidget(progressBar_);
-    layout->addStretch(1);
-    layout->addLayout(buttonRow({abort_}));
+    const SheetPages::Progress progress = SheetPages::progressPage(
+        this, QStringLiteral("progressSheet"), QStringLiteral("Abort"), QStringLiteral("abortButton"));
+    progressLabel_ = progress.label;
+    progressBar_ = progress.bar;
+    abort_ = progress.stop;
     connect(abort_, &QPushButton::clicked, &controller_, &ImportFromAppController::abort);
-    return view;
+    return progress.page;
 }
 
 QWidget* ImportFromAppSheet::buildDateFormatView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("dateFormatSheet"));
+    QBoxLayout* layout = nullptr;
+    QWidget* view = SheetPages::page(this, QStringLiteral("dateFormatSheet"), layout);
     dateMessage_ = plainLabel(view, QStringLiteral("dateFormatSheetMessage"));
     sampleDate_ = plainLabel(view, QStringLiteral("sampleDate"));
     QFont bold = sampleDate_->font();
@@ -164,8 +129,6 @@ QWidget* ImportFromAppSheet::buildDateFormatView() {
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Date in the file:"), sampleDate_);
     form->addRow(QStringLiteral("Date format:"), datePopup_);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dateMessage_);
     layout->addLayout(form);
     layout->addStretch(1);
@@ -220,7 +183,7 @@ void ImportFromAppSheet::showView(ImportFromAppController::View view) {
     title_->setSubtitle(view == View::Main || controller_.filename().isEmpty()
                             ? QString()
                             : QFileInfo(controller_.filename()).fileName());
-    pages_->setCurrentIndex(int(view));
+    pages_->setCurrentIndex(int(view)); // before focus moves into it
     switch (view) {
     case View::Main:
         import_->setEnabled(!controller_.filename().isEmpty());
@@ -263,16 +226,7 @@ void ImportFromAppSheet::showView(ImportFromAppController::View view) {
         break;
     }
     }
-    const bool resizable = view == View::CSVSettings;
-    for (int index = 0; index < pages_->count(); ++index) {
-        const QSizePolicy::Policy policy =
-            index == pages_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        pages_->widget(index)->setSizePolicy(policy, policy);
-    }
-    setMinimumSize(resizable ? QSize(630, 360) : QSize());
-    adjustSize();
-    if (resizable)
-        resize(std::max(width(), 720), std::max(height(), 420));
+    SheetPages::showPage(this, pages_, int(view), view == View::CSVSettings, QSize(630, 360));
 }
 
 void ImportFromAppSheet::reject() {

@@ -1,6 +1,7 @@
 #include "import/ui/ImportSheet.h"
 
 #include "import/ui/CSVSettingView.h"
+#include "import/ui/SheetPages.h"
 #include "model/Account.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Sheets.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -21,20 +21,8 @@
 
 namespace {
 
-QLabel* plainLabel(QWidget* parent, const QString& name, bool wrap = true) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    return label;
-}
-
-QPushButton* button(const QString& title, QWidget* parent, const QString& name) {
-    auto* pushButton = new QPushButton(title, parent);
-    pushButton->setObjectName(name);
-    pushButton->setAutoDefault(false);
-    return pushButton;
-}
+using SheetPages::button;
+using SheetPages::plainLabel;
 
 void fillDateOrders(QComboBox* popup, bool withAutomatic) {
     if (withAutomatic)
@@ -66,10 +54,8 @@ ImportSheet::ImportSheet(ImportController& controller, QWidget* parent)
     layout->addWidget(pages_, 1);
 
     connect(&controller_, &ImportController::viewChanged, this, &ImportSheet::showView);
-    connect(&controller_, &ImportController::progressChanged, this, [this](qint64 value, qint64 maximum) {
-        progressBar_->setRange(0, int(std::min<qint64>(maximum, INT_MAX)));
-        progressBar_->setValue(int(std::min<qint64>(value, INT_MAX)));
-    });
+    connect(&controller_, &ImportController::progressChanged, this,
+            [this](qint64 value, qint64 maximum) { SheetPages::setProgress(progressBar_, value, maximum); });
     connect(&controller_, &ImportController::progressLabelChanged, progressLabel_, &QLabel::setText);
     connect(csvView_, &CSVSettingView::didFinishParsingCSV, &controller_,
             &ImportController::didFinishParsingCSV);
@@ -78,8 +64,8 @@ ImportSheet::ImportSheet(ImportController& controller, QWidget* parent)
 }
 
 QWidget* ImportSheet::buildMainView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("mainView"));
+    QBoxLayout* layout = nullptr;
+    QWidget* view = SheetPages::page(this, QStringLiteral("mainView"), layout);
     fileField_ = new QLineEdit(view);
     fileField_->setObjectName(QStringLiteral("fileField"));
     fileField_->setReadOnly(true);
@@ -103,8 +89,6 @@ QWidget* ImportSheet::buildMainView() {
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(import_);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(fileRow);
     layout->addWidget(startDate_);
     layout->addStretch(1);
@@ -122,8 +106,8 @@ QWidget* ImportSheet::buildMainView() {
 }
 
 QWidget* ImportSheet::buildSettingsView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("settingsView"));
+    QBoxLayout* layout = nullptr;
+    QWidget* view = SheetPages::page(this, QStringLiteral("settingsView"), layout);
     specialBanks_ = new QComboBox(view);
     specialBanks_->setObjectName(QStringLiteral("specialBanksPopup"));
     specialBanks_->addItem(QStringLiteral("Standard (rules of known banks apply)"),
@@ -139,8 +123,6 @@ QWidget* ImportSheet::buildSettingsView() {
     form->addRow(QStringLiteral("Dates of QIF and CSV files:"), dateOrderSettings_);
     auto* buttonBox = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, view);
     saveSettings_ = buttonBox->button(QDialogButtonBox::Save);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(form);
     layout->addStretch(1);
     layout->addWidget(buttonBox);
@@ -153,8 +135,8 @@ QWidget* ImportSheet::buildSettingsView() {
 }
 
 QWidget* ImportSheet::buildDateOrderView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("dateOrderView"));
+    QBoxLayout* layout = nullptr;
+    QWidget* view = SheetPages::page(this, QStringLiteral("dateOrderView"), layout);
     dateInstructions_ = plainLabel(view, QStringLiteral("dateInstructions"));
     dateText_ = plainLabel(view, QStringLiteral("dateText"), false);
     QFont sampleFont = dateText_->font();
@@ -168,16 +150,10 @@ QWidget* ImportSheet::buildDateOrderView() {
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Date in the file:"), dateText_);
     form->addRow(QStringLiteral("Order:"), dateOrderPrompt_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(continueDate_);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dateInstructions_);
     layout->addLayout(form);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(SheetPages::buttonRow({cancel, continueDate_}));
     connect(cancel, &QPushButton::clicked, &controller_, &ImportController::cancelFromDialog);
     connect(continueDate_, &QPushButton::clicked, this,
             [this] { controller_.continueFromDateOrder(dateOrderPrompt_->currentData().toInt()); });
@@ -185,24 +161,18 @@ QWidget* ImportSheet::buildDateOrderView() {
 }
 
 QWidget* ImportSheet::buildAccountSelectionView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("accountSelectionView"));
+    QBoxLayout* layout = nullptr;
+    QWidget* view = SheetPages::page(this, QStringLiteral("accountSelectionView"), layout);
     auto* instructions = plainLabel(view, QStringLiteral("accountInstructions"));
     instructions->setText(QStringLiteral("This file holds several statements. Choose the one to import."));
     accounts_ = new QComboBox(view);
     accounts_->setObjectName(QStringLiteral("accountsPopup"));
     auto* cancel = button(QStringLiteral("Cancel"), view, QStringLiteral("cancelAccountButton"));
     continueAccount_ = button(QStringLiteral("Continue"), view, QStringLiteral("continueFromAccountButton"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(continueAccount_);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(instructions);
     layout->addWidget(accounts_);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(SheetPages::buttonRow({cancel, continueAccount_}));
     connect(cancel, &QPushButton::clicked, &controller_, &ImportController::cancelFromDialog);
     connect(continueAccount_, &QPushButton::clicked, this,
             [this] { controller_.continueFromAccountSelector(accounts_->currentData().toInt()); });
@@ -210,8 +180,8 @@ QWidget* ImportSheet::buildAccountSelectionView() {
 }
 
 QWidget* ImportSheet::buildSummaryView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("summaryView"));
+    QBoxLayout* layout = nullptr;
+    QWidget* view = SheetPages::page(this, QStringLiteral("summaryView"), layout);
     summaryTitle_ = plainLabel(view, QStringLiteral("summaryTitle"));
     QFont bold = summaryTitle_->font();
     bold.setBold(true);
@@ -220,41 +190,24 @@ QWidget* ImportSheet::buildSummaryView() {
     new_ = plainLabel(view, QStringLiteral("newLabel"));
     duplicate_ = plainLabel(view, QStringLiteral("duplicateLabel"));
     done_ = button(QStringLiteral("Done"), view, QStringLiteral("doneButton"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(done_);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(summaryTitle_);
     layout->addWidget(matched_);
     layout->addWidget(new_);
     layout->addWidget(duplicate_);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(SheetPages::buttonRow({done_}));
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     return view;
 }
 
 QWidget* ImportSheet::buildProgressView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("progressView"));
-    progressLabel_ = plainLabel(view, QStringLiteral("progressLabel"));
-    progressBar_ = new QProgressBar(view);
-    progressBar_->setObjectName(QStringLiteral("progressBar"));
-    progressBar_->setMinimumWidth(360);
-    progressBar_->setTextVisible(false);
-    cancelImport_ = button(QStringLiteral("Cancel"), view, QStringLiteral("cancelImportButton"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelImport_);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(progressLabel_);
-    layout->addWidget(progressBar_);
-    layout->addStretch(1);
-    layout->addLayout(buttons);
+    const SheetPages::Progress progress = SheetPages::progressPage(
+        this, QStringLiteral("progressView"), QStringLiteral("Cancel"), QStringLiteral("cancelImportButton"));
+    progressLabel_ = progress.label;
+    progressBar_ = progress.bar;
+    cancelImport_ = progress.stop;
     connect(cancelImport_, &QPushButton::clicked, &controller_, &ImportController::abort);
-    return view;
+    return progress.page;
 }
 
 void ImportSheet::reject() {
@@ -292,7 +245,7 @@ void ImportSheet::chooseFile() {
 void ImportSheet::showView(ImportController::View view, const QString& title) {
     view_ = view;
     title_->setTitle(title);
-    pages_->setCurrentIndex(int(view));
+    pages_->setCurrentIndex(int(view)); // before focus moves into it
     switch (view) {
     case ImportController::View::Main:
         import_->setEnabled(controller_.canImport());
@@ -337,16 +290,9 @@ void ImportSheet::showView(ImportController::View view, const QString& title) {
         cancelImport_->setFocus();
         break;
     }
-    // The sheet takes the size of the view it shows; only the CSV mapping may be resized.
-    const bool resizable = view == ImportController::View::CSVSettings;
-    for (int index = 0; index < pages_->count(); ++index)
-        pages_->widget(index)->setSizePolicy(
-            index == pages_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
-            index == pages_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    setMinimumSize(resizable ? QSize(600, 390) : QSize());
-    adjustSize();
-    if (resizable)
-        resize(std::max(width(), 720), std::max(height(), 420));
+    // Only the CSV mapping may be resized.
+    SheetPages::showPage(this, pages_, int(view), view == ImportController::View::CSVSettings,
+                         QSize(600, 390));
 }
 
 void ImportSheet::fillSummary() {

@@ -185,6 +185,16 @@ qint64 ObjectContext::Impl::allocateRow(const EntityDescription& entity) {
     return nextRow[index]++;
 }
 
+void ObjectContext::reserveRowsForInserts(const QString& entityName, qint64 count) {
+    const EntityDescription* entity = impl_->model.entity(entityName);
+    DL_ASSERT(entity != nullptr, "insert of an unknown entity");
+    const auto index = size_t(entity->index);
+    const qint64 next = impl_->nextRow[index];
+    if (count <= 0 || (next != 0 && impl_->reservedUpTo[index] - next + 1 >= count))
+        return;
+    DL_ASSERT(impl_->reserveRows(*entity, next, count), "the store could not reserve rows for new records");
+}
+
 void ObjectContext::Impl::releaseTransactionKeepingChanges() {
     if (!inTransaction)
         return;
@@ -743,6 +753,29 @@ void ObjectContext::fetchValues(const FetchRequest& request, const QStringList& 
     }
     DL_ASSERT(!statement->failed(), kStoreFailure);
     statement->reset();
+}
+
+QVariantList ObjectContext::distinctValues(const QString& entityName, const QString& attributeKey,
+                                           const std::optional<Predicate>& predicate) {
+    const EntityDescription* entity = impl_->model.entity(entityName);
+    DL_ASSERT(entity != nullptr, "fetch of an unknown entity");
+    const AttributeDescription* attribute = entity->attribute(attributeKey);
+    DL_ASSERT(attribute != nullptr, "distinctValues: the entity has no such attribute");
+    Impl::QueryScope query(*impl_);
+    impl_->flushOrAssert();
+    QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
+    const QString where = predicate ? compiler.condition(*predicate) : QStringLiteral("1");
+    SqlStatement* statement = impl_->db->cached(
+        QStringLiteral("SELECT DISTINCT %1.%2 FROM %3 WHERE %4")
+            .arg(compiler.rootAlias(), SqlNames::quoted(attributeKey), compiler.from(), where));
+    DL_ASSERT(statement != nullptr, kStoreFailure);
+    compiler.bindAll(*statement);
+    QVariantList values;
+    while (statement->step())
+        values.append(ValueCodec::fromColumn(attribute->type, *statement, 0));
+    DL_ASSERT(!statement->failed(), kStoreFailure);
+    statement->reset();
+    return values;
 }
 
 qint64 ObjectContext::countForFetchRequest(const FetchRequest& request) {

@@ -72,6 +72,10 @@ public:
     template <class T> T* insertNewObject(const QVariantMap& initialValues = {}) {
         return static_cast<T*>(insertNewObject(QString::fromLatin1(T::kEntityName), initialValues));
     }
+    // Takes rows for `count` records of the entity about to be inserted in one write to the store, where
+    // inserting them one by one would commit a reservation for every growing block of rows. Rows left
+    // unused stay unused. A store that cannot write is an assertion failure, as for an insert.
+    void reserveRowsForInserts(const QString& entityName, qint64 count);
     // Deletes the record and follows the delete rules of its relationships.
     void deleteObject(ManagedObject* object);
 
@@ -102,6 +106,13 @@ public:
     // context.
     void fetchValues(const FetchRequest& request, const QStringList& attributeKeys,
                      const std::function<void(qint64 rowID, QVariantList& values)>& visit);
+
+    // The distinct values of one attribute over the records the predicate finds (every record without
+    // one), unsaved changes seen, in no particular order; none (an invalid value) once when some record
+    // has none. Through an index on the attribute this reads the index alone, far fewer rows than records
+    // when values repeat.
+    QVariantList distinctValues(const QString& entityName, const QString& attributeKey,
+                                const std::optional<Predicate>& predicate = std::nullopt);
 
     // Exact aggregates computed by the store (decimal text summed with Decimal, never floating point).
     Decimal sum(const QString& entityName, const QString& keyPath,

@@ -212,6 +212,7 @@ private slots:
     void abortLeavesTheDatabaseAsItWasWhileTheWindowAnswers();
     void aLargeBankFileMergesInTheBackgroundWithProgress();
     void cancellingABankMergeLeavesTheDatabaseAsItWas();
+    void theBankFileIsReadWhileTheWindowAnswers();
     void aSaveInTheWindowDuringABankMergeIsKept();
     void aFailedImportRetriedAfterTheDateFormatAddsEachLineOnce();
     void anImportThatCreatesNothingEnds();
@@ -614,6 +615,57 @@ void tst_ImportScreens::cancellingABankMergeLeavesTheDatabaseAsItWas() {
     QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
     QCOMPARE(f.storedTransactions(), stored);
     QTest::mouseClick(f.sheet()->importButton(), Qt::LeftButton);
+    f.awaitMerge();
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
+    QCOMPARE(f.storedTransactions(), stored + lines);
+}
+
+// The file is read on a thread of its own before any question: the sheet says so at once and the window's
+// loop turns meanwhile; Cancel or Escape during the read ends on the main view and drops what it finds.
+void tst_ImportScreens::theBankFileIsReadWhileTheWindowAnswers() {
+    ImportWindow f;
+    const int lines = 40000;
+    const QString path = f.writeFile(QStringLiteral("large.ofx"), largeStatement(lines));
+    const qint64 stored = f.storedTransactions();
+    const auto startReading = [&] {
+        QVERIFY(f.sheet()->controller().isReading());
+        QCOMPARE(f.sheet()->currentView(), ImportController::View::Progress);
+        QCOMPARE(f.sheet()->progressLabel()->text(), QStringLiteral("Starting up..."));
+        QCOMPARE(f.sheet()->progressBar()->maximum(), 0); // busy: nothing is known yet
+    };
+    const auto dropped = [&] {
+        QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
+        QVERIFY(!f.sheet()->controller().isImporting());
+        // Long enough for the dropped read to end: nothing of it may follow.
+        QTest::qWait(500);
+        QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
+        QVERIFY(f.sheet()->isVisible());
+        QVERIFY(f.profile.alerts.isEmpty());
+        QCOMPARE(f.storedTransactions(), stored);
+    };
+    f.startBankImport(QStringLiteral("Bank"), path);
+    startReading();
+    QTest::mouseClick(f.sheet()->cancelImportButton(), Qt::LeftButton);
+    dropped();
+    QTest::mouseClick(f.sheet()->importButton(), Qt::LeftButton);
+    startReading();
+    QTest::keyClick(f.sheet(), Qt::Key_Escape);
+    dropped();
+    if (QTest::currentTestFailed())
+        return;
+
+    QTest::mouseClick(f.sheet()->importButton(), Qt::LeftButton);
+    startReading();
+    if (QTest::currentTestFailed())
+        return;
+    shelltest::screenshot(f.sheet(), QStringLiteral("import-bank-reading"));
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sheet()->controller().isReading(), 30000);
+    QVERIFY(turns > 0);
+    shelltest::screenshot(f.sheet(), QStringLiteral("import-bank-merging"));
     f.awaitMerge();
     QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
     QCOMPARE(f.storedTransactions(), stored + lines);

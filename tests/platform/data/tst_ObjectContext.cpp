@@ -64,6 +64,8 @@ private slots:
     void identityMapGivesOneObjectPerRow();
     void unsavedChangesAreSeenByCountsFetchesAndSums();
     void valuesFetchedWithoutRecordsAreTheRecordsValues();
+    void distinctValuesSeeUnsavedChanges();
+    void rowsReservedAtOnceAreNeverTakenByAnotherContext();
     void deletingAnAccountTakesItsTransactionsSplitsScheduledItemsAndTransferSettings();
     void deletingACategoryTakesItsLimitsAndLeavesItsTransactions();
     void deletingAGroupLeavesItsCategoriesWithoutGroup();
@@ -334,9 +336,9 @@ void tst_ObjectContext::valuesFetchedWithoutRecordsAreTheRecordsValues() {
 
     // A to-one relationship answers its target's row, or nothing when empty.
     unsaved->setAccount(nullptr);
-    const QList<ObjectContext::ValueRow> links =
-        context.fetchValues(FetchRequest::forEntity("Transaction", Predicate::self(saved) || Predicate::self(unsaved)),
-                            {"account"});
+    const QList<ObjectContext::ValueRow> links = context.fetchValues(
+        FetchRequest::forEntity("Transaction", Predicate::self(saved) || Predicate::self(unsaved)),
+        {"account"});
     QCOMPARE(links.size(), 2);
     QCOMPARE(links[0].values[0], QVariant(account->rowID()));
     QVERIFY(!links[1].values[0].isValid());
@@ -347,6 +349,52 @@ void tst_ObjectContext::valuesFetchedWithoutRecordsAreTheRecordsValues() {
     const QList<ObjectContext::ValueRow> largest = context.fetchValues(sorted, {"amount"});
     QCOMPARE(largest.size(), 1);
     QCOMPARE(largest[0].values[0].value<Decimal>(), dec("99"));
+}
+
+void tst_ObjectContext::distinctValuesSeeUnsavedChanges() {
+    test::FixtureStore fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    newTransaction(context, account, "1", "Bakery");
+    newTransaction(context, account, "2", "Bakery");
+    auto* renamed = newTransaction(context, account, "3", "Kiosk");
+    newTransaction(context, account, "4", "bakery");
+    QVERIFY(context.save());
+    renamed->setTitle(QString());
+    newTransaction(context, account, "5", "Garage");
+
+    const auto sorted = [](QVariantList values) {
+        std::sort(values.begin(), values.end(), [](const QVariant& a, const QVariant& b) {
+            return a.isValid() != b.isValid() ? !a.isValid() : a.toString() < b.toString();
+        });
+        return values;
+    };
+    // Exact values: letter case counts; a record without a value gives none, once.
+    QCOMPARE(sorted(context.distinctValues("Transaction", "title")),
+             (QVariantList{QVariant(), "Bakery", "Garage", "bakery"}));
+    QCOMPARE(sorted(context.distinctValues("Transaction", "title", Key("amount") > Decimal(3))),
+             (QVariantList{"Garage", "bakery"}));
+}
+
+// Rows taken for a large insert in one write are this context's: another context inserting meanwhile gets
+// other rows, and both saves keep every record.
+void tst_ObjectContext::rowsReservedAtOnceAreNeverTakenByAnotherContext() {
+    test::FixtureStore fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    QVERIFY(context.save());
+    context.reserveRowsForInserts("Transaction", 50);
+    std::unique_ptr<ObjectContext> other = fixture.freshContext();
+    auto* elsewhere =
+        newTransaction(*other, static_cast<Account*>(other->existingObject(account->objectID())), "2");
+    QList<qint64> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.append(newTransaction(context, account, "1")->rowID());
+    QVERIFY(!rows.contains(elsewhere->rowID()));
+    QCOMPARE(rows.at(49) - rows.at(0), 49); // the reserved rows, in order
+    QVERIFY(other->save());
+    QVERIFY(context.save());
+    QCOMPARE(Transaction::countInContext(*fixture.freshContext()), 61);
 }
 
 void tst_ObjectContext::deletingAnAccountTakesItsTransactionsSplitsScheduledItemsAndTransferSettings() {
@@ -692,8 +740,10 @@ void tst_ObjectContext::lookupsByCloudIDSeeUnsavedChangesAndWakeLoadedRecordsOnc
     const QString second = "6F9619FF-8B86-D011-B42D-00C04FC964F2";
     {
         auto context = store->newContext();
-        context->insertNewObject("Account", {{"cloudID", first}, {"name", "First"}, {"type", "checking"}, {"sortKey", "a"}});
-        context->insertNewObject("Account", {{"cloudID", second}, {"name", "Second"}, {"type", "checking"}, {"sortKey", "b"}});
+        context->insertNewObject(
+            "Account", {{"cloudID", first}, {"name", "First"}, {"type", "checking"}, {"sortKey", "a"}});
+        context->insertNewObject(
+            "Account", {{"cloudID", second}, {"name", "Second"}, {"type", "checking"}, {"sortKey", "b"}});
         QVERIFY(context->save());
     }
     auto context = store->newContext();

@@ -1,0 +1,83 @@
+#include "import/ui/SheetPages.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace SheetPages {
+
+QLabel* plainLabel(QWidget* parent, const QString& name, bool wrap) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QPushButton* button(const QString& title, QWidget* parent, const QString& name) {
+    auto* pushButton = new QPushButton(title, parent);
+    pushButton->setObjectName(name);
+    pushButton->setAutoDefault(false);
+    return pushButton;
+}
+
+QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget* widget : buttons)
+        row->addWidget(widget);
+    return row;
+}
+
+QWidget* page(QWidget* parent, const QString& name, QBoxLayout*& layout) {
+    auto* view = new QWidget(parent);
+    view->setObjectName(name);
+    layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return view;
+}
+
+Progress progressPage(QWidget* parent, const QString& name, const QString& stopTitle,
+                      const QString& stopName) {
+    Progress progress;
+    QBoxLayout* layout = nullptr;
+    progress.page = page(parent, name, layout);
+    progress.label = plainLabel(progress.page, QStringLiteral("progressLabel"));
+    progress.bar = new QProgressBar(progress.page);
+    progress.bar->setObjectName(QStringLiteral("progressBar"));
+    progress.bar->setMinimumWidth(360);
+    progress.bar->setTextVisible(false);
+    progress.stop = button(stopTitle, progress.page, stopName);
+    layout->addWidget(progress.label);
+    layout->addWidget(progress.bar);
+    layout->addStretch(1);
+    layout->addLayout(buttonRow({progress.stop}));
+    return progress;
+}
+
+void setProgress(QProgressBar* bar, qint64 value, qint64 maximum) {
+    bar->setRange(0, int(std::min<qint64>(maximum, INT_MAX)));
+    bar->setValue(int(std::min<qint64>(value, INT_MAX)));
+}
+
+void showPage(QDialog* sheet, QStackedWidget* pages, int index, bool resizable, QSize minimum) {
+    pages->setCurrentIndex(index);
+    // The sheet takes the size of the page it shows, not of the largest one.
+    for (int other = 0; other < pages->count(); ++other) {
+        const QSizePolicy::Policy policy = other == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        pages->widget(other)->setSizePolicy(policy, policy);
+    }
+    sheet->setMinimumSize(resizable ? minimum : QSize(0, 0));
+    sheet->adjustSize();
+    if (resizable)
+        sheet->resize(std::max(sheet->width(), 720), std::max(sheet->height(), 420));
+}
+
+} // namespace SheetPages
