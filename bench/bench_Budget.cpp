@@ -2,12 +2,14 @@
 // categories, budgets with a limit for every category): showing the yearly budget (both sides tracked,
 // the limits checked, the rows sorted and handed to the outline) and its refresh after one transaction
 // of the period is saved; each beside its floor, the two sides' tracking alone. Goal: under 30 ms each.
+// Then a new budget: its estimate (off the main thread) and what is left to the main thread.
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
 #include "model/Budget.h"
 #include "model/Transaction.h"
 #include "planning/budget/BudgetController.h"
 #include "planning/budget/BudgetOutlineModel.h"
+#include "platform/data/ChangeFeed.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
@@ -66,36 +68,58 @@ void BM_RefreshAfterSave(benchmark::State& state) {
     controller.setBudget(shown.budget);
     controller.setup();
     BudgetOutlineModel model(*shown.context);
+    // What the main context's save tells the screen.
+    ChangeSet saved;
+    const QMetaObject::Connection feed = QObject::connect(
+        &ChangeFeed::shared(), &ChangeFeed::changes, [&saved](const ChangeSet& changes) { saved = changes; });
     int step = 0;
     for (auto _ : state) {
         shown.inPeriod->setAmount(Decimal(-100 - (++step % 50)));
         bench::Stopwatch watch{"refresh"};
         shown.context->save();
-        controller.refreshFigures();
+        controller.refreshFigures(saved);
         model.setResult(controller.currentData());
         benchmark::DoNotOptimize(model.rowCount());
     }
+    QObject::disconnect(feed);
 }
 BENCHMARK(BM_RefreshAfterSave)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// Filling a new yearly budget's limits from the past year (the new-budget sheet's work, on the main
-// thread); undone after each run.
+// The estimate of a new yearly budget from the year before the yearly budget's end (the generated
+// history ends there): one read of that year, as the new-budget sheet runs it off the main thread.
 void BM_EstimateNewBudget(benchmark::State& state) {
     Screen& shown = screen();
     for (auto _ : state) {
+        bench::Stopwatch watch{"estimate"};
+        benchmark::DoNotOptimize(Budget::estimatedLimits(*shown.context, shown.budget->endDate(), 365));
+    }
+}
+BENCHMARK(BM_EstimateNewBudget)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// What is left to the main thread once the estimate is in: the budget and its limits made and saved.
+void BM_MakeEstimatedBudget(benchmark::State& state) {
+    Screen& shown = screen();
+    const Date end = shown.budget->endDate();
+    const QHash<ObjectID, Decimal> estimates = Budget::estimatedLimits(*shown.context, end, 365);
+    for (auto _ : state) {
         {
-            bench::Stopwatch watch{"estimate"};
+            bench::Stopwatch watch{"make"};
             Budget* made = Budget::insertInContext(*shown.context);
             made->setName(QStringLiteral("Estimated"));
             made->setStartDate(shown.budget->startDate());
             made->setMonths(12);
-            made->estimate();
-            benchmark::DoNotOptimize(made->categoryLimits().size());
+            made->setEstimatedLimits(estimates, end);
+            shown.context->save();
         }
-        shown.context->rollback();
+        state.PauseTiming();
+        for (Budget* budget : Budget::allInContext(*shown.context))
+            if (budget->name() == QLatin1String("Estimated"))
+                shown.context->deleteObject(budget);
+        shown.context->save();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_EstimateNewBudget)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeEstimatedBudget)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // ---- the floor: tracking both sides, nothing of the screen
 
@@ -113,5 +137,7 @@ int main(int argc, char** argv) {
     database(); // planned before any timing
     return bench::runBenchmarks(argc, argv, "The budget screen against its tracking alone",
                                 {{"show a yearly budget of 40 limits", "show", "track", 0, 0.030},
-                                 {"refresh after one saved transaction", "refresh", "track", 0, 0.030}});
+                                 {"refresh after one saved transaction", "refresh", "track", 0, 0.030},
+                                 {"estimate a new yearly budget (worker thread)", "estimate", "", 0, 0},
+                                 {"make the estimated budget (main thread)", "make", "", 0, 0.016}});
 }

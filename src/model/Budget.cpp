@@ -1,13 +1,9 @@
 #include "model/Budget.h"
 
-#include "model/Account.h"
+#include "model/BudgetPeriodAmounts.h"
 #include "model/CategoryDL.h"
 #include "model/CategoryGroup.h"
 #include "model/CategoryLimit.h"
-#include "model/HomeCurrency.h"
-#include "model/Split.h"
-#include "model/SplitSet.h"
-#include "model/Transaction.h"
 #include "model/helpers/CloudIdentity.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
@@ -139,90 +135,14 @@ QHash<const CategoryDL*, QList<CategoryLimit*>> limitsByCategory(const Budget& b
     return byCategory;
 }
 
-// Every category's home-currency amount over the period, and the uncategorised money. Each line converts
-// on its own, as a category's amount does (conversions round to cents, so converting a sum would differ).
-// The period's transactions are read once by the date index, and their split lines by their split sets:
-// plain values, no records, no sorting.
-struct PeriodActuals {
-    QHash<ObjectID, Decimal> byCategory;
-    std::optional<Decimal> uncategorized;
-};
-
-class PeriodLines {
-public:
-    PeriodLines(ObjectContext& context, QString store)
-        : context_(context), converter_(context), store_(std::move(store)) {
-        const FetchRequest accounts = FetchRequest::forEntity(Account::entityName(), std::nullopt);
-        for (const ObjectContext::ValueRow& row :
-             context.fetchValues(accounts, {QStringLiteral("currencyCode")}))
-            currencyOfAccount_.insert(row.rowID, row.values.value(0).toString());
-    }
-
-    PeriodActuals read(const Date& from, const Date& to) {
-        FetchRequest transactions = FetchRequest::forEntity(
-            Transaction::entityName(),
-            Predicate::between(QStringLiteral("date"), predicateValue(from), predicateValue(to)));
-        // The day index gives this order as it is read; any other order would sort the period first.
-        transactions.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"))};
-        // A split transaction counts by its lines: their split set gives their account's currency.
-        QHash<qint64, QString> currencyOfSplitSet;
-        for (const ObjectContext::ValueRow& row :
-             context_.fetchValues(transactions, {QStringLiteral("account"), QStringLiteral("category"),
-                                                 QStringLiteral("amount"), QStringLiteral("splitSet")})) {
-            const QString code = currencyOfAccount_.value(row.values.value(0).toLongLong());
-            if (row.values.value(3).isValid()) {
-                currencyOfSplitSet.insert(row.values.value(3).toLongLong(), code);
-                continue;
-            }
-            add(row.values.value(1), row.values.value(2), code);
-        }
-        if (!currencyOfSplitSet.isEmpty()) {
-            QVariantList splitSets;
-            splitSets.reserve(currencyOfSplitSet.size());
-            for (auto set = currencyOfSplitSet.cbegin(); set != currencyOfSplitSet.cend(); ++set)
-                splitSets.append(QVariant::fromValue(ObjectID(store_, SplitSet::entityName(), set.key())));
-            const FetchRequest lines = FetchRequest::forEntity(
-                Split::entityName(), Predicate::in(QStringLiteral("splitSet"), splitSets));
-            for (const ObjectContext::ValueRow& row :
-                 context_.fetchValues(lines, {QStringLiteral("splitSet"), QStringLiteral("category"),
-                                              QStringLiteral("amount")}))
-                add(row.values.value(1), row.values.value(2),
-                    currencyOfSplitSet.value(row.values.value(0).toLongLong()));
-        }
-        PeriodActuals actuals;
-        actuals.uncategorized = uncategorized_;
-        const QString category = CategoryDL::entityName();
-        for (auto sum = byCategoryRow_.cbegin(); sum != byCategoryRow_.cend(); ++sum)
-            actuals.byCategory.insert(ObjectID(store_, category, sum.key()), sum.value());
-        return actuals;
-    }
-
-private:
-    void add(const QVariant& categoryRow, const QVariant& amountValue, const QString& code) {
-        const Decimal amount = amountValue.value<Decimal>();
-        const Decimal home =
-            code == converter_.homeCode() ? amount : converter_.toHome(amount, code, "category amount");
-        if (!categoryRow.isValid())
-            uncategorized_ = uncategorized_.value_or(Decimal()) + home;
-        else
-            byCategoryRow_[categoryRow.toLongLong()] += home;
-    }
-
-    ObjectContext& context_;
-    HomeCurrency converter_;
-    QString store_;
-    QHash<qint64, QString> currencyOfAccount_;
-    QHash<qint64, Decimal> byCategoryRow_;
-    std::optional<Decimal> uncategorized_;
-};
-
-PeriodActuals actualsOf(const Budget& budget, ObjectContext& context) {
-    return PeriodLines(context, budget.objectID().storeIdentifier())
-        .read(budget.startDate(), budget.endDate());
+BudgetPeriodAmounts amountsOf(Budget& budget) {
+    BudgetPeriodAmounts amounts;
+    amounts.read(contextOf(budget), budget.startDate(), budget.endDate());
+    return amounts;
 }
 
 BudgetTrackResult buildTrackResult(const QString& side, const QList<LimitLine>& lines,
-                                   const PeriodActuals& actuals) {
+                                   const BudgetPeriodAmounts& amounts) {
     const bool expenseSide = side == QStringLiteral("expense");
     DL_ASSERT(expenseSide || side == QStringLiteral("income"), "a budget side is \"expense\" or \"income\"");
     BudgetTrackResult result;
@@ -240,7 +160,7 @@ BudgetTrackResult buildTrackResult(const QString& side, const QList<LimitLine>& 
         if (line.limit != nullptr)
             row.limitID = line.limit->objectID();
         row.limit = line.amount;
-        row.actual = actuals.byCategory.value(line.category->objectID());
+        row.actual = amounts.amountOf(line.category->objectID());
         if (row.limit.isZero() && row.actual.isZero()) {
             notBudgeted.categories.append(row);
             continue;
@@ -258,9 +178,9 @@ BudgetTrackResult buildTrackResult(const QString& side, const QList<LimitLine>& 
         result.progress[*position].categories.append(row);
     }
 
-    if (expenseSide && actuals.uncategorized) {
+    if (const std::optional<Decimal> uncategorized = amounts.uncategorized(); expenseSide && uncategorized) {
         BudgetTrackRow row{BudgetTrackRow::Type::Uncategorized, QStringLiteral("Uncategorized")};
-        row.actual = *actuals.uncategorized;
+        row.actual = *uncategorized;
         result.progress.append(row);
     }
     if (!notBudgeted.categories.isEmpty())
@@ -298,7 +218,11 @@ Date Budget::endDate() const {
 }
 
 qint64 Budget::days() const {
-    return endDate().numberOfDaysAfter_DL(startDate()) + 1;
+    return daysOf(startDate(), months());
+}
+
+qint64 Budget::daysOf(const Date& start, qint64 months) {
+    return start.advanceMonths_DL(int(months)).daysAgo_DL(1).numberOfDaysAfter_DL(start) + 1;
 }
 
 bool Budget::hasStarted(const std::optional<Date>& date) const {
@@ -345,6 +269,29 @@ CategoryLimit* Budget::limitForCategory(const CategoryDL* category) const {
 }
 
 void Budget::estimate(const std::optional<Date>& date) {
+    setEstimatedLimits(estimatedLimits(contextOf(*this), date, days()), date);
+}
+
+QHash<ObjectID, Decimal> Budget::estimatedLimits(ObjectContext& context, const std::optional<Date>& date,
+                                                 qint64 days) {
+    QHash<ObjectID, Decimal> estimates;
+    const std::optional<std::pair<Date, Date>> window =
+        CategoryDL::averageWindow(date.value_or(Date::today_DL()), context);
+    BudgetPeriodAmounts past;
+    if (window)
+        past.read(context, window->first, window->second);
+    const FetchRequest categories = FetchRequest::forEntity(CategoryDL::entityName(), std::nullopt);
+    const QString store = context.store().identifier();
+    context.fetchValues(categories, {}, [&](qint64 row, QVariantList&) {
+        const ObjectID category(store, CategoryDL::entityName(), row);
+        const Decimal estimate =
+            window ? CategoryDL::averageTimesDays(past.amountOf(category), *window, days) : Decimal(0);
+        estimates.insert(category, estimate.rounded(0, Decimal::RoundingMode::Plain));
+    });
+    return estimates;
+}
+
+void Budget::setEstimatedLimits(const QHash<ObjectID, Decimal>& estimates, const std::optional<Date>& date) {
     ObjectContext& context = contextOf(*this);
     for (CategoryLimit* limit : categoryLimits())
         context.deleteObject(limit);
@@ -352,7 +299,10 @@ void Budget::estimate(const std::optional<Date>& date) {
         CategoryLimit* limit = CategoryLimit::insertInContext(context);
         limit->setCategory(category);
         limit->setBudget(this);
-        limit->estimate(date);
+        if (const auto estimate = estimates.constFind(category->objectID()); estimate != estimates.constEnd())
+            limit->setAmount(*estimate);
+        else
+            limit->estimate(date);
     }
 }
 
@@ -418,14 +368,19 @@ QList<LimitLine> trackedLines(Budget& budget) {
 
 BudgetTrackResult Budget::track(const QString& side) {
     const QList<LimitLine> lines = trackedLines(*this);
-    return buildTrackResult(side, lines, actualsOf(*this, contextOf(*this)));
+    return buildTrackResult(side, lines, amountsOf(*this));
 }
 
 std::pair<BudgetTrackResult, BudgetTrackResult> Budget::trackBothSides() {
+    const BudgetPeriodAmounts amounts = amountsOf(*this);
+    return trackBothSides(amounts);
+}
+
+std::pair<BudgetTrackResult, BudgetTrackResult> Budget::trackBothSides(const BudgetPeriodAmounts& amounts) {
+    DL_ASSERT(amounts.covers(startDate(), endDate()), "the amounts are those of the budget's period");
     const QList<LimitLine> lines = trackedLines(*this);
-    const PeriodActuals actuals = actualsOf(*this, contextOf(*this));
-    return {buildTrackResult(QStringLiteral("expense"), lines, actuals),
-            buildTrackResult(QStringLiteral("income"), lines, actuals)};
+    return {buildTrackResult(QStringLiteral("expense"), lines, amounts),
+            buildTrackResult(QStringLiteral("income"), lines, amounts)};
 }
 
 void Budget::summarizeTrackResult(QVariantMap& result) {
@@ -461,8 +416,10 @@ bool Budget::isOverBudget(const QVariantMap& row) {
 }
 
 quint64 Budget::countOverBudget() const {
-    const BudgetTrackResult result = buildTrackResult(QStringLiteral("expense"), repairedLimits(*this),
-                                                      actualsOf(*this, contextOf(*this)));
+    BudgetPeriodAmounts amounts;
+    amounts.read(contextOf(*this), startDate(), endDate());
+    const BudgetTrackResult result =
+        buildTrackResult(QStringLiteral("expense"), repairedLimits(*this), amounts);
     quint64 count = 0;
     for (const BudgetTrackRow& row : result.progress) {
         if (row.isCategory()) {

@@ -3,6 +3,7 @@
 #include "model/BudgetTrackResult.h"
 #include "platform/data/Entity.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+class BudgetPeriodAmounts;
 class CategoryDL;
 class CategoryLimit;
 class PersistentStore;
@@ -39,6 +41,8 @@ public:
     // The period. An absent date means today.
     Date endDate() const; // startDate plus months, less one day: the last day of the period
     qint64 days() const;  // from startDate through endDate, both counted
+    // The days of a period of `months` from `start`, both ends counted.
+    static qint64 daysOf(const Date& start, qint64 months);
     bool hasStarted(const std::optional<Date>& date = std::nullopt) const;
     bool hasEnded(const std::optional<Date>& date = std::nullopt) const;
     // 1 on the last day, 0 the day after, negative later.
@@ -58,6 +62,14 @@ public:
 
     // Replaces every limit by an estimate from the category's past up to `date` (absent: today).
     void estimate(const std::optional<Date>& date = std::nullopt);
+    // The estimated limit of every category of the context for a period of `days`, from the past up to
+    // `date` (absent: today), by category: what estimate() gives each one, from one read of the past.
+    // Changes nothing, so it may run on a context of its own off the main thread.
+    static QHash<ObjectID, Decimal> estimatedLimits(ObjectContext& context, const std::optional<Date>& date,
+                                                    qint64 days);
+    // Replaces every limit by one per category with its amount from `estimates`; a category they do not
+    // name (made after they were taken) is estimated on its own up to `date`.
+    void setEstimatedLimits(const QHash<ObjectID, Decimal>& estimates, const std::optional<Date>& date);
     // Replaces every limit by a copy of the other budget's category and amount (not its notes).
     void copyEstimatesFrom(const Budget& other);
     // Restores exactly one limit per category of the context: creates missing ones with amount 0, keeps
@@ -72,6 +84,8 @@ public:
     BudgetTrackResult trackIncome() { return track(QStringLiteral("income")); }
     // trackExpense and trackIncome, repairing and reading the period's amounts once for both.
     std::pair<BudgetTrackResult, BudgetTrackResult> trackBothSides();
+    // The same from amounts of the budget's period read before (and kept up to date by the caller).
+    std::pair<BudgetTrackResult, BudgetTrackResult> trackBothSides(const BudgetPeriodAmounts& amounts);
     // Recomputes the sums of the group rows and of the total row in place (typed and map forms).
     static void summarizeTrackResult(BudgetTrackResult& result) { result.summarize(); }
     static void summarizeTrackResult(QVariantMap& result);

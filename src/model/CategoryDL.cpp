@@ -280,27 +280,38 @@ Decimal CategoryDL::averageAmountPerDay(const std::optional<Date>& endDay) const
 }
 
 Decimal CategoryDL::averageAmountTimesDays(const std::optional<Date>& endDay, qint64 days) const {
-    ObjectContext& context = *managedObjectContext();
-    const Date end = endDay.value_or(Date::today_DL());
+    const std::optional<std::pair<Date, Date>> window =
+        averageWindow(endDay.value_or(Date::today_DL()), *managedObjectContext());
+    if (!window)
+        return Decimal(0);
+    const std::optional<Decimal> amount = amountFromDate(window->first, window->second);
+    if (!amount)
+        return Decimal(0);
+    return averageTimesDays(*amount, *window, days);
+}
+
+std::optional<std::pair<Date, Date>> CategoryDL::averageWindow(const Date& end, ObjectContext& context) {
     FetchRequest earliest =
         FetchRequest::forEntity(QStringLiteral("Transaction"), Key(QStringLiteral("date")).isNotNull());
     earliest.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"), true)};
     earliest.fetchLimit = 1;
     const QList<Transaction*> found = context.fetch<Transaction>(earliest);
     if (found.isEmpty())
-        return Decimal(0);
+        return std::nullopt;
     Date start = found.first()->date();
     if (start.isLaterThan_DL(end))
-        return Decimal(0);
+        return std::nullopt;
     if (end.numberOfDaysAfter_DL(start) >= 366)
         start = end.daysAgo_DL(365);
-    const int64_t windowDays = end.numberOfDaysAfter_DL(start) + 1;
-    const std::optional<Decimal> amount = amountFromDate(start, end);
-    if (!amount)
-        return Decimal(0);
+    return std::pair{start, end};
+}
+
+Decimal CategoryDL::averageTimesDays(const Decimal& amount, const std::pair<Date, Date>& window,
+                                     qint64 days) {
+    const int64_t windowDays = window.second.numberOfDaysAfter_DL(window.first) + 1;
     // Multiplying first keeps a product that is exact in cents exact: -4.50 over 29 days is -4.50 for
     // 29 days, where an average rounded to the decimal's precision would give -4.4999… and round to -4.
-    return (*amount * Decimal(int64_t(days))).dividedBy(Decimal(windowDays)).value_or(Decimal(0));
+    return (amount * Decimal(int64_t(days))).dividedBy(Decimal(windowDays)).value_or(Decimal(0));
 }
 
 void CategoryDL::reassignTo(CategoryDL* target) {

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 
 class CategoryGroup;
 class CategoryLimit;
@@ -71,6 +72,12 @@ public:
     // That average times `days`, with the product taken before the division so that the result is exact
     // whenever it can be (budget estimates round it to whole units).
     Decimal averageAmountTimesDays(const std::optional<Date>& end, qint64 days) const;
+    // The days such an average is taken over (first and last): from the earliest transaction of the
+    // database, or 365 days before `end` when that is later, through `end`; none without transactions
+    // or when the earliest comes after `end`.
+    static std::optional<std::pair<Date, Date>> averageWindow(const Date& end, ObjectContext& context);
+    // The amount of those days as an average per day times `days`.
+    static Decimal averageTimesDays(const Decimal& amount, const std::pair<Date, Date>& window, qint64 days);
     // Moves every split line and transaction of this category to `target` (none: uncategorised).
     void reassignTo(CategoryDL* target);
     // After a merge left several categories of one name: the most used keeps it, the others that are

@@ -43,7 +43,21 @@ QList<DataModel::SchemaStep> laterSchemaSteps() {
     bankDays.version = 4;
     bankDays.indexes = {{transaction, {QStringLiteral("ofxDate")}, true},
                         {transaction, {QStringLiteral("title")}}};
-    return {indexes, cheaperWrites, bankDays};
+    // A budget, a breakdown and a range total read a period's lines (account, category, amount, split set)
+    // by their day: from an index that holds those values they never visit the table's rows, which lie
+    // scattered over the file. The day index stays: lists read whole records in the order of day and row,
+    // which this one does not give. The amount is held in its bytes' order, not the column's numeric
+    // one: the index is only read, never searched by amount, and so stays valid and checkable for a
+    // connection that lacks our functions (the integrity check before a backup is restored).
+    DataModel::SchemaStep periodLines;
+    periodLines.version = 5;
+    DataModel::IndexDescription lines{transaction,
+                                      {QStringLiteral("date"), QStringLiteral("account"),
+                                       QStringLiteral("category"), QStringLiteral("amount"),
+                                       QStringLiteral("splitSet")}};
+    lines.inByteOrder = {QStringLiteral("amount")};
+    periodLines.indexes = {lines};
+    return {indexes, cheaperWrites, bankDays, periodLines};
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "PlanningStore.h"
 #include "model/Account.h"
 #include "model/Budget.h"
+#include "model/BudgetPeriodAmounts.h"
 #include "model/CategoryDL.h"
 #include "model/CategoryGroup.h"
 #include "model/CategoryLimit.h"
@@ -9,12 +10,14 @@
 #include "model/Split.h"
 #include "model/SplitSet.h"
 #include "model/Transaction.h"
+#include "platform/data/ChangeFeed.h"
 #include "support/AssertionCheck.h"
 #include "support/FixtureStore.h"
 #include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -428,7 +431,8 @@ private slots:
 
     // Tracking reads the period's lines in one pass; each row must still equal the category's own
     // amount over the period (and "Uncategorized" the period's uncategorised amount), exactly, whatever
-    // changed since. Francs at 0.3 make each line's conversion round, so a sum converted once would differ.
+    // changed since: read anew, and from amounts that followed every saved change set since the first
+    // save. Francs at 0.3 make each line's conversion round, so a sum converted once would differ.
     void trackedActualsEqualEachCategorysAmountAfterChanges() {
         store->currency("CHF", "0.3");
         Account* francs = store->account("Francs", "CHF");
@@ -450,12 +454,21 @@ private slots:
         store->transaction(store->dollars, day(2024, 4, 1), "-50.00", food); // after the period
         Transaction* loose = store->transaction(francs, day(2024, 3, 7), "-0.04", nullptr);
         store->save();
+        BudgetPeriodAmounts following;
+        following.read(*store->context, budget->startDate(), budget->endDate());
+        const QMetaObject::Connection feed =
+            connect(&ChangeFeed::shared(), &ChangeFeed::changes,
+                    [&following](const ChangeSet& changes) { following.follow(changes); });
+        const auto disconnectFeed = qScopeGuard([&feed] { disconnect(feed); });
 
-        const auto checkEveryRow = [&](const char* after) {
+        // Unsaved changes come to the followed amounts with their save.
+        const auto checkEveryRow = [&](const char* after, bool followed = true) {
             const Date from = budget->startDate();
             const Date to = budget->endDate();
             const auto [expense, income] = budget->trackBothSides();
-            for (const BudgetTrackResult* side : {&expense, &income})
+            const auto [followedExpense, followedIncome] =
+                followed ? budget->trackBothSides(following) : std::pair{expense, income};
+            for (const BudgetTrackResult* side : {&expense, &income, &followedExpense, &followedIncome})
                 for (const BudgetTrackRow& row : side->progress) {
                     const QList<BudgetTrackRow> members =
                         row.isGroup() ? row.categories : QList<BudgetTrackRow>{row};
@@ -484,21 +497,57 @@ private slots:
         groceries->setAmount(test::dec("-20.00"));
         store->save();
         checkEveryRow("a new amount");
-        groceries->setSingleCategory(rent);
-        checkEveryRow("another category, unsaved");
+        groceries->setTitle(QStringLiteral("Market"));
         store->save();
+        checkEveryRow("a new title");
+        groceries->setSingleCategory(rent);
+        checkEveryRow("another category, unsaved", false);
+        store->save();
+        checkEveryRow("another category");
         groceries->setDate(day(2024, 2, 29));
         store->save();
         checkEveryRow("a day outside the period");
+        groceries->setDate(day(2024, 3, 30));
+        store->save();
+        checkEveryRow("back into the period");
+        Transaction* added = store->transaction(francs, day(2024, 3, 8), "-0.07", nullptr);
+        store->save();
+        checkEveryRow("an uncategorised line added");
+        added->setAmount(test::dec("-5.00"));
+        store->context->rollback();
+        checkEveryRow("a change rolled back");
+        store->context->deleteObject(added);
+        store->save();
+        checkEveryRow("the only line of its kind deleted");
         test::FixtureStore::split(loose, {{food, "-0.02"}, {salary, "-0.02"}});
         store->save();
         checkEveryRow("an uncategorised line split");
+        QList<Split*> looseLines = loose->splitSet()->splits();
+        QCOMPARE(looseLines.size(), 2);
+        looseLines.first()->setCategory(rent);
+        store->save();
+        checkEveryRow("a split line in another category");
+        store->context->deleteObject(looseLines.last());
+        store->save();
+        checkEveryRow("a split line deleted");
         store->context->deleteObject(split);
         store->save();
         checkEveryRow("a split transaction deleted");
         francs->setCurrencyCode("EUR");
         store->save();
         checkEveryRow("an account in another currency");
+        Currency::findFirstByPredicate(Key("code") == QStringLiteral("EUR"), *store->context)
+            ->setRate(test::dec("0.7"));
+        store->save();
+        checkEveryRow("a new rate");
+        store->transaction(store->euros, day(2024, 3, 9), "-0.03", food);
+        store->save();
+        checkEveryRow("a line in the new rate");
+        store->context->deleteObject(rent);
+        store->save();
+        checkEveryRow("a category deleted");
+        QCOMPARE(following.amountOf(food->objectID()),
+                 food->amountFromDate(budget->startDate(), budget->endDate()).value_or(Decimal()));
     }
 
     void groupRowStandsWhereItsFirstMemberCame() {

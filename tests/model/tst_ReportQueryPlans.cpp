@@ -2,8 +2,11 @@
 // day, their account and day, their category), never by reading the whole table: SQLite is asked for the
 // plan of every statement an operation runs.
 #include "model/Account.h"
+#include "model/Budget.h"
+#include "model/BudgetPeriodAmounts.h"
 #include "model/CategoryDL.h"
 #include "model/Transaction.h"
+#include "platform/data/ChangeSet.h"
 #include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 
@@ -87,12 +90,16 @@ private slots:
 
 void tst_ReportQueryPlans::transactionsAreFoundByTheirDay_data() {
     QTest::addColumn<Operation>("operation");
-    QTest::addColumn<QString>("expectedIndex"); // used by at least one statement
+    QTest::addColumn<QString>("expectedIndex"); // a pattern; used by at least one statement
     const Date from = test::day("2024-01-01");
     const Date to = test::day("2024-12-31");
-    const QString byDay = QStringLiteral("Transaction_date");
-    const QString byAccountAndDay = QStringLiteral("Transaction_account_date");
-    const QString byCategory = QStringLiteral("Transaction_category");
+    // By day alone, or by the day index that holds a period's lines.
+    const QString byDay = QStringLiteral("INDEX Transaction_date(_account_category_amount_splitSet)?");
+    const QString byAccountAndDay = QStringLiteral("INDEX Transaction_account_date");
+    const QString byCategory = QStringLiteral("INDEX Transaction_category");
+    // A period's lines from the index alone, never from the table's rows.
+    const QString periodLines =
+        QStringLiteral("COVERING INDEX Transaction_date_account_category_amount_splitSet");
     QTest::newRow("balance of an account on a day")
         << Operation([to](ReportFixture& f) { f.checking->balanceOnDate(to); }) << byAccountAndDay;
     QTest::newRow("range total of an account")
@@ -121,6 +128,20 @@ void tst_ReportQueryPlans::transactionsAreFoundByTheirDay_data() {
         << Operation([](ReportFixture& f) { f.checking->dateOfEarliestTransaction(); }) << byAccountAndDay;
     QTest::newRow("average amount per day")
         << Operation([to](ReportFixture& f) { f.food->averageAmountPerDay(to); }) << byDay;
+    QTest::newRow("a budget period's amounts") << Operation([from, to](ReportFixture& f) {
+        BudgetPeriodAmounts amounts;
+        amounts.read(*f.context, from, to);
+    }) << periodLines;
+    QTest::newRow("the estimates of a new budget")
+        << Operation([to](ReportFixture& f) { Budget::estimatedLimits(*f.context, to, 31); }) << periodLines;
+    QTest::newRow("a budget period's amounts after a change") << Operation([from, to](ReportFixture& f) {
+        BudgetPeriodAmounts amounts;
+        amounts.read(*f.context, from, to);
+        Transaction* changed = f.transaction(f.checking, test::day("2024-05-02"), "-3", f.rent);
+        ChangeSet changes;
+        changes.inserted.insert(changed->objectID());
+        amounts.follow(changes);
+    }) << QStringLiteral("USING INTEGER PRIMARY KEY");
 }
 
 void tst_ReportQueryPlans::transactionsAreFoundByTheirDay() {
@@ -137,9 +158,11 @@ void tst_ReportQueryPlans::transactionsAreFoundByTheirDay() {
     // Transactions are reached by a range of days (alone or within an account), by category, or by row
     // from a line that was found so; a whole-table scan or the index of a link that most lines leave
     // empty (split set, scheduled item) reads nearly every row.
-    static const QRegularExpression selective(
-        QStringLiteral("USING (COVERING )?INDEX Transaction_(date|account_date|category|account)\\b|"
-                       "USING INTEGER PRIMARY KEY"));
+    static const QRegularExpression selective(QStringLiteral(
+        "USING (COVERING )?INDEX "
+        "Transaction_(date|date_account_category_amount_splitSet|account_date|category|account)\\b|"
+        "USING INTEGER PRIMARY KEY"));
+    const QRegularExpression usesIndex(QStringLiteral("%1( |$|\\))").arg(expectedIndex));
     bool usedExpected = false;
     for (const QString& sql : statements) {
         const QStringList plan = planOf(db, sql);
@@ -152,9 +175,7 @@ void tst_ReportQueryPlans::transactionsAreFoundByTheirDay() {
                     !line.startsWith(QLatin1String("SEARCH ") + alias + u' '))
                     continue;
                 QVERIFY2(selective.match(line).hasMatch(), qPrintable(shown));
-                usedExpected = usedExpected ||
-                               line.contains(QStringLiteral("INDEX ") + expectedIndex + u' ') ||
-                               line.endsWith(QStringLiteral("INDEX ") + expectedIndex);
+                usedExpected = usedExpected || usesIndex.match(line).hasMatch();
             }
         }
     }

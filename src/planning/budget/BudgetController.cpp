@@ -79,7 +79,8 @@ void BudgetController::setup() {
         return;
     }
     busy_ = true;
-    std::tie(expenseData_, incomeData_) = shown->trackBothSides();
+    amounts_.clear(); // read anew
+    std::tie(expenseData_, incomeData_) = trackBothSides(*shown);
     busy_ = false;
     // Tracking may have created or deleted limits so that every category has one.
     save();
@@ -215,12 +216,28 @@ void BudgetController::arrangeLike(BudgetTrackResult& fresh, const BudgetTrackRe
     arrangeRows(fresh.progress, previous.progress);
 }
 
+std::pair<BudgetTrackResult, BudgetTrackResult> BudgetController::trackBothSides(Budget& shown) {
+    if (!amounts_.covers(shown.startDate(), shown.endDate()))
+        amounts_.read(context_, shown.startDate(), shown.endDate());
+    return shown.trackBothSides(amounts_);
+}
+
+void BudgetController::refreshFigures(const ChangeSet& changes) {
+    amounts_.follow(changes);
+    updateFigures();
+}
+
 void BudgetController::refreshFigures() {
+    amounts_.clear();
+    updateFigures();
+}
+
+void BudgetController::updateFigures() {
     Budget* shown = budget();
     if (busy_ || isShowingTransactions_ || shown == nullptr)
         return;
     busy_ = true;
-    auto [expense, income] = shown->trackBothSides();
+    auto [expense, income] = trackBothSides(*shown);
     busy_ = false;
     arrangeLike(expense, expenseData_);
     arrangeLike(income, incomeData_);
@@ -281,10 +298,11 @@ void BudgetController::editSaved(const BudgetLimitEdit& edit) {
     current.moveLimitToNotBudgeted();
     current.summarize();
     busy_ = true;
+    auto [expense, income] = trackBothSides(*shown);
     if (side_ == Side::Expense)
-        incomeData_ = shown->trackIncome();
+        incomeData_ = std::move(income);
     else
-        expenseData_ = shown->trackExpense();
+        expenseData_ = std::move(expense);
     busy_ = false;
     const bool totalsAgree = expenseData_.total.limit == shown->expenseLimitTotal() &&
                              incomeData_.total.limit == shown->incomeLimitTotal();

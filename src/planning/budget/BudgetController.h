@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BudgetPeriodAmounts.h"
 #include "model/BudgetTrackResult.h"
 #include "platform/data/ObjectID.h"
 #include "platform/foundation/Decimal.h"
@@ -12,6 +13,7 @@
 #include <optional>
 
 class Budget;
+struct ChangeSet;
 class CurrencyFormatter;
 class ObjectContext;
 class Transaction;
@@ -86,10 +88,15 @@ public:
     // "RefreshAllViews": rebuilds unless the pane's own list sent it.
     void refresh(const void* sender);
     void setOwnList(const void* list) { ownList_ = list; }
-    // Saved changes: the figures are read again, rows keep their order (the screen keeps what is
-    // expanded). Skipped while the pane shows (its list follows its own edits) and during the
-    // controller's own saves.
+    // Saved changes: the figures are brought up to date, rows keep their order (the screen keeps what is
+    // expanded). The period's amounts follow the change set line by line, so only what it names is read;
+    // they follow it even while the figures shown stay as they are: while the pane shows (its list
+    // follows its own edits) and during the controller's own saves.
+    void refreshFigures(const ChangeSet& changes);
+    // The same when what changed is not known: the period is read again.
     void refreshFigures();
+    // The screen is not shown: the amounts stop following changes and are read again when it shows.
+    void forgetAmounts() { amounts_.clear(); }
 
     // ---- The transactions pane
     void showTransactionsForRow(const BudgetTrackRow& row);
@@ -121,6 +128,9 @@ private:
     void save();
     void showSideData(Side side, bool force);
     void arrangeLike(BudgetTrackResult& fresh, const BudgetTrackResult& previous) const;
+    void updateFigures();
+    // Both sides of the budget from the period's amounts, read first unless they are those of its period.
+    std::pair<BudgetTrackResult, BudgetTrackResult> trackBothSides(Budget& shown);
 
     ObjectContext& context_;
     std::function<void()> save_;
@@ -128,6 +138,7 @@ private:
     Budget* budget_ = nullptr;
     BudgetTrackResult expenseData_;
     BudgetTrackResult incomeData_;
+    BudgetPeriodAmounts amounts_;
     Side side_ = Side::Expense;
     std::optional<bool> sortDescending_ = true;
     bool isShowingSavings_ = true;

@@ -140,9 +140,11 @@ BudgetScreen::BudgetScreen(ObjectContext& context, QWidget* parent)
         controller_.sortByLimit(descending ? !*descending : true);
     });
 
-    connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, [this] {
+    connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, [this](const ChangeSet& changes) {
         if (isVisible())
-            controller_.refreshFigures();
+            controller_.refreshFigures(changes);
+        else
+            controller_.forgetAmounts();
     });
     refreshToken_ = NotificationCenter::defaultCenter().addObserver(
         CoreDataController::kRefreshAllViewsNotification,

@@ -11,15 +11,24 @@ BudgetPeriodFields NewBudgetController::setupDefaultValues() {
             1};
 }
 
-Budget* NewBudgetController::generateBudget(const BudgetPeriodFields& fields, ObjectContext& context) {
+Budget* NewBudgetController::generateBudget(const BudgetPeriodFields& fields,
+                                            const std::optional<QHash<ObjectID, Decimal>>& estimates,
+                                            const Date& today, ObjectContext& context) {
     Budget* budget = Budget::insertInContext(context);
     budget->setName(fields.name);
     budget->setStartDate(fields.startDate);
     budget->setMonths(fields.months);
-    budget->estimate();
+    if (estimates)
+        budget->setEstimatedLimits(*estimates, today);
+    else
+        budget->estimate(today);
     AppController::mixpanelTrack(QStringLiteral("Budget: Create"),
                                  {{QStringLiteral("Months"), fields.months}});
     return budget;
+}
+
+qint64 NewBudgetController::daysOf(const BudgetPeriodFields& fields) {
+    return Budget::daysOf(fields.startDate, fields.months);
 }
 
 bool NewBudgetController::takeShouldShowHelp() {

@@ -65,6 +65,8 @@ DataModel::DataModel(QList<EntityDescription> entities, QList<SchemaStep> laterS
                               (relationship != nullptr && !relationship->toMany),
                           "an index over a key that is not a column of the entity");
             }
+            for (const QString& key : index.inByteOrder)
+                DL_ASSERT(index.keys.contains(key), "a key in byte order that the index does not hold");
             DL_ASSERT(!indexNames.contains(index.name()), "two indexes of one name");
             indexNames.insert(index.name());
         }
@@ -121,7 +123,8 @@ QStringList DataModel::indexStatements(const SchemaStep& step) const {
         QStringList columns;
         QStringList set;
         for (const QString& key : index.keys) {
-            columns.append(SqlNames::quoted(key));
+            columns.append(SqlNames::quoted(key) +
+                           (index.inByteOrder.contains(key) ? QStringLiteral(" COLLATE BINARY") : QString()));
             set.append(SqlNames::quoted(key) + QStringLiteral(" IS NOT NULL"));
         }
         QString statement = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")

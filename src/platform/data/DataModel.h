@@ -26,6 +26,10 @@ public:
         // Only records with every key set are indexed: for a link most records leave empty, the index
         // stays small and a record without it costs nothing to write. Still found by "key = value".
         bool onlyWhereSet = false;
+        // Keys held in the order of their bytes rather than by their column's collation: for a value an
+        // index only holds to be read (a decimal), so that a connection without our collations can still
+        // write and check the index.
+        QStringList inByteOrder;
         QString name() const; // "Transaction_account_date"
     };
 

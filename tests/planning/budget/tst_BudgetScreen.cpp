@@ -2,7 +2,7 @@
 // group, uncategorised money and "Not Budgeted"; the needle on the first and last day; a budget that has
 // ended; the limit editor (a limit set to zero moves its row to the end of "Not Budgeted", a refresh that
 // comes while it is open); the transactions pane; the new-budget sheet with its estimates and help, and
-// the next period.
+// the next period; transactions saved while it shows, which move the figures in place.
 #include "shell/ShellFixture.h"
 
 #include "model/Account.h"
@@ -13,6 +13,8 @@
 #include "model/Transaction.h"
 #include "planning/FlagCell.h"
 #include "planning/budget/BudgetBarGeometry.h"
+#include "planning/budget/BudgetCreateProgressSheet.h"
+#include "planning/budget/BudgetEstimator.h"
 #include "planning/budget/BudgetHelpSheet.h"
 #include "planning/budget/BudgetOutlineModel.h"
 #include "planning/budget/BudgetOutlineView.h"
@@ -33,6 +35,7 @@
 #include "shell/controls/StatusField.h"
 #include "shell/controls/Tooltip.h"
 #include "shell/sidebar/SourceList.h"
+#include "support/TestSupport.h"
 #include "transactions/AmountField.h"
 #include "transactions/TransactionListModel.h"
 #include "transactions/TransactionsTableController.h"
@@ -44,7 +47,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace shelltest;
 
@@ -194,7 +201,9 @@ private slots:
     void aLimitSetToZeroMovesToNotBudgeted();
     void aRefreshWhileTheEditorIsOpen();
     void theTransactionsPane();
+    void savedTransactionsMoveTheFiguresInPlace();
     void aNewBudgetWithEstimatesAndTheNextPeriod();
+    void aSlowEstimateShowsItsProgress();
 };
 
 void tst_BudgetScreen::bothSidesOfABudget() {
@@ -398,6 +407,41 @@ void tst_BudgetScreen::theTransactionsPane() {
     QVERIFY(!s.screen()->transactionsViewIsShown());
 }
 
+// A transaction saved while the budget shows (here, as an import or a sync would) changes only the
+// figures: the rows keep their order and what is expanded, and equal what a new read of the budget gives.
+void tst_BudgetScreen::savedTransactionsMoveTheFiguresInPlace() {
+    Screen s;
+    s.select(QStringLiteral("March"));
+    const QModelIndex home = s.rowNamed(QStringLiteral("Home")).siblingAtColumn(0);
+    s.outline()->expand(home);
+    const QStringList order = s.topLevelNames();
+    const auto actualOf = [&s](const QString& name) { return s.model()->rowAt(s.rowNamed(name))->actual; };
+
+    Transaction* lunch = s.add(2024, 3, 8, "-30.00", "Food");
+    s.profile.app().save();
+    QCOMPARE(actualOf(QStringLiteral("Food")), test::dec("-150.40"));
+    lunch->setSingleCategory(s.category("Travel"));
+    s.profile.app().save();
+    QCOMPARE(actualOf(QStringLiteral("Food")), test::dec("-120.40"));
+    QCOMPARE(actualOf(QStringLiteral("Travel")), test::dec("-30.00"));
+    lunch->setDate(day(2024, 4, 2)); // out of the period
+    s.add(2024, 3, 9, "-2.50", nullptr);
+    s.profile.app().save();
+    QCOMPARE(actualOf(QStringLiteral("Travel")), Decimal(0));
+    QCOMPARE(actualOf(QStringLiteral("Uncategorized")), test::dec("-10.00"));
+    s.context->deleteObject(Transaction::findFirstByPredicate(Key("amount") == test::dec("-80"), *s.context));
+    s.profile.app().save();
+    QCOMPARE(actualOf(QStringLiteral("Utilities")), Decimal(0));
+    QCOMPARE(actualOf(QStringLiteral("Home")), test::dec("-1200"));
+    QCOMPARE(s.topLevelNames(), order);
+    QVERIFY(s.outline()->isExpanded(s.rowNamed(QStringLiteral("Home")).siblingAtColumn(0)));
+
+    const auto [expense, income] = s.march->trackBothSides();
+    QCOMPARE(s.screen()->controller().expenseData().total.actual, expense.total.actual);
+    QCOMPARE(s.screen()->controller().incomeData().total.actual, income.total.actual);
+    QAbstractItemModelTester tester(s.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
 void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     Screen s;
     QList<std::pair<QString, QVariantMap>> events;
@@ -430,6 +474,9 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     sheet->monthsField()->setText(QStringLiteral("3"));
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
+    // The history is estimated off the main thread; so quick an estimate shows no progress sheet.
+    QTRY_VERIFY(!sheet->isGenerating());
+    QVERIFY(!sheet->progressSheet());
 
     Budget* spring = nullptr;
     for (Budget* budget : Budget::allInContext(*s.context))
@@ -470,6 +517,70 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     QCOMPARE(february->limitForCategory(s.category("Salary"))->amount(), Decimal(2800));
     for (BudgetHelpSheet* shown : s.profile.window()->findChildren<BudgetHelpSheet*>())
         QVERIFY(!shown->isVisible()); // the help shows after the first generated budget only
+}
+
+// An estimate that takes long: the progress sheet comes after its delay, the window goes on painting
+// meanwhile and nothing is written until the estimate is in; then the sheet goes and the budget has
+// exactly the limits an estimate on the main thread gives.
+void tst_BudgetScreen::aSlowEstimateShowsItsProgress() {
+    Screen s;
+    s.select(QStringLiteral("March"));
+    QSemaphore release;
+    std::atomic<bool> running{false};
+    BudgetEstimator::setWorkForTesting([&](PersistentStore& store, const Date& today, qint64 days) {
+        running = true;
+        release.acquire();
+        return BudgetEstimator::estimate(store, today, days);
+    });
+    const auto restore = qScopeGuard([&release] {
+        release.release();
+        BudgetEstimator::setWorkForTesting({});
+    });
+
+    CommandRouter* router = s.profile.window()->findChild<CommandRouter*>();
+    QTRY_VERIFY(router->action(QStringLiteral("addBudget"))->isEnabled());
+    router->action(QStringLiteral("addBudget"))->trigger();
+    NewBudgetSheet* sheet = s.profile.window()->findChild<NewBudgetSheet*>();
+    QTRY_VERIFY(sheet && sheet->isVisible());
+    sheet->nameField()->setText(QStringLiteral("Summer"));
+    sheet->monthsField()->setText(QStringLiteral("3"));
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(running);
+    QVERIFY(!sheet->progressSheet()); // not at once: a quick estimate never shows it
+    QTRY_VERIFY(sheet->progressSheet() && sheet->progressSheet()->isVisible());
+    BudgetCreateProgressSheet* progress = sheet->progressSheet();
+    QCOMPARE(progress->windowModality(), Qt::WindowModal);
+    QTest::keyClick(progress, Qt::Key_Escape); // nothing to cancel
+    QVERIFY(progress->isVisible());
+    router->action(QStringLiteral("addBudget"))->trigger(); // one budget at a time
+    QVERIFY(!sheet->isVisible());
+
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } painted;
+    s.outline()->viewport()->installEventFilter(&painted);
+    s.outline()->viewport()->update();
+    QTRY_VERIFY(painted.paints > 0);
+    QVERIFY(!s.context->hasChanges());
+    QCOMPARE(Budget::countInContext(*s.context), 2);
+    screenshot(progress, QStringLiteral("budget-create-progress"));
+
+    release.release();
+    QTRY_VERIFY(!sheet->isGenerating());
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!s.context->hasChanges());
+    Budget* summer = s.screen()->controller().budget();
+    QVERIFY(summer && summer->name() == QLatin1String("Summer"));
+    QCOMPARE(summer->categoryLimits().size(), CategoryDL::countInContext(*s.context));
+    for (const CategoryLimit* limit : summer->categoryLimits())
+        QCOMPARE(limit->amount(), limit->category()
+                                      ->averageAmountTimesDays(std::nullopt, summer->days())
+                                      .rounded(0, Decimal::RoundingMode::Plain));
+    QCOMPARE(summer->limitForCategory(s.category("Food"))->amount(), Decimal(-586));
 }
 
 QTEST_MAIN(tst_BudgetScreen)

@@ -219,6 +219,11 @@ void tst_PersistentStore::firstVersionStoreGainsIndexesAndKeepsRows() {
     // A link most transactions leave empty is indexed only where it is set.
     QVERIFY(file.value("SELECT sql FROM sqlite_master WHERE name = 'Transaction_splitSet'")
                 .endsWith(QStringLiteral("WHERE \"splitSet\" IS NOT NULL")));
+    // The index of a period's lines holds amounts in byte order, so this connection, which has none of
+    // our collations, can check it.
+    QVERIFY(file.value("SELECT sql FROM sqlite_master WHERE name = "
+                       "'Transaction_date_account_category_amount_splitSet'")
+                .contains(QStringLiteral("\"amount\" COLLATE BINARY")));
     QCOMPARE(file.value("PRAGMA integrity_check"), QString("ok"));
 }
 
