@@ -218,6 +218,7 @@ void BM_ReadAndImport(benchmark::State& state) {
         std::shared_ptr<PersistentStore> store =
             PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
         std::unique_ptr<ObjectContext> context = store->newContext();
+        context->undoManager().disableUndoRegistration(); // as the import's own context does
         Account* account = Account::allInContext(*context).first();
         state.ResumeTiming();
 

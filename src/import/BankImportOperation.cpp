@@ -54,6 +54,8 @@ void BankImportOperation::import() {
         post([this, failure] { emit failed(failure, QString()); });
         return;
     }
+    // The context ends with the import: nothing it did can be undone, so it keeps no undo actions.
+    context->undoManager().disableUndoRegistration();
     std::optional<SaveNotification> saved;
     const ObjectContext* own = context.get();
     const quint64 listener = store_->addSaveListener([&saved, own](const SaveNotification& notification) {

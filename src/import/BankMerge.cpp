@@ -114,8 +114,9 @@ const QStringList& bankFieldKeys() {
 
 // The bank fields of the account's transactions that can make a line of the file a duplicate, read
 // without making a record of each: a stored line matches by its bank day, which lies within the file's
-// days, or by its fitID, whatever its day. Both are found through the bank fields' own indexes, then kept
-// for this account: an account holds many more transactions than an import changes, and most of a
+// days, or by its fitID, whatever its bank day so long as it has one. Both are found in one query
+// through the bank fields' own indexes, so that a stored line found both ways is read once; then they are
+// kept for this account: an account holds many more transactions than an import changes, and most of a
 // store's transactions can be one account's, so walking the account's rows costs more than the rows of
 // the file's days and identifiers in every account. In the order the transactions were made.
 QList<BankLineKeys> storedBankLines(const Account& account, const QList<ActivityLine>& lines) {
@@ -136,22 +137,20 @@ QList<BankLineKeys> storedBankLines(const Account& account, const QList<Activity
     QStringList keys = bankFieldKeys();
     keys.append(QStringLiteral("account"));
     const QVariant accountRow(account.objectID().rowID());
-    QList<ObjectContext::ValueRow> rows;
-    const auto keepAccountRows = [&](const Predicate& predicate) {
-        context.fetchValues(FetchRequest::forEntity(Transaction::entityName(), predicate), keys,
-                            [&](qint64 rowID, QVariantList& values) {
-                                if (values.takeLast() == accountRow)
-                                    rows.append({rowID, std::move(values)});
-                            });
-    };
-    const Predicate withinDays =
-        first ? Key(QStringLiteral("ofxDate")).between(*first, *last) : Predicate::falsePredicate();
+    QList<Predicate> found;
     if (first)
-        keepAccountRows(withinDays);
-    if (!fitIDs.isEmpty()) {
-        const QVariantList named(fitIDs.cbegin(), fitIDs.cend());
-        keepAccountRows(Predicate::in(QStringLiteral("ofxFitID"), named) && !withinDays);
-    }
+        found.append(Key(QStringLiteral("ofxDate")).between(*first, *last));
+    if (!fitIDs.isEmpty())
+        found.append(Predicate::in(QStringLiteral("ofxFitID"), QVariantList(fitIDs.cbegin(), fitIDs.cend())));
+    if (found.isEmpty())
+        return {};
+    QList<ObjectContext::ValueRow> rows;
+    constexpr qsizetype kBankDay = 3;
+    context.fetchValues(FetchRequest::forEntity(Transaction::entityName(), Predicate::orPredicate(found)),
+                        keys, [&](qint64 rowID, QVariantList& values) {
+                            if (values.takeLast() == accountRow && values[kBankDay].isValid())
+                                rows.append({rowID, std::move(values)});
+                        });
     std::sort(
         rows.begin(), rows.end(),
         [](const ObjectContext::ValueRow& a, const ObjectContext::ValueRow& b) { return a.rowID < b.rowID; });

@@ -1,7 +1,51 @@
 #include "model/helpers/CloudIdentity.h"
 
-#include <QUuid>
+#include <QRandomGenerator>
+
+#include <array>
+#include <cstdint>
+
+namespace {
+constexpr int kIdentifierBytes = 16;
+constexpr int kIdentifiersPerDraw = 64;
+
+// The system's random bytes, drawn for many identifiers at once: a large import makes tens of thousands
+// of records, and one draw from the system each would cost a system call per record. Per thread, so that
+// contexts on other threads never share a buffer.
+class RandomBytes {
+public:
+    const quint32* nextIdentifier() {
+        if (next_ == kIdentifiersPerDraw) {
+            QRandomGenerator::system()->fillRange(words_.data(), qsizetype(words_.size()));
+            next_ = 0;
+        }
+        return words_.data() + kWordsPerIdentifier * next_++;
+    }
+
+private:
+    static constexpr int kWordsPerIdentifier = kIdentifierBytes / int(sizeof(quint32));
+    std::array<quint32, size_t(kWordsPerIdentifier) * kIdentifiersPerDraw> words_{};
+    int next_ = kIdentifiersPerDraw;
+};
+} // namespace
 
 QString CloudIdentity::newCloudID() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    thread_local RandomBytes random;
+    const quint32* words = random.nextIdentifier();
+    std::array<quint8, kIdentifierBytes> bytes{};
+    for (int i = 0; i < kIdentifierBytes; ++i)
+        bytes[size_t(i)] = quint8(words[i / 4] >> (8 * (i % 4)));
+    // A random (version 4) UUID of the standard variant.
+    bytes[6] = quint8((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = quint8((bytes[8] & 0x3F) | 0x80);
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    QString text(36, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int i = 0; i < kIdentifierBytes; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = u'-';
+        *out++ = QLatin1Char(kHexDigits[bytes[size_t(i)] >> 4]);
+        *out++ = QLatin1Char(kHexDigits[bytes[size_t(i)] & 0x0F]);
+    }
+    return text;
 }

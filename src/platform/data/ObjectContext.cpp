@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 std::atomic<ObjectContext*> mainContextPointer{nullptr};
@@ -503,9 +504,14 @@ void ObjectContext::Impl::setSlot(ManagedObject* object, int slot, const QVarian
     QVariant& current = object->values_[size_t(slot)];
     if (current == value && current.isValid() == value.isValid())
         return;
-    const QVariant old = current;
+    // A context that keeps no undo (an import's, the sync engine's) is spared a copy and an action per value.
+    const bool undoable = owner->undo_.isUndoRegistrationEnabled();
+    QVariant old;
     noteSlotForFeed(object, slot);
-    current = value;
+    if (undoable)
+        old = std::exchange(current, value);
+    else
+        current = value;
     object->changed_[size_t(slot)] = true;
     object->dirty_[size_t(slot)] = true;
     if (owner->captureEnabled_)
@@ -515,7 +521,8 @@ void ObjectContext::Impl::setSlot(ManagedObject* object, int slot, const QVarian
     noteChanged(object);
     if (!object->deleted_)
         queueWrite(object);
-    owner->undo_.registerUndo([this, object, slot, old] { setSlot(object, slot, old); });
+    if (undoable)
+        owner->undo_.registerUndo([this, object, slot, old] { setSlot(object, slot, old); });
 }
 
 void ObjectContext::Impl::setToOne(ManagedObject* object, const RelationshipDescription& relationship,
@@ -682,7 +689,8 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName, const Q
     impl_->identity[size_t(entity->index)].insert(object->row_, object);
     impl_->noteChanged(object);
     impl_->queueWrite(object);
-    undo_.registerUndo([impl = impl_.get(), object] { impl->removeWithoutRules(object); });
+    if (undo_.isUndoRegistrationEnabled())
+        undo_.registerUndo([impl = impl_.get(), object] { impl->removeWithoutRules(object); });
     {
         // The initial values belong to the insertion: undoing it undoes them too.
         for (auto value = initialValues.constBegin(); value != initialValues.constEnd(); ++value) {

@@ -17,6 +17,7 @@ private slots:
     void undoAndRedoOfChangesInsertsAndDeletes();
     void undoOfACascadeBringsEveryRecordBack();
     void saveAfterUndoPersistsTheUndoneState();
+    void aContextWithoutUndoWritesEveryChangeAndUndoesOnlyLaterOnes();
     void backgroundContextOnAnotherThreadSeesCommittedDataByIdentifier();
     void saveNotificationRefreshesAnotherContextKeepingItsOwnChanges();
     void refusedAndPendingChangesLeaveTheStoreFreeForOtherWriters();
@@ -143,6 +144,33 @@ void tst_UndoAndContexts::saveAfterUndoPersistsTheUndoneState() {
     QVERIFY(context.save());
     fresh = fixture.freshContext();
     QCOMPARE(CategoryDL::allInContext(*fresh).first()->name(), QString("Groceries"));
+}
+
+// An import's context keeps no undo: its inserts and changes are saved all the same, and changes made
+// once undo is back are undone to the values set without it.
+void tst_UndoAndContexts::aContextWithoutUndoWritesEveryChangeAndUndoesOnlyLaterOnes() {
+    test::FixtureStore fixture;
+    ObjectContext& context = *fixture.context;
+    context.undoManager().disableUndoRegistration();
+    auto* account = Account::insertInContext(context);
+    account->setName("Imported");
+    auto* transaction = Transaction::insertInContext(context);
+    transaction->setAccount(account);
+    transaction->setAmount(dec("12.5"));
+    QVERIFY(!context.canUndo());
+    QVERIFY(context.save());
+    std::unique_ptr<ObjectContext> fresh = fixture.freshContext();
+    QCOMPARE(Account::allInContext(*fresh).first()->name(), QString("Imported"));
+    QCOMPARE(Transaction::allInContext(*fresh).first()->amount(), dec("12.5"));
+
+    context.undoManager().enableUndoRegistration();
+    account->setName("Renamed");
+    transaction->setAmount(dec("3"));
+    context.undo();
+    QCOMPARE(account->name(), QString("Imported"));
+    QCOMPARE(transaction->amount(), dec("12.5"));
+    QVERIFY(!transaction->isDeleted());
+    QVERIFY(!context.canUndo());
 }
 
 void tst_UndoAndContexts::backgroundContextOnAnotherThreadSeesCommittedDataByIdentifier() {
