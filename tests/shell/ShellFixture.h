@@ -128,12 +128,18 @@ inline QStringList storedCategoryNames() {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(CoreDataController::storeURL()).constData(), &db,
                         SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        // A reader can find the log busy for a moment while the application's connection writes or
+        // checkpoints; it waits, as every reader of the store does, instead of reading nothing.
+        sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT \"name\" FROM \"Category\" ORDER BY \"name\"", -1, &statement,
-                               nullptr) == SQLITE_OK)
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                names.append(
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+        int result = sqlite3_prepare_v2(db, "SELECT \"name\" FROM \"Category\" ORDER BY \"name\"", -1,
+                                        &statement, nullptr);
+        while (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
+            names.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+            result = SQLITE_OK;
+        }
+        if (result != SQLITE_DONE)
+            qWarning("reading the stored category names failed: %s", sqlite3_errmsg(db));
         sqlite3_finalize(statement);
     }
     sqlite3_close_v2(db);
