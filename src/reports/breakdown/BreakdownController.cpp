@@ -68,6 +68,10 @@ void BreakdownController::switchToIncome() {
 
 void BreakdownController::showTopLevelBreakdown() {
     collapseTransactionPane();
+    readTopLevelBreakdown();
+}
+
+void BreakdownController::readTopLevelBreakdown() {
     // The save below may announce changes; they are the ones about to be read.
     const bool wasRecomputing = std::exchange(recomputing_, true);
     save();
@@ -133,6 +137,10 @@ void BreakdownController::showTransactionsForCategory(CategoryDL* category, bool
 
 void BreakdownController::showBreakdownForCategoryGroup(CategoryGroup* group) {
     collapseTransactionPane();
+    showGroup(group);
+}
+
+void BreakdownController::showGroup(CategoryGroup* group) {
     const CategoryBreakdown groupBreakdown =
         Account::breakdownFromDate(period_.fromDate, period_.toDate, group, context_);
     pie_.showBreakdown(showingExpense_ ? groupBreakdown.expense : groupBreakdown.income, !showingExpense_,
@@ -171,14 +179,17 @@ void BreakdownController::collapseTransactionPane() {
 }
 
 void BreakdownController::recompute() {
-    if (recomputing_ || isShowingTransactions_)
+    if (recomputing_)
         return;
     const bool wasRecomputing = std::exchange(recomputing_, true);
     const std::optional<ObjectID> group = drilledGroup_;
-    showTopLevelBreakdown();
+    // The open pane stays open on its category; only a category that is gone closes it.
+    if (isShowingTransactions_ && currentCategory_ && !currentCategory())
+        collapseTransactionPane();
+    readTopLevelBreakdown();
     if (group)
         if (auto* stillThere = dynamic_cast<CategoryGroup*>(context_.existingObject(*group)))
-            showBreakdownForCategoryGroup(stillThere);
+            showGroup(stillThere);
     recomputing_ = wasRecomputing;
 }
 

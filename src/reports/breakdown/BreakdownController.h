@@ -59,8 +59,9 @@ public:
 
     // "RefreshAllViews": returns to today's period (true) unless the change came from the pane's own list.
     bool refresh(const void* sender);
-    // Saved changes: the shown numbers are read again for the same period, side and group. Skipped while
-    // the pane is open (its list follows its own edits) and while a recomputation is under way.
+    // Saved changes: the shown numbers are read again for the same period, side and group, with the pane
+    // left open on its category (closed only when that category is gone). Skipped while a recomputation
+    // is under way.
     void recompute();
     void setOwnList(const void* list) { ownList_ = list; }
 
@@ -105,6 +106,10 @@ signals:
 
 private:
     void showTopLevelBreakdown();
+    // The period's breakdown read again and shown at the top level; the pane is left as it is.
+    void readTopLevelBreakdown();
+    // The group's categories, with the pane left as it is.
+    void showGroup(CategoryGroup* group);
     void save();
     std::pair<Date, Date> range() const { return {period_.fromDate, period_.toDate}; }
 

@@ -1,5 +1,6 @@
 #include "reports/breakdown/BreakdownScreen.h"
 
+#include "model/CategoryDL.h"
 #include "reports/breakdown/BreadcrumbPathView.h"
 #include "reports/breakdown/BreakdownBreadcrumbView.h"
 #include "reports/breakdown/BreakdownCsvExport.h"
@@ -23,12 +24,14 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -134,7 +137,27 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
     pane_ = new QWidget(split_);
     auto* paneLayout = new QVBoxLayout(pane_);
     paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    auto* paneHeader = new QHBoxLayout;
+    paneHeader->setContentsMargins(12, 6, 6, 6);
+    paneTitle_ = new QLabel(pane_);
+    paneTitle_->setObjectName(QStringLiteral("breakdownPaneTitle"));
+    paneTitle_->setTextFormat(Qt::PlainText);
+    QFont titleFont = paneTitle_->font();
+    titleFont.setBold(true);
+    paneTitle_->setFont(titleFont);
+    paneHeader->addWidget(paneTitle_, 1);
+    paneCloseButton_ = new QToolButton(pane_);
+    paneCloseButton_->setObjectName(QStringLiteral("breakdownPaneClose"));
+    paneCloseButton_->setIcon(QIcon::fromTheme(QStringLiteral("window-close"),
+                                               style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
+    paneCloseButton_->setAutoRaise(true);
+    paneCloseButton_->setToolTip(QStringLiteral("Close (Esc)"));
+    paneCloseButton_->setAccessibleName(QStringLiteral("Close"));
+    paneHeader->addWidget(paneCloseButton_);
+    paneLayout->addLayout(paneHeader);
     pane_->hide();
+    connect(paneCloseButton_, &QToolButton::clicked, this, [this] { controller_.collapseTransactionPane(); });
     split_->setStretchFactor(0, 1);
     split_->setStretchFactor(1, 1);
 
@@ -160,7 +183,7 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
 
     connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, [this] {
         if (isVisible())
-            controller_.recompute();
+            followSavedChanges();
     });
     connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, [this] {
         if (!isVisible())
@@ -168,7 +191,7 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
         // The feed's refresh that follows the pane's own "RefreshAllViews" keeps the period, side and pane;
         // only the numbers follow the change.
         if (std::exchange(ownListRefresh_, false)) {
-            controller_.recompute();
+            followSavedChanges();
             return;
         }
         if (controller_.refresh(nullptr))
@@ -217,11 +240,34 @@ QWidget* BreakdownScreen::placeholder() const {
     return top_->currentWidget() == pieArea_ ? nullptr : top_->currentWidget();
 }
 
+void BreakdownScreen::followSavedChanges() {
+    controller_.recompute();
+    // The list reloads itself when its own editor closes; a change from elsewhere reloads it here, unless
+    // the person is editing a row of it.
+    if (controller_.isShowingTransactions() && transactionsTableController_ &&
+        !transactionsTableController_->editPanelIsOpen())
+        transactionsTableController_->reloadTransactions(controller_.paneTransactions());
+}
+
+void BreakdownScreen::selectPaneRowInLegend() {
+    if (!controller_.isShowingTransactions())
+        return;
+    const CategoryDL* category = controller_.currentCategory();
+    for (int row = 0; row < legendModel_->rowCount(); ++row) {
+        const BreakdownEntry& entry = legendModel_->entryAt(row);
+        if (category ? entry.key == category->objectID() : entry.isUncategorized()) {
+            legend_->setCurrentIndex(legendModel_->index(row));
+            return;
+        }
+    }
+}
+
 void BreakdownScreen::updateFromController() {
     trail_->setTrail(controller_.breadcrumbs());
     const PieController& pie = controller_.pie();
     donut_->setSlices(pie.pieSlices());
     legendModel_->setPie(pie);
+    selectPaneRowInLegend();
     header_->setText(pie.headerName(), pie.headerDetail());
     legendArea_->setHeaderShown(pie.isHeaderVisible());
     splitBar_->setTotals(controller_.expenseTotal(), controller_.incomeTotal());
@@ -293,6 +339,8 @@ void BreakdownScreen::updatePane() {
         return;
     }
     loadTransactionsTable();
+    const CategoryDL* category = controller_.currentCategory();
+    paneTitle_->setText(category ? category->nameWithEmoji() : PieController::kUncategorized);
     transactionsTableController_->showTransactions(controller_.paneTransactions());
     pane_->show();
     const int total = split_->height();
@@ -339,6 +387,18 @@ void BreakdownScreen::colorPlaceholders() {
     // The window's own background, which follows the light or dark appearance.
     for (PlaceholderView* view : {noExpenseView_, noIncomeView_})
         view->setColor(palette().brush(QPalette::Window));
+}
+
+void BreakdownScreen::keyPressEvent(QKeyEvent* event) {
+    // Escape reaches here when the focused legend, chart or list has no use for it (an open editor has).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        controller_.isShowingTransactions()) {
+        controller_.collapseTransactionPane();
+        legend_->setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void BreakdownScreen::changeEvent(QEvent* event) {

@@ -65,6 +65,7 @@ public:
     SplitBarView* splitBar() const { return splitBar_; }
     QWidget* placeholder() const;
     QWidget* transactionsPane() const { return pane_; }
+    QLabel* transactionsPaneTitle() const { return paneTitle_; }
     TransactionsTableView* transactionsView() const { return transactionsView_; }
     Tooltip* pieTooltip() const { return tooltip_; }
     SecondLevelWelcomeView* welcomeView() const { return welcome_; }
@@ -74,10 +75,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateFromController();
     void updatePane();
+    // Saved changes: the numbers follow, and the pane's list unless a row of it is being edited.
+    void followSavedChanges();
+    // The legend row of the open pane's category stays selected as the legend is refilled.
+    void selectPaneRowInLegend();
     void updateToolbar();
     void populatePeriodsMenu();
     void updateWelcome();
@@ -101,6 +107,8 @@ private:
     PlaceholderView* noExpenseView_;
     PlaceholderView* noIncomeView_;
     QWidget* pane_;
+    QLabel* paneTitle_;
+    QToolButton* paneCloseButton_;
     Tooltip* tooltip_;
     std::unique_ptr<TransactionsTableController> transactionsTableController_;
     TransactionsTableView* transactionsView_ = nullptr;

@@ -26,12 +26,17 @@
 #include "shell/sidebar/SourceList.h"
 #include "store/CoreDataController.h"
 #include "support/PdfText.h"
+#include "transactions/AmountField.h"
+#include "transactions/CurrencyField.h"
+#include "transactions/EditViewController.h"
 #include "transactions/TransactionListModel.h"
+#include "transactions/TransactionsTable.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPrinter>
@@ -135,6 +140,20 @@ struct Screen {
             if (button->text() == toolbar()->breakdownSegmentedControl()->label(segment))
                 QTest::mouseClick(button, Qt::LeftButton);
     }
+    QString legendAmount(const QString& name) const {
+        const int row = legendRow(name);
+        return row < 0 ? QString()
+                       : screen()
+                             ->legendModel()
+                             ->index(row)
+                             .data(BreakdownLegendModel::AmountTextRole)
+                             .toString();
+    }
+    QString selectedLegendName() const {
+        const QModelIndexList selected = legend()->selectionModel()->selectedIndexes();
+        return selected.size() == 1 ? screen()->legendModel()->entryAt(selected.first().row()).name
+                                    : QString();
+    }
     QAction* menuItem(const QString& year, const QString& title) {
         for (QAction* action : toolbar()->breakdownDatePicker()->menu()->actions())
             if (action->text() == year && action->menu())
@@ -161,6 +180,8 @@ private slots:
     void printsByGroupToPdf();
     void exportsTheShownSide();
     void anEditInThePaneKeepsTheScreenAsItIs();
+    void anEditInThePaneUpdatesEveryFigure();
+    void escapeClosesThePaneOfAnyEntry();
 };
 
 void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
@@ -416,6 +437,103 @@ void tst_BreakdownScreen::anEditInThePaneKeepsTheScreenAsItIs() {
     CoreDataController::postRefreshViewsNotification(&s);
     QVERIFY(s.controller().showingExpense());
     QVERIFY(!s.controller().isShowingTransactions());
+    QVERIFY(!s.screen()->transactionsPane()->isVisible());
+}
+
+// The case: inside a group, a category's pane, one amount changed in the pane's own editor. The
+// legend, the drill-down header, the side control and the pane all show the saved amount, and the period,
+// side, group and pane stay where the person left them.
+void tst_BreakdownScreen::anEditInThePaneUpdatesEveryFigure() {
+    Screen s;
+    s.openBreakdown();
+    s.profile.window()->activateWindow();
+    s.clickLegend(QStringLiteral("Home"));
+    s.clickLegend(QStringLiteral("Rent"));
+    QVERIFY(s.screen()->transactionsPane()->isVisible());
+    TransactionsTableView* pane = s.screen()->transactionsView();
+    TransactionListModel* rows = pane->controller().model();
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(s.legendAmount(QStringLiteral("Rent")), QStringLiteral("-$900.00"));
+
+    const QModelIndex amountCell = rows->index(0, TransactionListModel::AmountColumn);
+    QTest::mouseDClick(pane->table()->viewport(), Qt::LeftButton, {},
+                       pane->table()->visualRect(rows->index(0, TransactionListModel::DateColumn)).center());
+    QVERIFY(pane->controller().editPanelIsOpen());
+    AmountField* amount = pane->editor()->currencyField()->amountField();
+    amount->setFocus(Qt::TabFocusReason);
+    amount->selectAll();
+    QTest::keyClicks(amount, "-950");
+    QTest::keyClick(amount, Qt::Key_Return);
+    QVERIFY(!pane->controller().editPanelIsOpen());
+
+    QCOMPARE(amountCell.data().toString(), QStringLiteral("-$950.00"));
+    QCOMPARE(s.legendAmount(QStringLiteral("Rent")), QStringLiteral("-$950.00"));
+    QCOMPARE(s.screen()->drillDownHeader()->text(), QStringLiteral("Home (51% of total)"));
+    QCOMPARE(s.toolbar()->breakdownSegmentedControl()->label(0), QStringLiteral("Expense: -$2,050.00"));
+    QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("March, 2024"));
+    QVERIFY(s.screen()->transactionsPane()->isVisible());
+    QCOMPARE(s.screen()->transactionsPaneTitle()->text(), QStringLiteral("Rent"));
+    QCOMPARE(s.selectedLegendName(), QStringLiteral("Rent"));
+    screenshot(s.profile.window(), QStringLiteral("breakdown-pane-after-edit"));
+
+    // Closing the pane and going back to the top level shows the same saved figures.
+    QTest::keyClick(s.legend(), Qt::Key_Escape);
+    QVERIFY(!s.screen()->transactionsPane()->isVisible());
+    QTest::mouseClick(s.screen()->drillDownHeader(), Qt::LeftButton);
+    QCOMPARE(s.legendAmount(QStringLiteral("Home")), QStringLiteral("-$1,050.00"));
+    QCOMPARE(s.toolbar()->breakdownSegmentedControl()->label(0), QStringLiteral("Expense: -$2,050.00"));
+
+    // A change made elsewhere while the pane is open reaches the pane's list as well.
+    s.clickLegend(QStringLiteral("Food"));
+    QCOMPARE(rows->rowCount(), 2);
+    s.add(2024, 3, 20, "-30", "Food");
+    s.profile.app().save();
+    QCOMPARE(rows->rowCount(), 3);
+    QCOMPARE(s.legendAmount(QStringLiteral("Food")), QStringLiteral("-$450.00"));
+    QCOMPARE(s.selectedLegendName(), QStringLiteral("Food"));
+    // A category that goes closes its pane.
+    s.context->deleteObject(s.category("Food"));
+    s.profile.app().save();
+    QVERIFY(!s.screen()->transactionsPane()->isVisible());
+    QCOMPARE(s.legendRow(QStringLiteral("Food")), -1);
+}
+
+// Every pane, "Uncategorized" too, names what it lists and closes with Escape from the legend or the list;
+// Escape in the pane's editor only ends the edit.
+void tst_BreakdownScreen::escapeClosesThePaneOfAnyEntry() {
+    Screen s;
+    s.openBreakdown();
+    s.profile.window()->activateWindow();
+    s.clickLegend(QStringLiteral("Uncategorized"));
+    QVERIFY(s.screen()->transactionsPane()->isVisible());
+    QCOMPARE(s.screen()->transactionsPaneTitle()->text(), QStringLiteral("Uncategorized"));
+    screenshot(s.profile.window(), QStringLiteral("breakdown-pane-uncategorized"));
+    QTest::keyClick(s.legend(), Qt::Key_Escape);
+    QVERIFY(!s.screen()->transactionsPane()->isVisible());
+    QVERIFY(!s.controller().isShowingTransactions());
+    QVERIFY(s.legend()->selectionModel()->selectedIndexes().isEmpty());
+
+    s.clickLegend(QStringLiteral("Food"));
+    QCOMPARE(s.screen()->transactionsPaneTitle()->text(), s.category("Food")->nameWithEmoji());
+    TransactionsTableView* pane = s.screen()->transactionsView();
+    QTest::mouseDClick(
+        pane->table()->viewport(), Qt::LeftButton, {},
+        pane->table()
+            ->visualRect(pane->controller().model()->index(0, TransactionListModel::DateColumn))
+            .center());
+    QVERIFY(pane->controller().editPanelIsOpen());
+    QTest::keyClick(pane->editor()->titleField(), Qt::Key_Escape);
+    QVERIFY(!pane->controller().editPanelIsOpen());
+    QVERIFY(s.screen()->transactionsPane()->isVisible());
+    QTest::keyClick(pane->table(), Qt::Key_Escape);
+    QVERIFY(!s.screen()->transactionsPane()->isVisible());
+
+    // The pane's close button does the same.
+    s.clickLegend(QStringLiteral("Uncategorized"));
+    auto* close =
+        s.screen()->transactionsPane()->findChild<QToolButton*>(QStringLiteral("breakdownPaneClose"));
+    QVERIFY(close && close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(!s.screen()->transactionsPane()->isVisible());
 }
 
