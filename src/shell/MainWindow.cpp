@@ -16,6 +16,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QTimer>
+
+#include <algorithm>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::Application>()) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -46,6 +49,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     ui_->splitView->setStretchFactor(0, 0);
     ui_->splitView->setStretchFactor(1, 1);
     ui_->splitView->setSizes({kDefaultSidebarWidth, 1100 - kDefaultSidebarWidth});
+    // Only a drag of the divider moves it this way; the width fitted to the rows never counts as chosen.
+    connect(ui_->splitView, &QSplitter::splitterMoved, this,
+            [this] { UserDefaults::standard().setObject(sidebarWidth(), kChosenSidebarWidthKey); });
+    connect(sourceList_, &SourceList::contentWidthMayHaveChanged, this, [this] {
+        if (!sidebarFitPending_) {
+            sidebarFitPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                sidebarFitPending_ = false;
+                fitSidebar();
+            });
+        }
+    });
 
     toolbar_ = new MainToolbar(this);
     addToolBar(Qt::TopToolBarArea, toolbar_);
@@ -223,6 +238,18 @@ int MainWindow::sidebarWidth() const {
     return ui_->sidebarView->width();
 }
 
+void MainWindow::fitSidebar() {
+    const int chosen = UserDefaults::standard().objectForKey(kChosenSidebarWidthKey).toInt();
+    const int wanted = chosen > 0 ? chosen
+                                  : std::clamp(sourceList_->widthToShowAll(), kDefaultSidebarWidth,
+                                               kMaximumFittedSidebarWidth);
+    QList<int> sizes = ui_->splitView->sizes();
+    if (sizes.size() != 2 || sizes[0] == wanted)
+        return;
+    const int total = sizes[0] + sizes[1];
+    ui_->splitView->setSizes({wanted, std::max(total - wanted, kMinimumPaneWidth)});
+}
+
 void MainWindow::updateLeftSpace() {
     toolbar_->setSidebarWidth(sidebarWidth() + ui_->splitView->handleWidth());
 }
@@ -232,16 +259,13 @@ void MainWindow::restoreWindowState() {
     const QByteArray geometry = defaults.objectForKey(kGeometryKey).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
-    const QByteArray splitter = defaults.objectForKey(kSplitterKey).toByteArray();
-    if (!splitter.isEmpty())
-        ui_->splitView->restoreState(splitter);
+    fitSidebar();
     updateLeftSpace();
 }
 
 void MainWindow::saveWindowState() const {
     UserDefaults& defaults = UserDefaults::standard();
     defaults.setObject(saveGeometry(), kGeometryKey);
-    defaults.setObject(ui_->splitView->saveState(), kSplitterKey);
     defaults.synchronize();
 }
 

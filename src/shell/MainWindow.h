@@ -28,8 +28,11 @@ public:
     // The sidebar and the right pane each keep at least this width.
     static constexpr int kMinimumPaneWidth = 120;
     static constexpr int kDefaultSidebarWidth = 220;
+    // The widest the sidebar grows to show its rows whole; a person may drag it wider.
+    static constexpr int kMaximumFittedSidebarWidth = 360;
     static inline const QString kGeometryKey = QStringLiteral("DLMainWindowGeometry");
-    static inline const QString kSplitterKey = QStringLiteral("DLMainWindowSplitterState");
+    // The sidebar width the person chose by dragging the divider; none while the width follows the rows.
+    static inline const QString kChosenSidebarWidthKey = QStringLiteral("DLChosenSidebarWidth");
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -48,6 +51,8 @@ public:
     QWidget* sidebarView() const;
     SourceList* sourceList() const { return sourceList_; }
     int sidebarWidth() const;
+    // The width the person chose, or else the rows' width within the default and the bound.
+    void fitSidebar();
     // The add button under the sidebar and the menu it pops up (what to add: filled by the commands).
     FlatButton* sidebarAddButton() const { return sidebarAddButton_; }
     QMenu* addMenu() const { return addMenu_; }
@@ -90,6 +95,7 @@ private:
     FlatButton* sidebarAddButton_ = nullptr;
     QMenu* addMenu_ = nullptr;
     QWidget* stash_ = nullptr; // keeps the screens that are not shown
+    bool sidebarFitPending_ = false;
     QPointer<QWidget> current_;
     QPointer<EmptyView> emptyView_;
     QHash<QString, QAction*> actions_;

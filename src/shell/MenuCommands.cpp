@@ -294,8 +294,9 @@ void MenuCommands::deleteBudget() {
     const SidebarItem selected = app_.selectedSourceListItem();
     if (selected.kind != SidebarItem::Kind::Budget)
         return;
+    // The deletion is one undo step, so the alert says how to take it back.
     const AlertRequest request{QStringLiteral("Are you sure you want to delete this budget?"),
-                               QStringLiteral("This action cannot be undone."),
+                               QStringLiteral("You can bring it back with Undo in the Edit menu."),
                                {QStringLiteral("Delete"), Alerts::kCancel},
                                0,
                                false};

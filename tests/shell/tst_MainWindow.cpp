@@ -390,8 +390,12 @@ private slots:
                             handle->mapFrom(split, QPoint(split->width() - 10, middle)));
         QCOMPARE(split->sizes().value(1), MainWindow::kMinimumPaneWidth);
 
-        split->setSizes({260, 740});
-        window->close(); // the window keeps its layout when it closes
+        // The width the person drags to is the one the next launch shows.
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, middle));
+        QTest::mouseMove(handle, handle->mapFrom(split, QPoint(262, middle)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(split, QPoint(262, middle)));
+        QCOMPARE(window->sidebarWidth(), 260);
+        window->close(); // the window keeps its size when it closes
         profile.end();
         profile.launch();
         QTRY_VERIFY(profile.mainWindowShown());

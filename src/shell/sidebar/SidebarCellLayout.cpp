@@ -75,3 +75,14 @@ SidebarCellLayout SidebarCellLayout::compute(const QRect& rect, SidebarNode::Kin
     layout.titleRect = QRect(titleLeft, rect.top(), std::max(0, right - titleLeft + 1), rect.height());
     return layout;
 }
+
+int SidebarCellLayout::widthToShow(SidebarNode::Kind kind, const QString& title, const QString& trailing,
+                                   const QFontMetrics& metrics, const QFontMetrics& badgeMetrics) {
+    if (kind == Kind::SpacerTop || kind == Kind::SpacerBottom)
+        return 0;
+    // In a row wide enough, all that is not the title's room is fixed; the title then needs its advance and
+    // a pixel or two, since the whole-pixel advance may be short of the one that eliding measures.
+    const QRect wide(0, 0, 10000, kRowHeight);
+    const SidebarCellLayout layout = compute(wide, kind, trailing, metrics, badgeMetrics);
+    return wide.width() - layout.titleRect.width() + metrics.horizontalAdvance(title) + 2;
+}

@@ -27,6 +27,9 @@ struct SidebarCellLayout {
 
     static int heightFor(SidebarNode::Kind kind);
     // `trailing` is the balance, the badge's number or the toggle's title, as the row shows it.
+    // The narrowest row in which the title and the trailing text show whole.
+    static int widthToShow(SidebarNode::Kind kind, const QString& title, const QString& trailing,
+                           const QFontMetrics& metrics, const QFontMetrics& badgeMetrics);
     static SidebarCellLayout compute(const QRect& rect, SidebarNode::Kind kind, const QString& trailing,
                                      const QFontMetrics& metrics, const QFontMetrics& badgeMetrics);
 };

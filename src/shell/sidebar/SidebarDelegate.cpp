@@ -92,6 +92,13 @@ SidebarCellLayout SidebarDelegate::layoutFor(const QStyleOptionViewItem& option,
                                       QFontMetrics(badgeFont(option.font)));
 }
 
+int SidebarDelegate::widthToShow(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const Kind kind = kindOf(index);
+    const QFont font = kind <= Kind::SupportUsGroup ? headerFont(option.font) : option.font;
+    return SidebarCellLayout::widthToShow(kind, index.data().toString(), trailingText(index, kind),
+                                          QFontMetrics(font), QFontMetrics(badgeFont(option.font)));
+}
+
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const Kind kind = kindOf(index);
     const QFontMetrics metrics(option.font);

@@ -24,6 +24,8 @@ public:
 
     static QString iconNameFor(SidebarNode::Kind kind, const QString& accountType);
     SidebarCellLayout layoutFor(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The width in which the row shows its title and balance or badge whole.
+    int widthToShow(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 signals:
     void toggleInactiveAccountsClicked();

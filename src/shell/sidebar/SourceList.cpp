@@ -57,9 +57,31 @@ void SourceList::setSidebarModel(SidebarModel* model) {
             expandAll();
     });
     connect(model, &SidebarModel::reloaded, this, [this] { afterReload(); });
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, signal, this, &SourceList::contentWidthMayHaveChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, &SourceList::contentWidthMayHaveChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &SourceList::contentWidthMayHaveChanged);
+    connect(model, &SidebarModel::reloaded, this, &SourceList::contentWidthMayHaveChanged);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionDidChange(); });
     connect(delegate_, &SidebarDelegate::toggleInactiveAccountsClicked, model,
             [model] { model->setShowsInactiveAccounts(!model->showsInactiveAccounts()); });
+}
+
+int SourceList::widthToShowAll() const {
+    if (!model_)
+        return 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    const std::function<void(const QModelIndex&)> visit = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model_->rowCount(parent); ++row) {
+            const QModelIndex index = model_->index(row, 0, parent);
+            widest = std::max(widest, delegate_->widthToShow(option, index));
+            visit(index);
+        }
+    };
+    visit(QModelIndex());
+    return widest + 2 * frameWidth();
 }
 
 const SidebarNode* SourceList::selectedNode() const {

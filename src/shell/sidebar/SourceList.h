@@ -28,6 +28,8 @@ public:
     // controller that ties the sidebar to the application, and selects nothing yet.
     void setContext(ObjectContext* context);
     void setSidebarModel(SidebarModel* model);
+    // The width that shows every row's title and balance whole, frame included.
+    int widthToShowAll() const;
     SourceListController* controller() const { return controller_; }
     SidebarModel* sidebarModel() const { return model_; }
     SidebarDelegate* sidebarDelegate() const { return delegate_; }
@@ -53,6 +55,8 @@ public:
     void setContextActions(ContextActions actions) { contextActions_ = std::move(actions); }
 
 signals:
+    // Rows came, went or changed their text: the width that shows them all may be another.
+    void contentWidthMayHaveChanged();
     // The person (or selectItem) chose a row that stands for a screen.
     void nodeSelected(const SidebarNode& node);
     void selectionChangedTo(const SidebarItem& item);

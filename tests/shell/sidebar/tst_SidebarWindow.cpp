@@ -12,12 +12,14 @@
 #include "platform/data/ObjectContext.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
+#include "shell/MainWindow.h"
 #include "shell/MenuCommands.h"
 #include "shell/MenuValidator.h"
 #include "shell/WebAddresses.h"
 #include "shell/preferences/PreferencesWindow.h"
 #include "shell/sidebar/BudgetBadgeCounter.h"
 #include "shell/sidebar/LauncherBadge.h"
+#include "shell/sidebar/SidebarDelegate.h"
 #include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
 #include "shell/sidebar/SourceListController.h"
@@ -26,6 +28,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMimeData>
+#include <QSplitter>
 #include <QtTest>
 
 using namespace shelltest;
@@ -450,11 +453,67 @@ private slots:
         window.router().action("deleteBudget")->trigger();
         const AlertRequest asked = window.profile.alerts.last();
         QCOMPARE(asked.messageText, QStringLiteral("Are you sure you want to delete this budget?"));
-        QCOMPARE(asked.informativeText, QStringLiteral("This action cannot be undone."));
+        QCOMPARE(asked.informativeText, QStringLiteral("You can bring it back with Undo in the Edit menu."));
         QCOMPARE(asked.buttons, (QStringList{"Delete", "Cancel"}));
         QCOMPARE(Budget::countInContext(*window.app().managedObjectContext()), 0);
         QVERIFY(!window.model()->indexOf(Kind::BudgetsGroup).isValid());
         QCOMPARE(window.list()->selectedSourceListItem().kind, SidebarItem::Kind::AllAccounts);
+        // What the alert says holds: the Edit menu's Undo brings the budget back.
+        QAction* undo = window.profile.window()->menuAction(QStringLiteral("undo"));
+        window.router().validator().validateAll();
+        QVERIFY(undo->isEnabled());
+        undo->trigger();
+        QCOMPARE(Budget::countInContext(*window.app().managedObjectContext()), 1);
+        QTRY_VERIFY(window.model()->indexOf(Kind::BudgetsGroup).isValid());
+    }
+
+    // Long names and balances show whole: the sidebar takes the width of its widest row, up to a bound;
+    // a width the person drags to is kept over the rows' width and across launches.
+    void theSidebarFitsItsRowsAndKeepsAChosenWidth() {
+        Window window;
+        MainWindow* main = window.profile.window();
+        main->resize(1400, 800);
+        const int before = main->sidebarWidth();
+        Account* mainChecking = window.account("Main Checking Account", "checking", "USD", "1234567.89");
+        window.app().save();
+        QTRY_VERIFY(main->sidebarWidth() > before);
+        // The row as painted: its title's rectangle holds the whole title beside the balance.
+        const auto shownWhole = [&] {
+            auto* delegate = qobject_cast<SidebarDelegate*>(window.list()->itemDelegate());
+            const QModelIndex row = window.model()->indexOf(Kind::Account, mainChecking->objectID());
+            QStyleOptionViewItem option;
+            option.initFrom(window.list()->viewport());
+            option.rect = window.list()->visualRect(row);
+            const SidebarCellLayout layout = delegate->layoutFor(option, row);
+            return !row.data(SidebarModel::BalanceTextRole).toString().isEmpty() &&
+                   option.fontMetrics.elidedText(row.data().toString(), Qt::ElideRight,
+                                                 layout.titleRect.width()) == row.data().toString();
+        };
+        QTRY_VERIFY(shownWhole());
+        QVERIFY(window.list()->widthToShowAll() <= main->sidebarWidth());
+        screenshot(main, QStringLiteral("sidebar-fitted-width"));
+
+        window.account(QString(120, u'W').toUtf8().constData(), "checking", "USD", "1");
+        window.app().save();
+        QTRY_COMPARE(main->sidebarWidth(), MainWindow::kMaximumFittedSidebarWidth);
+
+        // The person drags the divider to 300 points.
+        QSplitter* split = main->splitView();
+        QSplitterHandle* handle = split->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip - QPoint(main->sidebarWidth() - 300, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(main->sidebarWidth() - 300, 0));
+        QTRY_COMPARE(main->sidebarWidth(), 300);
+        window.account("Another long account name to show", "checking", "USD", "1");
+        window.app().save();
+        QCoreApplication::processEvents();
+        QCOMPARE(main->sidebarWidth(), 300);
+
+        window.profile.end();
+        window.profile.launch();
+        QTRY_VERIFY(window.profile.mainWindowShown());
+        QCOMPARE(window.profile.window()->sidebarWidth(), 300);
     }
 
     void resetAsksTwiceWithCancelFirst_data() {
