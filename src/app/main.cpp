@@ -3,8 +3,18 @@
 #include "shell/controls/NamedImages.h"
 
 #include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // Before the application object, which would need a display.
+    if (Launcher::asksForHelp(argc, argv)) {
+        const QString program =
+            argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("tovalinder");
+        std::fputs(Launcher::usage(program).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovalinder"));
     QApplication::setOrganizationName(QStringLiteral("Tovalinder"));

@@ -19,6 +19,27 @@ QStringList Launcher::addressesIn(const QStringList& arguments) {
     return addresses;
 }
 
+bool Launcher::asksForHelp(int argc, const char* const* argv) {
+    for (int index = 1; index < argc; ++index) {
+        const QByteArrayView argument(argv[index]);
+        if (argument == "--help" || argument == "-h")
+            return true;
+    }
+    return false;
+}
+
+QString Launcher::usage(const QString& programName) {
+    return QStringLiteral("Usage: %1 [ducatel3://finish-upgrade-to-ducatel3/...]\n"
+                          "\n"
+                          "Starts Tovalinder, or brings the window of the copy already running forward.\n"
+                          "The one argument it takes is the address with which the earlier version hands\n"
+                          "over its data; Tovalinder asks before it imports it. Nothing else on the command\n"
+                          "line names a file or a database.\n"
+                          "\n"
+                          "  -h, --help  Show this help and exit.\n")
+        .arg(programName);
+}
+
 Launcher::Launcher(const QStringList& arguments, QString socketPath, QObject* parent)
     : QObject(parent), addresses_(addressesIn(arguments)) {
     if (socketPath.isEmpty())

@@ -20,6 +20,9 @@ class Launcher : public QObject {
 public:
     // The "ducatel3:" addresses among the arguments (the program's own path first, as Qt gives them).
     static QStringList addressesIn(const QStringList& arguments);
+    // "--help" or "-h" among the arguments: the usage is printed and the program ends before any window.
+    static bool asksForHelp(int argc, const char* const* argv);
+    static QString usage(const QString& programName);
 
     // An empty socket path means the one of the application's folder.
     explicit Launcher(const QStringList& arguments, QString socketPath = QString(),

@@ -161,6 +161,36 @@ private slots:
         QCOMPARE(first.exitCode(), 0);
         QVERIFY(QDir(root.filePath("runtime")).entryList({"tovalinder-*.socket"}, QDir::System).isEmpty());
     }
+
+    // "--help" prints the usage with the one argument the program takes and ends at once, before anything
+    // needs a display (none is given here) and before any running copy is looked for or any file made.
+    void helpPrintsTheUsageAndStartsNothing_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("long") << QStringLiteral("--help");
+        QTest::newRow("short") << QStringLiteral("-h");
+    }
+    void helpPrintsTheUsageAndStartsNothing() {
+        QFETCH(QString, option);
+        QTemporaryDir root;
+        QProcessEnvironment environment = profileEnvironment(root.path());
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        QProcess help;
+        help.setProcessEnvironment(environment);
+        help.start(TOVALINDER_APP_BINARY, {option});
+        QVERIFY(help.waitForFinished(30000));
+        QCOMPARE(help.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(help.exitCode(), 0);
+        const QString printed = QString::fromLocal8Bit(help.readAllStandardOutput());
+        QVERIFY2(
+            printed.startsWith(QStringLiteral("Usage: tovalinder [ducatel3://finish-upgrade-to-ducatel3/")),
+            qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("-h, --help")));
+        QVERIFY(help.readAllStandardError().isEmpty());
+        QVERIFY(
+            QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
 };
 
 QTEST_MAIN(TestSingleInstance)
