@@ -2,14 +2,15 @@
 
 #include "ui_WelcomeWindow.h"
 
-#include "platform/analytics/Analytics.h"
 #include "model/ApplicationPassword.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
+#include "shell/SharedFolderChooser.h"
 #include "shell/ShellServices.h"
 #include "shell/WelcomeWindow.h"
 #include "store/CoreDataController.h"
@@ -99,6 +100,8 @@ void WelcomeController::showWindow() {
         ui.firstButton->setDefault(true);
         for (QPushButton* button : {ui.firstButton, ui.secondButton, ui.thirdButton})
             connect(button, &QPushButton::clicked, this, [this, button] { buttonAction(button); });
+        connect(ui.chooseSharedFolderButton, &QPushButton::clicked, this,
+                &WelcomeController::chooseSharedFolder);
         connect(window_.get(), &WelcomeWindow::closedByPerson, this, &WelcomeController::quitBeforeStart);
     }
     window_->show();
@@ -115,6 +118,8 @@ void WelcomeController::detectICloudData() {
     showWindow();
     show(window_->ui().probingView);
     const int limit = probeTimeLimitForTesting > 0 ? probeTimeLimitForTesting : kCloudProbeTimeLimitMs;
+    if (probeLimit_)
+        probeLimit_->deleteLater();
     probeLimit_ = new QTimer(this);
     probeLimit_->setSingleShot(true);
     connect(probeLimit_, &QTimer::timeout, this, &WelcomeController::showSetupOptions);
@@ -122,14 +127,28 @@ void WelcomeController::detectICloudData() {
     iCloudError_ = timeoutError();
     AppController::mixpanelTrack(QStringLiteral("Detecting iCloud"));
     QPointer<WelcomeController> self(this);
-    appController_->coreDataController().hasDataOniCloud([self](bool found, std::optional<Error> error) {
-        if (!self || !self->isCheckingiCloud_)
-            return; // the minute has passed: the choice stands as shown
-        self->iCloudError_ = error;
-        if (!error && found)
-            self->iCloudDetected_ = true;
-        self->showSetupOptions();
-    });
+    const int probe = ++probe_;
+    appController_->coreDataController().hasDataOniCloud(
+        [self, probe](bool found, std::optional<Error> error) {
+            if (!self || !self->isCheckingiCloud_ || probe != self->probe_)
+                return; // the minute has passed: the choice stands as shown
+            self->iCloudError_ = error;
+            if (!error && found)
+                self->iCloudDetected_ = true;
+            self->showSetupOptions();
+        });
+}
+
+void WelcomeController::chooseSharedFolder() {
+    if (started_ || isCheckingiCloud_)
+        return;
+    const QString current =
+        UserDefaults::standard().objectForKey(CoreDataController::kSyncFolderKey).toString();
+    if (!SharedFolderChooser::choose(current, window_.get()))
+        return;
+    isCheckingiCloud_ = true;
+    iCloudDetected_ = false;
+    detectICloudData();
 }
 
 void WelcomeController::showSetupOptions() {
@@ -149,6 +168,7 @@ void WelcomeController::layOutSetupOptions() {
         button->setMinimumWidth(kButtonWidth);
         button->show();
     };
+    ui.chooseSharedFolderButton->setVisible(!iCloudDetected_);
     if (iCloudDetected_) {
         setUp(ui.firstButton, QStringLiteral("Sync with iCloud"), kSyncWithICloud);
         setUp(ui.secondButton, QStringLiteral("Start with a new database"), kNewDatabase);

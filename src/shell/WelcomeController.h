@@ -38,6 +38,8 @@ public:
     void awakeFromNib();
     static void registerUserDefaults();
     void detectICloudData();
+    // "Choose the shared folder…": the chosen folder is stored and probed as at start.
+    void chooseSharedFolder();
     void showSetupOptions();
     void buttonAction(QAbstractButton* sender);
     void setShouldTurnOniCloudOnStartup();
@@ -80,5 +82,7 @@ private:
     std::unique_ptr<AppController> appController_;
     std::unique_ptr<WelcomeWindow> window_;
     QPointer<QTimer> probeLimit_;
+    // Counts the probes, so that the answer of one given up on never stands for a later one.
+    int probe_ = 0;
     QMetaObject::Connection progressConnection_;
 };

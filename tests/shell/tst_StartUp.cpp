@@ -12,8 +12,10 @@
 #include "model/Global.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/plist/PropertyList.h"
+#include "platform/ui/FileDialogs.h"
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
+#include "shell/WelcomeWindow.h"
 #include "shell/sidebar/SourceList.h"
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseMetadata.h"
@@ -310,6 +312,62 @@ private slots:
         QVERIFY(categoryNames(*profile.app().managedObjectContext()).contains("Rent"));
         QVERIFY(profile.app().coreDataController().iCloudIsOn());
         QVERIFY(!profile.welcomeWindow()->isVisible());
+    }
+
+    // A second computer with nothing set yet: the first look finds nothing; the person names the shared
+    // folder from the first-run window, which looks there as at start and then offers the copy. What is no
+    // folder to write to is refused and the choice stays as it was.
+    void aSecondComputerChoosesTheSharedFolderAtFirstRun() {
+        Profile profile;
+        const QString shared = profile.folder("shared");
+        QDir().mkpath(shared);
+        publishCopy(profile, shared);
+        // A file where a folder is asked for (the tests may run with the rights to write anywhere).
+        const QString notAFolder = profile.folder("shared-file");
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QString answer = notAFolder;
+        QList<FileDialogRequest> asked;
+        profile.seams.setFileDialogAnswerer([&](const FileDialogRequest& request) {
+            asked.append(request);
+            return answer;
+        });
+        profile.launch();
+        QTRY_VERIFY(!profile.welcome().isCheckingiCloud());
+        QCOMPARE(titles(profile.visibleButtons()), QStringList{"Get Started"});
+        QPushButton* choose = profile.welcomeWindow()->chooseSharedFolderButton();
+        QVERIFY(choose->isVisible());
+        QCOMPARE(choose->text(), QStringLiteral("Choose the shared folder…"));
+        screenshot(profile.welcomeWindow(), "first-run-choose-folder");
+
+        QTest::mouseClick(choose, Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].kind, FileDialogRequest::Kind::Folder);
+        QCOMPARE(profile.alerts.size(), 1);
+        QCOMPARE(profile.alerts[0].messageText, QStringLiteral("This folder cannot be used for sync."));
+        QVERIFY(!profile.welcome().isCheckingiCloud());
+        QCOMPARE(profile.welcomeWindow()->currentView(), profile.welcomeWindow()->normalSetupView());
+        QVERIFY(
+            UserDefaults::standard().objectForKey(CoreDataController::kSyncFolderKey).toString().isEmpty());
+
+        answer = shared;
+        QTest::mouseClick(choose, Qt::LeftButton);
+        QCOMPARE(UserDefaults::standard().objectForKey(CoreDataController::kSyncFolderKey).toString(),
+                 QFileInfo(shared).canonicalFilePath());
+        QVERIFY(profile.welcome().isCheckingiCloud());
+        QVERIFY(profile.welcomeWindow()->currentView() != profile.welcomeWindow()->normalSetupView());
+        QTRY_VERIFY_WITH_TIMEOUT(!profile.welcome().isCheckingiCloud(), 20000);
+        QCOMPARE(titles(profile.visibleButtons()),
+                 (QStringList{"Sync with iCloud", "Start with a new database"}));
+        QCOMPARE(profile.welcomeWindow()->additionalInfoLabel()->text(),
+                 QStringLiteral("iCloud data has been found."));
+        QVERIFY(!choose->isVisible());
+
+        QTest::mouseClick(profile.visibleButton(0), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(profile.mainWindowShown(), 20000);
+        QVERIFY(categoryNames(*profile.app().managedObjectContext()).contains("Rent"));
+        QVERIFY(profile.app().coreDataController().iCloudIsOn());
     }
 
     void aFailedLoadOfTheSharedCopyReturnsToTheChoice() {

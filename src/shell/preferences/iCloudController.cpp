@@ -2,9 +2,9 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alerts.h"
-#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
+#include "shell/SharedFolderChooser.h"
 #include "shell/WebAddresses.h"
 #include "shell/controls/NamedImages.h"
 #include "shell/preferences/CloudDataSection.h"
@@ -15,7 +15,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -263,27 +262,8 @@ void iCloudController::showSharedFolder() {
 }
 
 bool iCloudController::chooseSharedFolder() {
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Folder;
-    request.title = QStringLiteral("Choose the Shared Folder");
-    request.directory = configuredFolder().isEmpty() ? QDir::homePath() : configuredFolder();
-    const QString chosen = FileDialogs::run(request, view_);
-    if (chosen.isEmpty())
+    if (!SharedFolderChooser::choose(configuredFolder(), view_))
         return false;
-    const QFileInfo info(chosen);
-    if (!info.isDir() || !info.isWritable()) {
-        Alerts::run({QStringLiteral("This folder cannot be used for sync."),
-                     QStringLiteral("Choose a folder that you can write to, kept in step between your "
-                                    "computers by your file-sync service."),
-                     {},
-                     0,
-                     false},
-                    view_);
-        return false;
-    }
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.setObject(info.canonicalFilePath(), CoreDataController::kSyncFolderKey);
-    defaults.synchronize();
     showSharedFolder();
     setAdvancedUIState();
     return true;
