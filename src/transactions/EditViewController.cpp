@@ -4,7 +4,6 @@
 #include "model/CategoryDL.h"
 #include "model/Transaction.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserLocale.h"
 #include "platform/ui/DLDatePicker.h"
 #include "shell/controls/TrendsDefines.h"
 #include "transactions/AmountField.h"
@@ -21,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -128,8 +126,6 @@ void EditViewController::buildFields() {
 
     connect(singleCategoryField_, &CategoryField::categoryChanged, this,
             [this] { currentCategory_ = singleCategoryField_->categoryValue(); });
-    connect(singleCategoryField_, &CategoryField::returnPressedInField, this,
-            [this] { disableSaveOnEnter_ = true; });
     connect(splitButton_, &QPushButton::clicked, this, &EditViewController::split);
     connect(currencyField_->amountField(), &AmountField::amountChanged, this,
             &EditViewController::amountChanged);
@@ -143,8 +139,12 @@ void EditViewController::buildFields() {
             hideAdvanced();
     });
     connect(undoMatchButton_, &QPushButton::clicked, this, [this] {
+        if (!transaction_)
+            return;
+        parentController_.undoMatch(transaction_);
+        // The open editor shows the transaction as it now is: no longer matched.
         if (transaction_)
-            parentController_.undoMatch(transaction_);
+            layOutBankRows();
     });
 }
 
@@ -153,7 +153,6 @@ void EditViewController::buildFields() {
 void EditViewController::setup(bool isAdd) {
     DL_ASSERT(transaction_ != nullptr, "the editor opens on a transaction");
     isAdd_ = isAdd;
-    disableSaveOnEnter_ = false;
     payeeCompleter_->reset();
     Transaction* t = transaction_;
 
@@ -172,7 +171,7 @@ void EditViewController::setup(bool isAdd) {
     layOutBankRows();
 
     showCurrency(t->account() ? t->account()->currencyCode() : QString());
-    showDatesInTheUsersFormat();
+    datePicker_->showInTheUsersFormat();
     datePicker_->setDateValue(t->date());
     checkNumberField_->setText(CheckNumberFormatter().stringForValue(t->checkNumber()));
     titleField_->setText(t->title());
@@ -255,17 +254,6 @@ void EditViewController::hideAdvanced() {
     disclosureButton_->setArrowType(Qt::RightArrow);
     advancedView_->hide();
     fitHeight();
-}
-
-// The day in the user's region's short form with the full year, as one types it there (3/10/2024,
-// 10.03.2024, 2024-03-10), rather than in the process's own locale.
-void EditViewController::showDatesInTheUsersFormat() {
-    const QLocale locale(UserLocale::currentIdentifier());
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    datePicker_->setLocale(locale);
-    datePicker_->setDisplayFormat(format);
 }
 
 void EditViewController::showCurrency(const QString& code) {
@@ -422,8 +410,11 @@ void EditViewController::writeFieldsToTransaction() {
 }
 
 void EditViewController::saveAndClose() {
-    if (std::exchange(disableSaveOnEnter_, false))
+    // A day typed but refused is never replaced by the one shown before.
+    if (!datePicker_->commitTypedText()) {
+        datePicker_->setFocus(Qt::OtherFocusReason);
         return;
+    }
     parentController_.closeEditPanelWriteChanges(true);
     TransactionListServices::shared().save();
     emit parentController_.focusRequested();
@@ -456,26 +447,49 @@ void EditViewController::keyPressEvent(QKeyEvent* event) {
 
 // ---- Layout ----
 
+// Tab follows the fields as they are drawn, left to right and row by row, and wraps within the panel.
 void EditViewController::setupKeyLoop() {
-    QList<QWidget*> chain{titleField_, currencyField_->amountField()};
+    keyLoop_ = {datePicker_->lineEdit(), checkNumberField_, titleField_, currencyField_->amountField()};
     if (isShowingSplits_) {
         for (SplitRowController* row : rows_) {
-            chain.append(row->categoryField()->lineEdit());
-            chain.append(row->currencyField()->amountField());
+            keyLoop_.append(row->categoryField()->lineEdit());
+            keyLoop_.append(row->currencyField()->amountField());
         }
     } else {
-        chain.append(singleCategoryField_->lineEdit());
+        keyLoop_.append(singleCategoryField_->lineEdit());
     }
-    chain.append({notesField_, datePicker_, checkNumberField_});
+    keyLoop_.append(notesField_);
     if (choosesAccount_)
-        chain.append(accountPopup_);
-    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i], chain[i + 1]);
+        keyLoop_.append(accountPopup_);
+    for (qsizetype i = 0; i + 1 < keyLoop_.size(); ++i)
+        QWidget::setTabOrder(keyLoop_[i], keyLoop_[i + 1]);
+}
+
+bool EditViewController::focusNextPrevChild(bool next) {
+    QWidget* focused = focusWidget();
+    const qsizetype at = keyLoop_.indexOf(focused);
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = keyLoop_.size();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget* candidate = keyLoop_[(at + (next ? step : count - step)) % count];
+        if (candidate && candidate->isVisibleTo(this) && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void EditViewController::fitHeight() {
-    if (QLayout* grid = layout())
+    // Inner layouts first (split lines just added or shown), so that the outer one measures what will be
+    // drawn now rather than what was laid out before.
+    for (QLayout* inner : findChildren<QLayout*>())
+        inner->invalidate();
+    if (QLayout* grid = layout()) {
+        grid->invalidate();
         grid->activate();
+    }
     const int height = sizeHint().height();
     if (height != this->height()) {
         resize(width(), height);
