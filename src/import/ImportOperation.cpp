@@ -161,8 +161,9 @@ DateOrder ImportOperation::guessDateOrder(const QStringList& dateStrings, bool s
     QVariantMap info{{QStringLiteral("sampleText"), sample(dateStrings.value(0))}};
     if (guess.order)
         info.insert(QStringLiteral("dateFormat"), dateOrderText(*guess.order));
-    // A guess that rests on counting alone may be wrong for every line: the person confirms it.
-    if (shouldAskForDateFormat || (guess.order && guess.countedOnly))
+    // When more than one order reads every date, any guess may be wrong for every line: the person
+    // chooses.
+    if (shouldAskForDateFormat || guess.ambiguous)
         throw DateFormatException(AskForDateFormat, info);
     if (!guess.order)
         throw DateFormatException(DateFormatCannotBeDetermined, info);
@@ -172,12 +173,11 @@ DateOrder ImportOperation::guessDateOrder(const QStringList& dateStrings, bool s
 std::optional<DateOrder> ImportOperation::dateOrderFor(const QList<const AccountLine*>& lines) const {
     if (userSelectedDateFormat_)
         return userSelectedDateFormat_;
+    // Every date counts: one late "13/01/2023" is what tells day first from month first.
     QStringList texts;
-    for (const AccountLine* line : lines) {
-        if (texts.size() == kDateSampleLimit)
-            break;
+    texts.reserve(lines.size());
+    for (const AccountLine* line : lines)
         texts.append(line->dateString.value_or(QString()));
-    }
     if (texts.isEmpty())
         return std::nullopt;
     return guessDateOrder(texts, shouldAskForDateFormat_);

@@ -1,6 +1,7 @@
 #include "import/ui/ImportController.h"
 
 #include "import/ActivityCleanup.h"
+#include "import/AmountParser.h"
 #include "import/ImportException.h"
 #include "import/QIFReader.h"
 #include "import/ui/ImportAlerts.h"
@@ -79,7 +80,8 @@ void ImportController::readFile() {
     }
     // A large file takes longer than a frame to read: the window goes on painting and Cancel answers.
     reading_ = new BankFileReadOperation(
-        filename_, extension == QLatin1String("csv") ? account()->csvImportSettings() : QVariantMap());
+        filename_, extension == QLatin1String("csv") ? account()->csvImportSettings() : QVariantMap(),
+        AmountParser::currencyDecimals(account()->currencyCode()));
     connect(reading_, &BankFileReadOperation::finished, this, &ImportController::fileRead);
     showStartingUp();
     reading_->start();
@@ -269,6 +271,7 @@ void ImportController::continueFromAccountSelector(int recordIndex) {
 
 void ImportController::showCSVSetting(const CSVRows& rows) {
     csv_.setupWithRows(rows);
+    csv_.setCurrencyDecimals(AmountParser::currencyDecimals(account()->currencyCode()));
     show(View::CSVSettings, QStringLiteral("CSV Import Settings"));
 }
 

@@ -12,6 +12,7 @@
 #include "import/ui/ImportSheet.h"
 #include "import/ui/PopupHeaderView.h"
 #include "import/ui/ReconcileSheet.h"
+#include "model/CategoryDL.h"
 #include "shell/CommandRouter.h"
 #include "shell/MenuCommands.h"
 #include "shell/controls/ModalTitleView.h"
@@ -520,10 +521,21 @@ void tst_ImportScreens::anAccountsFileOfAnotherApplicationBecomesAccounts() {
              QStringLiteral("Month, Day, Year is the automatically determined date format."));
     QCOMPARE(sheet->dateFormatPopup()->currentText(), QStringLiteral("Month, Day, Year"));
     QCOMPARE(Account::countInContext(f.context()), accountsBefore);
+    const qint64 transactionsBefore = f.storedTransactions();
+    const qint64 categoriesBefore = CategoryDL::countInContext(f.context());
     QTest::keyClick(sheet->dateFormatPopup(), Qt::Key_Return);
     QTRY_VERIFY(!sheet->isVisible());
-    QVERIFY2(f.profile.alerts.isEmpty(), qPrintable(f.profile.alerts.value(0).informativeText));
-    QVERIFY(Account::countInContext(f.context()) > accountsBefore);
+    QCOMPARE(Account::countInContext(f.context()), accountsBefore + 2);
+    QCOMPARE(f.storedTransactions(), transactionsBefore + 3);
+    // The person is told what the import made.
+    QTRY_COMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText, QStringLiteral("The import is complete."));
+    QCOMPARE(f.profile.alerts.first().informativeText,
+             QStringLiteral("Imported 2 accounts, 3 transactions and %1.")
+                 .arg(CategoryDL::countInContext(f.context()) - categoriesBefore == 1
+                          ? QStringLiteral("1 new category")
+                          : QStringLiteral("%1 new categories")
+                                .arg(CategoryDL::countInContext(f.context()) - categoriesBefore)));
     // The sidebar shows the new accounts from the merged save.
     QTRY_VERIFY(!f.window()
                      ->sourceList()
