@@ -96,6 +96,8 @@ private:
                      qint64 total, bool recogniseOpeningBalance);
     Transaction* createTransaction(Run& run, const AccountLine& line);
     CategoryDL* categoryForName(Run& run, const std::optional<QString>& name);
+    // Finds or makes the transfer category before the first line, when a line needs it.
+    void prepareTransferCategory(Run& run, const QList<const AccountLine*>& lines);
     std::optional<DateOrder> dateOrderFor(const QList<const AccountLine*>& lines) const;
     void checkAbort() const;
     void reportProgress(qint64 value, qint64 maximum);

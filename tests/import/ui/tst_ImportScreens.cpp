@@ -203,6 +203,7 @@ private slots:
     void eachBankFixtureImportsOrSaysWhy_data();
     void eachBankFixtureImportsOrSaysWhy();
     void theSameFileTwiceAddsNothing();
+    void aStatementOfAnotherCurrencyOrAccountIsAskedAbout();
     void aFileOfTwoStatementsAsksWhichAccount();
     void csvColumnsAreMappedThroughTheHeaderAndRemembered();
     void aDateOrderFoundByCountingIsConfirmedFirst();
@@ -265,6 +266,12 @@ void tst_ImportScreens::eachBankFixtureImportsOrSaysWhy() {
     QFETCH(int, added);
     QFETCH(QString, alert);
     ImportWindow f;
+    // Files in euros go into the dollar account all the same.
+    f.profile.answer = [](const AlertRequest& request) {
+        return request.messageText == QStringLiteral("This file may belong to another account.")
+                   ? 0
+                   : request.defaultButton;
+    };
     f.openBankImport(QStringLiteral("Bank"), fixture(file));
     ImportSheet* sheet = f.sheet();
     // The questions a file may raise: the mapping of a CSV file, the order of its dates.
@@ -322,6 +329,46 @@ void tst_ImportScreens::theSameFileTwiceAddsNothing() {
     QVERIFY(f.sheet()->duplicateLabel()->isVisibleTo(f.sheet()));
     QCOMPARE(f.storedTransactions(), stored);
     QCOMPARE(f.bank()->balance(), test::dec("1237.50"));
+}
+
+// A CAD statement into a euro account, or another bank account's statement into an account that imported
+// one before: the person is told and chooses; Cancel, the default, imports nothing.
+void tst_ImportScreens::aStatementOfAnotherCurrencyOrAccountIsAskedAbout() {
+    ImportWindow f;
+    f.bank()->setCurrencyCode(QStringLiteral("EUR"));
+    f.openBankImport(QStringLiteral("Bank"), fixture("cad_checking.ofx"));
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("This file may belong to another account."));
+    QCOMPARE(f.profile.alerts.first().informativeText,
+             QStringLiteral(
+                 "Its amounts are in CAD, and \"Bank\" is an account in EUR: they would be stored as EUR "
+                 "without conversion. Import it into \"Bank\" all the same?"));
+    QCOMPARE(f.profile.alerts.first().buttons, (QStringList{"Import", "Cancel"}));
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+
+    f.profile.answer = [](const AlertRequest&) { return 0; };
+    f.openBankImport(QStringLiteral("Bank"), fixture("cad_checking.ofx"));
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(2));
+    QTest::mouseClick(f.sheet()->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.sheet()->isVisible());
+
+    // The same statement again is no question; another bank account's is, even in the account's currency.
+    f.profile.alerts.clear();
+    f.profile.answer = {};
+    f.openBankImport(QStringLiteral("Bank"), fixture("cad_checking.ofx"));
+    QCOMPARE(f.profile.alerts.size(), 1); // the currency still differs
+    f.bank()->setCurrencyCode(QStringLiteral("USD"));
+    f.profile.alerts.clear();
+    f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QVERIFY2(f.profile.alerts.first().informativeText.startsWith(
+                 QStringLiteral("It is the statement of Checking xxxx6789, and \"Bank\" last imported the "
+                                "statement of another bank account.")),
+             qPrintable(f.profile.alerts.first().informativeText));
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(2));
 }
 
 void tst_ImportScreens::aFileOfTwoStatementsAsksWhichAccount() {
