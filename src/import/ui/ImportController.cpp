@@ -197,6 +197,9 @@ void ImportController::finishMerge(const BankImportResult& result) {
                               .arg(importSummary_.matched);
     if (!statementKey_.isEmpty())
         rememberStatementAccount(*account(), statementKey_);
+    // An import cannot be undone, and what Undo held before it may touch lines the import has just
+    // matched or changed: nothing is offered that the person could not see being taken back.
+    context_.undoManager().removeAllActions();
     services_.save();
     activityDictionary_.reset();
     dateOrderConfirmed_ = false;

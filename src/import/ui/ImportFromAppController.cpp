@@ -188,6 +188,8 @@ void ImportFromAppController::finishSuccessfulImport(const ImportOperationResult
                               .arg(result.categoriesAdded.size());
     if (!targetAccountID_.isNull())
         services_.selectAccount(targetAccountID_);
+    // The import cannot be undone, and what Undo held before it would act on a store it has changed.
+    context_.undoManager().removeAllActions();
     services_.save();
     emit closed();
     if (createdNothing)

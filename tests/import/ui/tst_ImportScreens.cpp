@@ -93,6 +93,10 @@ public:
     qint64 transactionsIn(const Account* account) const {
         return account ? account->transactions().size() : -1;
     }
+    bool undoOffered() const {
+        QCoreApplication::processEvents();
+        return context().canUndo() && window()->menuAction(QStringLiteral("undo"))->isEnabled();
+    }
     qint64 storedTransactions() const {
         std::unique_ptr<ObjectContext> fresh = context().store().newContext();
         return Transaction::countInContext(*fresh);
@@ -312,7 +316,13 @@ void tst_ImportScreens::eachBankFixtureImportsOrSaysWhy() {
 
 void tst_ImportScreens::theSameFileTwiceAddsNothing() {
     ImportWindow f;
+    // An edit before the import is undoable until the import; after it Undo offers nothing.
+    f.bank()->setName(QStringLiteral("Bank"));
+    f.bank()->setStartBalance(test::dec("5"));
+    f.profile.app().save();
+    QVERIFY(f.undoOffered());
     f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    QVERIFY(!f.undoOffered());
     QCOMPARE(f.sheet()->summaryTitle()->text(), QStringLiteral("3 transactions were imported"));
     QCOMPARE(f.sheet()->newLabel()->text(), QStringLiteral("3 were new transactions"));
     QVERIFY(!f.sheet()->duplicateLabel()->isVisibleTo(f.sheet()));
@@ -576,6 +586,7 @@ void tst_ImportScreens::anAccountsFileOfAnotherApplicationBecomesAccounts() {
     QCOMPARE(f.storedTransactions(), transactionsBefore + 3);
     // The person is told what the import made.
     QTRY_COMPARE(f.profile.alerts.size(), 1);
+    QVERIFY(!f.undoOffered());
     QCOMPARE(f.profile.alerts.first().messageText, QStringLiteral("The import is complete."));
     QCOMPARE(f.profile.alerts.first().informativeText,
              QStringLiteral("Imported 2 accounts, 3 transactions and %1.")
