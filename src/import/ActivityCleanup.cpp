@@ -146,7 +146,7 @@ ActivityCleanup::dateOrderToConfirm(const ActivityDictionary& dictionary,
         for (const ActivityLine& line : *account.transactions)
             dateStrings.append(line.dateString.value_or(QString()));
         const DateOrderGuess guess = DateParser::guessDateOrderWithConfidence(dateStrings);
-        if (!guess.order || !guess.countedOnly)
+        if (!guess.order || !guess.ambiguous)
             return std::nullopt;
         return UnconfirmedDateOrder{*guess.order, ImportException::excerpt(dateStrings.first())};
     }

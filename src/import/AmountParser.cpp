@@ -4,6 +4,9 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 constexpr qsizetype kMostDigits = 34; // what an exact decimal holds
@@ -97,12 +100,13 @@ bool isInParentheses(const QString& text) {
 }
 
 // Whole digits and decimals, as ASCII, with the leading zeros of the one and the trailing zeros of the
-// other dropped; nothing when there are more than two decimals or more digits than a decimal holds.
-std::optional<Decimal> exactAmount(bool negative, QString whole, QString fraction, const char*& why) {
+// other dropped; nothing when there are more decimals than allowed or more digits than a decimal holds.
+std::optional<Decimal> exactAmount(bool negative, QString whole, QString fraction, const char*& why,
+                                   int mostDecimals = 2) {
     while (fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
-    if (fraction.size() > 2) {
-        why = "it has more than two decimals.";
+    if (fraction.size() > mostDecimals) {
+        why = mostDecimals == 2 ? "it has more than two decimals." : "it has more than three decimals.";
         return std::nullopt;
     }
     qsizetype leadingZeros = 0;
@@ -126,6 +130,10 @@ std::optional<Decimal> exactAmount(bool negative, QString whole, QString fractio
 } // namespace
 
 Decimal AmountParser::readAmount(const std::optional<QString>& text) {
+    return readAmount(text, Convention());
+}
+
+Decimal AmountParser::readAmount(const std::optional<QString>& text, const Convention& convention) {
     if (!text)
         throw DLParseException(QStringLiteral("Missing amount in record."));
     const QString& original = *text;
@@ -197,7 +205,12 @@ Decimal AmountParser::readAmount(const std::optional<QString>& text) {
         decimalAt = lastSeparator;
     } else if (lastSeparator >= 0) {
         const qsizetype after = number.size() - lastSeparator - 1;
-        if (after != 3)
+        const QChar mark = number[lastSeparator];
+        const bool once = number.count(mark) == 1;
+        const bool threeAreDecimals =
+            convention.threeDigitsAfterASeparatorAreDecimals &&
+            (convention.decimalSeparator.isNull() || convention.decimalSeparator == mark);
+        if (after != 3 || (once && threeAreDecimals))
             decimalAt = lastSeparator;
     }
     const QString groupsNotThousands = notParsedBecause("its digit groups are not thousands.");
@@ -230,10 +243,106 @@ Decimal AmountParser::readAmount(const std::optional<QString>& text) {
     }
 
     const char* why = nullptr;
-    std::optional<Decimal> amount = exactAmount(negative, wholeDigits, fraction, why);
+    std::optional<Decimal> amount =
+        exactAmount(negative, wholeDigits, fraction, why, convention.mostDecimals);
     if (!amount)
         refuse(original, number, notParsedBecause(why));
     return *amount;
+}
+
+int AmountParser::currencyDecimals(const QString& currencyCode) {
+    static const QStringList threeDecimals{
+        QStringLiteral("BHD"), QStringLiteral("IQD"), QStringLiteral("JOD"), QStringLiteral("KWD"),
+        QStringLiteral("LYD"), QStringLiteral("OMR"), QStringLiteral("TND")};
+    return threeDecimals.contains(currencyCode.trimmed().toUpper()) ? 3 : 2;
+}
+
+AmountParser::Convention AmountParser::readingForColumn(const QStringList& texts, int currencyDecimals) {
+    // What the column shows of each separator: index 0 the point, 1 the comma.
+    struct Seen {
+        QString asDecimal;  // a value where it can only be the decimal separator
+        QString asGrouping; // a value where it can only group thousands
+        bool beforeThreeDecimals = false;
+    };
+    std::array<Seen, 2> seen;
+    auto index = [](QChar mark) { return mark == QLatin1Char('.') ? 0 : 1; };
+    for (const QString& text : texts) {
+        // The separators of the number, each with the digits that follow it.
+        QList<std::pair<QChar, int>> marks;
+        bool wholeIsZero = true;
+        bool anyDigit = false;
+        for (QChar c : text) {
+            if (c.isDigit()) {
+                anyDigit = true;
+                if (marks.isEmpty())
+                    wholeIsZero = wholeIsZero && c.digitValue() == 0;
+                else
+                    ++marks.last().second;
+            } else if (isSeparator(c) && anyDigit) {
+                marks.append({c, 0});
+            }
+        }
+        while (!marks.isEmpty() && marks.last().second == 0)
+            marks.removeLast(); // "12." ends with a separator that says nothing
+        if (marks.isEmpty())
+            continue;
+        const QChar last = marks.last().first;
+        const int after = marks.last().second;
+        const qsizetype ofLastKind =
+            std::count_if(marks.cbegin(), marks.cend(), [&](const auto& mark) { return mark.first == last; });
+        const bool mixed = ofLastKind < marks.size();
+        const QString shown = ImportException::excerpt(text.trimmed());
+        auto decimal = [&](QChar mark, bool three) {
+            Seen& of = seen[size_t(index(mark))];
+            if (of.asDecimal.isEmpty())
+                of.asDecimal = shown;
+            of.beforeThreeDecimals = of.beforeThreeDecimals || three;
+        };
+        auto grouping = [&](QChar mark) {
+            Seen& of = seen[size_t(index(mark))];
+            if (of.asGrouping.isEmpty())
+                of.asGrouping = shown;
+        };
+        if (mixed) {
+            if (ofLastKind == 1)
+                decimal(last, after == 3);
+            for (const auto& mark : marks)
+                if (mark.first != last)
+                    grouping(mark.first);
+        } else if (ofLastKind > 1) {
+            grouping(last);
+        } else if (after != 3 || wholeIsZero) {
+            decimal(last, after == 3);
+        }
+    }
+    Convention convention;
+    convention.mostDecimals = std::max(2, currencyDecimals);
+    for (QChar mark : {QLatin1Char('.'), QLatin1Char(',')}) {
+        const Seen& of = seen[size_t(index(mark))];
+        if (!of.asDecimal.isEmpty() && !of.asGrouping.isEmpty())
+            throw DLParseException(
+                QStringLiteral("Amount could not be parsed: the amounts of this file use \"%1\" both as a "
+                               "decimal separator (\"%2\") and to group thousands (\"%3\").")
+                    .arg(mark, of.asDecimal, of.asGrouping));
+    }
+    std::optional<QChar> decimalMark;
+    for (QChar mark : {QLatin1Char('.'), QLatin1Char(',')})
+        if (!seen[size_t(index(mark))].asDecimal.isEmpty())
+            decimalMark = mark;
+    if (!decimalMark && currencyDecimals >= 3) {
+        // Nothing tells: the currency's own three decimals decide, for a separator the column never
+        // shows grouping.
+        for (QChar mark : {QLatin1Char('.'), QLatin1Char(',')})
+            if (seen[size_t(index(mark))].asGrouping.isEmpty() && !decimalMark)
+                decimalMark = mark;
+    }
+    if (decimalMark) {
+        convention.threeDigitsAfterASeparatorAreDecimals = true;
+        convention.decimalSeparator = *decimalMark;
+        if (seen[size_t(index(*decimalMark))].beforeThreeDecimals)
+            convention.mostDecimals = 3;
+    }
+    return convention;
 }
 
 std::optional<Decimal> AmountParser::readPlainAmount(const QString& text, QString& problem) {

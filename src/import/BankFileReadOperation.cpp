@@ -15,7 +15,7 @@ BankFileReadResult failed(const ImportException& exception) {
     return result;
 }
 
-BankFileReadResult readCSV(const QString& path, const QVariantMap& settings) {
+BankFileReadResult readCSV(const QString& path, const QVariantMap& settings, int currencyDecimals) {
     BankFileReadResult result;
     std::optional<CSVRows> rows = SimpleCSVParser::parseFile(path);
     if (!rows) {
@@ -24,7 +24,7 @@ BankFileReadResult readCSV(const QString& path, const QVariantMap& settings) {
     }
     if (!settings.isEmpty()) {
         try {
-            result.dictionary = CSVReader::readRows(*rows, settings);
+            result.dictionary = CSVReader::readRows(*rows, settings, currencyDecimals);
             result.outcome = BankFileReadResult::Outcome::Read;
             return result;
         } catch (const DLCSVParseException&) {
@@ -38,8 +38,8 @@ BankFileReadResult readCSV(const QString& path, const QVariantMap& settings) {
 
 } // namespace
 
-BankFileReadOperation::BankFileReadOperation(QString path, QVariantMap csvSettings)
-    : path_(std::move(path)), csvSettings_(std::move(csvSettings)) {}
+BankFileReadOperation::BankFileReadOperation(QString path, QVariantMap csvSettings, int currencyDecimals)
+    : path_(std::move(path)), csvSettings_(std::move(csvSettings)), currencyDecimals_(currencyDecimals) {}
 
 BankFileReadOperation::~BankFileReadOperation() {
     if (thread_) {
@@ -52,7 +52,7 @@ void BankFileReadOperation::start() {
     if (thread_)
         return;
     thread_ = QThread::create([this] {
-        BankFileReadResult result = read(path_, csvSettings_);
+        BankFileReadResult result = read(path_, csvSettings_, currencyDecimals_);
         QMetaObject::invokeMethod(
             this, [this, result = std::move(result)] { emit finished(result); }, Qt::QueuedConnection);
     });
@@ -69,11 +69,12 @@ void BankFileReadOperation::abandon() {
         deleteLater(); // a second request is harmless
 }
 
-BankFileReadResult BankFileReadOperation::read(const QString& path, const QVariantMap& csvSettings) {
+BankFileReadResult BankFileReadOperation::read(const QString& path, const QVariantMap& csvSettings,
+                                               int currencyDecimals) {
     const QString extension = QFileInfo(path).suffix().toLower();
     try {
         if (extension == QLatin1String("csv"))
-            return readCSV(path, csvSettings);
+            return readCSV(path, csvSettings, currencyDecimals);
         BankFileReadResult result;
         if (extension == QLatin1String("qif")) {
             ActivityDictionary read = QIFReader::parseFileForTransactions(path);

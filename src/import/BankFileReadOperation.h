@@ -38,7 +38,9 @@ struct BankFileReadResult {
 class BankFileReadOperation : public QObject {
     Q_OBJECT
 public:
-    BankFileReadOperation(QString path, QVariantMap csvSettings);
+    // `currencyDecimals`: those of the account's currency, which settle how a CSV file's amounts read
+    // when the file itself does not tell.
+    BankFileReadOperation(QString path, QVariantMap csvSettings, int currencyDecimals = 2);
     // Waits for a read under way.
     ~BankFileReadOperation() override;
 
@@ -47,7 +49,8 @@ public:
     void abandon();
 
     // The whole read on the calling thread (what start() runs).
-    static BankFileReadResult read(const QString& path, const QVariantMap& csvSettings);
+    static BankFileReadResult read(const QString& path, const QVariantMap& csvSettings,
+                                   int currencyDecimals = 2);
 
 signals:
     void finished(const BankFileReadResult& result);
@@ -55,5 +58,6 @@ signals:
 private:
     QString path_;
     QVariantMap csvSettings_;
+    int currencyDecimals_ = 2;
     QThread* thread_ = nullptr;
 };

@@ -23,12 +23,48 @@ bool isBlankRow(const QStringList& row) {
                        [](const QString& text) { return text.trimmed().isEmpty(); });
 }
 
-// The rows that give lines: after the header row, when there is one, and without blank rows.
+bool sameCells(const QStringList& row, const QStringList& header) {
+    if (row.size() != header.size())
+        return false;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        if (row[i].trimmed().compare(header[i].trimmed(), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+// The rows that give lines: after the header row, when there is one, and without blank rows or rows that
+// repeat the header (some banks end the file with it).
 template <typename Each> void eachLineRow(const CSVRows& rows, const QVariantMap& settings, Each each) {
-    const qsizetype first = option(settings, CSVHasHeaderKey) ? 1 : 0;
-    for (qsizetype i = first; i < rows.size(); ++i)
-        if (!isBlankRow(rows[i]))
+    const bool hasHeader = option(settings, CSVHasHeaderKey) && !rows.isEmpty();
+    for (qsizetype i = hasHeader ? 1 : 0; i < rows.size(); ++i)
+        if (!isBlankRow(rows[i]) && !(hasHeader && sameCells(rows[i], rows[0])))
             each(rows[i]);
+}
+
+// How this file writes its amounts, from every amount it holds. An unreadable column is refused with
+// the reason, as an unreadable amount is.
+AmountParser::Convention amountConvention(const CSVRows& rows, const QVariantMap& settings,
+                                          int currencyDecimals) {
+    const QVariantMap columns = mapping(settings);
+    QList<QVariant> amountColumns;
+    if (option(settings, CSVSeparateDepositWithdrawalKey))
+        amountColumns = {columns.value(CSVWithdrawal), columns.value(CSVDepositKey)};
+    else
+        amountColumns = {columns.value(CSVAmountKey)};
+    QStringList texts;
+    eachLineRow(rows, settings, [&](const QStringList& row) {
+        for (const QVariant& column : amountColumns) {
+            const qlonglong index = column.isValid() ? column.toLongLong() : 0;
+            if (index >= 0 && index < row.size())
+                texts.append(row[qsizetype(index)]);
+        }
+    });
+    try {
+        return AmountParser::readingForColumn(texts, currencyDecimals);
+    } catch (const DLParseException& exception) {
+        throw DLCSVParseException(DLCSVParseExceptionInvalidAmountFormat,
+                                  {{QStringLiteral("why"), exception.reason().value_or(QString())}});
+    }
 }
 
 } // namespace
@@ -64,7 +100,8 @@ QString CSVReader::dateStringFromRow(const QStringList& row, const QVariantMap& 
     return text;
 }
 
-Decimal CSVReader::amountFromRow(const QStringList& row, const QVariantMap& settings) {
+Decimal CSVReader::amountFromRow(const QStringList& row, const QVariantMap& settings,
+                                 const AmountParser::Convention& convention) {
     const QVariantMap columns = mapping(settings);
     QString amountText;
     if (option(settings, CSVSeparateDepositWithdrawalKey)) {
@@ -75,7 +112,7 @@ Decimal CSVReader::amountFromRow(const QStringList& row, const QVariantMap& sett
             std::optional<Decimal> value = Decimal::fromString(withdrawal.trimmed());
             if (!value) {
                 try {
-                    value = AmountParser::readAmount(withdrawal);
+                    value = AmountParser::readAmount(withdrawal, convention);
                 } catch (const DLParseException&) {
                 }
             }
@@ -92,7 +129,7 @@ Decimal CSVReader::amountFromRow(const QStringList& row, const QVariantMap& sett
     if (!looksLikeAmountString(amountText))
         throw DLCSVParseException(DLCSVParseExceptionInvalidAmountFormat, offending);
     try {
-        return AmountParser::readAmount(amountText);
+        return AmountParser::readAmount(amountText, convention);
     } catch (const DLParseException&) {
         throw DLCSVParseException(DLCSVParseExceptionInvalidAmountFormat, offending);
     }
@@ -120,7 +157,9 @@ std::optional<int64_t> CSVReader::checkNumberFromRow(const QStringList& row, con
     return number->toInt64();
 }
 
-ActivityDictionary CSVReader::readRows(const CSVRows& rows, const QVariantMap& settings) {
+ActivityDictionary CSVReader::readRows(const CSVRows& rows, const QVariantMap& settings,
+                                       int currencyDecimals) {
+    const AmountParser::Convention convention = amountConvention(rows, settings, currencyDecimals);
     ActivityDictionary result;
     result.format = QStringLiteral("csv");
     ActivityAccount account;
@@ -128,7 +167,7 @@ ActivityDictionary CSVReader::readRows(const CSVRows& rows, const QVariantMap& s
     eachLineRow(rows, settings, [&](const QStringList& row) {
         ActivityLine line;
         line.dateString = dateStringFromRow(row, settings);
-        line.amount = amountFromRow(row, settings);
+        line.amount = amountFromRow(row, settings, convention);
         line.name = payeeStringFromRow(row, settings);
         lines.append(std::move(line));
     });
@@ -136,12 +175,14 @@ ActivityDictionary CSVReader::readRows(const CSVRows& rows, const QVariantMap& s
     return result;
 }
 
-AccountDictionary CSVReader::accountDictionaryFromRows(const CSVRows& rows, const QVariantMap& settings) {
+AccountDictionary CSVReader::accountDictionaryFromRows(const CSVRows& rows, const QVariantMap& settings,
+                                                       int currencyDecimals) {
+    const AmountParser::Convention convention = amountConvention(rows, settings, currencyDecimals);
     AccountDictionary account;
     eachLineRow(rows, settings, [&](const QStringList& row) {
         AccountLine line;
         line.dateString = dateStringFromRow(row, settings);
-        line.amount = amountFromRow(row, settings);
+        line.amount = amountFromRow(row, settings, convention);
         line.payee = payeeStringFromRow(row, settings);
         line.memo = memoFromRow(row, settings);
         line.checkNumber = checkNumberFromRow(row, settings);

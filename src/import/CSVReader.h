@@ -2,6 +2,7 @@
 
 #include "import/AccountDictionary.h"
 #include "import/ActivityDictionary.h"
+#include "import/AmountParser.h"
 #include "import/SimpleCSVParser.h"
 
 #include <QVariant>
@@ -12,14 +13,19 @@
 // Turns CSV rows and the user's column mapping (the CSV import settings record) into an import record:
 // an activity dictionary for a bank import, an account dictionary for an import from another
 // application. Date texts stay unparsed; their order is settled later for the whole file.
-// The first failing row ends the reading with DLCSVParseException; nothing is returned.
+// The first failing row ends the reading with DLCSVParseException; nothing is returned. The amounts of a
+// file are read by one convention for the whole file, settled from all of them and, where they do not
+// tell, from the number of decimals of the account's currency.
 class CSVReader {
 public:
-    static ActivityDictionary readRows(const CSVRows& rows, const QVariantMap& settings);
-    static AccountDictionary accountDictionaryFromRows(const CSVRows& rows, const QVariantMap& settings);
+    static ActivityDictionary readRows(const CSVRows& rows, const QVariantMap& settings,
+                                       int currencyDecimals = 2);
+    static AccountDictionary accountDictionaryFromRows(const CSVRows& rows, const QVariantMap& settings,
+                                                       int currencyDecimals = 2);
 
     static QString dateStringFromRow(const QStringList& row, const QVariantMap& settings);
-    static Decimal amountFromRow(const QStringList& row, const QVariantMap& settings);
+    static Decimal amountFromRow(const QStringList& row, const QVariantMap& settings,
+                                 const AmountParser::Convention& convention = {});
     static std::optional<QString> payeeStringFromRow(const QStringList& row, const QVariantMap& settings);
     static std::optional<QString> memoFromRow(const QStringList& row, const QVariantMap& settings);
     static std::optional<QString> categoryFromRow(const QStringList& row, const QVariantMap& settings);

@@ -54,7 +54,7 @@ std::optional<DateOrder> dateOrderFromText(const QString& text) {
     return std::nullopt;
 }
 
-std::optional<std::array<int, 3>> DateParser::components(const QString& text) {
+std::optional<DateParser::Written> DateParser::components(const QString& text) {
     // The first three runs of digits ("(\d+)\D+(\d+)\D+(\d+)"), else the first run of at least eight
     // digits read as four, two and two ("(\d{4})(\d{2})(\d{2})"), found in one pass.
     std::array<QStringView, 3> runs;
@@ -72,19 +72,26 @@ std::optional<std::array<int, 3>> DateParser::components(const QString& text) {
         if (!compact && i - start >= 8)
             compact = QStringView(text).sliced(start, 8);
     }
+    auto width = [](QStringView run) { return int(std::min<qsizetype>(run.size(), 100)); };
     if (found == 3)
-        return std::array<int, 3>{numberOf(runs[0]), numberOf(runs[1]), numberOf(runs[2])};
+        return Written{{numberOf(runs[0]), numberOf(runs[1]), numberOf(runs[2])},
+                       {width(runs[0]), width(runs[1]), width(runs[2])}};
     if (compact)
-        return std::array<int, 3>{numberOf(compact->sliced(0, 4)), numberOf(compact->sliced(4, 2)),
-                                  numberOf(compact->sliced(6, 2))};
+        return Written{{numberOf(compact->sliced(0, 4)), numberOf(compact->sliced(4, 2)),
+                        numberOf(compact->sliced(6, 2))},
+                       {4, 2, 2}};
     return std::nullopt;
 }
 
-std::array<int, 3> DateParser::dateComponentsFromString(const QString& text) {
-    std::optional<std::array<int, 3>> found = components(text);
+DateParser::Written DateParser::written(const QString& text) {
+    std::optional<Written> found = components(text);
     if (!found)
         throw DLParseException(QStringLiteral("Expected three date components."));
     return *found;
+}
+
+std::array<int, 3> DateParser::dateComponentsFromString(const QString& text) {
+    return written(text).numbers;
 }
 
 bool DateParser::looksLikeDateString(const QString& text) {
@@ -109,22 +116,28 @@ void DateParser::check(int number) {
         throw InvalidFieldValueException();
 }
 
-std::optional<Date> DateParser::dayFromComponents(const std::array<int, 3>& c, DateOrder order) {
+std::optional<Date> DateParser::dayFromComponents(const Written& w, DateOrder order) {
+    const std::array<int, 3>& c = w.numbers;
     int day = 0;
     int month = 0;
     int year = 0;
+    int yearDigits = 0;
     switch (order) {
     case DateOrder::MDY:
-        month = c[0], day = c[1], year = c[2];
+        month = c[0], day = c[1], year = c[2], yearDigits = w.digits[2];
         break;
     case DateOrder::DMY:
-        day = c[0], month = c[1], year = c[2];
+        day = c[0], month = c[1], year = c[2], yearDigits = w.digits[2];
         break;
     case DateOrder::YMD:
-        year = c[0], month = c[1], day = c[2];
+        year = c[0], month = c[1], day = c[2], yearDigits = w.digits[0];
         break;
     }
     if (day < 1 || day > 31 || month < 1 || month > 12 || year > 9999)
+        return std::nullopt;
+    // "0001" or "123" is written out in full: it is no two-digit year to place in a century, and no
+    // year a bank or finance file means.
+    if (yearDigits > 2 && year < 1000)
         return std::nullopt;
     const QDate calendarDay(fullYear(year), month, day);
     if (!calendarDay.isValid())
@@ -133,86 +146,102 @@ std::optional<Date> DateParser::dayFromComponents(const std::array<int, 3>& c, D
 }
 
 std::optional<Date> DateParser::parseDate(const QString& dateString, DateOrder order) {
-    return dayFromComponents(dateComponentsFromString(dateString), order);
+    return dayFromComponents(written(dateString), order);
 }
 
 std::optional<DateOrder> DateParser::guessDateOrder(const QStringList& dateStrings) {
     return guessDateOrderWithConfidence(dateStrings).order;
 }
 
+// The order the values point to when several orders read every date: a four-digit year first, a day
+// above 12, or else more distinct days than months.
+std::optional<DateOrder> DateParser::countedGuess(const QList<Written>& written) {
+    QList<std::array<int, 3>> all;
+    all.reserve(written.size());
+    for (const Written& w : written)
+        all.append(w.numbers);
+    const std::array<int, 3>& first = all.first();
+    if (first[0] > 999)
+        return DateOrder::YMD;
+    if (first[1] > 999)
+        return std::nullopt;
+    if (first[2] > 999) {
+        for (const auto& c : all) {
+            if (c[0] > 12)
+                return DateOrder::DMY;
+            if (c[1] > 12)
+                return DateOrder::MDY;
+        }
+        QSet<int> firsts;
+        QSet<int> middles;
+        for (const auto& c : all) {
+            firsts.insert(c[0]);
+            middles.insert(c[1]);
+        }
+        if (firsts.size() > middles.size())
+            return DateOrder::DMY;
+        if (firsts.size() < middles.size())
+            return DateOrder::MDY;
+        return std::nullopt;
+    }
+    // Two-digit years.
+    try {
+        for (const auto& c : all)
+            for (int number : c)
+                check(number);
+    } catch (const InvalidFieldValueException&) {
+        return std::nullopt;
+    }
+    for (const auto& c : all)
+        if (c[1] > 12)
+            return DateOrder::MDY;
+    QSet<int> firsts;
+    QSet<int> middles;
+    QSet<int> lasts;
+    for (const auto& c : all) {
+        addNumber(c[0], firsts);
+        addNumber(c[1], middles);
+        addNumber(c[2], lasts);
+    }
+    switch (maxFieldFirst(firsts, middles, lasts)) {
+    case 0:
+        return DateOrder::DMY;
+    case 1:
+        return DateOrder::MDY;
+    case 2:
+        return DateOrder::YMD;
+    default:
+        return std::nullopt;
+    }
+}
+
 DateOrderGuess DateParser::guessDateOrderWithConfidence(const QStringList& dateStrings) {
     if (dateStrings.isEmpty())
         return {};
-    QList<std::array<int, 3>> all;
+    QList<Written> all;
     all.reserve(dateStrings.size());
     for (const QString& text : dateStrings)
-        all.append(dateComponentsFromString(text));
+        all.append(written(text));
 
-    bool countedOnly = false;
-    auto guess = [&]() -> std::optional<DateOrder> {
-        const std::array<int, 3>& first = all.first();
-        if (first[0] > 999)
-            return DateOrder::YMD;
-        if (first[1] > 999)
-            return std::nullopt;
-        if (first[2] > 999) {
-            for (const auto& c : all) {
-                if (c[0] > 12)
-                    return DateOrder::DMY;
-                if (c[1] > 12)
-                    return DateOrder::MDY;
+    // The orders under which every date of the file is a real day.
+    QList<DateOrder> reading;
+    for (DateOrder order : {DateOrder::DMY, DateOrder::MDY, DateOrder::YMD}) {
+        bool readsAll = true;
+        for (const Written& w : all) {
+            if (!dayFromComponents(w, order)) {
+                readsAll = false;
+                break;
             }
-            QSet<int> firsts;
-            QSet<int> middles;
-            for (const auto& c : all) {
-                firsts.insert(c[0]);
-                middles.insert(c[1]);
-            }
-            countedOnly = true;
-            if (firsts.size() > middles.size())
-                return DateOrder::DMY;
-            if (firsts.size() < middles.size())
-                return DateOrder::MDY;
-            return std::nullopt;
         }
-        // Two-digit years.
-        try {
-            for (const auto& c : all)
-                for (int number : c)
-                    check(number);
-        } catch (const InvalidFieldValueException&) {
-            return std::nullopt;
-        }
-        for (const auto& c : all)
-            if (c[1] > 12)
-                return DateOrder::MDY;
-        QSet<int> firsts;
-        QSet<int> middles;
-        QSet<int> lasts;
-        for (const auto& c : all) {
-            addNumber(c[0], firsts);
-            addNumber(c[1], middles);
-            addNumber(c[2], lasts);
-        }
-        countedOnly = true;
-        switch (maxFieldFirst(firsts, middles, lasts)) {
-        case 0:
-            return DateOrder::DMY;
-        case 1:
-            return DateOrder::MDY;
-        case 2:
-            return DateOrder::YMD;
-        default:
-            return std::nullopt;
-        }
-    };
-
-    const std::optional<DateOrder> order = guess();
-    if (!order)
+        if (readsAll)
+            reading.append(order);
+    }
+    if (reading.isEmpty())
         return {};
-    // An order under which one of the file's dates is no real day is not the file's order.
-    for (const auto& c : all)
-        if (!dayFromComponents(c, *order))
-            return {};
-    return {order, countedOnly};
+    if (reading.size() == 1)
+        return {reading.first(), false};
+    const std::optional<DateOrder> counted = countedGuess(all);
+    if (counted && reading.contains(*counted))
+        return {counted, true};
+    return {std::nullopt, true};
 }

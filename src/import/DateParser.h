@@ -17,25 +17,26 @@ enum class DateOrder { DMY, MDY, YMD };
 QString dateOrderText(DateOrder order);
 std::optional<DateOrder> dateOrderFromText(const QString& text);
 
-// A guess of a file's date order and how it was reached. `countedOnly` is set when no date decided the
-// order by a value only one order allows (a four-digit year first, a day above 12) and the answer came
-// from counting distinct values alone: every date then also reads under another order, as in 01/02/2023,
-// 01/03/2023, 01/04/2023, so the person is asked to confirm it.
+// A guess of a file's date order and whether it is certain. `ambiguous` is set when more than one order
+// reads every date of the file as a real day, as in 01/02/2023, 01/03/2023, 01/04/2023 (day or month
+// first): the guess, if any, is then only a suggestion and the person is asked. An order is certain only
+// when it is the one order that reads every date.
 struct DateOrderGuess {
     std::optional<DateOrder> order;
-    bool countedOnly = false;
+    bool ambiguous = false;
 };
 
 // Reads the free-form date texts of QIF and CSV files: splits a text into three numbers, guesses from a
 // whole file's texts in which order day, month and year stand, and builds a calendar day once the order
 // is known. Days are built strictly: a month above 12 or a day past its month's end gives no day, never a
 // day of another month. Years of one or two digits fall within the eighty years before and twenty after
-// the current year.
+// the current year; a year written with three or more digits is taken as written, and one below 1000
+// ("01/01/0001") is no day a bank file means.
 class DateParser {
 public:
-    // The order of the texts, or nothing when it cannot be told, when the texts are empty, or when some
-    // text would be an impossible day under the order found. Raises DLParseException when a text has
-    // no three numbers.
+    // The order of the texts: the one order that reads every text, else, when several do, the order the
+    // counts of distinct values point to; nothing when no order reads every text, when the counts point
+    // to none, or when the texts are empty. Raises DLParseException when a text has no three numbers.
     static std::optional<DateOrder> guessDateOrder(const QStringList& dateStrings);
     // The same answer, with how confident it is.
     static DateOrderGuess guessDateOrderWithConfidence(const QStringList& dateStrings);
@@ -53,6 +54,13 @@ public:
     static void addNumber(int number, QSet<int>& set) { set.insert(number); }
 
 private:
-    static std::optional<std::array<int, 3>> components(const QString& text);
-    static std::optional<Date> dayFromComponents(const std::array<int, 3>& components, DateOrder order);
+    // Three numbers and how many digits each was written with.
+    struct Written {
+        std::array<int, 3> numbers;
+        std::array<int, 3> digits;
+    };
+    static std::optional<Written> components(const QString& text);
+    static Written written(const QString& text);
+    static std::optional<Date> dayFromComponents(const Written& components, DateOrder order);
+    static std::optional<DateOrder> countedGuess(const QList<Written>& all);
 };

@@ -161,8 +161,9 @@ DateOrder ImportOperation::guessDateOrder(const QStringList& dateStrings, bool s
     QVariantMap info{{QStringLiteral("sampleText"), sample(dateStrings.value(0))}};
     if (guess.order)
         info.insert(QStringLiteral("dateFormat"), dateOrderText(*guess.order));
-    // A guess that rests on counting alone may be wrong for every line: the person confirms it.
-    if (shouldAskForDateFormat || (guess.order && guess.countedOnly))
+    // When more than one order reads every date, any guess may be wrong for every line: the person
+    // chooses.
+    if (shouldAskForDateFormat || guess.ambiguous)
         throw DateFormatException(AskForDateFormat, info);
     if (!guess.order)
         throw DateFormatException(DateFormatCannotBeDetermined, info);
@@ -172,12 +173,11 @@ DateOrder ImportOperation::guessDateOrder(const QStringList& dateStrings, bool s
 std::optional<DateOrder> ImportOperation::dateOrderFor(const QList<const AccountLine*>& lines) const {
     if (userSelectedDateFormat_)
         return userSelectedDateFormat_;
+    // Every date counts: one late "13/01/2023" is what tells day first from month first.
     QStringList texts;
-    for (const AccountLine* line : lines) {
-        if (texts.size() == kDateSampleLimit)
-            break;
+    texts.reserve(lines.size());
+    for (const AccountLine* line : lines)
         texts.append(line->dateString.value_or(QString()));
-    }
     if (texts.isEmpty())
         return std::nullopt;
     return guessDateOrder(texts, shouldAskForDateFormat_);
@@ -326,18 +326,39 @@ void ImportOperation::importFileIntoContext(Run& run) {
     run.order = dateOrderFor(all);
     const qint64 total = all.size();
     post([this, total] { emit progressChanged(0, total); });
-    qint64 handled = 0;
+    // Every query comes before the first line: a query writes what the context holds so far, which
+    // after an account of 30,000 lines takes seconds in which neither progress nor Abort would answer.
+    prepareTransferCategory(run, all);
+    QList<Account*> made;
     for (const AccountDictionary& dictionary : accounts) {
         checkAbort();
         Account* account = Account::insertInContext(*run.context);
-        const QString name = dictionary.name && !blank(*dictionary.name)
-                                 ? *dictionary.name
-                                 : Account::nextAvailableDefaultName(*run.context);
-        account->setName(name);
+        account->setName(dictionary.name && !blank(*dictionary.name)
+                             ? *dictionary.name
+                             : Account::nextAvailableDefaultName(*run.context));
         account->setType(lookupAccountType(dictionary.type));
+        made.append(account);
+    }
+    qint64 handled = 0;
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        Account* account = made.at(i);
+        const QString name = account->name();
         post([this, name] { emit progressLabelChanged(QStringLiteral("Importing %1...").arg(name)); });
-        importLines(run, *account, dictionary.transactions, handled, total, true);
+        importLines(run, *account, accounts.at(i).transactions, handled, total, true);
         run.accountsAdded.append(account);
+    }
+}
+
+void ImportOperation::prepareTransferCategory(Run& run, const QList<const AccountLine*>& lines) {
+    for (const AccountLine* line : lines) {
+        if (line->payee == QStringLiteral("Opening Balance") && line->splits.size() == 1)
+            continue; // a start balance, not a transfer
+        for (const SplitRecord& split : line->splits) {
+            if (split.category && isTransferText(*split.category)) {
+                categoryForName(run, split.category);
+                return;
+            }
+        }
     }
 }
 
@@ -353,6 +374,7 @@ void ImportOperation::importSingleAccountFileIntoContext(Run& run) {
     for (const AccountLine& line : dictionary.transactions)
         all.append(&line);
     run.order = dateOrderFor(all);
+    prepareTransferCategory(run, all);
     const qint64 total = all.size();
     post([this, total] {
         emit progressChanged(0, total);
@@ -374,6 +396,7 @@ void ImportOperation::importCSVIntoContext(Run& run) {
     for (const AccountLine& line : lines)
         all.append(&line);
     run.order = dateOrderFor(all);
+    prepareTransferCategory(run, all);
     const qint64 total = all.size();
     post([this, total] {
         emit progressChanged(0, total);

@@ -46,9 +46,6 @@ struct ImportOperationResult {
 class ImportOperation : public QObject {
     Q_OBJECT
 public:
-    // Date texts beyond this many are not read to guess the order.
-    static constexpr int kDateSampleLimit = 100;
-
     ImportOperation(std::shared_ptr<PersistentStore> store, QString qifFileName);
     ImportOperation(std::shared_ptr<PersistentStore> store, AccountDictionary csvAccountDictionary);
     // Stops a running import and waits for its thread.
@@ -71,8 +68,8 @@ public:
     void import();
 
     // The order of the file's date texts, for the person's choice or the guess. Raises
-    // DateFormatException: "AskForDateFormat" when asked to (with the guess, if any) and when the guess
-    // rests on counting alone (every date also reads under another order), "DateFormatCannotBeDetermined"
+    // DateFormatException: "AskForDateFormat" when asked to and when more than one order reads every date
+    // (with the guess, if any), "DateFormatCannotBeDetermined"
     // when there is no guess; DLParseException when a text has no three numbers.
     static DateOrder guessDateOrder(const QStringList& dateStrings, bool shouldAskForDateFormat);
     // "Cash" cash, "Bank" checking, "CCard" credit_card, anything else other.
@@ -99,6 +96,8 @@ private:
                      qint64 total, bool recogniseOpeningBalance);
     Transaction* createTransaction(Run& run, const AccountLine& line);
     CategoryDL* categoryForName(Run& run, const std::optional<QString>& name);
+    // Finds or makes the transfer category before the first line, when a line needs it.
+    void prepareTransferCategory(Run& run, const QList<const AccountLine*>& lines);
     std::optional<DateOrder> dateOrderFor(const QList<const AccountLine*>& lines) const;
     void checkAbort() const;
     void reportProgress(qint64 value, qint64 maximum);

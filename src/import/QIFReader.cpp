@@ -179,8 +179,12 @@ void QIFReader::writeSplitsInRecord(const QString& record, AccountLine& line) {
     line.splits.clear();
     const QStringList groups = splits(record);
     if (groups.size() < 2) {
-        // A single split group says no more than the line itself.
-        line.splits.append(SplitRecord{field(QStringLiteral("L"), record), line.amount, std::nullopt});
+        // A single split group says no more than the line itself, but it may be the only place that
+        // names the category (GnuCash writes an "S" line and no "L" line).
+        std::optional<QString> category = field(QStringLiteral("L"), record);
+        if ((!category || category->trimmed().isEmpty()) && !groups.isEmpty())
+            category = field(QStringLiteral("S"), groups.first());
+        line.splits.append(SplitRecord{category, line.amount, std::nullopt});
         return;
     }
     for (const QString& group : groups) {

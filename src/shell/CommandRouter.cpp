@@ -82,8 +82,8 @@ void CommandRouter::buildMenus() {
     makeAction(import, "importFromApp", "From &App...");
     makeAction(import, "importFromBank", "From &Bank File...");
     commandsOfFile->addMenu(import);
-    makeAction(commandsOfFile, "export", "Export as &QIF...");
-    makeAction(commandsOfFile, "exportCSV", "Export as &CSV...");
+    makeAction(commandsOfFile, "export", "&Export as QIF...");
+    makeAction(commandsOfFile, "exportCSV", "Export as CS&V...");
     commandsOfFile->addSeparator();
     makeAction(commandsOfFile, "printActiveView", "&Print...",
                keys(QKeySequence::Print, Qt::CTRL | Qt::Key_P));

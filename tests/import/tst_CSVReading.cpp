@@ -203,6 +203,80 @@ private slots:
         }
     }
 
+    // A whole column decides whether a separator before three digits is a decimal one: a dinar file's
+    // "4.750" is 4.75, never 4750.
+    void amountsKeepTheirScale_data() {
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<int>("currencyDecimals");
+        QTest::addColumn<QStringList>("expected"); // or one "fail:" and words of the reason
+        QTest::newRow("dinars, a zero shows three decimals")
+            << QStringList{"4.750", "93.210", "0.000"} << 2 << QStringList{"4.75", "93.21", "0"};
+        QTest::newRow("dinars, the account's currency decides")
+            << QStringList{"4.750", "-93.215"} << 3 << QStringList{"4.75", "-93.215"};
+        QTest::newRow("the same column in dollars groups thousands")
+            << QStringList{"4,750", "93,215"} << 2 << QStringList{"4750", "93215"};
+        QTest::newRow("grouped whole part and three decimals")
+            << QStringList{"1,234.567", "0.250"} << 3 << QStringList{"1234.567", "0.25"};
+        QTest::newRow("a short decimal settles the separator")
+            << QStringList{"4.5", "1.250"} << 3 << QStringList{"4.5", "1.25"};
+        QTest::newRow("thousands shown by a second group")
+            << QStringList{"1.234.567", "4.750"} << 3 << QStringList{"1234567", "4750"};
+        QTest::newRow("thousands before a decimal comma")
+            << QStringList{"1.234,56", "4.750"} << 2 << QStringList{"1234.56", "4750"};
+        QTest::newRow("a separator both ways")
+            << QStringList{"0.500", "1.234.567"} << 3 << QStringList{"fail:both as a decimal separator"};
+        QTest::newRow("three decimals in a two-decimal file")
+            << QStringList{"4.5", "1.234"} << 2 << QStringList{"fail:1.234"};
+    }
+    void amountsKeepTheirScale() {
+        QFETCH(QStringList, amounts);
+        QFETCH(int, currencyDecimals);
+        QFETCH(QStringList, expected);
+        CSVRows rows;
+        for (const QString& amount : amounts)
+            rows.append({QStringLiteral("2023-01-05"), QStringLiteral("Souk"), amount});
+        if (expected.first().startsWith("fail:")) {
+            const std::optional<ImportException> failure =
+                test::raised([&] { CSVReader::readRows(rows, settings(bankColumns), currencyDecimals); });
+            QVERIFY(failure);
+            QCOMPARE(failure->reason(), DLCSVParseExceptionInvalidAmountFormat);
+            const QString words =
+                failure->userInfo().value("why").toString() + failure->userInfo().value("string").toString();
+            QVERIFY2(words.contains(expected.first().mid(5)), qPrintable(words));
+            return;
+        }
+        const ActivityDictionary read = CSVReader::readRows(rows, settings(bankColumns), currencyDecimals);
+        QStringList got;
+        for (const ActivityLine& line : *read.accounts[0].transactions)
+            got.append(line.amount.toString());
+        QStringList want;
+        for (const QString& amount : expected)
+            want.append(dec(amount.toLatin1().constData()).toString());
+        QCOMPARE(got, want);
+    }
+
+    void readsADinarStatementAtItsScale() {
+        const CSVRows rows = *SimpleCSVParser::parseFile(fixture("dinar_three_decimals.csv"));
+        const ActivityDictionary read =
+            CSVReader::readRows(rows, settings(bankColumns, {{CSVHasHeaderKey, true}}));
+        QStringList amounts;
+        for (const ActivityLine& line : *read.accounts[0].transactions)
+            amounts.append(line.amount.toString());
+        QCOMPARE(amounts, (QStringList{dec("-4.75").toString(), dec("1250").toString(), dec("0").toString(),
+                                       dec("-93.21").toString()}));
+    }
+
+    // Some banks end the file with its header again: that row is no line and no bad date.
+    void aRowRepeatingTheHeaderIsLeftOut() {
+        const CSVRows rows = *SimpleCSVParser::parseFile(fixture("header_repeated.csv"));
+        const ActivityDictionary read =
+            CSVReader::readRows(rows, settings(bankColumns, {{CSVHasHeaderKey, true}}));
+        QCOMPARE(read.accounts[0].transactions->size(), 2);
+        QCOMPARE(read.accounts[0].transactions->at(1).amount, dec("-2.00"));
+        // Without a header the same row is a bad date, as any text that is no date.
+        QVERIFY(test::raised([&] { CSVReader::readRows(rows, settings(bankColumns)); }));
+    }
+
     void dateColumnMustLookLikeADate() {
         const std::optional<ImportException> failure = test::raised([] {
             CSVReader::readRows({{"Jan 5, 2023", "x", "1"}}, settings(bankColumns));

@@ -82,11 +82,12 @@ private slots:
         QCOMPARE(DateParser::guessDateOrder(texts), expected);
     }
 
-    // A guess from counting distinct values alone is told apart, so that the person confirms it.
-    void tellsAGuessByCountingFromACertainOne_data() {
+    // An order is certain only when it is the one order that reads every date; otherwise the person is
+    // asked, with the guess as a suggestion.
+    void tellsACertainOrderFromOneOfSeveral_data() {
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<std::optional<DateOrder>>("expected");
-        QTest::addColumn<bool>("countedOnly");
+        QTest::addColumn<bool>("ambiguous");
         QTest::newRow("day above 12") << QStringList{"01/02/2023", "31/01/2023"} << order("DMY") << false;
         QTest::newRow("middle above 12") << QStringList{"01/31/2023"} << order("MDY") << false;
         QTest::newRow("year first") << QStringList{"2023-01-05"} << order("YMD") << false;
@@ -98,15 +99,20 @@ private slots:
             << QStringList{"05/01/2023", "06/01/2023"} << order("DMY") << true;
         QTest::newRow("two-digit years counted")
             << QStringList{"01/02/03", "01/05/03", "01/07/04"} << order("MDY") << true;
-        QTest::newRow("no guess") << QStringList{"01/02/2023", "03/04/2023"} << order("") << false;
+        QTest::newRow("no guess, both read") << QStringList{"01/02/2023", "03/04/2023"} << order("") << true;
+        QTest::newRow("a late day above 12 decides")
+            << QStringList{"01/02/2023", "01/03/2023", "01/04/2023", "13/04/2023"} << order("DMY") << false;
+        QTest::newRow("two-digit years read three ways")
+            << QStringList{"23/01/15", "24/02/16"} << order("") << true;
+        QTest::newRow("none reads") << QStringList{"31/01/2023", "01/31/2023"} << order("") << false;
     }
-    void tellsAGuessByCountingFromACertainOne() {
+    void tellsACertainOrderFromOneOfSeveral() {
         QFETCH(QStringList, texts);
         QFETCH(std::optional<DateOrder>, expected);
-        QFETCH(bool, countedOnly);
+        QFETCH(bool, ambiguous);
         const DateOrderGuess guess = DateParser::guessDateOrderWithConfidence(texts);
         QCOMPARE(guess.order, expected);
-        QCOMPARE(guess.countedOnly, countedOnly);
+        QCOMPARE(guess.ambiguous, ambiguous);
         QCOMPARE(DateParser::guessDateOrder(texts), expected); // the answers stay the same
     }
 
@@ -147,6 +153,19 @@ private slots:
         QTest::newRow("april 31") << "4/31/2023"
                                   << "MDY"
                                   << "";
+        // A year written out in full is taken as written, never placed in this century.
+        QTest::newRow("year 0001") << "01/01/0001"
+                                   << "DMY"
+                                   << "";
+        QTest::newRow("year 0023") << "0023-01-05"
+                                   << "YMD"
+                                   << "";
+        QTest::newRow("three-digit year") << "1/5/123"
+                                          << "MDY"
+                                          << "";
+        QTest::newRow("year 1000") << "01/01/1000"
+                                   << "DMY"
+                                   << "1000-01-01";
         QTest::newRow("huge year") << "1/5/20230"
                                    << "MDY"
                                    << "";

@@ -4,6 +4,7 @@
 #include "import/ImportOperation.h"
 #include "import/ImportTestSupport.h"
 #include "import/MergeFixture.h"
+#include "import/OperationFixture.h"
 #include "import/QIFReader.h"
 #include "model/SplitSet.h"
 #include "platform/data/ObjectContext.h"
@@ -13,60 +14,14 @@
 #include <QtTest>
 
 using test::dec;
+using test::OperationFixture;
+using test::Outcome;
 
 namespace {
 
 Date day(int year, int month, int dayOfMonth) {
     return Date::dateWithYear_DL(year, month, dayOfMonth);
 }
-
-// What one run reported.
-struct Outcome {
-    std::optional<ImportOperationResult> finished;
-    std::optional<ImportException> failed;
-    std::optional<QString> saveFailed;
-    QList<std::pair<qint64, qint64>> progress;
-    QStringList labels;
-};
-
-struct OperationFixture : test::MergeFixture {
-    QString write(const QString& name, const QByteArray& bytes) {
-        const QString file = seams.filePath(name);
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            qFatal("the test file could not be written");
-        return file;
-    }
-    // Runs the operation on this thread, then delivers what it posted and takes its save in.
-    Outcome run(ImportOperation& operation) {
-        Outcome outcome;
-        QObject::connect(&operation, &ImportOperation::finished,
-                         [&](const ImportOperationResult& result) { outcome.finished = result; });
-        QObject::connect(&operation, &ImportOperation::failed,
-                         [&](const ImportException& exception) { outcome.failed = exception; });
-        QObject::connect(&operation, &ImportOperation::saveFailed,
-                         [&](const QString& message) { outcome.saveFailed = message; });
-        QObject::connect(&operation, &ImportOperation::progressChanged, [&](qint64 value, qint64 maximum) {
-            outcome.progress.append({value, maximum});
-        });
-        QObject::connect(&operation, &ImportOperation::progressLabelChanged,
-                         [&](const QString& label) { outcome.labels.append(label); });
-        operation.import();
-        QCoreApplication::processEvents();
-        if (outcome.finished && outcome.finished->notification)
-            context->mergeChangesFromSave(*outcome.finished->notification);
-        return outcome;
-    }
-    qint64 storedTransactions() const { return Transaction::countInContext(*freshContext()); }
-    qint64 storedAccounts() const { return Account::countInContext(*freshContext()); }
-    qint64 storedCategories() const { return CategoryDL::countInContext(*freshContext()); }
-    Account* accountNamed(const QString& name) const {
-        for (Account* candidate : Account::allInContext(*context))
-            if (candidate->name() == name)
-                return candidate;
-        return nullptr;
-    }
-};
 
 const QByteArray kAccountsFile =
     "!Account\nNEveryday\nTBank\n^\n!Type:Bank\n"
@@ -159,9 +114,12 @@ private slots:
         QTest::newRow("by counting alone")
             << QByteArray("01/02/2023,01/03/2023,01/04/2023") << false << "AskForDateFormat"
             << "MDY";
-        QTest::newRow("none") << QByteArray("01/02/2023,03/04/2023") << false
-                              << "DateFormatCannotBeDetermined"
-                              << "";
+        QTest::newRow("two orders read, no guess")
+            << QByteArray("01/02/2023,03/04/2023") << false << "AskForDateFormat"
+            << "";
+        QTest::newRow("no order reads every date")
+            << QByteArray("31/01/2023,01/31/2023") << false << "DateFormatCannotBeDetermined"
+            << "";
         QTest::newRow("none, asked") << QByteArray("01/02/2023,03/04/2023") << true << "AskForDateFormat"
                                      << "";
     }

@@ -186,6 +186,17 @@ private slots:
         QCOMPARE(account.transactions[1].isPending, true);
     }
 
+    // GnuCash writes the category of a one-split line in an "S" line only.
+    void aSingleSplitGroupWithoutCategoryLineGivesTheCategory() {
+        const AccountDictionary account =
+            QIFReader::parseTransactionsOnlyFileFromApp(fixture("app_single_split.qif"));
+        QCOMPARE(account.transactions.size(), 2);
+        QCOMPARE(account.transactions[0].splits,
+                 (QList<SplitRecord>{{QStringLiteral("Food:Bread"), dec("-12.50"), std::nullopt}}));
+        QCOMPARE(account.transactions[1].splits,
+                 (QList<SplitRecord>{{QStringLiteral("News"), dec("-3"), std::nullopt}}));
+    }
+
     void structureFailuresOfAnotherApplicationsFile_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("transactionsOnly");

@@ -410,6 +410,23 @@ private slots:
         for (QAction* menu : profile.window()->menuBar()->actions())
             menus.append(menu->text().remove('&'));
         QCOMPARE(menus, (QStringList{"File", "Edit", "Account", "View", "Window", "Help"}));
+        // Within the File menu no two items answer the same key ("Export as QIF" beside "Quit").
+        std::function<void(const QMenu*)> distinctKeys = [&](const QMenu* menu) {
+            QHash<QChar, QString> taken;
+            for (const QAction* item : menu->actions()) {
+                const QString text = item->text();
+                const qsizetype at = text.indexOf(QLatin1Char('&'));
+                if (at >= 0 && at + 1 < text.size() && item->isVisible()) {
+                    const QChar key = text[at + 1].toLower();
+                    QVERIFY2(!taken.contains(key),
+                             qPrintable(QStringLiteral("%1 and %2").arg(taken.value(key), text)));
+                    taken.insert(key, text);
+                }
+                if (item->menu())
+                    distinctKeys(item->menu());
+            }
+        };
+        distinctKeys(profile.window()->menuBar()->actions().first()->menu());
         for (const char* name :
              {"close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll", "find"})
             QVERIFY2(!profile.window()->menuAction(name)->shortcut().isEmpty(), name);

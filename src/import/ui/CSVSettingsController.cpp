@@ -131,15 +131,19 @@ CSVSettingsController::ImportAttempt CSVSettingsController::import() const {
     const QVariantMap chosen = settings();
     try {
         if (isImportFromBank_)
-            attempt.activity = CSVReader::readRows(rows_, chosen);
+            attempt.activity = CSVReader::readRows(rows_, chosen, currencyDecimals_);
         else
-            attempt.account = CSVReader::accountDictionaryFromRows(rows_, chosen);
+            attempt.account = CSVReader::accountDictionaryFromRows(rows_, chosen, currencyDecimals_);
     } catch (const DLCSVParseException& exception) {
         const QString text = exception.userInfo().value(QStringLiteral("string")).toString();
         const QString advice =
             QStringLiteral("Please adjust settings to make sure all text displayed in black "
                            "are in the proper format. %1");
-        if (exception.reason() == DLCSVParseExceptionInvalidDateFormat)
+        const QString why = exception.userInfo().value(QStringLiteral("why")).toString();
+        if (!why.isEmpty())
+            attempt.alert =
+                AlertRequest{QStringLiteral("The amounts of this file cannot be read."), why, {}, 0, false};
+        else if (exception.reason() == DLCSVParseExceptionInvalidDateFormat)
             attempt.alert =
                 AlertRequest{QStringLiteral("This text \"%1\" does not look like a date.").arg(text),
                              advice.arg(QStringLiteral("A date should look like \"10/21/2010.\"")),

@@ -30,6 +30,8 @@ public:
 
     bool isImportFromBank() const { return isImportFromBank_; }
     void setIsImportFromBank(bool fromBank) { isImportFromBank_ = fromBank; }
+    // Those of the target account's currency: they settle how amounts read when the file does not tell.
+    void setCurrencyDecimals(int decimals) { currencyDecimals_ = decimals; }
 
     // A new file: no mapping, every option off, remember on.
     void setupWithRows(const CSVRows& rows);
@@ -71,6 +73,7 @@ private:
     void updateUIStates();
 
     bool isImportFromBank_ = true;
+    int currencyDecimals_ = 2;
     CSVRows rows_;
     QVariantMap columnMapping_; // field key -> column index
     bool hasHeader_ = false;

@@ -1,6 +1,7 @@
 #include "import/ui/ImportController.h"
 
 #include "import/ActivityCleanup.h"
+#include "import/AmountParser.h"
 #include "import/ImportException.h"
 #include "import/QIFReader.h"
 #include "import/ui/ImportAlerts.h"
@@ -8,6 +9,10 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Alerts.h"
+
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFileInfo>
 
@@ -72,6 +77,7 @@ void ImportController::readFile() {
     const QString extension = QFileInfo(filename_).suffix().toLower();
     services_.track(QStringLiteral("Import from Bank"), {{QStringLiteral("Extension"), extension}});
     dateOrderConfirmed_ = false;
+    statementConfirmed_ = false;
     if (!fileTypes().contains(extension)) {
         services_.alert(ImportAlerts::unknownExtension(QFileInfo(filename_).fileName(),
                                                        QStringLiteral("ofx, qfx, qif or csv")));
@@ -79,7 +85,8 @@ void ImportController::readFile() {
     }
     // A large file takes longer than a frame to read: the window goes on painting and Cancel answers.
     reading_ = new BankFileReadOperation(
-        filename_, extension == QLatin1String("csv") ? account()->csvImportSettings() : QVariantMap());
+        filename_, extension == QLatin1String("csv") ? account()->csvImportSettings() : QVariantMap(),
+        AmountParser::currencyDecimals(account()->currencyCode()));
     connect(reading_, &BankFileReadOperation::finished, this, &ImportController::fileRead);
     showStartingUp();
     reading_->start();
@@ -126,6 +133,18 @@ void ImportController::showStartingUp() {
 
 void ImportController::merge() {
     Account* target = account();
+    if (!statementConfirmed_ && !activityDictionary_->accounts.isEmpty()) {
+        const ActivityAccount& statement = activityDictionary_->accounts.first();
+        if (const std::optional<AlertRequest> question = statementQuestion(*target, statement)) {
+            if (services_.alert(*question) != 0) {
+                activityDictionary_.reset();
+                show(View::Main, kImportFromBankTitle);
+                return;
+            }
+        }
+        statementConfirmed_ = true;
+        statementKey_ = statementAccountKey(statement);
+    }
     if (!dateOrderConfirmed_) {
         ImportAccountSettings settings;
         settings.qifDateOrder = dateOrderFromText(target->qifDateOrder());
@@ -176,6 +195,11 @@ void ImportController::finishMerge(const BankImportResult& result) {
                               .arg(importSummary_.duplicate)
                               .arg(importSummary_.added)
                               .arg(importSummary_.matched);
+    if (!statementKey_.isEmpty())
+        rememberStatementAccount(*account(), statementKey_);
+    // An import cannot be undone, and what Undo held before it may touch lines the import has just
+    // matched or changed: nothing is offered that the person could not see being taken back.
+    context_.undoManager().removeAllActions();
     services_.save();
     activityDictionary_.reset();
     dateOrderConfirmed_ = false;
@@ -230,6 +254,60 @@ void ImportController::handle(const ImportException& exception, std::optional<bo
     services_.alert(ImportAlerts::bankParseError(exception, *isAccountsFile));
 }
 
+namespace {
+const QString kStatementAccountsKey = QStringLiteral("DLImportedStatementAccounts");
+
+// The account's key among the remembered statements: its cloud identifier, which stays when the
+// database moves to another computer.
+QString accountKey(const Account& account) {
+    return account.cloudID().isEmpty() ? account.objectID().uriRepresentation() : account.cloudID();
+}
+} // namespace
+
+QString ImportController::statementAccountKey(const ActivityAccount& statement) {
+    const QString number = statement.ACCTID.value_or(QString()).trimmed();
+    if (number.isEmpty())
+        return {};
+    // A hash: the bank account's number is not kept in the clear where only a comparison needs it.
+    const QByteArray identity = (statement.BANKID.value_or(QString()).trimmed() + u'/' + number).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex());
+}
+
+void ImportController::rememberStatementAccount(const Account& account, const QString& statementKey) {
+    QVariantMap remembered = UserDefaults::standard().objectForKey(kStatementAccountsKey).toMap();
+    remembered.insert(accountKey(account), statementKey);
+    UserDefaults::standard().setObject(remembered, kStatementAccountsKey);
+}
+
+std::optional<AlertRequest> ImportController::statementQuestion(const Account& account,
+                                                                const ActivityAccount& statement) {
+    QStringList findings;
+    const QString fileCurrency = statement.currency.value_or(QString()).trimmed().toUpper();
+    const QString accountCurrency = account.currencyCode().trimmed().toUpper();
+    if (!fileCurrency.isEmpty() && !accountCurrency.isEmpty() && fileCurrency != accountCurrency)
+        findings.append(QStringLiteral("Its amounts are in %1, and \"%2\" is an account in %3: they would be "
+                                       "stored as %3 without conversion.")
+                            .arg(fileCurrency, account.name(), accountCurrency));
+    const QString key = statementAccountKey(statement);
+    const QString last = UserDefaults::standard()
+                             .objectForKey(kStatementAccountsKey)
+                             .toMap()
+                             .value(accountKey(account))
+                             .toString();
+    if (!key.isEmpty() && !last.isEmpty() && key != last)
+        findings.append(QStringLiteral("It is the statement of %1, and \"%2\" last imported the statement of "
+                                       "another bank account.")
+                            .arg(accountLabel(statement), account.name()));
+    if (findings.isEmpty())
+        return std::nullopt;
+    findings.append(QStringLiteral("Import it into \"%1\" all the same?").arg(account.name()));
+    return AlertRequest{QStringLiteral("This file may belong to another account."),
+                        findings.join(u' '),
+                        {QStringLiteral("Import"), Alerts::kCancel},
+                        1,
+                        false};
+}
+
 QString ImportController::accountLabel(const ActivityAccount& record) {
     static const QHash<QString, QString> words{
         {QStringLiteral("CHECKING"), QStringLiteral("Checking")},
@@ -269,6 +347,7 @@ void ImportController::continueFromAccountSelector(int recordIndex) {
 
 void ImportController::showCSVSetting(const CSVRows& rows) {
     csv_.setupWithRows(rows);
+    csv_.setCurrencyDecimals(AmountParser::currencyDecimals(account()->currencyCode()));
     show(View::CSVSettings, QStringLiteral("CSV Import Settings"));
 }
 

@@ -104,6 +104,12 @@ public:
 
     bool hasPendingImport() const { return activityDictionary_.has_value(); }
 
+    // The question asked before a statement goes into an account that is not obviously its own: the
+    // file's currency is not the account's, or its bank account is not the one the account last
+    // imported. Nothing when neither is so (or the file does not say).
+    static std::optional<AlertRequest> statementQuestion(const Account& account,
+                                                         const ActivityAccount& statement);
+
 signals:
     void viewChanged(ImportController::View view, const QString& title);
     // The merge's progress (maximum 0: not known) and what it is doing.
@@ -111,6 +117,8 @@ signals:
     void progressLabelChanged(const QString& label);
 
 private:
+    static QString statementAccountKey(const ActivityAccount& statement);
+    static void rememberStatementAccount(const Account& account, const QString& statementKey);
     void show(View view, const QString& title);
     // Reads the file in the background; fileRead() goes on from there.
     void readFile();
@@ -137,6 +145,8 @@ private:
     int numberOfTimesDateParsingFailed_ = 0;
     // The person confirmed the date order for the import under way.
     bool dateOrderConfirmed_ = false;
+    bool statementConfirmed_ = false;
+    QString statementKey_; // of the statement being merged, kept with the account once merged
     CSVSettingsController csv_;
     std::unique_ptr<BankImportOperation> operation_;
     BankFileReadOperation* reading_ = nullptr; // owned; abandoned reads delete themselves

@@ -1,9 +1,11 @@
 #include "import/ui/ImportFromAppController.h"
 
+#include "import/AmountParser.h"
 #include "import/QIFReader.h"
 #include "import/SimpleCSVParser.h"
 #include "import/ui/ImportAlerts.h"
 #include "model/Account.h"
+#include "model/helpers/ArrayExtensions.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
@@ -120,6 +122,10 @@ void ImportFromAppController::beginImportOperation() {
         return;
     }
     csv_.setupWithRows(*rows);
+    if (const auto* target = targetAccountID_.isNull()
+                                 ? nullptr
+                                 : static_cast<const Account*>(context_.existingObject(targetAccountID_)))
+        csv_.setCurrencyDecimals(AmountParser::currencyDecimals(target->currencyCode()));
     show(View::CSVSettings);
 }
 
@@ -182,6 +188,8 @@ void ImportFromAppController::finishSuccessfulImport(const ImportOperationResult
                               .arg(result.categoriesAdded.size());
     if (!targetAccountID_.isNull())
         services_.selectAccount(targetAccountID_);
+    // The import cannot be undone, and what Undo held before it would act on a store it has changed.
+    context_.undoManager().removeAllActions();
     services_.save();
     emit closed();
     if (createdNothing)
@@ -190,9 +198,24 @@ void ImportFromAppController::finishSuccessfulImport(const ImportOperationResult
                          {},
                          0,
                          false});
+    else
+        services_.alert({QStringLiteral("The import is complete."), summaryText(result), {}, 0, false});
     targetAccountID_ = ObjectID();
     csvAccountsDictionary_.reset();
     userSelectedDateFormat_.reset();
+}
+
+QString ImportFromAppController::summaryText(const ImportOperationResult& result) {
+    auto count = [](qsizetype number, const char* one, const char* many) {
+        return number == 1 ? QStringLiteral("1 %1").arg(QLatin1String(one))
+                           : QStringLiteral("%1 %2").arg(number).arg(QLatin1String(many));
+    };
+    QStringList parts;
+    if (!result.accountsAdded.isEmpty())
+        parts.append(count(result.accountsAdded.size(), "account", "accounts"));
+    parts.append(count(result.transactionsAdded.size(), "transaction", "transactions"));
+    parts.append(count(result.categoriesAdded.size(), "new category", "new categories"));
+    return QStringLiteral("Imported %1.").arg(naturalLanguageList_dl(parts));
 }
 
 void ImportFromAppController::crashWithError(const QString& message) {

@@ -102,6 +102,8 @@ private:
     void finishSuccessfulImport(const ImportOperationResult& result);
     void handleImportException(const ImportException& exception);
     void crashWithError(const QString& message);
+    // "Imported 2 accounts, 120 transactions and 3 new categories."
+    static QString summaryText(const ImportOperationResult& result);
     void showDateFormatSheet(const ImportException& exception);
     void selectFirstVisibleItem();
     void endOperation();

@@ -23,8 +23,12 @@ struct FileDialogRequest {
 class FileDialogs {
 public:
     // The chosen path, or empty when the person cancelled. A save panel adds the first file type's suffix
-    // to a name without one.
+    // to a name without one. A request without a folder opens where the person last chose a file, or in
+    // the home folder.
     static QString run(const FileDialogRequest& request, QWidget* parent = nullptr);
     // Tests: the answerer chooses the path instead of a person (empty: cancelled); nullptr restores panels.
     static void setAnswererForTesting(std::function<QString(const FileDialogRequest&)> answerer);
+
+private:
+    static QString ask(const FileDialogRequest& request, QWidget* parent);
 };

@@ -243,7 +243,10 @@ private slots:
         QVERIFY(!flow.page()->navigate("plaidlink://connected?public_token=public-1"));
         QTRY_COMPARE(flow.profile.alerts.size(), 1);
         QCOMPARE(flow.profile.alerts.first().messageText, QString("This bank has already been added."));
-        QVERIFY(flow.profile.alerts.first().informativeText.contains("click Direct Connect"));
+        // The Linux menu that holds Preferences.
+        QVERIFY(
+            flow.profile.alerts.first().informativeText.contains("choose Edit > Preferences from the menu, "
+                                                                 "click Direct Connect"));
         QVERIFY(!flow.accountsFound());
         QVERIFY(BankSyncAPI::plaidAccountIDsBeingLinked().isEmpty());
         QVERIFY(flow.analytics.events.contains("BS: Bank Already Added"));
@@ -285,13 +288,15 @@ private slots:
         QVERIFY(flow.checking->plaidAccountID().isEmpty());
     }
 
+    // Without bank sync set up the person learns it before being asked for a country.
     void withoutALinkHostNothingIsAsked() {
         Flow flow;
         UserDefaults::standard().removeObjectForKey(BankSyncAPI::plaidLinkHostKey);
-        flow.chooseCountry(0);
+        flow.clickToolbar(MainToolbar::kTransactionBankSync);
         QTRY_COMPARE(flow.profile.alerts.size(), 1);
         QVERIFY(flow.profile.alerts.first().informativeText.contains("not set up"));
-        QVERIFY(!flow.linkWindow()->isVisible());
+        QVERIFY(!flow.countryPicker());
+        QVERIFY(!flow.linkWindow());
         QCOMPARE(flow.requestsTo("/plaid/create_link_token").size(), 0);
     }
 

@@ -12,6 +12,7 @@
 #include "import/ui/ImportSheet.h"
 #include "import/ui/PopupHeaderView.h"
 #include "import/ui/ReconcileSheet.h"
+#include "model/CategoryDL.h"
 #include "shell/CommandRouter.h"
 #include "shell/MenuCommands.h"
 #include "shell/controls/ModalTitleView.h"
@@ -91,6 +92,10 @@ public:
     ImportFromAppSheet* appSheet() const { return commands().importFromAppSheet(); }
     qint64 transactionsIn(const Account* account) const {
         return account ? account->transactions().size() : -1;
+    }
+    bool undoOffered() const {
+        QCoreApplication::processEvents();
+        return context().canUndo() && window()->menuAction(QStringLiteral("undo"))->isEnabled();
     }
     qint64 storedTransactions() const {
         std::unique_ptr<ObjectContext> fresh = context().store().newContext();
@@ -202,6 +207,7 @@ private slots:
     void eachBankFixtureImportsOrSaysWhy_data();
     void eachBankFixtureImportsOrSaysWhy();
     void theSameFileTwiceAddsNothing();
+    void aStatementOfAnotherCurrencyOrAccountIsAskedAbout();
     void aFileOfTwoStatementsAsksWhichAccount();
     void csvColumnsAreMappedThroughTheHeaderAndRemembered();
     void aDateOrderFoundByCountingIsConfirmedFirst();
@@ -264,6 +270,12 @@ void tst_ImportScreens::eachBankFixtureImportsOrSaysWhy() {
     QFETCH(int, added);
     QFETCH(QString, alert);
     ImportWindow f;
+    // Files in euros go into the dollar account all the same.
+    f.profile.answer = [](const AlertRequest& request) {
+        return request.messageText == QStringLiteral("This file may belong to another account.")
+                   ? 0
+                   : request.defaultButton;
+    };
     f.openBankImport(QStringLiteral("Bank"), fixture(file));
     ImportSheet* sheet = f.sheet();
     // The questions a file may raise: the mapping of a CSV file, the order of its dates.
@@ -304,7 +316,13 @@ void tst_ImportScreens::eachBankFixtureImportsOrSaysWhy() {
 
 void tst_ImportScreens::theSameFileTwiceAddsNothing() {
     ImportWindow f;
+    // An edit before the import is undoable until the import; after it Undo offers nothing.
+    f.bank()->setName(QStringLiteral("Bank"));
+    f.bank()->setStartBalance(test::dec("5"));
+    f.profile.app().save();
+    QVERIFY(f.undoOffered());
     f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    QVERIFY(!f.undoOffered());
     QCOMPARE(f.sheet()->summaryTitle()->text(), QStringLiteral("3 transactions were imported"));
     QCOMPARE(f.sheet()->newLabel()->text(), QStringLiteral("3 were new transactions"));
     QVERIFY(!f.sheet()->duplicateLabel()->isVisibleTo(f.sheet()));
@@ -321,6 +339,46 @@ void tst_ImportScreens::theSameFileTwiceAddsNothing() {
     QVERIFY(f.sheet()->duplicateLabel()->isVisibleTo(f.sheet()));
     QCOMPARE(f.storedTransactions(), stored);
     QCOMPARE(f.bank()->balance(), test::dec("1237.50"));
+}
+
+// A CAD statement into a euro account, or another bank account's statement into an account that imported
+// one before: the person is told and chooses; Cancel, the default, imports nothing.
+void tst_ImportScreens::aStatementOfAnotherCurrencyOrAccountIsAskedAbout() {
+    ImportWindow f;
+    f.bank()->setCurrencyCode(QStringLiteral("EUR"));
+    f.openBankImport(QStringLiteral("Bank"), fixture("cad_checking.ofx"));
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("This file may belong to another account."));
+    QCOMPARE(f.profile.alerts.first().informativeText,
+             QStringLiteral(
+                 "Its amounts are in CAD, and \"Bank\" is an account in EUR: they would be stored as EUR "
+                 "without conversion. Import it into \"Bank\" all the same?"));
+    QCOMPARE(f.profile.alerts.first().buttons, (QStringList{"Import", "Cancel"}));
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+
+    f.profile.answer = [](const AlertRequest&) { return 0; };
+    f.openBankImport(QStringLiteral("Bank"), fixture("cad_checking.ofx"));
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(2));
+    QTest::mouseClick(f.sheet()->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.sheet()->isVisible());
+
+    // The same statement again is no question; another bank account's is, even in the account's currency.
+    f.profile.alerts.clear();
+    f.profile.answer = {};
+    f.openBankImport(QStringLiteral("Bank"), fixture("cad_checking.ofx"));
+    QCOMPARE(f.profile.alerts.size(), 1); // the currency still differs
+    f.bank()->setCurrencyCode(QStringLiteral("USD"));
+    f.profile.alerts.clear();
+    f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QVERIFY2(f.profile.alerts.first().informativeText.startsWith(
+                 QStringLiteral("It is the statement of Checking xxxx6789, and \"Bank\" last imported the "
+                                "statement of another bank account.")),
+             qPrintable(f.profile.alerts.first().informativeText));
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(2));
 }
 
 void tst_ImportScreens::aFileOfTwoStatementsAsksWhichAccount() {
@@ -520,10 +578,22 @@ void tst_ImportScreens::anAccountsFileOfAnotherApplicationBecomesAccounts() {
              QStringLiteral("Month, Day, Year is the automatically determined date format."));
     QCOMPARE(sheet->dateFormatPopup()->currentText(), QStringLiteral("Month, Day, Year"));
     QCOMPARE(Account::countInContext(f.context()), accountsBefore);
+    const qint64 transactionsBefore = f.storedTransactions();
+    const qint64 categoriesBefore = CategoryDL::countInContext(f.context());
     QTest::keyClick(sheet->dateFormatPopup(), Qt::Key_Return);
     QTRY_VERIFY(!sheet->isVisible());
-    QVERIFY2(f.profile.alerts.isEmpty(), qPrintable(f.profile.alerts.value(0).informativeText));
-    QVERIFY(Account::countInContext(f.context()) > accountsBefore);
+    QCOMPARE(Account::countInContext(f.context()), accountsBefore + 2);
+    QCOMPARE(f.storedTransactions(), transactionsBefore + 3);
+    // The person is told what the import made.
+    QTRY_COMPARE(f.profile.alerts.size(), 1);
+    QVERIFY(!f.undoOffered());
+    QCOMPARE(f.profile.alerts.first().messageText, QStringLiteral("The import is complete."));
+    QCOMPARE(f.profile.alerts.first().informativeText,
+             QStringLiteral("Imported 2 accounts, 3 transactions and %1.")
+                 .arg(CategoryDL::countInContext(f.context()) - categoriesBefore == 1
+                          ? QStringLiteral("1 new category")
+                          : QStringLiteral("%1 new categories")
+                                .arg(CategoryDL::countInContext(f.context()) - categoriesBefore)));
     // The sidebar shows the new accounts from the merged save.
     QTRY_VERIFY(!f.window()
                      ->sourceList()

@@ -4,6 +4,7 @@
 #include "import/banksync/ui/BankSyncSettings.h"
 #include "import/banksync/ui/CountryPicker.h"
 #include "import/banksync/ui/LinkWindowController.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Sheets.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
@@ -45,6 +46,16 @@ void BankLink::showLinkSheet() {
     AppController* app = AppController::shared();
     if (!app || !app->window())
         return;
+    // Said before the country is asked: no answer to that question could make the link work.
+    if (BankSyncAPI::plaidLinkHost().isEmpty()) {
+        Alerts::run({QStringLiteral("Your bank cannot be linked."),
+                     QStringLiteral("Bank sync is not set up in this installation."),
+                     {},
+                     0,
+                     false},
+                    app->window());
+        return;
+    }
     if (lastCountryPicker())
         lastCountryPicker()->deleteLater();
     lastCountryPicker() = new CountryPicker(app->window());

@@ -115,7 +115,7 @@ void LinkWindowController::createPlaidItem() {
                 AppController::mixpanelTrack(QStringLiteral("BS: Bank Already Added"));
                 Alerts::run(
                     {QStringLiteral("This bank has already been added."),
-                     QStringLiteral("To link accounts from this bank, choose Tovalinder > Preferences from "
+                     QStringLiteral("To link accounts from this bank, choose Edit > Preferences from "
                                     "the menu, click Direct Connect, and select the account you want to "
                                     "link."),
                      {},
