@@ -7,6 +7,7 @@
 // step is printed with its time over the bulk insert and the peak memory of the process during it.
 
 #include "bench/support/LargeDatabase.h"
+#include "bench/support/ProcessMemory.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/ModelSchema.h"
@@ -55,27 +56,14 @@ double seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// The peak resident memory of the process since the last reset, in MiB (Linux: VmHWM, reset through
-// clear_refs).
-void resetPeakMemory() {
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-double statusMiB(const char* field) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 double peakMemoryMiB() {
-    return statusMiB("VmHWM:");
+    return bench::peakResidentMiB();
 }
 double currentMemoryMiB() {
-    return statusMiB("VmRSS:");
+    return bench::residentMiB();
+}
+void resetPeakMemory() {
+    bench::resetPeakResident();
 }
 // Memory freed by the process goes back to the system, so that the next step's peak is its own.
 void releaseFreedMemory() {

@@ -304,12 +304,13 @@ BENCHMARK(BM_ObjectExactSum)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     database(); // planned before any timing
-    return bench::runBenchmarks(argc, argv, "Object layer against the raw SQLite floor",
-                                {{"insert and save", "object insert+save", "raw insert+commit", 3.0},
-                                 {"fetch one account", "object fetch", "raw fetch"},
-                                 {"  again, records held", "object fetch again", "raw fetch"},
-                                 {"  again, 100 changes pending", "object fetch again, 100 pending", "raw fetch"},
-                                 {"count one account", "object count", "raw count", 2.0},
-                                 {"  with 1 change pending", "object count, 1 pending", "raw count"},
-                                 {"exact sum of one account", "object sum", "raw sum", 2.0}});
+    return bench::runBenchmarks(
+        argc, argv, "Object layer against the raw SQLite floor",
+        {{"insert and save", "object insert+save", "raw insert+commit", 3.0},
+         {"fetch one account", "object fetch", "raw fetch"},
+         {"  again, records held", "object fetch again", "raw fetch"},
+         {"  again, 100 changes pending", "object fetch again, 100 pending", "raw fetch"},
+         {"count one account", "object count", "raw count", 2.0},
+         {"  with 1 change pending", "object count, 1 pending", "raw count"},
+         {"exact sum of one account", "object sum", "raw sum", 2.0}});
 }

@@ -2,18 +2,25 @@
 // one save of one changed transaction followed by the refresh of every visible view. Each figure prints
 // beside its floor: the raw time to open the SQLite file and read its row counts.
 //
+// The window is the executable's: every screen installed. "Today" is the day after the database's last
+// day, so that what the window tells at launch (a budget period that ended) never depends on the
+// calendar, and alerts are answered with their default button, never waited for.
+//
 // Runs offscreen in a temporary application folder; nothing of the user's profile is read or written.
 #include "support/LargeDatabase.h"
 #include "support/RatioPrinter.h"
+#include "support/WindowDriving.h"
 
 #include "model/Transaction.h"
 #include "platform/data/FetchRequest.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Alerts.h"
 #include "shell/AppController.h"
 #include "shell/Launcher.h"
 #include "shell/MainWindow.h"
+#include "shell/Screens.h"
 #include "store/CoreDataController.h"
 
 #include <QApplication>
@@ -46,23 +53,14 @@ double rawOpenAndCountSeconds(const QString& path) {
     sqlite3_finalize(statement);
     for (const QString& table : tables) {
         // The names are this store's own tables, read just above; quoted as identifiers.
-        const QByteArray sql = "SELECT COUNT(*) FROM \"" + QString(table).replace('"', "\"\"").toUtf8() + "\"";
+        const QByteArray sql =
+            "SELECT COUNT(*) FROM \"" + QString(table).replace('"', "\"\"").toUtf8() + "\"";
         sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
         sqlite3_step(statement);
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
     return timer.nsecsElapsed() / 1e9;
-}
-
-void drainEvents() {
-    for (int pass = 0; pass < 3; ++pass)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-bool mainWindowIsUp() {
-    AppController* controller = AppController::shared();
-    return controller && controller->appIsRunning() && controller->window() && controller->window()->isVisible();
 }
 
 } // namespace
@@ -73,7 +71,8 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     qputenv("XDG_RUNTIME_DIR", folder.filePath("run").toUtf8());
     QDir().mkpath(folder.filePath("run"));
-    QFile::setPermissions(folder.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder.filePath("run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovalinder"));
@@ -83,10 +82,19 @@ int main(int argc, char** argv) {
     UserDefaults::useFileForTesting(folder.filePath("defaults.ini"));
     std::printf("Writing the generated database (100,000 transactions)...\n");
     Error error;
-    if (!bench::LargeDatabase(1).writeStoreAt(CoreDataController::storeURL(), &error)) {
-        std::fprintf(stderr, "could not write the database: %s\n", qPrintable(error.localizedDescription));
-        return 1;
+    {
+        const bench::LargeDatabase plan(1);
+        if (!plan.writeStoreAt(CoreDataController::storeURL(), &error)) {
+            std::fprintf(stderr, "could not write the database: %s\n",
+                         qPrintable(error.localizedDescription));
+            return 1;
+        }
+        Clock::setFixedNow(QDateTime(plan.lastDay().toQDate().addDays(1), QTime(12, 0), Qt::UTC));
     }
+    Alerts::setAnswererForTesting([](const AlertRequest& request) {
+        std::printf("  (alert answered: %s)\n", qPrintable(request.messageText));
+        return request.defaultButton;
+    });
     // The daily backup has its own benchmark; here it would only time the zip of the first save.
     UserDefaults::standard().setObject(Clock::now(), QStringLiteral("DLLastBackupTime"));
 
@@ -95,16 +103,17 @@ int main(int argc, char** argv) {
 
     // Start-up runs once per process (the application delegate is one of a kind).
     {
+        Screens::installAll();
         QElapsedTimer startTimer;
         startTimer.start();
         Launcher launcher(QApplication::arguments(), folder.filePath("run/tovalinder.socket"));
         launcher.start();
         QElapsedTimer limit;
         limit.start();
-        while (!mainWindowIsUp() && limit.elapsed() < 60000)
+        while (!bench::mainWindowIsUp() && limit.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        drainEvents();
-        if (!mainWindowIsUp()) {
+        bench::drainEvents();
+        if (!bench::mainWindowIsUp()) {
             std::fprintf(stderr, "the main window did not come up\n");
             return 1;
         }
@@ -122,12 +131,13 @@ int main(int argc, char** argv) {
             transaction->setTitle(QStringLiteral("Changed %1").arg(run));
             bench::Stopwatch save("save and refresh");
             AppController::shared()->save();
-            drainEvents();
+            bench::drainEvents();
         }
         std::printf("\n");
-        bench::printRatios("The shell against the raw SQLite floor",
-                           {{"start to main window idle", "start to window idle", "raw open and count", 0, 0.5},
-                            {"save one change and refresh", "save and refresh", "raw open and count", 0, 0.020}});
+        bench::printRatios(
+            "The shell against the raw SQLite floor",
+            {{"start to main window idle", "start to window idle", "raw open and count", 0, 0.5},
+             {"save one change and refresh", "save and refresh", "raw open and count", 0, 0.020}});
         std::fflush(stdout);
         // The process ends here: the quit protocol belongs to the tests, not to this measurement.
         std::_Exit(0);

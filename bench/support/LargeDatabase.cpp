@@ -17,8 +17,8 @@
 #include "store/StoreSeeding.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <algorithm>

@@ -49,8 +49,9 @@ void printRatio(const std::string& what, double measuredSeconds, double floorSec
 // A title, then a line for every ratio whose figures were measured in this run.
 void printRatios(const std::string& title, const std::vector<Ratio>& ratios);
 
-// The whole main of a benchmark: a QCoreApplication (unless the caller made an application first), the benchmarks named on the command line (as
-// Google Benchmark takes them), each run's time kept in Figures, then the ratios printed.
+// The whole main of a benchmark: a QCoreApplication (unless the caller made an application first), the
+// benchmarks named on the command line (as Google Benchmark takes them), each run's time kept in Figures,
+// then the ratios printed.
 int runBenchmarks(int argc, char** argv, const std::string& title, const std::vector<Ratio>& ratios);
 
 } // namespace bench

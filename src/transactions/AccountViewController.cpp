@@ -14,6 +14,8 @@
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/StatusBar.h"
 #include "shell/controls/StatusField.h"
+#include "shell/sidebar/SidebarModel.h"
+#include "shell/sidebar/SourceList.h"
 #include "store/CoreDataController.h"
 #include "transactions/SearchTitleView.h"
 #include "transactions/TransactionListServices.h"
@@ -31,6 +33,12 @@
 #include <utility>
 
 namespace {
+// The sidebar of the window, once it lists the records; none before.
+SidebarModel* sidebarOf(const AppController& app) {
+    MainWindow* window = app.window();
+    return window && window->sourceList() ? window->sourceList()->sidebarModel() : nullptr;
+}
+
 const QString kWelcomeImage = QStringLiteral("WelcomeTransactionIcon");
 constexpr int kWelcomeButtonWidth = 227;
 
@@ -162,6 +170,11 @@ void AccountViewController::connectServices() {
     services.setDraggedTransactions = [&app](const QList<Transaction*>& transactions) {
         app.setDraggedTransactions(transactions);
     };
+    services.overallBalance = [&app]() -> std::optional<Decimal> {
+        if (const SidebarModel* sidebar = sidebarOf(app))
+            return sidebar->overallBalance();
+        return Account::overallBalanceInContext(*app.managedObjectContext());
+    };
 }
 
 void AccountViewController::connectChanges(TransactionsTableController& list) {
@@ -210,7 +223,20 @@ void AccountViewController::updateAccountView() {
         list_->showAllTransactions();
         statusBar_->balanceDisclosureIcon()->hide();
     }
+    followSidebarBalances();
     updateWelcome();
+}
+
+void AccountViewController::followSidebarBalances() {
+    SidebarModel* sidebar = sidebarOf(ac_);
+    if (!sidebar || sidebar == followedSidebar_)
+        return;
+    followedSidebar_ = sidebar;
+    // The overall balance of All Accounts is the sidebar's figure: it is shown again whenever it changes.
+    connect(sidebar, &SidebarModel::reloaded, this, [this] {
+        if (!isShowingSearchView() && list_->showingAllTransactions())
+            list_->updateStatusMessage();
+    });
 }
 
 bool AccountViewController::isAccountSpecific() const {

@@ -18,6 +18,7 @@ class NewAccountSheet;
 class TransferSheet;
 class QStackedWidget;
 class SecondLevelWelcomeView;
+class SidebarModel;
 class StatusBar;
 class TransactionsTableController;
 class TransactionsTableView;
@@ -110,6 +111,8 @@ private:
     void connectServices();
     void connectChanges(TransactionsTableController& list);
     void updateAccountView();
+    // Shows the overall balance again whenever the sidebar's balances change.
+    void followSidebarBalances();
     void updateSearchResult();
     void transitionToolbarToSearch(bool toSearch);
     void switchTo(QWidget* view);
@@ -128,6 +131,7 @@ private:
     QPointer<NewAccountSheet> newAccountSheet_;
     QPointer<EditAccountSheet> editAccountSheet_;
     QPointer<TransferSheet> transferSheet_;
+    QPointer<SidebarModel> followedSidebar_;
     NotificationCenter::Token refreshObserver_ = 0;
     // The refresh of all views that a list here asks for after its own change: the change came as a change
     // set already, and the lists are not read again for it.

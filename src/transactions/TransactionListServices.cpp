@@ -1,5 +1,6 @@
 #include "transactions/TransactionListServices.h"
 
+#include "model/Account.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
 #include "transactions/TransactionsTableController.h"
@@ -40,6 +41,10 @@ TransactionListServices standIns() {
     };
     services.isShowingAllAccountsView = [] { return true; };
     services.setDraggedTransactions = [](const QList<Transaction*>&) {};
+    services.overallBalance = []() -> std::optional<Decimal> {
+        ObjectContext* context = ObjectContext::mainContext();
+        return context ? std::optional(Account::overallBalanceInContext(*context)) : std::nullopt;
+    };
     return services;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Decimal.h"
 
 #include <QList>
 #include <QString>
@@ -38,6 +39,9 @@ struct TransactionListServices {
     std::function<bool()> isShowingAllAccountsView;
     // The transactions being dragged out of a list (for a drop on the sidebar); empty when the drag ends.
     std::function<void(const QList<Transaction*>&)> setDraggedTransactions;
+    // The overall balance of the saved state as the sidebar's "All Accounts" row shows it, kept up to date
+    // there from the change feed, so that showing it sums nothing; none while it is still being summed.
+    std::function<std::optional<Decimal>()> overallBalance;
 
     static TransactionListServices& shared();
     // Back to the stand-ins described above.

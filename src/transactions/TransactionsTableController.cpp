@@ -201,7 +201,10 @@ QString TransactionsTableController::statusMessage() const {
                         ? tr("Cleared Balance: %1").arg(account->reconciledBalanceStringWithCents(true))
                         : tr("Balance: %1").arg(account->balanceStringWithCents(true)));
         } else if (showingAllTransactions()) {
-            parts.append(tr("Overall Balance: %1").arg(Account::overallBalanceStringWithCents(true)));
+            if (const std::optional<Decimal> overall = services().overallBalance())
+                parts.append(tr("Overall Balance: %1")
+                                 .arg(General::formatterForHomeCurrency().stringForObjectValue(
+                                     QVariant::fromValue(*overall))));
         }
     } else {
         parts.append(tr("%1 Selected").arg(rows.size()));

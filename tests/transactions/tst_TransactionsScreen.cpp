@@ -6,6 +6,7 @@
 
 #include "shell/controls/StatusBar.h"
 #include "shell/controls/StatusField.h"
+#include "shell/sidebar/SidebarModel.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
@@ -34,6 +35,7 @@ private slots:
     void theAdvancedAreaShowsTheAccountInAllAccounts();
     void undoReloadsTheListKeepingTheSelection();
     void changesMadeElsewhereUpdateTheirRowsOnly();
+    void theOverallBalanceIsTheSidebarsFigureAfterEveryChange();
     void aRefreshWhileEditingKeepsTheEditorOverItsRow();
     void theStatusTextSwitchesToTheClearedBalanceInAnAccount();
     void draggedRowsAreHeldByTheApplicationUntilTheDragEnds();
@@ -334,6 +336,38 @@ void tst_TransactionsScreen::changesMadeElsewhereUpdateTheirRowsOnly() {
     QVERIFY(f.rowTitled("News stand") >= 0);
     QCOMPARE(resets.size(), 0);
     QVERIFY(!f.context().hasChanges());
+}
+
+// The status bar's overall balance is the sidebar's "All Accounts" figure, whoever changed the records:
+// another screen's save, undo, and a new rate of a foreign currency.
+void tst_TransactionsScreen::theOverallBalanceIsTheSidebarsFigureAfterEveryChange() {
+    WindowFixture f;
+    const auto status = [&f] { return f.screen().statusBar()->statusField()->text(); };
+    const auto sidebarTotal = [&f] {
+        const QAbstractItemModel* sidebar = f.window()->sourceList()->model();
+        const QModelIndexList rows =
+            sidebar->match(sidebar->index(0, 0), Qt::DisplayRole, QStringLiteral("All Accounts"), 1,
+                           Qt::MatchExactly | Qt::MatchRecursive);
+        return QStringLiteral("Overall Balance: ") +
+               rows.value(0).data(SidebarModel::BalanceTextRole).toString();
+    };
+    QCOMPARE(status(), QStringLiteral("Overall Balance: $1,870.50"));
+    QCOMPARE(status(), sidebarTotal());
+
+    f.transaction(f.checking, 0, "-3", QStringLiteral("Kiosk"));
+    f.profile.app().save();
+    QCOMPARE(status(), QStringLiteral("Overall Balance: $1,867.50"));
+    QCOMPARE(status(), sidebarTotal());
+
+    f.pressMenuShortcut(QStringLiteral("undo"));
+    QTRY_COMPARE(status(), QStringLiteral("Overall Balance: $1,870.50"));
+    QCOMPARE(status(), sidebarTotal());
+
+    // A new rate of the euro changes what the savings count in dollars, and no transaction changes.
+    Currency::withCode(QStringLiteral("EUR"), f.context())->setRate(test::dec("0.25"));
+    f.profile.app().save();
+    QTRY_COMPARE(status(), QStringLiteral("Overall Balance: $1,836.50"));
+    QCOMPARE(status(), sidebarTotal());
 }
 
 void tst_TransactionsScreen::aRefreshWhileEditingKeepsTheEditorOverItsRow() {

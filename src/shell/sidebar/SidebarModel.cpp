@@ -85,6 +85,13 @@ void SidebarModel::rebuild() {
     emit reloaded();
 }
 
+std::optional<Decimal> SidebarModel::overallBalance() const {
+    const SidebarContent::Group* accounts = content_.group(Kind::AccountsGroup);
+    if (!accounts || accounts->children.isEmpty() || accounts->children.first().kind != Kind::AllAccounts)
+        return std::nullopt;
+    return accounts->children.first().balance;
+}
+
 void SidebarModel::setShowsInactiveAccounts(bool show) {
     if (show == showInactiveAccounts_)
         return;

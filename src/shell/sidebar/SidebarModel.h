@@ -83,6 +83,9 @@ public:
     // The index of the row of that kind and record (a header by its kind), or an invalid one.
     QModelIndex indexOf(SidebarNode::Kind kind, const ObjectID& id = ObjectID()) const;
     const SidebarContent& content() const { return content_; }
+    // The "All Accounts" row's balance: every account's balance in the home currency, the figure the
+    // overall balance of the status bar shows. None while the balances are still being summed.
+    std::optional<Decimal> overallBalance() const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
