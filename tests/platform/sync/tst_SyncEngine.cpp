@@ -578,6 +578,49 @@ private slots:
         QVERIFY(std::any_of(seen.begin(), seen.end(), [](const QString& n) { return n.endsWith(".base"); }));
     }
 
+    // Claiming the journal for a change file is a write like a save's: it waits while another
+    // connection holds the store, and when the wait runs out it says what SQLite said.
+    void claimingTheJournalWaitsForABusyStore_data() {
+        QTest::addColumn<int>("heldMs");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("released while it waits") << 200 << 20000;
+        QTest::newRow("held past its wait") << 2000 << 100;
+    }
+    void claimingTheJournalWaitsForABusyStore() {
+        QFETCH(int, heldMs);
+        QFETCH(int, waitMs);
+        World w;
+        w.at(1);
+        QVERIFY(w.a.seed("DB-A"));
+        QCOMPARE(describe(w.a.attach()), QString("no error"));
+        QVERIFY(!w.a.store->insert("Transaction", "T", transaction("-3", "From A")));
+        sqlite3* db = w.a.store->database();
+        sqlite3_busy_timeout(db, waitMs);
+        SyncDatabase journal(db);
+        QVERIFY(journal.countUnclaimedJournal() > 0);
+
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(w.a.storePath().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqliteExecute(other, "BEGIN IMMEDIATE; CREATE TABLE held(x); DROP TABLE held;"), SQLITE_OK);
+        std::thread holder([other, heldMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+            sqliteExecute(other, "COMMIT");
+        });
+        const bool claimed = journal.claimJournal(1, 100);
+        const QString message = sqliteMessage(db);
+        holder.join();
+        sqlite3_close(other);
+        sqlite3_busy_timeout(db, 20000);
+        if (heldMs < waitMs) {
+            QVERIFY2(claimed, qPrintable(message));
+            QCOMPARE(journal.countUnclaimedJournal(), 0);
+        } else {
+            QVERIFY(!claimed);
+            QCOMPARE(message, QString("database is locked"));
+            QVERIFY(journal.countUnclaimedJournal() > 0);
+        }
+    }
+
     void mergingStateAndProgressAreSignalled() {
         World w;
         CHECKED(w.bothJoin());
