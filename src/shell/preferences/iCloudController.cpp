@@ -5,6 +5,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
+#include "shell/JoiningStatusBar.h"
 #include "shell/WebAddresses.h"
 #include "shell/controls/NamedImages.h"
 #include "shell/preferences/CloudDataSection.h"
@@ -227,6 +228,11 @@ void iCloudController::setUIState() {
             } else {
                 headline = kSyncing;
             }
+        } else if (JoiningStatusBar::joinIsIncomplete(controller)) {
+            // A first sync cut short (the application was stopped during it) goes on at the next merge.
+            progressView_->setValue(0);
+            progressView_->show();
+            headline = kJoinUnfinished;
         } else {
             progressView_->hide();
             headline = kLastSynced.arg(controller.lastSyncedUserMessage());
