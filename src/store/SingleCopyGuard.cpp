@@ -86,9 +86,13 @@ bool SingleCopyGuard::acquire() {
 }
 
 void SingleCopyGuard::release() {
-    // The file stays: removing it would let a copy that opened it a moment ago lock a name no one else
-    // sees.
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ < 0)
+        return;
+    // The file goes while it is still locked. A copy that opened it a moment before locks a file no
+    // name leads to any more, sees that and starts again on a new one.
+    const QByteArray path = QFile::encodeName(lockPath_);
+    if (namesOpenFile(path, fd_))
+        ::unlink(path.constData());
+    ::close(fd_);
     fd_ = -1;
 }

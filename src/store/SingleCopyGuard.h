@@ -6,7 +6,8 @@
 // data folder (so that deleting the data never drops it). The lock is the system's lock on the open file,
 // which the system releases when the process ends, however it ends; what the file holds (the pid of its
 // holder, for a person who looks) never decides anything. So a file that a kill or a power cut left
-// empty, cut short or unreadable is taken over, and a file that a live process holds never is.
+// empty, cut short or unreadable is taken over, and a file that a live process holds never is. The
+// file is removed when the lock is let go.
 class SingleCopyGuard {
 public:
     explicit SingleCopyGuard(QString lockPath);
