@@ -297,6 +297,14 @@ private slots:
         QTRY_VERIFY(unlockWindow());
         screenshot(unlockWindow(), "unlock-window-keyring");
         unlockWindow()->close();
+        QTRY_VERIFY(!unlockWindow());
+
+        profile.passwords_->setAvailable(true);
+        profile.passwords_->setReadAnswer(PasswordStore::Status::NotFound);
+        profile.launch();
+        QTRY_VERIFY(unlockWindow());
+        screenshot(unlockWindow(), "unlock-window-keyring-cancelled");
+        unlockWindow()->close();
     }
 };
 
