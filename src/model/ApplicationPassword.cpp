@@ -47,6 +47,37 @@ void recordPasswordIsSet(bool isSet) {
     defaults.synchronize();
 }
 
+struct Reading {
+    ApplicationPassword::State state = ApplicationPassword::State::None;
+    QString hash;
+};
+
+// The keyring's answer as the lock must take it. Secret Service backends answer a read of a locked
+// collection whose unlock prompt was dismissed with "no such item", exactly as when there is none; so
+// once a password is known to be set, "no such item" means the keyring would not say, and the record
+// that a password is set stays until removePassword() clears it.
+Reading readPassword(QString* problem) {
+    using State = ApplicationPassword::State;
+    PasswordStore::Result result = ApplicationPassword::store().read(
+        ApplicationPassword::serviceName(), ApplicationPassword::passwordIdentifier());
+    switch (result.status) {
+    case PasswordStore::Status::Ok:
+        recordPasswordIsSet(true);
+        return {State::Set, result.secret};
+    case PasswordStore::Status::NotFound:
+        if (!UserDefaults::standard().boolForKey(ApplicationPassword::passwordIsSetKey))
+            return {State::None, {}};
+        if (problem)
+            *problem = QStringLiteral("The keyring did not hand over the password; it may be locked, or "
+                                      "its unlock was cancelled.");
+        return {State::Unavailable, {}};
+    default:
+        if (problem)
+            *problem = result.message;
+        return {State::Unavailable, {}};
+    }
+}
+
 } // namespace
 
 void ApplicationPassword::setStore(std::shared_ptr<PasswordStore> store) {
@@ -83,19 +114,7 @@ void ApplicationPassword::setHashIterations(int iterations) {
 }
 
 ApplicationPassword::State ApplicationPassword::state(QString* problem) {
-    PasswordStore::Result result = store().read(serviceName(), passwordIdentifier());
-    switch (result.status) {
-    case PasswordStore::Status::Ok:
-        recordPasswordIsSet(true);
-        return State::Set;
-    case PasswordStore::Status::NotFound:
-        recordPasswordIsSet(false);
-        return State::None;
-    default:
-        if (problem)
-            *problem = result.message;
-        return State::Unavailable;
-    }
+    return readPassword(problem).state;
 }
 
 bool ApplicationPassword::isLockExpected() {
@@ -110,15 +129,17 @@ bool ApplicationPassword::isLockExpected() {
     return UserDefaults::standard().boolForKey(passwordIsSetKey);
 }
 
-bool ApplicationPassword::passwordMatches(const QString& text) {
-    PasswordStore::Result result = store().read(serviceName(), passwordIdentifier());
-    if (!result.ok())
-        return false;
-    if (!PasswordHash::isWellFormed(result.secret)) {
+ApplicationPassword::Verdict ApplicationPassword::check(const QString& text, QString* problem) {
+    const Reading reading = readPassword(problem);
+    if (reading.state == State::Unavailable)
+        return Verdict::Unreachable;
+    if (reading.state == State::None)
+        return Verdict::DoesNotMatch;
+    if (!PasswordHash::isWellFormed(reading.hash)) {
         qWarning("WARNING: the stored application password is not a password hash; it matches nothing");
-        return false;
+        return Verdict::DoesNotMatch;
     }
-    return PasswordHash::matches(result.secret, text);
+    return PasswordHash::matches(reading.hash, text) ? Verdict::Matches : Verdict::DoesNotMatch;
 }
 
 std::optional<Error> ApplicationPassword::setPassword(const QString& text) {

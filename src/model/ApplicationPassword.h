@@ -14,7 +14,9 @@ class PasswordStore;
 // default "DLPasswordIdentifier". The item holds a salted PBKDF2 hash of the password (PasswordHash),
 // never the text as typed; checking a typed password derives its hash and compares.
 // Without a reachable keyring the feature is unavailable: state() says so, setting fails with an error,
-// and nothing is ever written anywhere else.
+// and nothing is ever written anywhere else. Once a password is set, only removePassword() forgets it:
+// a keyring that answers "no such item" then (a locked keyring whose unlock prompt was dismissed answers
+// that way) counts as one that cannot be reached, never as "no password".
 class ApplicationPassword {
 public:
     enum class State {
@@ -43,8 +45,12 @@ public:
     // set when it last answered (the user default "DLPasswordIsSet", kept in step by every answer).
     static bool isLockExpected();
     static const QString passwordIsSetKey; // "DLPasswordIsSet"
+    enum class Verdict { Matches, DoesNotMatch, Unreachable };
+    // One read of the keyring: whether the text equals the set password character for character, or the
+    // keyring could not tell (`problem` then receives why).
+    static Verdict check(const QString& text, QString* problem = nullptr);
     // YES only when a password is set and the text equals it character for character.
-    static bool passwordMatches(const QString& text);
+    static bool passwordMatches(const QString& text) { return check(text) == Verdict::Matches; }
     // Creates the item or replaces its hash; an error when the keyring did not store it, in which case
     // it keeps what it held before.
     static std::optional<Error> setPassword(const QString& text);

@@ -12,6 +12,7 @@
 #include "platform/ui/Alerts.h"
 #include "reports/trends/TrendsController.h"
 #include "shell/CommandRouter.h"
+#include "shell/JoiningStatusBar.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuCommands.h"
@@ -163,6 +164,7 @@ void AppController::startDucatel() {
 void AppController::buildMainWindow() {
     window_ = std::make_unique<MainWindow>();
     MainWindow* window = window_.get();
+    window->setStatusBar(new JoiningStatusBar(*coreDataController_, window));
     if constexpr (isDebug())
         DeveloperMenu::addTo(*this);
     connect(window, &MainWindow::quitRequested, this, &AppController::terminate);

@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -67,14 +68,20 @@ bool SingleInstance::handOver(const QStringList& urls) const {
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
     QByteArray message = kActivate + '\n';
+    const QByteArray end = kEnd + '\n';
     for (const QString& url : urls) {
         if (url.contains(u'\n') || url.contains(u'\r'))
             continue;
-        message += kUrlPrefix + url.toUtf8() + '\n';
+        const QByteArray line = kUrlPrefix + url.toUtf8() + '\n';
+        // The running copy still comes forward with the addresses that fit.
+        if (message.size() + line.size() + end.size() > kMaxMessageBytes) {
+            qWarning().noquote()
+                << "WARNING: an address is too long to hand to the running copy; it is left out";
+            continue;
+        }
+        message += line;
     }
-    message += kEnd + '\n';
-    if (message.size() > kMaxMessageBytes)
-        return false;
+    message += end;
     socket.write(message);
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(kAnswerTimeoutMs))
@@ -121,24 +128,50 @@ bool SingleInstance::listen() {
     ::chmod(QFile::encodeName(socketPath_).constData(), 0600);
     server_ = server;
     connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-            read(socket);
-        }
+        while (QLocalSocket* socket = server_->nextPendingConnection())
+            accept(socket);
     });
     return true;
 }
 
+void SingleInstance::accept(QLocalSocket* socket) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (received_.size() >= kMaxConnections) {
+        drop(socket, "too many launches are talking to this copy at once");
+        return;
+    }
+    received_.insert(socket, {});
+    connect(socket, &QObject::destroyed, this, [this, socket] { received_.remove(socket); });
+    // Qt's own buffer is bounded too, so that a sender never fills memory faster than it is read.
+    socket->setReadBufferSize(kMaxMessageBytes + 1);
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [this, socket] {
+        if (received_.contains(socket))
+            drop(socket, "a launch did not send its whole message in time");
+    });
+    deadline->start(messageTime_);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+    read(socket);
+}
+
+void SingleInstance::drop(QLocalSocket* socket, const char* why) {
+    qWarning().noquote() << "WARNING:" << why << "- it is ignored";
+    received_.remove(socket);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void SingleInstance::read(QLocalSocket* socket) {
-    if (!received_.contains(socket))
-        connect(socket, &QObject::destroyed, this, [this, socket] { received_.remove(socket); });
-    QByteArray& buffer = received_[socket];
-    buffer += socket->readAll();
+    auto found = received_.find(socket);
+    if (found == received_.end()) {
+        socket->readAll(); // answered or dropped: nothing more is taken
+        return;
+    }
+    QByteArray& buffer = *found;
+    buffer += socket->read(kMaxMessageBytes + 1 - buffer.size());
     if (buffer.size() > kMaxMessageBytes) {
-        qWarning().noquote() << "WARNING: a launch sent an overlong message; it is ignored";
-        received_.remove(socket);
-        socket->abort();
+        drop(socket, "a launch sent an overlong message");
         return;
     }
     if (!buffer.endsWith('\n' + kEnd + '\n'))
@@ -146,8 +179,7 @@ void SingleInstance::read(QLocalSocket* socket) {
     const Message message = parse(buffer);
     received_.remove(socket);
     if (!message.valid) {
-        qWarning().noquote() << "WARNING: a launch sent a message that is not understood; it is ignored";
-        socket->abort();
+        drop(socket, "a launch sent a message that is not understood");
         return;
     }
     socket->write(kOk);

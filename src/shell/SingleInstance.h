@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -15,11 +17,16 @@ class QLocalSocket;
 //
 // The message is UTF-8 text of lines: "activate", then "url <address>" per address, then "end"; the
 // running copy answers "ok". A message longer than kMaxMessageBytes, a line it does not know, or an
-// address with a line break is refused whole; an address is only ever handed on as text.
+// address with a line break is refused whole; an address is only ever handed on as text. A connection
+// that has not brought a whole message within the time allowed is dropped, and at most
+// kMaxConnections are served at once: nothing on the socket can hold the running copy's memory.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024;
+    // A message is a few lines: room for a few addresses of the longest file paths.
+    static constexpr qint64 kMaxMessageBytes = 16 * 1024;
+    static constexpr int kMaxConnections = 8;
+    static constexpr std::chrono::milliseconds kDefaultMessageTime = std::chrono::seconds(5);
 
     // The socket of the copy that works on this application folder.
     static QString socketPathForFolder(const QString& applicationFolder);
@@ -34,6 +41,9 @@ public:
     // another copy answers on it or it cannot be made.
     bool listen();
     bool isListening() const;
+    // How long a connection may take to bring its whole message.
+    void setMessageTime(std::chrono::milliseconds time) { messageTime_ = time; }
+    int connectionCount() const { return int(received_.size()); }
     const QString& socketPath() const { return socketPath_; }
 
 signals:
@@ -42,9 +52,12 @@ signals:
 
 private:
     bool acceptsConnections() const;
+    void accept(QLocalSocket* socket);
     void read(QLocalSocket* socket);
+    void drop(QLocalSocket* socket, const char* why);
 
     QString socketPath_;
     QLocalServer* server_ = nullptr;
-    QHash<QLocalSocket*, QByteArray> received_; // messages still arriving
+    QHash<QLocalSocket*, QByteArray> received_; // the connections served, with what they brought so far
+    std::chrono::milliseconds messageTime_ = kDefaultMessageTime;
 };

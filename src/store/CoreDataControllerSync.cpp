@@ -250,6 +250,7 @@ void CoreDataController::turnOffiCloudWithCompletion(const Completion& completio
     sync_->engine->detach([completion](std::optional<Error> error) {
         if (!error)
             cleariCloudSyncStatus();
+        postStatusChanged();
         if (completion)
             completion(error);
     });
@@ -424,15 +425,15 @@ void CoreDataController::hasDataOniCloud(const std::function<void(bool, std::opt
     }
     // Before the store is added (the first-run probe) there is no engine: the folder is read directly, off
     // the main thread, since a shared folder may be slow to answer.
-    QThreadPool::globalInstance()->start(
-        [root = configuredRoot(), container = configuredContainer(), receiver = QPointer<QObject>(sync_.get()),
-         listed] {
-            Error error;
-            const QStringList identifiers = SyncFolder::listStores(root, container, &error);
-            const std::optional<Error> failure = error.domain.isEmpty() ? std::nullopt : std::optional(error);
-            if (receiver)
-                QMetaObject::invokeMethod(receiver, [listed, identifiers, failure] { listed(identifiers, failure); });
-        });
+    QThreadPool::globalInstance()->start([root = configuredRoot(), container = configuredContainer(),
+                                          receiver = QPointer<QObject>(sync_.get()), listed] {
+        Error error;
+        const QStringList identifiers = SyncFolder::listStores(root, container, &error);
+        const std::optional<Error> failure = error.domain.isEmpty() ? std::nullopt : std::optional(error);
+        if (receiver)
+            QMetaObject::invokeMethod(receiver,
+                                      [listed, identifiers, failure] { listed(identifiers, failure); });
+    });
 }
 
 void CoreDataController::deleteiCloudData(const Completion& completion) {

@@ -2,13 +2,12 @@
 
 #include <QString>
 
-#include <memory>
-
-class QLockFile;
-
 // Keeps a second running copy of the application off the same data: a lock file that lies outside the
-// data folder (so that deleting the data never drops it) and that the system releases when the process
-// ends, however it ends. A lock left by a process that no longer runs is taken over.
+// data folder (so that deleting the data never drops it). The lock is the system's lock on the open file,
+// which the system releases when the process ends, however it ends; what the file holds (the pid of its
+// holder, for a person who looks) never decides anything. So a file that a kill or a power cut left
+// empty, cut short or unreadable is taken over, and a file that a live process holds never is. The
+// file is removed when the lock is let go.
 class SingleCopyGuard {
 public:
     explicit SingleCopyGuard(QString lockPath);
@@ -18,11 +17,11 @@ public:
 
     // True when this process holds the lock (also when it already did).
     bool acquire();
-    bool isHeld() const;
+    bool isHeld() const { return fd_ >= 0; }
     void release();
     const QString& lockPath() const { return lockPath_; }
 
 private:
     QString lockPath_;
-    std::unique_ptr<QLockFile> lock_;
+    int fd_ = -1;
 };

@@ -112,6 +112,48 @@ private slots:
         QCOMPARE(UserDefaults::standard().objectForKey(ApplicationPassword::passwordIsSetKey).toBool(), true);
     }
 
+    void aKeyringThatWillNotSayNeverForgetsThePassword_data() {
+        QTest::addColumn<int>("answer");
+        // A locked keyring whose unlock prompt was dismissed answers as if there were no item.
+        QTest::newRow("unlock cancelled") << int(PasswordStore::Status::NotFound);
+        QTest::newRow("keyring error") << int(PasswordStore::Status::Failed);
+        QTest::newRow("no keyring") << int(PasswordStore::Status::Unavailable);
+    }
+    void aKeyringThatWillNotSayNeverForgetsThePassword() {
+        QFETCH(int, answer);
+        QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("Secret 1")).has_value());
+        store_->setReadAnswer(PasswordStore::Status(answer));
+        for (int read = 0; read < 2; ++read) {
+            QString problem;
+            QCOMPARE(ApplicationPassword::state(&problem), ApplicationPassword::State::Unavailable);
+            QVERIFY(!problem.isEmpty());
+            QVERIFY(ApplicationPassword::isLockExpected());
+            QCOMPARE(ApplicationPassword::check(QStringLiteral("Secret 1")),
+                     ApplicationPassword::Verdict::Unreachable);
+            QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("Secret 1")));
+            QVERIFY(UserDefaults::standard().boolForKey(ApplicationPassword::passwordIsSetKey));
+        }
+        store_->setReadAnswer(std::nullopt);
+        QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::Set);
+        QCOMPARE(ApplicationPassword::check(QStringLiteral("Secret 1")),
+                 ApplicationPassword::Verdict::Matches);
+        QCOMPARE(ApplicationPassword::check(QStringLiteral("Secret 2")),
+                 ApplicationPassword::Verdict::DoesNotMatch);
+    }
+
+    void withoutAPasswordAKeyringThatSaysNoneIsBelieved() {
+        // No lock was ever set, so "no item" cannot hide one: the application stays open.
+        store_->setReadAnswer(PasswordStore::Status::NotFound);
+        QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::None);
+        QVERIFY(!ApplicationPassword::isLockExpected());
+        // Removing a password is the one way back to that state.
+        store_->setReadAnswer(std::nullopt);
+        QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("Secret 1")).has_value());
+        QVERIFY(!ApplicationPassword::removePassword().has_value());
+        store_->setReadAnswer(PasswordStore::Status::NotFound);
+        QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::None);
+    }
+
     void aRefusedWriteKeepsTheEarlierPassword() {
         QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("earlier")).has_value());
         store_->setRefusesWrites(true);

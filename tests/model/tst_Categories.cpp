@@ -20,6 +20,8 @@ private slots:
     void newCategoriesTakeTheFirstFreeDefaultNameAndALimitPerBudget();
     void namesAreCheckedForBlanksAndTakenNames_data();
     void namesAreCheckedForBlanksAndTakenNames();
+    void aNameWithALoneSurrogateIsOneName_data();
+    void aNameWithALoneSurrogateIsOneName();
     void amountsOverDaysConvertEachLine();
     void uncategorisedAmountCountsLinesAndUnsplitTransactions();
     void averagePerDayUsesAtMostTheLastYear_data();
@@ -124,6 +126,52 @@ void tst_Categories::namesAreCheckedForBlanksAndTakenNames() {
         std::optional<Error> none;
         QVERIFY(!renamed->validateName(name, nullptr)); // no place for the error: only the answer
     }
+}
+
+// UTF-8 cannot carry a surrogate without its partner, so the store keeps U+FFFD in its place and the
+// record holds that from the moment the name is set. The name given with the surrogate, or in the form
+// kept, is then one name: it finds the category, no other may take it, and saving changes nothing.
+void tst_Categories::aNameWithALoneSurrogateIsOneName_data() {
+    QTest::addColumn<QString>("given");
+    const auto units = [](std::initializer_list<char16_t> list) {
+        QString text;
+        for (char16_t unit : list)
+            text.append(QChar(unit));
+        return text;
+    };
+    QTest::newRow("a lone high surrogate") << units({u'R', 0xD83D, u'x'});
+    QTest::newRow("a lone low surrogate") << units({u'R', 0xDE00, u'x'});
+    QTest::newRow("the form kept") << units({u'R', 0xFFFD, u'x'});
+    QTest::newRow("another letter case") << units({u'r', 0xD83D, u'X'});
+}
+
+void tst_Categories::aNameWithALoneSurrogateIsOneName() {
+    QFETCH(QString, given);
+    const QString kept = QString(u'R') + QChar(QChar::ReplacementCharacter) + u'x';
+    test::FixtureStore f(test::kLedgerCurrencies);
+    CategoryDL* holder = f.category(QString(u'R') + QChar(0xD83D) + u'x');
+    QCOMPARE(holder->name(), kept);
+    QCOMPARE(CategoryDL::findByName(given, *f.context), holder); // before the save
+    QVERIFY(f.save());
+    QCOMPARE(CategoryDL::findByName(given, *f.context), holder);
+    std::unique_ptr<ObjectContext> later = f.freshContext();
+    CategoryDL* read = CategoryDL::findByName(given, *later);
+    QVERIFY(read);
+    QCOMPARE(read->name(), kept);
+
+    std::optional<Error> refusal;
+    QVERIFY(holder->validateNameBeforeAssigning(given, &refusal));
+    QVERIFY(!refusal);
+    CategoryDL* other = f.category("Other name");
+    QVERIFY(!other->validateNameBeforeAssigning(given, &refusal));
+    QCOMPARE(refusal->code, 102);
+    // Taken all the same, the save refuses it: no record is renamed behind the person's back.
+    other->setName(given);
+    Error error;
+    QVERIFY(!f.context->save(&error));
+    QCOMPARE(error.code, 102);
+    f.context->rollback();
+    QCOMPARE(holder->name(), kept);
 }
 
 void tst_Categories::amountsOverDaysConvertEachLine() {

@@ -125,6 +125,68 @@ private slots:
             QVERIFY(addresses[0][0].toString().startsWith("ducatel3://"));
     }
 
+    void nothingOnTheSocketHoldsTheRunningCopy_data() {
+        QTest::addColumn<QString>("attack");
+        QTest::newRow("an overlong message") << "overlong";
+        QTest::newRow("a message that never ends") << "trickle";
+        QTest::newRow("connections that send nothing") << "idle";
+    }
+    void nothingOnTheSocketHoldsTheRunningCopy() {
+        QFETCH(QString, attack);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("copy.socket");
+        SingleInstance running(path);
+        running.setMessageTime(std::chrono::milliseconds(300));
+        QVERIFY(running.listen());
+        QSignalSpy activations(&running, &SingleInstance::activationRequested);
+
+        const int count = attack == "idle" ? SingleInstance::kMaxConnections + 3 : 1;
+        std::vector<std::unique_ptr<QLocalSocket>> clients;
+        for (int index = 0; index < count; ++index) {
+            auto client = std::make_unique<QLocalSocket>();
+            client->connectToServer(path);
+            QVERIFY(client->waitForConnected(1000));
+            clients.push_back(std::move(client));
+        }
+        QTRY_VERIFY(running.connectionCount() > 0);
+        if (attack == "overlong") {
+            // Far more than a message, as fast as the socket takes it: cut off at the bound.
+            const QByteArray piece = "activate\nurl " + QByteArray(64 * 1024, 'x');
+            clients[0]->write(piece);
+            clients[0]->write(piece);
+        } else if (attack == "trickle") {
+            clients[0]->write("activate\nurl ducatel3://slow");
+        }
+        QCoreApplication::processEvents();
+        if (attack == "idle") {
+            // Past the cap, a connection is turned away at once.
+            QTRY_VERIFY(std::count_if(clients.begin(), clients.end(), [](const auto& client) {
+                            return client->state() == QLocalSocket::UnconnectedState;
+                        }) == 3);
+            QCOMPARE(running.connectionCount(), SingleInstance::kMaxConnections);
+        }
+        // Each is dropped in the end: the overlong one at its bound, the others when their time is up.
+        QTRY_COMPARE(running.connectionCount(), 0);
+        for (const auto& client : clients)
+            QTRY_COMPARE(client->state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(activations.size(), 0);
+        // The copy still answers a real launch.
+        QVERIFY(handOverFromALaterLaunch(path, {"ducatel3://after"}));
+        QCOMPARE(activations.size(), 1);
+    }
+
+    void anAddressTooLongToHandOverIsLeftOut() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("copy.socket");
+        SingleInstance running(path);
+        QVERIFY(running.listen());
+        QSignalSpy addresses(&running, &SingleInstance::urlReceived);
+        const QString tooLong = "ducatel3://" + QString(SingleInstance::kMaxMessageBytes, 'y');
+        QVERIFY(handOverFromALaterLaunch(path, {"ducatel3://one", tooLong, "ducatel3://two"}));
+        QCOMPARE(addresses.size(), 2);
+        QCOMPARE(addresses[1][0].toString(), QStringLiteral("ducatel3://two"));
+    }
+
     // Two processes of the real executable: the second launch reaches the first and ends; the first takes
     // its address (this one is not the earlier version's hand-over, so it is logged and refused) and quits on
     // SIGTERM.

@@ -36,6 +36,20 @@ QByteArray xmlPlist(const QString& body) {
 }
 } // namespace
 
+namespace {
+// Whether a separate process gets the lock: the lock of a file is between processes.
+bool acquiresInAnotherProcess(const QString& lockPath) {
+    const pid_t child = fork();
+    if (child == 0) {
+        SingleCopyGuard guard(lockPath);
+        _exit(guard.acquire() ? 1 : 0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+} // namespace
+
 class TestDatabaseMetadata : public QObject {
     Q_OBJECT
 private slots:
@@ -104,19 +118,64 @@ private slots:
         QVERIFY(first.acquire());
 
         // Another process is refused while this one holds the lock.
-        const pid_t child = fork();
-        if (child == 0) {
-            SingleCopyGuard second(lockPath);
-            _exit(second.acquire() ? 1 : 0);
-        }
-        int status = -1;
-        waitpid(child, &status, 0);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(acquiresInAnotherProcess(lockPath), false);
 
         first.release();
         SingleCopyGuard third(lockPath);
         QVERIFY(third.acquire());
+    }
+
+    void aLockFileNoLiveProcessHoldsIsTakenOver_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("empty (a kill right after it was made)") << QByteArray() << true;
+        QTest::newRow("cut short") << QByteArray("12") << true;
+        QTest::newRow("not a pid") << QByteArray("\xff\x00garbage\n", 10) << true;
+        QTest::newRow("the pid of a live process") << QByteArray::number(qint64(getpid())) << true;
+        QTest::newRow("unreadable") << QByteArray("1\n") << false;
+    }
+    void aLockFileNoLiveProcessHoldsIsTakenOver() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, readable);
+        if (!readable && geteuid() == 0)
+            QSKIP("a file's mode does not keep the superuser out");
+        QTemporaryDir dir;
+        const QString lockPath = dir.filePath("Tovalinder.lock");
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        if (!readable)
+            QVERIFY(file.setPermissions({}));
+        SingleCopyGuard guard(lockPath);
+        QVERIFY(guard.acquire());
+        // It is held for real: another process is refused.
+        QCOMPARE(acquiresInAnotherProcess(lockPath), false);
+        guard.release();
+        QCOMPARE(acquiresInAnotherProcess(lockPath), true);
+    }
+
+    void aLockFileALiveProcessHoldsIsNeverTakenOver_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("as written") << "none";
+        QTest::newRow("emptied") << "empty";
+        QTest::newRow("garbage") << "garbage";
+    }
+    void aLockFileALiveProcessHoldsIsNeverTakenOver() {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString lockPath = dir.filePath("Tovalinder.lock");
+        SingleCopyGuard holder(lockPath);
+        QVERIFY(holder.acquire());
+        QVERIFY(QFile(lockPath).size() > 0); // it names its holder for a person who looks
+        if (damage != "none") {
+            QFile file(lockPath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (damage == "garbage")
+                file.write("not a pid");
+        }
+        QCOMPARE(acquiresInAnotherProcess(lockPath), false);
+        QVERIFY(holder.isHeld());
     }
 
     void aLockLeftByAKilledCopyIsTakenOver() {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QString>
 #include <QThread>
 #include <QUrl>
@@ -21,7 +22,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/xml";
-        bool silent = false; // accept the connection and never answer
+        bool silent = false;                          // accept the connection and never answer
+        QList<QPair<QByteArray, QByteArray>> headers; // sent besides the type and the length
     };
     struct Request {
         QByteArray method;

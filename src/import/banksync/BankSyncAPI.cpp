@@ -8,6 +8,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/AsyncHttp.h"
+#include "platform/text/PlainSentence.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -46,9 +47,11 @@ bool isServerError(const QJsonObject& reply) {
 
 QString serverErrorText(const QJsonObject& reply) {
     for (const QString& key : {QStringLiteral("error_message"), QStringLiteral("error")}) {
-        const QJsonValue value = reply.value(key);
-        if (value.isString() && !value.toString().trimmed().isEmpty())
-            return QStringLiteral("The server reported an error: %1").arg(value.toString().trimmed());
+        // The server's words are shown as plain text and only their first sentence: a server can send
+        // a whole page of markup where a message belongs.
+        const QString said = PlainSentence::from(reply.value(key).toString());
+        if (!said.isEmpty())
+            return QStringLiteral("The server reported an error: %1").arg(said);
     }
     return QStringLiteral("The server reported an error.");
 }
@@ -74,8 +77,10 @@ void send(const HttpTransport::Request& request, Expected expected,
         if (!reply.isResponse()) {
             qWarning().noquote() << QStringLiteral("Error in URL request: %1 (%2)")
                                         .arg(reply.error->localizedDescription, path);
-            fail(QStringLiteral("The bank-sync server did not answer (%1).")
-                     .arg(reply.error->localizedDescription));
+            fail(reply.error->code == HttpTransport::RedirectRefused
+                     ? reply.error->localizedDescription
+                     : QStringLiteral("The bank-sync server did not answer (%1).")
+                           .arg(reply.error->localizedDescription));
             return;
         }
         if (reply.statusCode < 200 || reply.statusCode > 299) {
@@ -118,6 +123,8 @@ HttpTransport::Request jsonPost(const QUrl& url, const QJsonObject& body) {
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     request.timeout = timeout();
     request.maximumBodyBytes = 16 * 1024 * 1024;
+    // The body carries the database's identifier and tokens: it goes to the configured server only.
+    request.followsRedirectsToOtherOrigins = false;
     return request;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/data/Predicate.h"
 
 #include "platform/data/ManagedObject.h"
+#include "platform/data/ValueCodec.h"
 #include "platform/foundation/Assert.h"
 
 namespace {
@@ -13,6 +14,10 @@ Predicate::Node nodeOf(Predicate::Kind kind, const QString& keyPath = {}, QVaria
     node.kind = kind;
     node.keyPath = keyPath;
     node.values = std::move(values);
+    // Text is compared as the store keeps it, in memory as in the store.
+    for (QVariant& value : node.values)
+        if (value.typeId() == QMetaType::QString)
+            value = ValueCodec::storableText(value.toString());
     return node;
 }
 } // namespace

@@ -1,14 +1,19 @@
 #include "platform/data/TextFolding.h"
 
+#include "platform/data/ValueCodec.h"
+
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
 #include <vector>
 
-QString TextFolding::fold(const QString& text) {
-    if (text.isEmpty())
-        return text;
+QString TextFolding::fold(const QString& given) {
+    if (given.isEmpty())
+        return given;
+    // Folded as the store keeps it, so that text given with a lone surrogate finds the record that
+    // holds it (with U+FFFD in its place) and no second record takes its name.
+    const QString text = ValueCodec::storableText(given);
     UErrorCode status = U_ZERO_ERROR;
     const auto* source = reinterpret_cast<const UChar*>(text.utf16());
     const int32_t length = int32_t(text.size());

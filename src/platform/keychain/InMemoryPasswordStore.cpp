@@ -7,8 +7,13 @@ PasswordStore::Result unavailable() {
 } // namespace
 
 PasswordStore::Result InMemoryPasswordStore::read(const QString& service, const QString& account) {
-    if (!available_)
+    ++reads_;
+    if (!available_ || readAnswer_ == Status::Unavailable)
         return unavailable();
+    if (readAnswer_ == Status::Failed)
+        return {Status::Failed, {}, QStringLiteral("The keyring answered with an error.")};
+    if (readAnswer_ == Status::NotFound)
+        return {Status::NotFound, {}, QStringLiteral("The item was not found.")};
     auto found = items_.constFind({service, account});
     if (found == items_.constEnd())
         return {Status::NotFound, {}, QStringLiteral("The item was not found.")};

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QPair>
 
+#include <optional>
+
 // A password store held in memory, for tests: it behaves as the keyring does, and can be told to be
 // unreachable or to refuse writes, as a keyring can.
 class InMemoryPasswordStore : public PasswordStore {
@@ -15,6 +17,11 @@ public:
 
     void setAvailable(bool available) { available_ = available; }
     void setRefusesWrites(bool refuses) { refusesWrites_ = refuses; }
+    // Reads answer `status` whatever is stored, as a real keyring can: NotFound is what a locked keyring
+    // whose unlock prompt was dismissed answers, Failed an error, Unavailable no keyring at all. None
+    // restores the stored answer.
+    void setReadAnswer(std::optional<Status> status) { readAnswer_ = status; }
+    int reads() const { return reads_; }
     // What is stored, as the keyring would show it to anyone who looks.
     QHash<QPair<QString, QString>, QString> items() const { return items_; }
 
@@ -22,4 +29,6 @@ private:
     QHash<QPair<QString, QString>, QString> items_;
     bool available_ = true;
     bool refusesWrites_ = false;
+    std::optional<Status> readAnswer_;
+    int reads_ = 0;
 };

@@ -25,6 +25,9 @@ public:
         std::chrono::milliseconds timeout = std::chrono::seconds(30);
         // A larger body is a failure: no reply this system expects comes near it.
         qsizetype maximumBodyBytes = 16 * 1024 * 1024;
+        // When false, a redirect to another scheme, host or port ends the exchange with RedirectRefused
+        // before anything is sent there; a redirect within the origin is still followed.
+        bool followsRedirectsToOtherOrigins = true;
     };
     struct Reply {
         std::optional<Error> error; // set exactly when no response arrived
@@ -34,7 +37,12 @@ public:
     };
 
     static const QString errorDomain; // "DLNetworkErrorDomain"
-    enum ErrorCode { TimedOut = -1001, BodyTooLarge = -1103, InvalidAddress = -1002 };
+    enum ErrorCode {
+        TimedOut = -1001,
+        BodyTooLarge = -1103,
+        InvalidAddress = -1002,
+        RedirectRefused = -1007
+    };
 
     virtual ~HttpTransport() = default;
     // Safe to call from any thread that can run an event loop (the main thread, a pool thread).

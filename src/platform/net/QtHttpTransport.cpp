@@ -17,6 +17,12 @@ HttpTransport::Reply failure(int code, const QString& description) {
     return reply;
 }
 
+bool sameOrigin(const QUrl& one, const QUrl& other) {
+    return one.scheme() == other.scheme() && one.host().compare(other.host(), Qt::CaseInsensitive) == 0 &&
+           one.port(one.scheme() == QLatin1String("https") ? 443 : 80) ==
+               other.port(other.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
 } // namespace
 
 HttpTransport::Reply QtHttpTransport::send(const Request& request) {
@@ -34,6 +40,9 @@ HttpTransport::Reply QtHttpTransport::send(const Request& request) {
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     for (const auto& [name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
+    if (!request.followsRedirectsToOtherOrigins)
+        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                    QNetworkRequest::UserVerifiedRedirectPolicy);
 
     QBuffer body;
     body.setData(request.body);
@@ -57,6 +66,16 @@ HttpTransport::Reply QtHttpTransport::send(const Request& request) {
             reply->abort();
         }
     });
+    QString refusedRedirect; // the other origin's host, once one was refused
+    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
+        const QUrl next = reply->url().resolved(target);
+        if (sameOrigin(next, request.url)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        refusedRedirect = next.host().isEmpty() ? next.scheme() : next.host();
+        reply->abort();
+    });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(request.timeout);
     if (!reply->isFinished())
@@ -64,6 +83,11 @@ HttpTransport::Reply QtHttpTransport::send(const Request& request) {
 
     if (timedOut)
         return failure(TimedOut, QStringLiteral("The request timed out."));
+    if (!refusedRedirect.isEmpty())
+        return failure(RedirectRefused,
+                       QStringLiteral("The server sent the request on to another server (%1); it is not "
+                                      "followed there.")
+                           .arg(refusedRedirect));
     if (tooLarge)
         return failure(BodyTooLarge, QStringLiteral("The server's reply is too large."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,18 @@ void flushFolder(const QString& folder) {
 }
 } // namespace
 
+bool AtomicFileWriter::makePrivateFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink() || info.isRoot())
+        return false;
+    if (!makePrivateFolder(info.absolutePath()))
+        return false;
+    return ::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0700) == 0 ||
+           QFileInfo(folder).isDir();
+}
+
 std::optional<Error> AtomicFileWriter::write(const QString& path, const QByteArray& bytes,
                                              Existing existing) {
     return write(
@@ -37,12 +50,12 @@ std::optional<Error> AtomicFileWriter::write(const QString& path,
                                              Existing existing) {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         return failure(path, QStringLiteral("the folder cannot be made"));
     const QString temporary =
         folder + QStringLiteral("/.%1.%2.tmp").arg(target.fileName(), SyncNames::newUuid());
     const QByteArray temporaryName = QFile::encodeName(temporary);
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return failure(path, QString::fromLocal8Bit(std::strerror(errno)));
     QString reason;

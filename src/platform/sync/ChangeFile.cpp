@@ -559,7 +559,7 @@ ChangeFileReading ChangeFile::check(const QString& path, const ChangeFileExpecta
     const QByteArray line = file.readLine(ChangeFile::maxHeaderSize + 1);
     QFile::remove(scratchPath);
     QFile copy(scratchPath);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, AtomicFileWriter::privateFilePermissions))
         return refuse(ChangeFileReading::Status::Incomplete, QStringLiteral("it cannot be copied"));
     QCryptographicHash sha(QCryptographicHash::Sha256);
     qint64 copied = 0;
@@ -593,7 +593,9 @@ bool ChangeFile::forEachChecked(const QString& scratchPath, const ChangeFileExpe
 ChangeFileWriter::ChangeFileWriter(QString path, ChangeFileHeader header, const QString& scratchFolder)
     : path_(std::move(path)), header_(std::move(header)),
       body_(scratchFolder + QStringLiteral("/.body.") + SyncNames::newUuid() + QStringLiteral(".tmp")) {
-    failed_ = !body_.open(QIODevice::WriteOnly | QIODevice::NewOnly) || body_.write("[", 1) != 1;
+    failed_ =
+        !body_.open(QIODevice::WriteOnly | QIODevice::NewOnly, AtomicFileWriter::privateFilePermissions) ||
+        body_.write("[", 1) != 1;
     size_ = 1;
     sha_.addData(QByteArrayView("[", 1));
 }

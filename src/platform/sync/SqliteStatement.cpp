@@ -1,8 +1,23 @@
 #include "platform/sync/SqliteStatement.h"
 
-SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
+namespace {
+// The last statement of this thread that failed, while no later step on its connection succeeded.
+struct StepFailure {
+    sqlite3* db = nullptr;
+    QString message;
+};
+thread_local StepFailure lastFailure;
+
+void remember(sqlite3* db) {
+    lastFailure = {db, QString::fromUtf8(sqlite3_errmsg(db))};
+}
+} // namespace
+
+SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
+        remember(db);
         statement_ = nullptr;
+    }
 }
 
 SqliteStatement::~SqliteStatement() {
@@ -26,7 +41,16 @@ SqliteStatement& SqliteStatement::bind(int index, int64_t value) {
 }
 
 int SqliteStatement::step() {
-    return statement_ ? sqlite3_step(statement_) : SQLITE_MISUSE;
+    if (!statement_)
+        return SQLITE_MISUSE;
+    const int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW || result == SQLITE_DONE) {
+        if (lastFailure.db == db_)
+            lastFailure = {};
+    } else {
+        remember(db_);
+    }
+    return result;
 }
 
 void SqliteStatement::reset() {
@@ -52,5 +76,7 @@ int sqliteExecute(sqlite3* db, const char* sql) {
 }
 
 QString sqliteMessage(sqlite3* db) {
+    if (sqlite3_errcode(db) == SQLITE_OK && lastFailure.db == db && !lastFailure.message.isEmpty())
+        return lastFailure.message;
     return QString::fromUtf8(sqlite3_errmsg(db));
 }

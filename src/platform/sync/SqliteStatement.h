@@ -27,9 +27,12 @@ public:
     bool isNull(int column) const;
 
 private:
+    sqlite3* db_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
 };
 
 // Runs SQL without results; answers SQLite's result code.
 int sqliteExecute(sqlite3* db, const char* sql);
+// The connection's latest failure. A statement's failure is kept when it steps, so that finalising it
+// or another statement (which resets the connection's own message to "not an error") loses nothing.
 QString sqliteMessage(sqlite3* db);

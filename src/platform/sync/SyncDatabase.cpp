@@ -290,14 +290,19 @@ bool SyncDatabase::claimJournal(int64_t sequence, int64_t maxRows) {
     SqliteStatement last(db_, "SELECT save_group FROM sync_journal WHERE exported IS NULL ORDER BY id "
                               "LIMIT 1 OFFSET ?1");
     last.bind(1, std::max<int64_t>(maxRows, 1) - 1);
-    if (last.step() != SQLITE_ROW) {
+    const int found = last.step();
+    if (found != SQLITE_ROW && found != SQLITE_DONE)
+        return false;
+    const std::optional<int64_t> group = found == SQLITE_ROW ? std::optional(last.integer(0)) : std::nullopt;
+    last.reset();
+    if (!group) {
         SqliteStatement all(db_, "UPDATE sync_journal SET exported = ?1 WHERE exported IS NULL");
         all.bind(1, sequence);
         return all.step() == SQLITE_DONE;
     }
     SqliteStatement claim(db_, "UPDATE sync_journal SET exported = ?1 WHERE exported IS NULL AND id <= "
                                "(SELECT MAX(id) FROM sync_journal WHERE save_group = ?2)");
-    claim.bind(1, sequence).bind(2, last.integer(0));
+    claim.bind(1, sequence).bind(2, *group);
     return claim.step() == SQLITE_DONE;
 }
 

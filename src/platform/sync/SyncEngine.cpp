@@ -1,5 +1,6 @@
 #include "platform/sync/SyncEngine.h"
 
+#include "platform/sync/AtomicFileWriter.h"
 #include "platform/sync/SyncError.h"
 #include "platform/sync/SyncFolder.h"
 #include "platform/sync/SyncWorker.h"
@@ -9,7 +10,7 @@
 
 SyncEngine::SyncEngine(SyncEngineConfiguration configuration, SyncEngineDelegate* delegate, QObject* parent)
     : QObject(parent), configuration_(std::move(configuration)), delegate_(delegate) {
-    QDir().mkpath(configuration_.stateFolder);
+    AtomicFileWriter::makePrivateFolder(configuration_.stateFolder);
     Error error;
     std::optional<SyncState> state = SyncState::load(configuration_.statePath(), &error);
     if (!state) {

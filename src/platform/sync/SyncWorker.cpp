@@ -527,7 +527,12 @@ std::optional<Error> SyncWorker::exportPending() {
             if (database_->countUnclaimedJournal() == 0)
                 break;
             sequence = highestOwnSequence() + 1;
-            if (!database_->claimJournal(sequence, configuration_.maxChangesPerFile))
+            // A write like any other: it waits for a save that holds the store, and what it reads to
+            // find the end of a save is what it claims.
+            Transaction claim(*connection_);
+            if (!claim.began())
+                return storeFailure(db, QStringLiteral("The store is busy"));
+            if (!database_->claimJournal(sequence, configuration_.maxChangesPerFile) || !claim.commit())
                 return storeFailure(db, QStringLiteral("The sync journal could not be read"));
         }
         const QString path = shared.changeFilePath(state_.deviceId, sequence);

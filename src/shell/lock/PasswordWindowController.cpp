@@ -44,11 +44,7 @@ PasswordWindowController::PasswordWindowController(std::function<void(bool)> fin
     waitTimer_->setSingleShot(true);
     connect(waitTimer_, &QTimer::timeout, this, &PasswordWindowController::endWait);
 
-    QString problem;
-    if (ApplicationPassword::state(&problem) == ApplicationPassword::State::Unavailable)
-        showKeyringProblem(problem);
-    else
-        showPasswordPage();
+    tryAgain();
 }
 
 PasswordWindowController::~PasswordWindowController() = default;
@@ -132,35 +128,29 @@ void PasswordWindowController::showPage(QWidget* page) {
 
 void PasswordWindowController::tryAgain() {
     QString problem;
-    switch (ApplicationPassword::state(&problem)) {
-    case ApplicationPassword::State::Unavailable:
-        showKeyringProblem(problem);
-        break;
-    case ApplicationPassword::State::Set:
+    // Only the right password opens the lock: a keyring that now says no password is set keeps it shut
+    // too, since the window shows only when one was.
+    if (ApplicationPassword::state(&problem) == ApplicationPassword::State::Set)
         showPasswordPage();
-        break;
-    case ApplicationPassword::State::None:
-        // The keyring answers and holds no password: the application is not locked.
-        finish(true);
-        break;
-    }
+    else
+        showKeyringProblem(problem);
 }
 
 void PasswordWindowController::unlock() {
     if (done_ || isWaiting() || isShowingKeyringProblem())
         return;
     QString problem;
-    const ApplicationPassword::State state = ApplicationPassword::state(&problem);
-    if (state == ApplicationPassword::State::Unavailable) {
-        showKeyringProblem(problem);
-        return;
-    }
-    if (state == ApplicationPassword::State::None ||
-        ApplicationPassword::passwordMatches(passwordField_->text())) {
+    switch (ApplicationPassword::check(passwordField_->text(), &problem)) {
+    case ApplicationPassword::Verdict::Matches:
         finish(true);
         return;
+    case ApplicationPassword::Verdict::Unreachable:
+        showKeyringProblem(problem);
+        return;
+    case ApplicationPassword::Verdict::DoesNotMatch:
+        refuse();
+        return;
     }
-    refuse();
 }
 
 void PasswordWindowController::refuse() {

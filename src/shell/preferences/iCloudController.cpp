@@ -4,6 +4,7 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
+#include "shell/JoiningStatusBar.h"
 #include "shell/SharedFolderChooser.h"
 #include "shell/WebAddresses.h"
 #include "shell/controls/NamedImages.h"
@@ -226,6 +227,11 @@ void iCloudController::setUIState() {
             } else {
                 headline = kSyncing;
             }
+        } else if (JoiningStatusBar::joinIsIncomplete(controller)) {
+            // A first sync cut short (the application was stopped during it) goes on at the next merge.
+            progressView_->setValue(0);
+            progressView_->show();
+            headline = kJoinUnfinished;
         } else {
             progressView_->hide();
             headline = kLastSynced.arg(controller.lastSyncedUserMessage());

@@ -38,6 +38,9 @@ public:
     static inline const QString kSwitchingOn = QStringLiteral(
         "Syncing data with iCloud. Please wait, this may take several minutes the first time.");
     static inline const QString kSyncing = QStringLiteral("Syncing...");
+    static inline const QString kJoinUnfinished = QStringLiteral(
+        "The first sync has not finished yet: some data from the shared folder is still missing. It goes on "
+        "at the next sync.");
     static inline const QString kLastSynced = QStringLiteral("Last Synced: %1");
     static inline const QString kContactSupport = QStringLiteral("Contact Support");
     static inline const QString kTakeToGo = QStringLiteral("Take Tovalinder to go. ");

@@ -317,6 +317,56 @@ private slots:
         QVERIFY(!LogCapture::all().contains("oops"));
     }
 
+    void theServersOwnWordsArriveAsOnePlainSentence() {
+        Client client;
+        QByteArray page = "<html><body><h1>Service unavailable.</h1>";
+        while (page.size() < 12 * 1024)
+            page += "<p>Details &amp; more details for the engineers.</p>";
+        page += "</body></html>";
+        client.server.setResponse(
+            pathOf(Request::LinkToken),
+            json(QJsonDocument(QJsonObject{{"error", QString::fromUtf8(page)}}).toJson()));
+        Outcome outcome;
+        start(Request::LinkToken, outcome);
+        QTRY_VERIFY(outcome.ended());
+        QCOMPARE(outcome.failures, QStringList{"The server reported an error: Service unavailable."});
+    }
+
+    // The request's body names the database and carries tokens: a redirect takes it nowhere else.
+    void aRedirectToAnotherServerIsNotFollowed_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameServer");
+        QTest::newRow("307 to another server") << 307 << false;
+        QTest::newRow("308 to another server") << 308 << false;
+        QTest::newRow("302 to another server") << 302 << false;
+        QTest::newRow("307 within the server") << 307 << true;
+    }
+    void aRedirectToAnotherServerIsNotFollowed() {
+        QFETCH(int, status);
+        QFETCH(bool, sameServer);
+        Client client;
+        LocalHttpServer elsewhere;
+        const QUrl target =
+            (sameServer ? client.server.baseUrl() : elsewhere.baseUrl()).resolved(QUrl("/moved"));
+        LocalHttpServer::Response moved{status, {}, "text/plain", false, {{"Location", target.toEncoded()}}};
+        client.server.setResponse(pathOf(Request::LinkToken), moved);
+        for (LocalHttpServer* server : {&client.server, &elsewhere})
+            server->setResponse("/moved", json(R"({"link_token": "link-1"})"));
+        Outcome outcome;
+        start(Request::LinkToken, outcome);
+        QTRY_VERIFY(outcome.ended());
+        QCOMPARE(elsewhere.requests().size(), 0);
+        if (sameServer) {
+            QCOMPARE(outcome.failures, QStringList());
+            QCOMPARE(outcome.value.toString(), QString("link-1"));
+            return;
+        }
+        QCOMPARE(outcome.completions, 0);
+        QCOMPARE(outcome.failures.size(), 1);
+        QVERIFY2(outcome.failures.first().contains("another server (127.0.0.1)"),
+                 qPrintable(outcome.failures.first()));
+    }
+
     void aServerThatIsNotThereIsAFailure() {
         Client client;
         // A port nothing listens on: that of a server already gone.

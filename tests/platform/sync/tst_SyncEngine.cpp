@@ -8,12 +8,15 @@
 #include "platform/sync/SyncFolder.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
 
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace synctest;
 
@@ -534,6 +537,88 @@ private slots:
         QVERIFY(!w.b.store->update("Currency", "EUR", {{"rate", "0.25"}}));
         CHECKED(w.settle());
         QCOMPARE(w.a.store->object("Currency", "EUR")->value("rate").toString(), QString("0.25"));
+    }
+
+    // The shared folder may lie where other people of the computer can look (a share, a drive
+    // mounted for everyone): what the engine puts there, and its own state, is the owner's alone.
+    void filesAndFoldersTheEngineMakesAreTheOwnersAlone() {
+        const mode_t earlierMask = ::umask(022); // the usual mask, which alone would leave them readable
+        World w;
+        w.at(1);
+        QVERIFY(w.a.seed("DB-A"));
+        QCOMPARE(describe(w.a.attach()), QString("no error"));
+        QVERIFY(!w.a.store->insert("Transaction", "T", transaction("-3", "From A")));
+        QCOMPARE(describe(w.a.processPending()), QString("no error"));
+        QCOMPARE(describe(w.a.merge()), QString("no error"));
+        ::umask(earlierMask);
+
+        const auto modeOf = [](const QString& path) {
+            struct stat info {};
+            return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 07777;
+        };
+        QStringList seen;
+        for (const QString& root : {w.a.shared(), w.a.home() + "/SyncState"}) {
+            QDirIterator each(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                              QDirIterator::Subdirectories);
+            while (each.hasNext()) {
+                const QString path = each.next();
+                if (root.endsWith("SyncState") && each.fileInfo().isDir())
+                    continue; // the test made that one
+                const mode_t expected = each.fileInfo().isDir() ? 0700 : 0600;
+                QVERIFY2(modeOf(path) == expected,
+                         qPrintable(QString("%1 is %2").arg(path).arg(modeOf(path), 0, 8)));
+                seen.append(each.fileInfo().fileName());
+            }
+        }
+        // The tree of the store, its description, the device record, the baseline (the change file went
+        // into a compaction) and the engine's state were all looked at.
+        for (const QString& name : {"stores", "MainStore", "changes", "baselines", "devices", "store.json",
+                                    "MainStore.syncstate.json"})
+            QVERIFY2(seen.contains(name), qPrintable(name));
+        QVERIFY(std::any_of(seen.begin(), seen.end(), [](const QString& n) { return n.endsWith(".base"); }));
+    }
+
+    // Claiming the journal for a change file is a write like a save's: it waits while another
+    // connection holds the store, and when the wait runs out it says what SQLite said.
+    void claimingTheJournalWaitsForABusyStore_data() {
+        QTest::addColumn<int>("heldMs");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("released while it waits") << 200 << 20000;
+        QTest::newRow("held past its wait") << 2000 << 100;
+    }
+    void claimingTheJournalWaitsForABusyStore() {
+        QFETCH(int, heldMs);
+        QFETCH(int, waitMs);
+        World w;
+        w.at(1);
+        QVERIFY(w.a.seed("DB-A"));
+        QCOMPARE(describe(w.a.attach()), QString("no error"));
+        QVERIFY(!w.a.store->insert("Transaction", "T", transaction("-3", "From A")));
+        sqlite3* db = w.a.store->database();
+        sqlite3_busy_timeout(db, waitMs);
+        SyncDatabase journal(db);
+        QVERIFY(journal.countUnclaimedJournal() > 0);
+
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(w.a.storePath().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqliteExecute(other, "BEGIN IMMEDIATE; CREATE TABLE held(x); DROP TABLE held;"), SQLITE_OK);
+        std::thread holder([other, heldMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+            sqliteExecute(other, "COMMIT");
+        });
+        const bool claimed = journal.claimJournal(1, 100);
+        const QString message = sqliteMessage(db);
+        holder.join();
+        sqlite3_close(other);
+        sqlite3_busy_timeout(db, 20000);
+        if (heldMs < waitMs) {
+            QVERIFY2(claimed, qPrintable(message));
+            QCOMPARE(journal.countUnclaimedJournal(), 0);
+        } else {
+            QVERIFY(!claimed);
+            QCOMPARE(message, QString("database is locked"));
+            QVERIFY(journal.countUnclaimedJournal() > 0);
+        }
     }
 
     void mergingStateAndProgressAreSignalled() {

@@ -182,6 +182,70 @@ private slots:
         QTRY_VERIFY(profile.mainWindowShown());
     }
 
+    void aKeyringThatWillNotSayKeepsTheLockShut_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("atLaunch"); // else once the password page shows
+        const QList<QPair<const char*, PasswordStore::Status>> answers = {
+            {"unlock cancelled", PasswordStore::Status::NotFound},
+            {"keyring error", PasswordStore::Status::Failed},
+            {"no keyring", PasswordStore::Status::Unavailable}};
+        for (const auto& [name, status] : answers) {
+            QTest::addRow("%s at launch", name) << int(status) << true;
+            QTest::addRow("%s while the lock shows", name) << int(status) << false;
+        }
+    }
+    void aKeyringThatWillNotSayKeepsTheLockShut() {
+        QFETCH(int, answer);
+        QFETCH(bool, atLaunch);
+        Profile profile;
+        lockWithSecret(profile);
+        if (atLaunch)
+            profile.passwords_->setReadAnswer(PasswordStore::Status(answer));
+        profile.launch();
+        QTRY_VERIFY(unlockWindow());
+        PasswordWindowController* window = unlockWindow();
+        if (!atLaunch) {
+            QVERIFY(!window->isShowingKeyringProblem());
+            profile.passwords_->setReadAnswer(PasswordStore::Status(answer));
+            // Even the right password opens nothing while the keyring will not confirm it.
+            enter(window, "secret");
+        }
+        QVERIFY(window->isShowingKeyringProblem());
+        QTest::mouseClick(window->tryAgainButton(), Qt::LeftButton);
+        QVERIFY(window->isShowingKeyringProblem());
+        QTest::qWait(20);
+        QCOMPARE(unlockWindow(), window);
+        QCOMPARE(profile.window(), nullptr);
+        QVERIFY(profile.exits.isEmpty());
+        QCOMPARE(window->failures(), 0);
+
+        profile.passwords_->setReadAnswer(std::nullopt);
+        QTest::mouseClick(window->tryAgainButton(), Qt::LeftButton);
+        QVERIFY(!window->isShowingKeyringProblem());
+        enter(window, "wrong");
+        QCOMPARE(unlockWindow(), window);
+        enter(window, "secret");
+        QTRY_VERIFY(profile.mainWindowShown());
+        QVERIFY(Global::hasPassword());
+    }
+
+    void aCancelledKeyringAtLaunchDoesNotTurnTheLockOff() {
+        Profile profile;
+        lockWithSecret(profile);
+        profile.passwords_->setReadAnswer(PasswordStore::Status::NotFound);
+        profile.launch();
+        QTRY_VERIFY(unlockWindow());
+        QTest::mouseClick(unlockWindow()->quitButton(), Qt::LeftButton);
+        QTRY_COMPARE(profile.exits, QList<int>{0});
+        profile.end();
+        // The next start, with the keyring unlocked, still asks for the password.
+        profile.passwords_->setReadAnswer(std::nullopt);
+        profile.launch();
+        QTRY_VERIFY(unlockWindow());
+        QVERIFY(!unlockWindow()->isShowingKeyringProblem());
+        QCOMPARE(profile.window(), nullptr);
+    }
+
     void anUnreachableKeyringDoesNotLockOutAnUnlockedApplication() {
         Profile profile;
         profile.launchAndGetStarted();
@@ -232,6 +296,14 @@ private slots:
         profile.launch();
         QTRY_VERIFY(unlockWindow());
         screenshot(unlockWindow(), "unlock-window-keyring");
+        unlockWindow()->close();
+        QTRY_VERIFY(!unlockWindow());
+
+        profile.passwords_->setAvailable(true);
+        profile.passwords_->setReadAnswer(PasswordStore::Status::NotFound);
+        profile.launch();
+        QTRY_VERIFY(unlockWindow());
+        screenshot(unlockWindow(), "unlock-window-keyring-cancelled");
         unlockWindow()->close();
     }
 };

@@ -8,6 +8,7 @@
 #include "model/CategoryDL.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/ui/FileDialogs.h"
+#include "shell/JoiningStatusBar.h"
 #include "shell/WebAddresses.h"
 #include "shell/preferences/AdvancedController.h"
 #include "shell/preferences/CloudDataSection.h"
@@ -266,6 +267,63 @@ private slots:
                                                      {{CoreDataController::kSyncProgressFractionKey, 0.5}});
             QVERIFY(pane_->progress() != 0.5);
         }
+    }
+
+    // A kill during the first join leaves sync on with part of the other computer's data and no merge
+    // that succeeded: the next start says so in the window and in the pane until a merge completes.
+    void aJoinCutShortIsShownUntilItCompletes() {
+        launch(true, true);
+        openPane();
+        turnOnThroughThePane();
+        auto* line = profile_->window()->findChild<JoiningStatusBar*>();
+        QVERIFY(line);
+        QVERIFY(!line->isVisible());
+
+        window_ = nullptr;
+        pane_ = nullptr;
+        panes_.reset();
+        profile_->end();
+        panes_ = std::make_unique<InstalledPanes>();
+        UserDefaults::standard().removeObjectForKey(CoreDataController::kLastSuccessfulSyncTimeKey);
+        UserDefaults::standard().synchronize();
+        // The folder is away at this start, so that the join cannot finish yet.
+        const QString shared = profile_->folder("shared");
+        QVERIFY(QDir().rename(shared, shared + "-away"));
+        profile_->launch();
+        QTRY_VERIFY(profile_->mainWindowShown());
+        QVERIFY(store().iCloudIsOn());
+        line = profile_->window()->findChild<JoiningStatusBar*>();
+        QVERIFY(line);
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->label()->text(), JoiningStatusBar::kText);
+        QVERIFY(line->label()->isVisible());
+        store().syncWithCompletion({});
+        QTRY_VERIFY_WITH_TIMEOUT(!store().isSyncing(), 20000);
+        QVERIFY(line->isVisible()); // a merge that failed finishes nothing
+        // The tour a later start shows goes first, as a person closes it.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != profile_->window())
+                top->close();
+        openPane();
+        QVERIFY(pane_);
+        QVERIFY(pane_->progressView()->isVisible());
+        QVERIFY2(text(pane_->mainTextView()).contains(iCloudController::kJoinUnfinished),
+                 qPrintable(text(pane_->mainTextView())));
+        screenshot(profile_->window(), "main-window-joining");
+        screenshot(window_, "sync-pane-join-unfinished");
+
+        // While the join goes on, the line shows how far it got; once it completes, both say so.
+        QVERIFY(QDir().rename(shared + "-away", shared));
+        store().syncWithCompletion({});
+        NotificationCenter::defaultCenter().post(CoreDataController::kSyncProgressNotification, nullptr,
+                                                 {{CoreDataController::kSyncProgressFractionKey, 0.5}});
+        if (store().isSyncing())
+            QCOMPARE(line->progressBar()->value(), line->progressBar()->maximum() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!store().isSyncing(), 20000);
+        QTRY_VERIFY(!line->isVisible());
+        QVERIFY(store().lastSuccessfulSyncTime());
+        QVERIFY(!pane_->progressView()->isVisible());
+        QVERIFY(text(pane_->mainTextView()).contains("Last Synced: Today, "));
     }
 
     void turningOnWithoutAFolderAsksForOneFirst_data() {
