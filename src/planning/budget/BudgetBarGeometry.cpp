@@ -2,9 +2,14 @@
 
 #include <cmath>
 
-QRectF BudgetBarGeometry::barRect(const QRectF& cell) {
-    const qreal width = std::max<qreal>(cell.width() - 2 * kCellInset, 0);
-    return {cell.left() + kCellInset, cell.center().y() - kBarHeight / 2, width, kBarHeight};
+QRectF BudgetBarGeometry::barRect(const QRectF& cell, qreal amountWidth) {
+    const qreal amounts = amountWidth > 0 ? amountWidth + kAmountGap : 0;
+    const qreal width = std::max<qreal>(cell.width() - 2 * kCellInset - amounts, 0);
+    return {cell.left() + kCellInset + amounts, cell.center().y() - kBarHeight / 2, width, kBarHeight};
+}
+
+QRectF BudgetBarGeometry::amountRect(const QRectF& cell, qreal amountWidth) {
+    return {cell.left() + kCellInset, cell.top(), std::max<qreal>(amountWidth, 0), cell.height()};
 }
 
 qreal BudgetBarGeometry::percentageToFill(const Decimal& actual, const Decimal& limit) {

@@ -14,9 +14,13 @@ public:
     static constexpr qreal kNeedleWidth = 10;
     static constexpr qreal kBarHeight = 10;
     static constexpr qreal kCellInset = 8;
+    static constexpr qreal kAmountGap = 8;
 
-    // The bar inside a row's progress cell: the cell less an inset on both sides, centred vertically.
-    static QRectF barRect(const QRectF& cell);
+    // The bar inside a row's progress cell: the cell less an inset on both sides and the room of the
+    // amounts' column at its left (every row's the same, so that the bars line up), centred vertically.
+    static QRectF barRect(const QRectF& cell, qreal amountWidth = 0);
+    // The row's actual amount, right-aligned in this room before the bar.
+    static QRectF amountRect(const QRectF& cell, qreal amountWidth);
 
     // The filled share, 0 to 1. Spending counts upward against a limit of zero or less: more than the
     // limit fills the bar, a net credit fills nothing; a zero limit and no money is 0, never a division.

@@ -1,6 +1,7 @@
 #include "planning/budget/BudgetOutlineModel.h"
 
 #include "model/CategoryLimit.h"
+#include "model/General.h"
 #include "model/helpers/StringExtensions.h"
 #include "planning/budget/BudgetController.h"
 #include "planning/budget/BudgetNotesImage.h"
@@ -93,6 +94,9 @@ QVariant BudgetOutlineModel::data(const QModelIndex& index, int role) const {
             return row->name;
         if (index.column() == LimitColumn)
             return BudgetController::wholeUnits(row->limit);
+        // Signed as the limit beside it: spending is negative.
+        if (index.column() == ActualColumn)
+            return General::formatterForHomeCurrency().stringFromNumber(row->actual);
         return {};
     case Qt::DecorationRole:
         if (index.column() == FlagColumn && data(index, HasNotesRole).toBool())

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <cmath>
+#include <functional>
+
 BudgetOutlineView::BudgetOutlineView(QWidget* parent) : QTreeView(parent) {
     setObjectName(QStringLiteral("budgetOutline"));
     setMouseTracking(true);
@@ -34,8 +37,7 @@ QRectF BudgetOutlineView::needleRect() const {
     if (!shouldDrawNeedle_ || rows == nullptr || rows->rowCount() == 0)
         return {};
     // Every row's bar has the geometry of the first row's, which gives the needle its scale.
-    const QRect first = visualRect(rows->index(0, BudgetOutlineModel::ActualColumn));
-    const QRectF bar = BudgetBarGeometry::barRect(first);
+    const QRectF bar = barRect(rows->index(0, BudgetOutlineModel::ActualColumn));
     QModelIndex last = rows->index(rows->rowCount() - 1, 0);
     while (isExpanded(last) && rows->rowCount(last) > 0)
         last = rows->index(rows->rowCount(last) - 1, 0, last);
@@ -43,9 +45,46 @@ QRectF BudgetOutlineView::needleRect() const {
     return BudgetBarGeometry::needleRect(bar.left(), bar.width(), needlePercentage_, bottom);
 }
 
+void BudgetOutlineView::setModel(QAbstractItemModel* rows) {
+    if (model())
+        disconnect(model(), nullptr, this, nullptr);
+    QTreeView::setModel(rows);
+    if (!rows)
+        return;
+    connect(rows, &QAbstractItemModel::modelReset, this, &BudgetOutlineView::measureAmounts);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, &BudgetOutlineView::measureAmounts);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(rows, signal, this, &BudgetOutlineView::measureAmounts);
+    connect(rows, &QAbstractItemModel::dataChanged, this, &BudgetOutlineView::measureAmounts);
+    measureAmounts();
+}
+
+void BudgetOutlineView::measureAmounts() {
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    const std::function<void(const QModelIndex&)> visit = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model()->rowCount(parent); ++row) {
+            const QModelIndex index = model()->index(row, BudgetOutlineModel::ActualColumn, parent);
+            widest = std::max(widest, metrics.horizontalAdvance(index.data().toString()));
+            visit(index.siblingAtColumn(0));
+        }
+    };
+    visit(QModelIndex());
+    const qreal measured = std::ceil(widest);
+    if (measured != amountWidth_) {
+        amountWidth_ = measured;
+        viewport()->update();
+    }
+}
+
+QRectF BudgetOutlineView::barRect(const QModelIndex& index) const {
+    return BudgetBarGeometry::barRect(visualRect(index.siblingAtColumn(BudgetOutlineModel::ActualColumn)),
+                                      amountWidth_);
+}
+
 QPointF BudgetOutlineView::barFillCenter(const QModelIndex& index) const {
     const QModelIndex cell = index.siblingAtColumn(BudgetOutlineModel::ActualColumn);
-    const QRectF bar = BudgetBarGeometry::barRect(visualRect(cell));
+    const QRectF bar = barRect(cell);
     const qreal share =
         BudgetBarGeometry::percentageToFill(cell.data(BudgetOutlineModel::ActualRole).value<Decimal>(),
                                             cell.data(BudgetOutlineModel::LimitRole).value<Decimal>());

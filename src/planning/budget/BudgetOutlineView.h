@@ -19,6 +19,11 @@ public:
     QRectF needleRect() const;
     // The middle of the filled part of the bar of that row, in the viewport.
     QPointF barFillCenter(const QModelIndex& index) const;
+    // The bar of that row, in the viewport.
+    QRectF barRect(const QModelIndex& index) const;
+    // The room before every bar for the rows' actual amounts: the widest of them, children included.
+    qreal amountWidth() const { return amountWidth_; }
+    void setModel(QAbstractItemModel* model) override;
 
 signals:
     // A click on a row (an invalid index: on no row) in a column (-1 outside every column).
@@ -36,6 +41,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void measureAmounts();
+
     bool shouldDrawNeedle_ = true;
+    qreal amountWidth_ = 0;
     float needlePercentage_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "planning/budget/BudgetBarGeometry.h"
 #include "planning/budget/BudgetOutlineModel.h"
+#include "planning/budget/BudgetOutlineView.h"
 #include "platform/foundation/Decimal.h"
 #include "shell/controls/TrendsDefines.h"
 
@@ -49,25 +50,42 @@ void BudgetProgressDelegate::paintBar(QPainter* painter, const QStyleOptionViewI
                                       const QModelIndex& index) const {
     const Decimal actual = index.data(BudgetOutlineModel::ActualRole).value<Decimal>();
     const Decimal limit = index.data(BudgetOutlineModel::LimitRole).value<Decimal>();
-    const QRectF bar = BudgetBarGeometry::barRect(option.rect);
+    const auto* outline = qobject_cast<const BudgetOutlineView*>(option.widget);
+    const qreal amountWidth = outline ? outline->amountWidth() : 0;
+    const QRectF bar = BudgetBarGeometry::barRect(option.rect, amountWidth);
+    const bool selected = option.state & QStyle::State_Selected;
+    // On the selection the bar takes the selection's text colour: the palette's blue bar would all but
+    // vanish on the selection's blue.
+    const QColor ink = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     painter->save();
+    if (amountWidth > 0) {
+        QColor amount = ink;
+        if (!selected)
+            amount.setAlphaF(0.65);
+        painter->setPen(amount);
+        painter->setFont(option.font);
+        painter->drawText(BudgetBarGeometry::amountRect(option.rect, amountWidth),
+                          Qt::AlignRight | Qt::AlignVCenter, index.data().toString());
+    }
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     // The track behind the bar, so that an empty bar still reads as one.
-    QColor track = option.palette.color(QPalette::Text);
-    track.setAlphaF(0.08);
+    QColor track = ink;
+    track.setAlphaF(selected ? 0.25 : 0.08);
     painter->setBrush(track);
     painter->drawRoundedRect(bar, BudgetBarGeometry::kCornerRadius, BudgetBarGeometry::kCornerRadius);
-    QColor dot = option.palette.color(QPalette::Text);
-    dot.setAlphaF(0.2);
+    QColor dot = ink;
+    dot.setAlphaF(selected ? 0.5 : 0.2);
     painter->setBrush(dot);
     for (const qreal x : BudgetBarGeometry::dotPositions(months_, bar.width()))
         painter->drawEllipse(QRectF(bar.left() + x, bar.center().y() - 1, 2, 2));
     const qreal width = BudgetBarGeometry::fillWidth(BudgetBarGeometry::percentageToFill(actual, limit),
                                                      bar.width(), bar.height());
     if (width > 0) {
-        painter->setBrush(BudgetBarGeometry::isOverspent(actual, limit) ? TrendsDefines::red()
-                                                                        : TrendsDefines::blue());
+        const bool overspent = BudgetBarGeometry::isOverspent(actual, limit);
+        if (selected && overspent)
+            painter->setPen(QPen(ink, 1.5));
+        painter->setBrush(overspent ? TrendsDefines::red() : selected ? ink : TrendsDefines::blue());
         painter->drawRoundedRect(QRectF(bar.left(), bar.top(), width, bar.height()),
                                  BudgetBarGeometry::kCornerRadius, BudgetBarGeometry::kCornerRadius);
     }

@@ -376,10 +376,20 @@ void BudgetScreen::showTooltipForRow(const QModelIndex& index, const QPointF& po
     // Not for a bar scrolled away under the header: the viewport begins below it.
     if (!outline_->viewport()->rect().contains(point.toPoint()))
         return;
-    const QPointF inContent = outline_->viewport()->mapTo(mainContent_, point.toPoint());
-    tooltip_->showTitle(
-        BudgetController::tooltipTitle(row->actual, row->limit, General::formatterForHomeCurrency()),
-        std::nullopt, inContent, 8);
+    // Above the row, pointing at its top edge, so that the row it explains stays in view; and over the
+    // bars' column only, so that the limits and the amounts of the row above stay readable too.
+    const QString title =
+        BudgetController::tooltipTitle(row->actual, row->limit, General::formatterForHomeCurrency());
+    const QRectF bar = outline_->barRect(index);
+    const qreal half = (QFontMetricsF(tooltip_->font()).horizontalAdvance(title) + 16) / 2 + 1;
+    const qreal x =
+        bar.width() > 2 * half ? std::clamp(point.x(), bar.left() + half, bar.right() - half) : point.x();
+    const QRect rowRect = outline_->visualRect(index);
+    tooltip_->showTitle(title, std::nullopt,
+                        outline_->viewport()->mapTo(mainContent_, QPoint(qRound(x), rowRect.top())), 8);
+    // No room above the first rows: it hangs below the row's bottom edge instead, never over the row.
+    if (tooltip_->currentLayout().placement == TooltipLayout::Placement::Below)
+        tooltip_->move(tooltip_->pos() + QPoint(0, rowRect.height()));
     tooltip_->raise();
 }
 

@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QHash>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@ QHash<QString, PreferencesWindow::PaneMaker>& makers() {
     return registry;
 }
 QPointer<PreferencesWindow> sharedWindow;
+
 } // namespace
 
 const QStringList& PreferencesWindow::paneOrder() {
@@ -49,7 +49,7 @@ void PreferencesWindow::resetShared() {
 }
 
 PreferencesWindow::PreferencesWindow(QWidget* parent)
-    : QDialog(parent), buttons_(new QToolBar(this)), stack_(new QStackedWidget(this)),
+    : QDialog(parent), buttons_(new QToolBar(this)), panesArea_(new QWidget(this)),
       group_(new QActionGroup(this)) {
     setObjectName(QStringLiteral("preferencesWindow"));
     setWindowTitle(QStringLiteral("Preferences"));
@@ -60,7 +60,12 @@ PreferencesWindow::PreferencesWindow(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(buttons_);
-    layout->addWidget(stack_, 1);
+    // The panes lie in a plain column of which only the shown one is visible: the window's layout then asks
+    // for that pane's room alone (a stacked layout would ask for the largest pane's, its height for a width
+    // above all), so the window fits the pane shown, smaller as well as larger.
+    auto* panes = new QVBoxLayout(panesArea_);
+    panes->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panesArea_, 1);
 }
 
 PreferencesWindow::~PreferencesWindow() = default;
@@ -72,7 +77,10 @@ void PreferencesWindow::installPanes() {
         std::unique_ptr<PreferencePane> pane = maker ? maker() : nullptr;
         if (!pane)
             continue;
-        const int index = stack_->addWidget(pane->view());
+        const int index = int(panes_.size());
+        pane->view()->setParent(panesArea_);
+        pane->view()->hide();
+        panesArea_->layout()->addWidget(pane->view());
         QAction* button = buttons_->addAction(pane->image(), pane->title());
         button->setObjectName(pane->identifier());
         button->setCheckable(true);
@@ -100,24 +108,23 @@ void PreferencesWindow::showPreferences(const QString& identifier) {
 void PreferencesWindow::switchTo(int index) {
     if (index < 0 || index >= int(panes_.size()))
         return;
-    stack_->setCurrentIndex(index);
+    currentIndex_ = index;
+    for (size_t each = 0; each < panes_.size(); ++each)
+        panes_[each]->view()->setVisible(int(each) == index);
     group_->actions().at(index)->setChecked(true);
     setWindowTitle(panes_[size_t(index)]->title());
     fitToCurrentPane();
 }
 
 void PreferencesWindow::fitToCurrentPane() {
-    // The stack would otherwise ask for the room of its largest pane.
-    for (int each = 0; each < stack_->count(); ++each)
-        stack_->widget(each)->setSizePolicy(QSizePolicy::Preferred, each == stack_->currentIndex()
-                                                                        ? QSizePolicy::Preferred
-                                                                        : QSizePolicy::Ignored);
-    if (QWidget* shown = stack_->currentWidget())
-        shown->updateGeometry();
-    stack_->updateGeometry();
-    if (layout())
+    if (currentIndex_ >= 0)
+        panes_[size_t(currentIndex_)]->view()->updateGeometry();
+    panesArea_->updateGeometry();
+    if (layout()) {
+        layout()->invalidate();
         layout()->activate();
-    adjustSize();
+    }
+    resize(sizeHint());
 }
 
 QStringList PreferencesWindow::paneIdentifiers() const {
@@ -128,8 +135,9 @@ QStringList PreferencesWindow::paneIdentifiers() const {
 }
 
 QString PreferencesWindow::currentPane() const {
-    const int index = stack_->currentIndex();
-    return index >= 0 && index < int(panes_.size()) ? panes_[size_t(index)]->identifier() : QString();
+    return currentIndex_ >= 0 && currentIndex_ < int(panes_.size())
+               ? panes_[size_t(currentIndex_)]->identifier()
+               : QString();
 }
 
 PreferencePane* PreferencesWindow::pane(const QString& identifier) const {

@@ -10,7 +10,6 @@
 #include <vector>
 
 class QActionGroup;
-class QStackedWidget;
 class QToolBar;
 
 // The preferences window: a row of pane buttons over the pane shown. The panes are one list in a fixed
@@ -55,8 +54,9 @@ private:
     void switchTo(int index);
 
     QToolBar* buttons_;
-    QStackedWidget* stack_;
+    QWidget* panesArea_;
     QActionGroup* group_;
     std::vector<std::unique_ptr<PreferencePane>> panes_;
     bool installed_ = false;
+    int currentIndex_ = -1;
 };

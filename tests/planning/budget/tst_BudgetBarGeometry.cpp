@@ -83,6 +83,17 @@ private slots:
         QCOMPARE(needle, QRectF(bar.left() + 150 - 5, 0, 10, 240));
     }
 
+    // The amounts' room comes first, then a gap, then the bar to the cell's inset; a cell too narrow for
+    // both leaves no bar rather than a negative one.
+    void theAmountStandsBeforeTheBar() {
+        const QRectF cell(400, 0, 316, 30);
+        QCOMPARE(BudgetBarGeometry::amountRect(cell, 70), QRectF(408, 0, 70, 30));
+        const QRectF bar = BudgetBarGeometry::barRect(cell, 70);
+        QCOMPARE(bar.left(), 408.0 + 70 + BudgetBarGeometry::kAmountGap);
+        QCOMPARE(bar.right(), cell.right() - BudgetBarGeometry::kCellInset);
+        QCOMPARE(BudgetBarGeometry::barRect(QRectF(0, 0, 60, 30), 70).width(), 0.0);
+    }
+
     void tooltipTitles_data() {
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("limit");

@@ -186,8 +186,7 @@ struct Screen {
         QCoreApplication::processEvents();
     }
     QRectF firstBar() const {
-        return BudgetBarGeometry::barRect(
-            outline()->visualRect(model()->index(0, BudgetOutlineModel::ActualColumn)));
+        return outline()->barRect(model()->index(0, BudgetOutlineModel::ActualColumn));
     }
 };
 } // namespace
@@ -201,6 +200,8 @@ private slots:
     void aLimitSetToZeroMovesToNotBudgeted();
     void aRefreshWhileTheEditorIsOpen();
     void theTransactionsPane();
+    void eachRowShowsItsAmountAndTheTooltipLeavesItInView();
+    void aSelectedRowsBarStandsOutFromTheSelection();
     void savedTransactionsMoveTheFiguresInPlace();
     void aNewBudgetWithEstimatesAndTheNextPeriod();
     void aSlowEstimateShowsItsProgress();
@@ -405,6 +406,70 @@ void tst_BudgetScreen::theTransactionsPane() {
     QVERIFY(!s.screen()->transactionsViewIsShown());
     s.click(s.rowNamed(QStringLiteral("Total")), BudgetOutlineModel::ActualColumn);
     QVERIFY(!s.screen()->transactionsViewIsShown());
+}
+
+// Every row shows its actual amount before its bar, signed as its limit; the hover tooltip stands above
+// the row it explains, over the bars' column only, so neither that row nor the limits above are covered.
+void tst_BudgetScreen::eachRowShowsItsAmountAndTheTooltipLeavesItInView() {
+    Screen s;
+    s.select(QStringLiteral("March"));
+    s.click(s.rowNamed(QStringLiteral("Home")), BudgetOutlineModel::CategoryColumn);
+    const QModelIndex food = s.rowNamed(QStringLiteral("Food"));
+    QCOMPARE(food.siblingAtColumn(BudgetOutlineModel::ActualColumn).data().toString(),
+             QStringLiteral("-$120.40"));
+    const QModelIndex total = s.rowNamed(QStringLiteral("Total"));
+    QCOMPARE(total.siblingAtColumn(BudgetOutlineModel::ActualColumn).data().toString(),
+             QStringLiteral("-$1,407.90"));
+    // The amounts' room holds the widest amount, and every bar starts after it at the same place.
+    const QRect foodCell = s.outline()->visualRect(food.siblingAtColumn(BudgetOutlineModel::ActualColumn));
+    const QRectF amounts = BudgetBarGeometry::amountRect(foodCell, s.outline()->amountWidth());
+    QVERIFY(amounts.width() >= s.outline()->fontMetrics().horizontalAdvance(QStringLiteral("-$1,407.90")));
+    QVERIFY(amounts.right() < s.outline()->barRect(food).left());
+    QCOMPARE(s.outline()->barRect(food).left(), s.firstBar().left());
+
+    const QRect limitCell = s.outline()->visualRect(
+        s.rowNamed(QStringLiteral("Utilities")).siblingAtColumn(BudgetOutlineModel::LimitColumn));
+    for (const QString& name :
+         {QStringLiteral("Food"), QStringLiteral("Utilities"), QStringLiteral("Total")}) {
+        const QModelIndex row = s.rowNamed(name);
+        QTest::mouseMove(s.outline()->viewport(), s.outline()->barFillCenter(row).toPoint());
+        QTRY_VERIFY(s.screen()->tooltip()->isVisible());
+        const QRect tip(
+            s.outline()->viewport()->mapFromGlobal(s.screen()->tooltip()->mapToGlobal(QPoint(0, 0))),
+            s.screen()->tooltip()->size());
+        QRect whole = s.outline()->visualRect(row.siblingAtColumn(0));
+        whole.setRight(s.outline()->viewport()->width());
+        QVERIFY2(!tip.intersects(whole), qPrintable(name));
+        QVERIFY2(tip.left() >= s.outline()->barRect(row).left(), qPrintable(name));
+        QVERIFY2(!tip.intersects(limitCell), qPrintable(name));
+        if (name == QLatin1String("Utilities"))
+            screenshot(s.profile.window(), QStringLiteral("budget-tooltip"));
+    }
+}
+
+// The bar of a selected row keeps its contrast against the selection's colour, light and dark.
+void tst_BudgetScreen::aSelectedRowsBarStandsOutFromTheSelection() {
+    Screen s;
+    s.select(QStringLiteral("March"));
+    const QModelIndex food = s.rowNamed(QStringLiteral("Food"));
+    s.click(food, BudgetOutlineModel::ActualColumn);
+    QTRY_VERIFY(s.screen()->transactionsViewIsShown());
+    QVERIFY(s.outline()->selectionModel()->isRowSelected(food.row(), food.parent()));
+    const QPalette original = QApplication::palette();
+    for (const QPalette& palette : {original, appearance::darkPalette()}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        const QImage shot = s.outline()->viewport()->grab().toImage();
+        const QPointF fill = s.outline()->barFillCenter(food);
+        const QColor bar = shot.pixelColor((fill * shot.devicePixelRatio()).toPoint());
+        const QColor selection = palette.color(QPalette::Active, QPalette::Highlight);
+        const int distance = std::abs(bar.red() - selection.red()) +
+                             std::abs(bar.green() - selection.green()) +
+                             std::abs(bar.blue() - selection.blue());
+        QVERIFY2(distance > 200, qPrintable(QStringLiteral("%1 on %2").arg(bar.name(), selection.name())));
+    }
+    QApplication::setPalette(original);
+    screenshot(s.profile.window(), QStringLiteral("budget-selected-row"));
 }
 
 // A transaction saved while the budget shows (here, as an import or a sync would) changes only the
