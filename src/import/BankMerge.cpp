@@ -656,9 +656,14 @@ bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dict
     QList<const ActivityLine*> lines;
     for (const ActivityLine& line : record.lines())
         lines.append(&line);
-    setStartBalanceOfEmptyAccount(account, account.transactions().isEmpty(), dictionary, record, lines);
-
     ReconcileFindings found;
+    setStartBalanceOfEmptyAccount(account, account.transactions().isEmpty(), dictionary, record, lines);
+    if (account.transactions().isEmpty() && record.ledgerBalance &&
+        dictionary.format == QLatin1String("ofx")) {
+        found.startBalanceSet = account.startBalance();
+        found.ledgerBalance = record.ledgerBalance;
+    }
+
     qDebug().noquote() << "0------";
     QList<Transaction*> ledger = clearedTransactionsSince(account, Date::dateWithYear_DL(2019, 1, 1));
     for (const ActivityLine* line : lines) {
@@ -669,6 +674,10 @@ bool BankMerge::reconcileTransactions(Account& account, ActivityDictionary& dict
             continue;
         }
         found.unmatchedFileLines.append({*line->date, line->name.value_or(QString()), line->amount});
+        const QList<Transaction*> all = account.transactions();
+        if (std::any_of(all.cbegin(), all.cend(),
+                        [&](const Transaction* t) { return t->isFlagged() && t->amount() == line->amount; }))
+            ++found.unmatchedAwaitingReview;
         qDebug().noquote() << QStringLiteral("NO MATCH: %1 %2 %3")
                                   .arg(line->date->toDayString(), line->name.value_or(QString()),
                                        line->amount.toString());

@@ -38,6 +38,12 @@ struct ReconcileFindings {
     };
     QList<Line> unmatchedFileLines;
     QList<Line> unmatchedTransactions; // dated, titled and of the amount of the transaction
+    // Of the unmatched file lines, those with a transaction of the same amount still to be reviewed
+    // (new from the bank or entered and not yet cleared): they match once cleared.
+    qsizetype unmatchedAwaitingReview = 0;
+    // Set when the account was empty and took its start balance from the statement's ledger balance.
+    std::optional<Decimal> startBalanceSet;
+    std::optional<Decimal> ledgerBalance;
     bool operator==(const ReconcileFindings&) const = default;
 };
 inline bool operator==(const ReconcileFindings::Line& a, const ReconcileFindings::Line& b) {

@@ -94,15 +94,44 @@ QString ReconcileController::findingsText() const {
             .arg(item.date.toQDate().toString(QStringLiteral("MM/dd/yyyy")),
                  formatter.stringForObjectValue(QVariant::fromValue(item.amount)), item.name);
     };
+    const auto money = [&](const Decimal& amount) {
+        return formatter.stringForObjectValue(QVariant::fromValue(amount));
+    };
     QStringList text;
-    if (findings_->unmatchedFileLines.isEmpty() && findings_->unmatchedTransactions.isEmpty())
-        return QStringLiteral("Every line of the statement has a cleared transaction of the same amount, and "
-                              "every cleared transaction since 2019 has its line.");
+    if (findings_->startBalanceSet) {
+        text.append(
+            QStringLiteral("The account had no transactions: its start balance was set to %1, so that "
+                           "with the statement's lines its balance is the statement's ledger balance "
+                           "of %2.")
+                .arg(money(*findings_->startBalanceSet),
+                     money(findings_->ledgerBalance.value_or(Decimal()))));
+        text.append(QString());
+    }
+    if (findings_->unmatchedFileLines.isEmpty() && findings_->unmatchedTransactions.isEmpty()) {
+        text.append(
+            QStringLiteral("Every line of the statement has a cleared transaction of the same amount, "
+                           "and every cleared transaction since 2019 has its line."));
+        return text.join(u'\n');
+    }
     if (!findings_->unmatchedFileLines.isEmpty()) {
         text.append(
             QStringLiteral("Lines of the statement without a cleared transaction of the same amount:"));
         for (const ReconcileFindings::Line& item : findings_->unmatchedFileLines)
             text.append(line(item));
+        // Lines just imported are new until reviewed, and only cleared transactions count.
+        const qsizetype awaiting = findings_->unmatchedAwaitingReview;
+        if (awaiting > 0)
+            text.append(
+                (awaiting == findings_->unmatchedFileLines.size()
+                     ? QStringLiteral(
+                           "Each of them has a transaction of the same amount that is not cleared yet "
+                           "(new from the bank, or pending): review those transactions and "
+                           "reconcile again.")
+                     : QStringLiteral(
+                           "%1 of them have a transaction of the same amount that is not cleared yet "
+                           "(new from the bank, or pending): review those transactions and "
+                           "reconcile again.")
+                           .arg(awaiting)));
     }
     if (!findings_->unmatchedTransactions.isEmpty()) {
         if (!text.isEmpty())

@@ -223,6 +223,7 @@ private slots:
     void aFailedImportRetriedAfterTheDateFormatAddsEachLineOnce();
     void anImportThatCreatesNothingEnds();
     void reconcileShowsWhatDoesNotMatch();
+    void reconcileAfterAnImportSaysWhyItsLinesDoNotMatchYet();
     void exportsWriteTheAccountThroughTheSavePanel();
 };
 
@@ -821,6 +822,12 @@ void tst_ImportScreens::reconcileShowsWhatDoesNotMatch() {
     QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
     // The lines without a cleared transaction are listed in the sheet, not in the log.
     const QString findings = sheet->findingsView()->toPlainText();
+    // The empty account took its start balance from the statement, and the sheet says so.
+    QVERIFY2(
+        findings.startsWith(QStringLiteral("The account had no transactions: its start balance was set to "
+                                           "$0.00, so that with the statement's lines its balance is the "
+                                           "statement's ledger balance of $1,237.50.")),
+        qPrintable(findings));
     QVERIFY2(findings.contains(QStringLiteral("01/05/2023   -$12.50   CORNER STORE & DELI")),
              qPrintable(findings));
     QVERIFY(findings.contains(QStringLiteral("PAYROLL")));
@@ -843,6 +850,36 @@ void tst_ImportScreens::reconcileShowsWhatDoesNotMatch() {
     QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
     QCOMPARE(f.profile.alerts.size(), 1);
     QVERIFY(f.profile.alerts.first().informativeText.contains(QStringLiteral("investment statement")));
+}
+
+// Lines just imported are new until reviewed, and only cleared transactions count.
+void tst_ImportScreens::reconcileAfterAnImportSaysWhyItsLinesDoNotMatchYet() {
+    ImportWindow f;
+    f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    QTest::mouseClick(f.sheet()->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.sheet()->isVisible());
+    const Decimal start = f.bank()->startBalance();
+    f.chooseMenu(QStringLiteral("reconcileAccount"));
+    ReconcileSheet* sheet = f.commands().reconcileSheet();
+    QTRY_VERIFY(sheet && sheet->isVisible());
+    f.chosenPath = fixture("sgml_checking.ofx");
+    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
+    QString findings = sheet->findingsView()->toPlainText();
+    QVERIFY2(findings.contains(QStringLiteral("Each of them has a transaction of the same amount that is not "
+                                              "cleared yet (new from the bank, or pending)")),
+             qPrintable(findings));
+    QVERIFY(!findings.contains(QStringLiteral("start balance")));
+    QCOMPARE(f.bank()->startBalance(), start);
+    shelltest::screenshot(sheet, QStringLiteral("reconcile-findings"));
+
+    for (Transaction* transaction : f.bank()->transactions())
+        transaction->setIsFlagged(false);
+    f.profile.app().save();
+    QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
+    findings = sheet->findingsView()->toPlainText();
+    QVERIFY2(findings.startsWith(QStringLiteral("Every line of the statement has a cleared transaction")),
+             qPrintable(findings));
 }
 
 void tst_ImportScreens::exportsWriteTheAccountThroughTheSavePanel() {
