@@ -3,6 +3,7 @@
 #include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
+#include "support/Db.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -83,6 +84,38 @@ struct FirstVersionStore {
         QVERIFY2(context->save(&error), qPrintable(error.localizedDescription));
     }
 };
+// A store of a few hundred titled transactions, closed. `crashed` is a copy of its file and write-ahead
+// log taken while a session had saved an account and not yet ended, as a power cut leaves them.
+struct SessionFiles {
+    QTemporaryDir folder;
+    QString path = folder.filePath("Database.ducatelsql");
+    QString crashed = folder.filePath("Crashed.ducatelsql");
+
+    SessionFiles() {
+        {
+            auto store = PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
+            QVERIFY(store);
+            auto context = store->newContext();
+            auto* account = Account::insertInContext(*context);
+            account->setName("Kept");
+            for (int i = 0; i < 400; ++i) {
+                auto* transaction = Transaction::insertInContext(*context);
+                transaction->setAccount(account);
+                transaction->setTitle(QStringLiteral("Payee number %1").arg(i));
+                transaction->setAmount(Decimal(-i));
+            }
+            QVERIFY(context->save());
+        }
+        QVERIFY(PersistentStore::lastSessionEndedCleanly(path));
+        auto store = PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
+        auto context = store->newContext();
+        Account::insertInContext(*context)->setName("Saved before the power cut");
+        QVERIFY(context->save());
+        QVERIFY(!PersistentStore::lastSessionEndedCleanly(path));
+        QVERIFY(QFile::copy(path, crashed));
+        QVERIFY(QFile::copy(path + "-wal", crashed + "-wal"));
+    }
+};
 } // namespace
 
 class tst_PersistentStore : public QObject {
@@ -95,7 +128,51 @@ private slots:
     void firstVersionStoreGainsIndexesAndKeepsRows();
     void failedUpgradeChangesNothing();
     void aSaveWaitingForTheWriteLockIsSeen();
+    void everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd_data();
+    void everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd();
 };
+
+void tst_PersistentStore::everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd_data() {
+    QTest::addColumn<bool>("uncleanEnd");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("clean end, sound") << false << false;
+    QTest::newRow("clean end, damaged") << false << true;
+    QTest::newRow("unclean end, sound") << true << false;
+    QTest::newRow("unclean end, damaged") << true << true;
+}
+
+// After a clean end the store opens at once and the separate check finds any damage; after an unclean
+// end the check runs at open, and a damaged store is refused there, its files left as they were.
+void tst_PersistentStore::everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd() {
+    QFETCH(bool, uncleanEnd);
+    QFETCH(bool, damaged);
+    SessionFiles files;
+    const QString path = uncleanEnd ? files.crashed : files.path;
+    // The index of titles: nothing reads it at open.
+    if (damaged)
+        QVERIFY(test::damageFirstPageOf(path, QStringLiteral("Transaction_title"), files.path));
+    const QByteArray before = readFile(path);
+    QCOMPARE(PersistentStore::lastSessionEndedCleanly(path), !uncleanEnd);
+
+    Error error;
+    auto store = PersistentStore::open(path, ModelSchema::dataModel(), &error);
+    if (uncleanEnd && damaged) {
+        QVERIFY(!store);
+        QCOMPARE(error.code, PersistentStore::kErrorNotAStore);
+        QVERIFY(error.localizedDescription.contains(QStringLiteral("damaged")));
+        QCOMPARE(readFile(path), before);
+        QVERIFY(!PersistentStore::lastSessionEndedCleanly(path)); // its log is kept for a later look
+        return;
+    }
+    QVERIFY2(store, qPrintable(error.localizedDescription));
+    QCOMPARE(store->checkedAtOpen(), uncleanEnd);
+    const std::optional<Error> found = PersistentStore::checkIntegrity(path);
+    QCOMPARE(found.has_value(), damaged);
+    if (found)
+        QCOMPARE(found->code, PersistentStore::kErrorNotAStore);
+    if (uncleanEnd) // what the session had saved is there
+        QCOMPARE(Account::countInContext(*store->newContext()), 2);
+}
 
 void tst_PersistentStore::badFilesFailToOpenAndStayUntouched_data() {
     QTest::addColumn<QByteArray>("content");
