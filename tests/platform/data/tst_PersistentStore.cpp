@@ -59,6 +59,19 @@ QStringList indexesDroppedByLaterSteps(const DataModel& model) {
     return names;
 }
 
+// The names of the indexes once every later step has run on a store that had `before`, in order: each
+// step drops its indexes, then makes its new ones.
+QStringList indexesAfterLaterSteps(QStringList before, const DataModel& model) {
+    for (const DataModel::SchemaStep& step : model.laterSteps()) {
+        for (const QString& name : step.droppedIndexes)
+            before.removeAll(name);
+        for (const DataModel::IndexDescription& index : step.indexes)
+            before.append(index.name());
+    }
+    before.sort();
+    return before;
+}
+
 // A store as the first version of the schema wrote it: the same tables, none of the later steps,
 // holding an account with two transactions.
 struct FirstVersionStore {
@@ -268,6 +281,7 @@ void tst_PersistentStore::firstVersionStoreGainsIndexesAndKeepsRows() {
     const QStringList dropped = indexesDroppedByLaterSteps(ModelSchema::dataModel());
     QVERIFY(added.contains("Transaction_date"));
     QVERIFY(dropped.contains("Transaction_splitSet"));
+    QVERIFY(dropped.contains("Transaction_date"));
     const QStringList before = RawFile(path).indexes();
     for (const QString& name : added)
         QVERIFY(!before.contains(name) || dropped.contains(name));
@@ -286,13 +300,21 @@ void tst_PersistentStore::firstVersionStoreGainsIndexesAndKeepsRows() {
 
     const RawFile file(path);
     QCOMPARE(file.value("PRAGMA user_version").toInt(), ModelSchema::dataModel().latestSchemaVersion());
-    QStringList after = file.indexes();
-    for (const QString& name : added)
-        QVERIFY2(after.removeOne(name), qPrintable(name));
-    QStringList kept = before;
-    for (const QString& name : dropped)
-        kept.removeAll(name);
-    QCOMPARE(after, kept); // the first version's other indexes stay as they were
+    // Every step ran in order; the first version's other indexes stay as they were.
+    QCOMPARE(file.indexes(), indexesAfterLaterSteps(before, ModelSchema::dataModel()));
+    // No index of transactions holds keys that begin a wider one: it would cost every write for nothing.
+    QHash<QString, QStringList> keysOf;
+    for (const QString& name :
+         file.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Transaction'"))
+        keysOf[name] = file.column(QStringLiteral("SELECT name FROM pragma_index_info('%1') ORDER BY seqno")
+                                       .arg(name)
+                                       .toUtf8()
+                                       .constData());
+    for (auto index = keysOf.cbegin(); index != keysOf.cend(); ++index)
+        for (auto wider = keysOf.cbegin(); wider != keysOf.cend(); ++wider)
+            QVERIFY2(index == wider || wider->size() <= index->size() ||
+                         wider->mid(0, index->size()) != *index,
+                     qPrintable(index.key() + QStringLiteral(" begins ") + wider.key()));
     // A link most transactions leave empty is indexed only where it is set.
     QVERIFY(file.value("SELECT sql FROM sqlite_master WHERE name = 'Transaction_splitSet'")
                 .endsWith(QStringLiteral("WHERE \"splitSet\" IS NOT NULL")));
