@@ -295,10 +295,11 @@ std::optional<std::pair<Date, Date>> CategoryDL::averageWindow(const Date& end, 
         FetchRequest::forEntity(QStringLiteral("Transaction"), Key(QStringLiteral("date")).isNotNull());
     earliest.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"), true)};
     earliest.fetchLimit = 1;
-    const QList<Transaction*> found = context.fetch<Transaction>(earliest);
+    // The day alone, read from the index that begins with it; a whole record would be read from the table.
+    const QList<ObjectContext::ValueRow> found = context.fetchValues(earliest, {QStringLiteral("date")});
     if (found.isEmpty())
         return std::nullopt;
-    Date start = found.first()->date();
+    Date start = found.first().values.value(0).value<Date>();
     if (start.isLaterThan_DL(end))
         return std::nullopt;
     if (end.numberOfDaysAfter_DL(start) >= 366)

@@ -45,8 +45,7 @@ QList<DataModel::SchemaStep> laterSchemaSteps() {
                         {transaction, {QStringLiteral("title")}}};
     // A budget, a breakdown and a range total read a period's lines (account, category, amount, split set)
     // by their day: from an index that holds those values they never visit the table's rows, which lie
-    // scattered over the file. The day index stays: lists read whole records in the order of day and row,
-    // which this one does not give. The amount is held in its bytes' order, not the column's numeric
+    // scattered over the file. The amount is held in its bytes' order, not the column's numeric
     // one: the index is only read, never searched by amount, and so stays valid and checkable for a
     // connection that lacks our functions (the integrity check before a backup is restored).
     DataModel::SchemaStep periodLines;
@@ -57,7 +56,23 @@ QList<DataModel::SchemaStep> laterSchemaSteps() {
                                        QStringLiteral("splitSet")}};
     lines.inByteOrder = {QStringLiteral("amount")};
     periodLines.indexes = {lines};
-    return {indexes, cheaperWrites, bankDays, periodLines};
+    // An index whose keys begin a wider one answers nothing the wider one does not, and costs every
+    // write of a transaction one more entry: the account alone leads the account-and-day index, the day
+    // alone the index of a period's lines. A list that reads records in the order of day and row takes
+    // that order from the wider index too, sorting only the rows of one day by their row. The
+    // account-and-day index holds the amount as well (in byte order, as above): every account's sum,
+    // the sidebar's balances, and an account's balance on a day are then read from the index alone,
+    // in its order, instead of visiting each transaction's row.
+    DataModel::SchemaStep noPrefixIndexes;
+    noPrefixIndexes.version = 6;
+    noPrefixIndexes.droppedIndexes = {transaction + QStringLiteral("_account"),
+                                      transaction + QStringLiteral("_date"),
+                                      transaction + QStringLiteral("_account_date")};
+    DataModel::IndexDescription accountLines{
+        transaction, {QStringLiteral("account"), QStringLiteral("date"), QStringLiteral("amount")}};
+    accountLines.inByteOrder = {QStringLiteral("amount")};
+    noPrefixIndexes.indexes = {accountLines};
+    return {indexes, cheaperWrites, bankDays, periodLines, noPrefixIndexes};
 }
 } // namespace
 

@@ -643,20 +643,25 @@ bool Transaction::hasNote() const {
 
 // ---- Queries ----
 
-std::optional<Date> Transaction::dateOfEarliestTransactionInContext(ObjectContext& context) {
-    FetchRequest request = FetchRequest::forEntity(entityName());
-    request.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"), true)};
+namespace {
+// The first day in that order; the day alone is read, from the index that begins with it.
+std::optional<Date> firstDayOfTransactions(ObjectContext& context, bool ascending) {
+    FetchRequest request = FetchRequest::forEntity(QString::fromLatin1(Transaction::kEntityName));
+    request.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"), ascending)};
     request.fetchLimit = 1;
-    const QList<Transaction*> found = context.fetch<Transaction>(request);
-    return found.isEmpty() ? std::nullopt : std::optional<Date>(found.first()->date());
+    const QList<ObjectContext::ValueRow> found = context.fetchValues(request, {QStringLiteral("date")});
+    if (found.isEmpty() || !found.first().values.value(0).isValid())
+        return std::nullopt;
+    return found.first().values.first().value<Date>();
+}
+} // namespace
+
+std::optional<Date> Transaction::dateOfEarliestTransactionInContext(ObjectContext& context) {
+    return firstDayOfTransactions(context, true);
 }
 
 std::optional<Date> Transaction::dateOfLatestTransactionInContext(ObjectContext& context) {
-    FetchRequest request = FetchRequest::forEntity(entityName());
-    request.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"), false)};
-    request.fetchLimit = 1;
-    const QList<Transaction*> found = context.fetch<Transaction>(request);
-    return found.isEmpty() ? std::nullopt : std::optional<Date>(found.first()->date());
+    return firstDayOfTransactions(context, false);
 }
 
 std::pair<Date, Date> Transaction::reportDateRange(ObjectContext& context) {

@@ -155,6 +155,7 @@ void AppController::startDucatel() {
     window_->activateWindow();
     UserDefaults::standard().registerDefaults({{QStringLiteral("NSApplicationCrashOnExceptions"), true}});
     coreDataController_->startSyncTimer();
+    coreDataController_->checkStoreInBackground();
     ShellServices::shared().sendUsageReport();
     displayOnLaunchNotifications();
     appIsRunning_ = true;

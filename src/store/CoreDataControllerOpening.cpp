@@ -19,12 +19,14 @@
 #include "store/StoreDump.h"
 #include "store/StoreSeeding.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTimer>
 
 CoreDataController::CoreDataController() {
@@ -120,6 +122,26 @@ CoreDataController::LoadOutcome CoreDataController::addStoreToCoordinator() {
     ObjectContext::setMainContext(mainContext_.get());
     makeSyncEngine();
     return LoadOutcome::Loaded;
+}
+
+void CoreDataController::checkStoreInBackground() {
+    if (!store_ || store_->checkedAtOpen())
+        return;
+    std::weak_ptr<PersistentStore> checked = store_;
+    QThreadPool::globalInstance()->start([checked, path = store_->path()] {
+        const std::optional<Error> damage = PersistentStore::checkIntegrity(path);
+        if (!damage)
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [checked, error = *damage] {
+            if (checked.expired())
+                return;
+            qCritical().noquote()
+                << QStringLiteral("The store failed its check: %1").arg(error.localizedDescription);
+            showAlert(
+                {kCannotOpenStoreMessage, error.localizedDescription, {QStringLiteral("Quit Tovalinder")}});
+            exitProcess(1);
+        });
+    });
 }
 
 CoreDataController::LoadOutcome CoreDataController::refuseStore(const Error& error) {

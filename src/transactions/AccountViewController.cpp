@@ -175,6 +175,10 @@ void AccountViewController::connectServices() {
             return sidebar->overallBalance();
         return Account::overallBalanceInContext(*app.managedObjectContext());
     };
+    services.accountBalance = [&app](const ObjectID& account) -> std::optional<Decimal> {
+        const SidebarModel* sidebar = sidebarOf(app);
+        return sidebar ? sidebar->accountBalance(account) : std::nullopt;
+    };
 }
 
 void AccountViewController::connectChanges(TransactionsTableController& list) {
@@ -232,9 +236,9 @@ void AccountViewController::followSidebarBalances() {
     if (!sidebar || sidebar == followedSidebar_)
         return;
     followedSidebar_ = sidebar;
-    // The overall balance of All Accounts is the sidebar's figure: it is shown again whenever it changes.
+    // The balances of the status bar are the sidebar's figures: they are shown again whenever those change.
     connect(sidebar, &SidebarModel::reloaded, this, [this] {
-        if (!isShowingSearchView() && list_->showingAllTransactions())
+        if (!isShowingSearchView())
             list_->updateStatusMessage();
     });
 }
@@ -273,9 +277,12 @@ void AccountViewController::statusFieldClicked() {
 
 // ---- The empty state
 
-qint64 AccountViewController::allTransactionsCount() const {
-    return ac_.managedObjectContext()->countForFetchRequest(
-        FetchRequest::forEntity(QStringLiteral("Transaction"), Key(QStringLiteral("account")).isNotNull()));
+bool AccountViewController::anyTransaction() const {
+    // The first one found answers; a count would visit every transaction.
+    FetchRequest request =
+        FetchRequest::forEntity(QStringLiteral("Transaction"), Key(QStringLiteral("account")).isNotNull());
+    request.fetchLimit = 1;
+    return !ac_.managedObjectContext()->fetchValues(request, {}).isEmpty();
 }
 
 bool AccountViewController::isWelcome() const {
@@ -285,7 +292,7 @@ bool AccountViewController::isWelcome() const {
 void AccountViewController::updateWelcome() {
     if (isShowingSearchView())
         return; // the results stay; the list behind them decides when the search ends
-    const bool any = allTransactionsCount() > 0;
+    const bool any = anyTransaction();
     if (any && isWelcome())
         hideWelcome();
     else if (!any && !isWelcome())

@@ -104,8 +104,8 @@ public:
     void showWelcome();
     void hideWelcome();
     bool isWelcome() const;
-    // The number of transactions over all accounts.
-    qint64 allTransactionsCount() const;
+    // Whether any account holds a transaction.
+    bool anyTransaction() const;
 
 private:
     void connectServices();

@@ -45,6 +45,7 @@ TransactionListServices standIns() {
         ObjectContext* context = ObjectContext::mainContext();
         return context ? std::optional(Account::overallBalanceInContext(*context)) : std::nullopt;
     };
+    services.accountBalance = [](const ObjectID&) -> std::optional<Decimal> { return std::nullopt; };
     return services;
 }
 } // namespace

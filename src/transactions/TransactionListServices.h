@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/ObjectID.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 
@@ -42,6 +43,8 @@ struct TransactionListServices {
     // The overall balance of the saved state as the sidebar's "All Accounts" row shows it, kept up to date
     // there from the change feed, so that showing it sums nothing; none while it is still being summed.
     std::function<std::optional<Decimal>()> overallBalance;
+    // The same for one account (its sidebar row's balance): none when the sidebar does not show it.
+    std::function<std::optional<Decimal>(const ObjectID& account)> accountBalance;
 
     static TransactionListServices& shared();
     // Back to the stand-ins described above.

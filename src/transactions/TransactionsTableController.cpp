@@ -199,7 +199,7 @@ QString TransactionsTableController::statusMessage() const {
                 parts.append(
                     showReconciledBalance_
                         ? tr("Cleared Balance: %1").arg(account->reconciledBalanceStringWithCents(true))
-                        : tr("Balance: %1").arg(account->balanceStringWithCents(true)));
+                        : tr("Balance: %1").arg(balanceText(*account)));
         } else if (showingAllTransactions()) {
             if (const std::optional<Decimal> overall = services().overallBalance())
                 parts.append(tr("Overall Balance: %1")
@@ -219,6 +219,12 @@ QString TransactionsTableController::statusMessage() const {
                                  totalOfSelectedTransactionsInHomeCurrency())));
     }
     return parts.join(QStringLiteral(", "));
+}
+
+QString TransactionsTableController::balanceText(const Account& account) const {
+    const std::optional<Decimal> shown = services().accountBalance(account.objectID());
+    return account.formatterWithCents(true).stringForObjectValue(
+        QVariant::fromValue(shown ? *shown : account.balance()));
 }
 
 void TransactionsTableController::updateStatusMessage() {

@@ -129,6 +129,8 @@ signals:
 
 private:
     void afterShowing();
+    // The account's balance as its sidebar row shows it (summed here only when the sidebar does not).
+    QString balanceText(const Account& account) const;
     void rememberSelection();
     void onSelectionChanged();
     void applyToModel(const QSet<ObjectID>& inserted, const QList<ObjectID>& updated,

@@ -381,6 +381,28 @@ private slots:
         QCOMPARE(snapshot(root_->path()), before);
     }
 
+    // After a clean end the store opens without reading every page; the check that follows off the main
+    // thread finds a damaged page and refuses the store as opening would have.
+    void aDamagedPageFoundAfterOpeningRefusesTheStore() {
+        const QString store = CoreDataController::storeURL();
+        {
+            CoreDataController first;
+            QCOMPARE(first.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
+        }
+        QVERIFY(PersistentStore::lastSessionEndedCleanly(store));
+        QVERIFY(test::damageFirstPageOf(store, QStringLiteral("Transaction_title")));
+
+        CoreDataController controller;
+        QCOMPARE(controller.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
+        QVERIFY(alerts_.isEmpty());
+        controller.checkStoreInBackground();
+        QTRY_COMPARE(exits_, QList<int>{1});
+        QCOMPARE(alerts_.size(), 1);
+        QCOMPARE(alerts_.first().message, CoreDataController::kCannotOpenStoreMessage);
+        QVERIFY(alerts_.first().informativeText.contains(QStringLiteral("damaged")));
+        QCOMPARE(alerts_.first().buttons, QStringList{"Quit Tovalinder"});
+    }
+
     // A backup and an import that hang on a named pipe are killed part-way, as a crash would end them;
     // the next start removes what they left and nothing else.
     void whatAKilledImportOrBackupLeftIsRemovedAtTheNextStart() {

@@ -26,6 +26,28 @@ qint64 Db::integer(const QString& sql) {
     return value;
 }
 
+bool damageFirstPageOf(const QString& file, const QString& name, const QString& cleanCopy) {
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        Db raw(cleanCopy.isEmpty() ? file : cleanCopy);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(raw.handle(), "SELECT rootpage FROM sqlite_master WHERE name = ?", -1,
+                               &statement, nullptr) == SQLITE_OK) {
+            const QByteArray utf8 = name.toUtf8();
+            sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                page = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+        pageSize = raw.integer(QStringLiteral("PRAGMA page_size"));
+    }
+    QFile out(file);
+    if (page <= 1 || pageSize <= 0 || !out.open(QIODevice::ReadWrite) || !out.seek((page - 1) * pageSize))
+        return false;
+    return out.write(QByteArray(64, '\xa5')) == 64;
+}
+
 std::unique_ptr<Db> makeWalDatabase(const QString& path, int rows) {
     auto db = std::make_unique<Db>(path);
     db->exec("PRAGMA journal_mode=WAL");

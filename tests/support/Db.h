@@ -27,6 +27,12 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// Overwrites the start of the first page of the named table or index in `file`, which a check of every
+// page then reports while reading the schema still works. The page is looked up in `cleanCopy` (the same
+// store, closed cleanly; by default the file itself): a connection to a file with a write-ahead log would
+// fold the log into it. False when there is no such page.
+bool damageFirstPageOf(const QString& file, const QString& name, const QString& cleanCopy = {});
+
 // A database in WAL mode with `rows` rows in table "entry"; the connection is returned open so that the
 // rows may still lie in the write-ahead log.
 std::unique_ptr<Db> makeWalDatabase(const QString& path, int rows);

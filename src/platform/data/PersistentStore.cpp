@@ -26,6 +26,11 @@ bool hasDatabaseHeader(const QString& path) {
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+Error damagedStoreError(const QString& path) {
+    return storeError(PersistentStore::kErrorNotAStore, path,
+                      QStringLiteral("The database at %1 is damaged.").arg(path));
+}
+
 std::optional<int> intPragma(SqlConnection& db, const char* sql) {
     std::unique_ptr<SqlStatement> statement = db.prepare(QString::fromLatin1(sql));
     if (!statement || !statement->step())
@@ -55,6 +60,16 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
     if (!isNew && !hasDatabaseHeader(path))
         return fail(kErrorNotAStore, QStringLiteral("The file at %1 is not a database.").arg(path));
 
+    // On a read-only connection before any other: one that may write would fold the log into the file
+    // when it closes, and a store refused here is left as it was.
+    const bool checkNow = !isNew && !lastSessionEndedCleanly(path);
+    if (checkNow)
+        if (const std::optional<Error> damage = checkIntegrity(path)) {
+            if (error != nullptr)
+                *error = *damage;
+            return nullptr;
+        }
+
     Error openError;
     std::unique_ptr<SqlConnection> db = SqlConnection::open(path, isNew, &openError);
     if (!db) {
@@ -66,7 +81,7 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
     int version = 0;
     QString identifier;
     if (!isNew) {
-        // Reading the schema finds a damaged header; quick_check finds damaged pages.
+        // Reading the schema finds a damaged header.
         const std::optional<int> tables = intPragma(
             *db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'dl_metadata'");
         if (!tables)
@@ -78,11 +93,6 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
                 return fail(
                     kErrorNotAStore,
                     QStringLiteral("The database at %1 is not a store of this application.").arg(path));
-        }
-        {
-            std::unique_ptr<SqlStatement> check = db->prepare(QStringLiteral("PRAGMA quick_check(1)"));
-            if (!check || !check->step() || check->textValue(0) != QStringLiteral("ok"))
-                return fail(kErrorNotAStore, QStringLiteral("The database at %1 is damaged.").arg(path));
         }
         version = intPragma(*db, "PRAGMA user_version").value_or(0);
         if (version > model.latestSchemaVersion())
@@ -152,7 +162,34 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
                             .arg(path, stepError.localizedDescription));
         }
     }
-    return std::shared_ptr<PersistentStore>(new PersistentStore(path, model, identifier, version));
+    std::shared_ptr<PersistentStore> store(new PersistentStore(path, model, identifier, version));
+    store->checkedAtOpen_ = checkNow;
+    return store;
+}
+
+bool PersistentStore::lastSessionEndedCleanly(const QString& path) {
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    return !(log.exists() && log.size() > 0) && !QFileInfo::exists(path + QStringLiteral("-journal"));
+}
+
+std::optional<Error> PersistentStore::checkIntegrity(const QString& path) {
+    if (!hasDatabaseHeader(path))
+        return storeError(kErrorNotAStore, path,
+                          QStringLiteral("The file at %1 is not a database.").arg(path));
+    sqlite3* handle = nullptr;
+    const int opened =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    bool sound = opened == SQLITE_OK;
+    if (sound) {
+        sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+        sqlite3_stmt* check = nullptr;
+        sound = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &check, nullptr) == SQLITE_OK &&
+                sqlite3_step(check) == SQLITE_ROW &&
+                QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+        sqlite3_finalize(check);
+    }
+    sqlite3_close(handle);
+    return sound ? std::nullopt : std::optional(damagedStoreError(path));
 }
 
 std::unique_ptr<ObjectContext> PersistentStore::newContext(Error* error) {

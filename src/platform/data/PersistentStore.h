@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class ChangeObserver;
@@ -17,6 +18,11 @@ class ObjectContext;
 
 // One SQLite store file with its model. Opening checks the file (a file that is not a store of ours
 // fails with an error and is left untouched), then applies any schema steps in one transaction.
+//
+// The check of every page (SQLite's quick_check) reads the whole file, which takes longer than a person
+// waits at launch. It runs at open when the last session did not end cleanly: its write-ahead log is
+// still there with content (the last connection of a session that ends removes it), or a rollback
+// journal is. Otherwise the owner runs checkIntegrity() once the window is up, off the main thread.
 // Contexts made from it each have their own connection; the store itself is shared between threads.
 class PersistentStore : public std::enable_shared_from_this<PersistentStore> {
 public:
@@ -30,6 +36,14 @@ public:
 
     static std::shared_ptr<PersistentStore> open(const QString& path, const DataModel& model, Error* error);
     ~PersistentStore();
+
+    // True when no session has the file open now or ended without closing it (see above).
+    static bool lastSessionEndedCleanly(const QString& path);
+    // Every page of the file checked on a read-only connection of its own (any thread): none when the
+    // file is sound, else the error a damaged store is refused with.
+    static std::optional<Error> checkIntegrity(const QString& path);
+    // Whether open() checked every page (the last session had not ended cleanly).
+    bool checkedAtOpen() const { return checkedAtOpen_; }
 
     const QString& path() const { return path_; }
     const QString& identifier() const { return identifier_; } // the store's own UUID, upper case
@@ -58,6 +72,7 @@ private:
     const DataModel& model_;
     QString identifier_;
     int schemaVersion_ = 0;
+    bool checkedAtOpen_ = false;
     mutable std::mutex mutex_;
     std::shared_ptr<ChangeObserver> observer_;
     std::vector<std::pair<quint64, SaveListener>> listeners_;

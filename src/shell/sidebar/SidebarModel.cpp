@@ -92,6 +92,14 @@ std::optional<Decimal> SidebarModel::overallBalance() const {
     return accounts->children.first().balance;
 }
 
+std::optional<Decimal> SidebarModel::accountBalance(const ObjectID& account) const {
+    if (const SidebarContent::Group* accounts = content_.group(Kind::AccountsGroup))
+        for (const SidebarNode& row : accounts->children)
+            if (row.kind == Kind::Account && row.objectID == account)
+                return row.balance;
+    return std::nullopt;
+}
+
 void SidebarModel::setShowsInactiveAccounts(bool show) {
     if (show == showInactiveAccounts_)
         return;

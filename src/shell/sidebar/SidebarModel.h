@@ -86,6 +86,8 @@ public:
     // The "All Accounts" row's balance: every account's balance in the home currency, the figure the
     // overall balance of the status bar shows. None while the balances are still being summed.
     std::optional<Decimal> overallBalance() const;
+    // The balance of the account's row; none when the account has no row (a closed one, hidden).
+    std::optional<Decimal> accountBalance(const ObjectID& account) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

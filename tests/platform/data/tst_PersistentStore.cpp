@@ -3,6 +3,7 @@
 #include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
+#include "support/Db.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -58,6 +59,19 @@ QStringList indexesDroppedByLaterSteps(const DataModel& model) {
     return names;
 }
 
+// The names of the indexes once every later step has run on a store that had `before`, in order: each
+// step drops its indexes, then makes its new ones.
+QStringList indexesAfterLaterSteps(QStringList before, const DataModel& model) {
+    for (const DataModel::SchemaStep& step : model.laterSteps()) {
+        for (const QString& name : step.droppedIndexes)
+            before.removeAll(name);
+        for (const DataModel::IndexDescription& index : step.indexes)
+            before.append(index.name());
+    }
+    before.sort();
+    return before;
+}
+
 // A store as the first version of the schema wrote it: the same tables, none of the later steps,
 // holding an account with two transactions.
 struct FirstVersionStore {
@@ -83,6 +97,38 @@ struct FirstVersionStore {
         QVERIFY2(context->save(&error), qPrintable(error.localizedDescription));
     }
 };
+// A store of a few hundred titled transactions, closed. `crashed` is a copy of its file and write-ahead
+// log taken while a session had saved an account and not yet ended, as a power cut leaves them.
+struct SessionFiles {
+    QTemporaryDir folder;
+    QString path = folder.filePath("Database.ducatelsql");
+    QString crashed = folder.filePath("Crashed.ducatelsql");
+
+    SessionFiles() {
+        {
+            auto store = PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
+            QVERIFY(store);
+            auto context = store->newContext();
+            auto* account = Account::insertInContext(*context);
+            account->setName("Kept");
+            for (int i = 0; i < 400; ++i) {
+                auto* transaction = Transaction::insertInContext(*context);
+                transaction->setAccount(account);
+                transaction->setTitle(QStringLiteral("Payee number %1").arg(i));
+                transaction->setAmount(Decimal(-i));
+            }
+            QVERIFY(context->save());
+        }
+        QVERIFY(PersistentStore::lastSessionEndedCleanly(path));
+        auto store = PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
+        auto context = store->newContext();
+        Account::insertInContext(*context)->setName("Saved before the power cut");
+        QVERIFY(context->save());
+        QVERIFY(!PersistentStore::lastSessionEndedCleanly(path));
+        QVERIFY(QFile::copy(path, crashed));
+        QVERIFY(QFile::copy(path + "-wal", crashed + "-wal"));
+    }
+};
 } // namespace
 
 class tst_PersistentStore : public QObject {
@@ -95,7 +141,51 @@ private slots:
     void firstVersionStoreGainsIndexesAndKeepsRows();
     void failedUpgradeChangesNothing();
     void aSaveWaitingForTheWriteLockIsSeen();
+    void everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd_data();
+    void everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd();
 };
+
+void tst_PersistentStore::everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd_data() {
+    QTest::addColumn<bool>("uncleanEnd");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("clean end, sound") << false << false;
+    QTest::newRow("clean end, damaged") << false << true;
+    QTest::newRow("unclean end, sound") << true << false;
+    QTest::newRow("unclean end, damaged") << true << true;
+}
+
+// After a clean end the store opens at once and the separate check finds any damage; after an unclean
+// end the check runs at open, and a damaged store is refused there, its files left as they were.
+void tst_PersistentStore::everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd() {
+    QFETCH(bool, uncleanEnd);
+    QFETCH(bool, damaged);
+    SessionFiles files;
+    const QString path = uncleanEnd ? files.crashed : files.path;
+    // The index of titles: nothing reads it at open.
+    if (damaged)
+        QVERIFY(test::damageFirstPageOf(path, QStringLiteral("Transaction_title"), files.path));
+    const QByteArray before = readFile(path);
+    QCOMPARE(PersistentStore::lastSessionEndedCleanly(path), !uncleanEnd);
+
+    Error error;
+    auto store = PersistentStore::open(path, ModelSchema::dataModel(), &error);
+    if (uncleanEnd && damaged) {
+        QVERIFY(!store);
+        QCOMPARE(error.code, PersistentStore::kErrorNotAStore);
+        QVERIFY(error.localizedDescription.contains(QStringLiteral("damaged")));
+        QCOMPARE(readFile(path), before);
+        QVERIFY(!PersistentStore::lastSessionEndedCleanly(path)); // its log is kept for a later look
+        return;
+    }
+    QVERIFY2(store, qPrintable(error.localizedDescription));
+    QCOMPARE(store->checkedAtOpen(), uncleanEnd);
+    const std::optional<Error> found = PersistentStore::checkIntegrity(path);
+    QCOMPARE(found.has_value(), damaged);
+    if (found)
+        QCOMPARE(found->code, PersistentStore::kErrorNotAStore);
+    if (uncleanEnd) // what the session had saved is there
+        QCOMPARE(Account::countInContext(*store->newContext()), 2);
+}
 
 void tst_PersistentStore::badFilesFailToOpenAndStayUntouched_data() {
     QTest::addColumn<QByteArray>("content");
@@ -191,6 +281,7 @@ void tst_PersistentStore::firstVersionStoreGainsIndexesAndKeepsRows() {
     const QStringList dropped = indexesDroppedByLaterSteps(ModelSchema::dataModel());
     QVERIFY(added.contains("Transaction_date"));
     QVERIFY(dropped.contains("Transaction_splitSet"));
+    QVERIFY(dropped.contains("Transaction_date"));
     const QStringList before = RawFile(path).indexes();
     for (const QString& name : added)
         QVERIFY(!before.contains(name) || dropped.contains(name));
@@ -209,13 +300,21 @@ void tst_PersistentStore::firstVersionStoreGainsIndexesAndKeepsRows() {
 
     const RawFile file(path);
     QCOMPARE(file.value("PRAGMA user_version").toInt(), ModelSchema::dataModel().latestSchemaVersion());
-    QStringList after = file.indexes();
-    for (const QString& name : added)
-        QVERIFY2(after.removeOne(name), qPrintable(name));
-    QStringList kept = before;
-    for (const QString& name : dropped)
-        kept.removeAll(name);
-    QCOMPARE(after, kept); // the first version's other indexes stay as they were
+    // Every step ran in order; the first version's other indexes stay as they were.
+    QCOMPARE(file.indexes(), indexesAfterLaterSteps(before, ModelSchema::dataModel()));
+    // No index of transactions holds keys that begin a wider one: it would cost every write for nothing.
+    QHash<QString, QStringList> keysOf;
+    for (const QString& name :
+         file.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Transaction'"))
+        keysOf[name] = file.column(QStringLiteral("SELECT name FROM pragma_index_info('%1') ORDER BY seqno")
+                                       .arg(name)
+                                       .toUtf8()
+                                       .constData());
+    for (auto index = keysOf.cbegin(); index != keysOf.cend(); ++index)
+        for (auto wider = keysOf.cbegin(); wider != keysOf.cend(); ++wider)
+            QVERIFY2(index == wider || wider->size() <= index->size() ||
+                         wider->mid(0, index->size()) != *index,
+                     qPrintable(index.key() + QStringLiteral(" begins ") + wider.key()));
     // A link most transactions leave empty is indexed only where it is set.
     QVERIFY(file.value("SELECT sql FROM sqlite_master WHERE name = 'Transaction_splitSet'")
                 .endsWith(QStringLiteral("WHERE \"splitSet\" IS NOT NULL")));
