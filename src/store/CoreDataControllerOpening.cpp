@@ -162,7 +162,7 @@ bool CoreDataController::passVersionGate() {
     if (stored && *stored > kCurrentDataCompatibilityVersion) {
         showAlert(
             {QStringLiteral("Cannot open database with this version of Tovalinder."),
-             QStringLiteral("Please update to the latest version of Tovalinder via the Mac App Store and try "
+             QStringLiteral("Please update to the latest version of Tovalinder via your software manager and try "
                             "again."),
              {QStringLiteral("Quit Tovalinder")}});
         exitProcess(1);

@@ -376,7 +376,7 @@ bool CoreDataController::SyncDriver::repairMergedChanges(SyncStoreConnection& re
 
 void CoreDataController::SyncDriver::detachedByForce(const Error& error) {
     showAlert(
-        {QStringLiteral("iCloud sync has been forced to turned off."),
+        {QStringLiteral("iCloud sync has been forced off."),
          QStringLiteral("Tovalinder could not access your data on iCloud. You can turn iCloud on again by "
                         "going to Tovalinder Preferences."),
          {}});

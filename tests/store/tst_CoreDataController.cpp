@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(
             alerts_.first().informativeText,
             QStringLiteral(
-                "Please update to the latest version of Tovalinder via the Mac App Store and try again."));
+                "Please update to the latest version of Tovalinder via your software manager and try again."));
         QCOMPARE(alerts_.first().buttons, QStringList{"Quit Tovalinder"});
         QCOMPARE(exits_, QList<int>{1});
         QCOMPARE(readFile(metadataPath()), before);

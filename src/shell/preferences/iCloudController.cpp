@@ -305,7 +305,7 @@ void iCloudController::turniCloudOn() {
         return;
     const int answer = Alerts::run(
         {QStringLiteral("Turning on iCloud"),
-         QStringLiteral("The data on this Mac will be merged with data on iCloud, are you sure you want to "
+         QStringLiteral("The data on this computer will be merged with data on iCloud, are you sure you want to "
                         "continue?"),
          {kTurnOn, Alerts::kCancel},
          0,
@@ -327,8 +327,8 @@ void iCloudController::turniCloudOn() {
             return;
         if (error)
             self->showUserError(QStringLiteral("Could not turn on iCloud."),
-                                QStringLiteral("Make sure you are connected to the internet and iCloud Drive "
-                                               "is turned on in System Preferences."));
+                                QStringLiteral("Make sure you are connected to the internet and the shared "
+                                               "folder is chosen in Preferences."));
         self->setUIStateAfterTurniCloudOn();
     });
 }
@@ -347,7 +347,7 @@ void iCloudController::setUIStateAfterTurniCloudOn() {
 void iCloudController::turniCloudOff() {
     const int answer =
         Alerts::run({QStringLiteral("Turning off iCloud"),
-                     QStringLiteral("Changes you make on this Mac will no longer appear on other devices."),
+                     QStringLiteral("Changes you make on this computer will no longer appear on other devices."),
                      {kTurnOff, Alerts::kCancel},
                      0,
                      false},

@@ -177,7 +177,7 @@ private slots:
         QTest::addColumn<QStringList>("texts"); // in the main text
         QTest::addColumn<QString>("advanced");
         QTest::addColumn<bool>("folderCanChange");
-        const QString advert = "Tovalinder for iPhone is available on the App Store.";
+        const QString advert = "Tovalinder for phones is available in your phone's app store.";
         QTest::newRow("no folder") << false << false << "" << false << false << "iCloud is Off"
                                    << "Turn iCloud On" << QStringList{iCloudController::kOffText, advert}
                                    << "No shared folder chosen" << true;
@@ -323,7 +323,7 @@ private slots:
         QCOMPARE(alertMessages(), (QStringList{"Turning on iCloud", "Could not turn on iCloud."}));
         QCOMPARE(
             profile_->alerts.last().informativeText,
-            QString("Make sure you are connected to the internet and iCloud Drive is turned on in System "
+            QString("Make sure you are connected to the internet and the shared folder is chosen in "
                     "Preferences."));
         QVERIFY(!store().iCloudIsOn());
         QCOMPARE(pane_->iCloudStatusLabel()->text(), QString("iCloud is Off"));
@@ -357,7 +357,7 @@ private slots:
         clickAction();
         QCOMPARE(alertMessages(), QStringList{"Turning off iCloud"});
         QCOMPARE(profile_->alerts.first().informativeText,
-                 QString("Changes you make on this Mac will no longer appear on other devices."));
+                 QString("Changes you make on this computer will no longer appear on other devices."));
         if (duringAMerge) {
             // The button waits for the merge to be cancelled.
             QVERIFY(!pane_->actionButton()->isEnabled());
