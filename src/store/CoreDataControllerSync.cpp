@@ -10,6 +10,7 @@
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DateText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sync/SyncError.h"
@@ -284,7 +285,7 @@ QString CoreDataController::lastSyncedUserMessage() const {
     else if (local.date() == today.addDays(-1))
         day = QStringLiteral("Yesterday");
     else
-        day = locale.toString(local.date(), QLocale::ShortFormat);
+        day = DateText::shortDate(Date::fromQDate(local.date()));
     return day + QStringLiteral(", ") + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
@@ -424,15 +425,15 @@ void CoreDataController::hasDataOniCloud(const std::function<void(bool, std::opt
     }
     // Before the store is added (the first-run probe) there is no engine: the folder is read directly, off
     // the main thread, since a shared folder may be slow to answer.
-    QThreadPool::globalInstance()->start(
-        [root = configuredRoot(), container = configuredContainer(), receiver = QPointer<QObject>(sync_.get()),
-         listed] {
-            Error error;
-            const QStringList identifiers = SyncFolder::listStores(root, container, &error);
-            const std::optional<Error> failure = error.domain.isEmpty() ? std::nullopt : std::optional(error);
-            if (receiver)
-                QMetaObject::invokeMethod(receiver, [listed, identifiers, failure] { listed(identifiers, failure); });
-        });
+    QThreadPool::globalInstance()->start([root = configuredRoot(), container = configuredContainer(),
+                                          receiver = QPointer<QObject>(sync_.get()), listed] {
+        Error error;
+        const QStringList identifiers = SyncFolder::listStores(root, container, &error);
+        const std::optional<Error> failure = error.domain.isEmpty() ? std::nullopt : std::optional(error);
+        if (receiver)
+            QMetaObject::invokeMethod(receiver,
+                                      [listed, identifiers, failure] { listed(identifiers, failure); });
+    });
 }
 
 void CoreDataController::deleteiCloudData(const Completion& completion) {

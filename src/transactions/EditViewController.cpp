@@ -3,6 +3,7 @@
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Transaction.h"
+#include "platform/foundation/DateText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserLocale.h"
 #include "platform/ui/DLDatePicker.h"
@@ -224,8 +225,7 @@ void EditViewController::layOutBankRows() {
     bankRow_->setVisible(matched || bank);
     undoMatchButton_->setVisible(matched);
     if (matched || bank) {
-        const QString day =
-            t->ofxDate() ? Date::defaultDateFormatter_DL().stringFromDate(*t->ofxDate()) : QString();
+        const QString day = t->ofxDate() ? DateText::mediumDate(*t->ofxDate()) : QString();
         bankTitle_->setText(
             (matched ? tr("Matched with the bank's \"%1\", %2") : tr("From the bank: \"%1\", %2"))
                 .arg(t->ofxTitle(), day));
@@ -261,11 +261,8 @@ void EditViewController::hideAdvanced() {
 // 10.03.2024, 2024-03-10), rather than in the process's own locale.
 void EditViewController::showDatesInTheUsersFormat() {
     const QLocale locale(UserLocale::currentIdentifier());
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     datePicker_->setLocale(locale);
-    datePicker_->setDisplayFormat(format);
+    datePicker_->setDisplayFormat(DateText::shortFieldFormat());
 }
 
 void EditViewController::showCurrency(const QString& code) {

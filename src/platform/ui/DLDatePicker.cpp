@@ -1,5 +1,7 @@
 #include "platform/ui/DLDatePicker.h"
 
+#include "platform/foundation/DateText.h"
+
 #include <QCalendar>
 #include <QCalendarWidget>
 #include <QTimeZone>
@@ -11,6 +13,7 @@ DLDatePicker::DLDatePicker(QWidget* parent) : QDateEdit(parent) {
 void DLDatePicker::setupTimeZone() {
     setCalendar(QCalendar(QCalendar::System::Gregorian));
     setTimeSpec(Qt::UTC);
+    setDisplayFormat(DateText::shortFieldFormat());
     if (QCalendarWidget* popup = calendarWidget())
         popup->setFirstDayOfWeek(Qt::Monday);
 }

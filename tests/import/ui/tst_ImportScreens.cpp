@@ -751,7 +751,7 @@ void tst_ImportScreens::reconcileShowsWhatDoesNotMatch() {
     QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
     // The lines without a cleared transaction are listed in the sheet, not in the log.
     const QString findings = sheet->findingsView()->toPlainText();
-    QVERIFY2(findings.contains(QStringLiteral("01/05/2023   -$12.50   CORNER STORE & DELI")),
+    QVERIFY2(findings.contains(QStringLiteral("1/5/2023   -$12.50   CORNER STORE & DELI")),
              qPrintable(findings));
     QVERIFY(findings.contains(QStringLiteral("PAYROLL")));
     QCOMPARE(f.transactionsIn(f.bank()), qint64(0));

@@ -67,7 +67,7 @@ void TestPaySheet::payRecordsThePaymentAndMovesTheItemOn() {
     QVERIFY(sheet);
     QCOMPARE(sheet->modalTitleView()->title(), QStringLiteral("Pay Rent"));
     QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Pay"));
-    QCOMPARE(sheet->dueDateField()->text(), QStringLiteral("Due: 3/15/24"));
+    QCOMPARE(sheet->dueDateField()->text(), QStringLiteral("Due: 3/15/2024"));
     QCOMPARE(sheet->amountField()->interpretedAmount(), test::dec("-120"));
     QCOMPARE(sheet->datePicker()->dateValue(), today());
     QTRY_VERIFY(sheet->amountField()->hasFocus());
