@@ -1,13 +1,32 @@
 #include "shell/controls/DesktopAppearance.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 
 DesktopAppearance::DesktopAppearance(DesktopColorScheme* scheme, QObject* parent)
-    : QObject(parent), platformPalette_(QGuiApplication::palette()) {
+    : QObject(parent), scheme_(scheme), platformPalette_(QGuiApplication::palette()) {
     connect(scheme, &DesktopColorScheme::preferenceChanged, this, &DesktopAppearance::follow);
+    QCoreApplication::instance()->installEventFilter(this);
     if (scheme->preference())
         follow(*scheme->preference());
+}
+
+bool DesktopAppearance::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange &&
+        !settingPalette_) {
+        platformPalette_ = QGuiApplication::palette();
+        replacedPalette_ = false;
+        if (scheme_->preference())
+            follow(*scheme_->preference());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DesktopAppearance::setApplicationPalette(const QPalette& palette) {
+    settingPalette_ = true;
+    QApplication::setPalette(palette);
+    settingPalette_ = false;
 }
 
 TrendsDefines::Appearance DesktopAppearance::appearanceFor(DesktopColorScheme::Preference preference,
@@ -29,11 +48,11 @@ void DesktopAppearance::follow(DesktopColorScheme::Preference preference) {
     const TrendsDefines::Appearance wanted = appearanceFor(preference, platform);
     if (wanted == platform) {
         if (replacedPalette_)
-            QApplication::setPalette(platformPalette_);
+            setApplicationPalette(platformPalette_);
         replacedPalette_ = false;
         return;
     }
-    QApplication::setPalette(wanted == TrendsDefines::Appearance::Dark ? darkPalette() : lightPalette());
+    setApplicationPalette(wanted == TrendsDefines::Appearance::Dark ? darkPalette() : lightPalette());
     replacedPalette_ = true;
 }
 

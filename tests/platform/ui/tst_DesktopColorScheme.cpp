@@ -101,6 +101,23 @@ private slots:
         QTRY_COMPARE(QApplication::palette().color(QPalette::Window), platformWindow);
     }
 
+    // A palette the platform sets later (a platform theme following the desktop) is the platform's from
+    // then on: the preference still decides over it, and no preference gives it back.
+    void aLaterPlatformPaletteIsThePlatformsOwn() {
+        test::SeamGuard guard;
+        guard.setPalette(appearance::lightPalette());
+        const auto portal = publish(1);
+        DesktopColorScheme scheme(bus_->connect("client"));
+        DesktopAppearance appearance(&scheme);
+        QTRY_COMPARE(TrendsDefines::currentAppearance(), TrendsDefines::Appearance::Dark);
+        QPalette themed = appearance::lightPalette();
+        themed.setColor(QPalette::Window, QColor(0xF6, 0xF5, 0xF4));
+        QApplication::setPalette(themed);
+        QCOMPARE(TrendsDefines::currentAppearance(), TrendsDefines::Appearance::Dark);
+        portal->announce(0);
+        QTRY_COMPARE(QApplication::palette().color(QPalette::Window), QColor(0xF6, 0xF5, 0xF4));
+    }
+
     void thePreferenceDecidesOverThePlatformPalette_data() {
         QTest::addColumn<int>("preference");
         QTest::addColumn<int>("platform");
