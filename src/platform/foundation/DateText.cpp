@@ -2,7 +2,9 @@
 
 #include "platform/foundation/Date.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 
 #include <unicode/udatpg.h>
 
@@ -19,7 +21,7 @@ QLocale qtLocale(const QString& identifier) {
 
 // The region's best pattern for the fields of an ICU skeleton ("MMMd"), or the skeleton itself when ICU
 // has no generator for the locale.
-QString bestPattern(const QString& localeIdentifier, const QString& skeleton) {
+QString generatedPattern(const QString& localeIdentifier, const QString& skeleton) {
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray locale = localeIdentifier.toUtf8();
     UDateTimePatternGenerator* generator = udatpg_open(locale.constData(), &status);
@@ -31,6 +33,19 @@ QString bestPattern(const QString& localeIdentifier, const QString& skeleton) {
                               int32_t(skeleton.size()), pattern, int32_t(std::size(pattern)), &status);
     udatpg_close(generator);
     return U_SUCCESS(status) && length > 0 ? fromIcu(pattern, length) : skeleton;
+}
+
+// Opening a pattern generator loads much of the locale's data; lists ask for a pattern per row, so each
+// locale's pattern is generated once.
+QString bestPattern(const QString& localeIdentifier, const QString& skeleton) {
+    static QMutex mutex;
+    static QHash<QString, QString> patterns;
+    const QString key = localeIdentifier + QLatin1Char('|') + skeleton;
+    QMutexLocker lock(&mutex);
+    auto found = patterns.constFind(key);
+    if (found == patterns.constEnd())
+        found = patterns.insert(key, generatedPattern(localeIdentifier, skeleton));
+    return *found;
 }
 
 // Two-digit years read as the wrong century on any list that spans decades; every short form here writes
