@@ -305,8 +305,9 @@ void iCloudController::turniCloudOn() {
         return;
     const int answer = Alerts::run(
         {QStringLiteral("Turning on iCloud"),
-         QStringLiteral("The data on this computer will be merged with data on iCloud, are you sure you want to "
-                        "continue?"),
+         QStringLiteral(
+             "The data on this computer will be merged with data on iCloud, are you sure you want to "
+             "continue?"),
          {kTurnOn, Alerts::kCancel},
          0,
          false},
@@ -345,13 +346,13 @@ void iCloudController::setUIStateAfterTurniCloudOn() {
 }
 
 void iCloudController::turniCloudOff() {
-    const int answer =
-        Alerts::run({QStringLiteral("Turning off iCloud"),
-                     QStringLiteral("Changes you make on this computer will no longer appear on other devices."),
-                     {kTurnOff, Alerts::kCancel},
-                     0,
-                     false},
-                    view_);
+    const int answer = Alerts::run(
+        {QStringLiteral("Turning off iCloud"),
+         QStringLiteral("Changes you make on this computer will no longer appear on other devices."),
+         {kTurnOff, Alerts::kCancel},
+         0,
+         false},
+        view_);
     if (answer != 0)
         return;
     CoreDataController& controller = coreDataController();

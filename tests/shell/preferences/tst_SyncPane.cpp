@@ -321,10 +321,9 @@ private slots:
         clickAction();
         QTRY_VERIFY_WITH_TIMEOUT(pane_->actionButton()->isEnabled(), 20000);
         QCOMPARE(alertMessages(), (QStringList{"Turning on iCloud", "Could not turn on iCloud."}));
-        QCOMPARE(
-            profile_->alerts.last().informativeText,
-            QString("Make sure you are connected to the internet and the shared folder is chosen in "
-                    "Preferences."));
+        QCOMPARE(profile_->alerts.last().informativeText,
+                 QString("Make sure you are connected to the internet and the shared folder is chosen in "
+                         "Preferences."));
         QVERIFY(!store().iCloudIsOn());
         QCOMPARE(pane_->iCloudStatusLabel()->text(), QString("iCloud is Off"));
         QVERIFY(!pane_->progressView()->isVisible());
