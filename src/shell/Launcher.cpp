@@ -4,6 +4,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "shell/WelcomeController.h"
+#include "shell/controls/DesktopAppearance.h"
 #include "store/CoreDataController.h"
 
 #include <QDebug>
@@ -66,6 +67,8 @@ bool Launcher::handOverToRunningCopy() {
 }
 
 void Launcher::start() {
+    colorScheme_ = std::make_unique<DesktopColorScheme>(DesktopColorScheme::desktopBus());
+    appearance_ = std::make_unique<DesktopAppearance>(colorScheme_.get());
     welcome_ = std::make_unique<WelcomeController>();
     signals_ = std::make_unique<TerminationSignals>();
     connect(signals_.get(), &TerminationSignals::terminationRequested, this, &Launcher::quit);

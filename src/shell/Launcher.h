@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class DesktopAppearance;
+class DesktopColorScheme;
 class SingleInstance;
 class TerminationSignals;
 class WelcomeController;
@@ -44,4 +46,6 @@ private:
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<TerminationSignals> signals_;
     std::unique_ptr<WelcomeController> welcome_;
+    std::unique_ptr<DesktopColorScheme> colorScheme_;
+    std::unique_ptr<DesktopAppearance> appearance_;
 };

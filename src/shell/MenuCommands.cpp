@@ -328,7 +328,7 @@ void MenuCommands::resetDucatel() {
         QStringLiteral(
             "You are about to erase Tovalinder's local and iCloud data, and start with a blank database. "
             "This action cannot be undone. Are you sure you want to continue?"),
-        {Alerts::kCancel, QStringLiteral("Reset Ducatel data")},
+        {Alerts::kCancel, QStringLiteral("Reset Tovalinder data")},
         0,
         true};
     if (Alerts::run(first, app_.window()) != 1)

@@ -175,11 +175,11 @@ void WelcomeController::layOutSetupOptions() {
         ui.thirdButton->hide();
         ui.additionalInfoLabel->setText(QStringLiteral("iCloud data has been found."));
     } else if (upgradeDetected_) {
-        setUp(ui.firstButton, QStringLiteral("Upgrade from Ducatel 2"), kUpgradeFromEarlierVersion);
+        setUp(ui.firstButton, QStringLiteral("Upgrade from Tovalinder 2"), kUpgradeFromEarlierVersion);
         ui.firstButton->setMinimumWidth(kUpgradeButtonWidth);
         setUp(ui.secondButton, QStringLiteral("Start with a new database"), kNewDatabase);
         ui.thirdButton->hide();
-        ui.additionalInfoLabel->setText(QStringLiteral("Ducatel 2 detected"));
+        ui.additionalInfoLabel->setText(QStringLiteral("Tovalinder 2 detected"));
     } else {
         setUp(ui.firstButton, QStringLiteral("Get Started"), kNewDatabase);
         ui.secondButton->hide();
@@ -304,8 +304,8 @@ void WelcomeController::handleGetURLEvent(const QString& urlText) {
         return;
     }
     const int choice =
-        Alerts::run({QStringLiteral("Import the data of Ducatel 2?"),
-                     QStringLiteral("Ducatel 2 has sent its data. Tovalinder will check it and use it "
+        Alerts::run({QStringLiteral("Import the data of Tovalinder 2?"),
+                     QStringLiteral("Tovalinder 2 has sent its data. Tovalinder will check it and use it "
                                     "as your database."),
                      {QStringLiteral("Import"), Alerts::kCancel},
                      0,

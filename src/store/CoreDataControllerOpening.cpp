@@ -182,11 +182,11 @@ bool CoreDataController::passVersionGate() {
     if (stored && *stored == kCurrentDataCompatibilityVersion)
         return true;
     if (stored && *stored > kCurrentDataCompatibilityVersion) {
-        showAlert(
-            {QStringLiteral("Cannot open database with this version of Tovalinder."),
-             QStringLiteral("Please update to the latest version of Tovalinder via the Mac App Store and try "
-                            "again."),
-             {QStringLiteral("Quit Tovalinder")}});
+        showAlert({QStringLiteral("Cannot open database with this version of Tovalinder."),
+                   QStringLiteral(
+                       "Please update to the latest version of Tovalinder via your software manager and try "
+                       "again."),
+                   {QStringLiteral("Quit Tovalinder")}});
         exitProcess(1);
         return false;
     }

@@ -10,6 +10,7 @@
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DateText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sync/SyncError.h"
@@ -285,7 +286,7 @@ QString CoreDataController::lastSyncedUserMessage() const {
     else if (local.date() == today.addDays(-1))
         day = QStringLiteral("Yesterday");
     else
-        day = locale.toString(local.date(), QLocale::ShortFormat);
+        day = DateText::shortDate(Date::fromQDate(local.date()));
     return day + QStringLiteral(", ") + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
@@ -377,7 +378,7 @@ bool CoreDataController::SyncDriver::repairMergedChanges(SyncStoreConnection& re
 
 void CoreDataController::SyncDriver::detachedByForce(const Error& error) {
     showAlert(
-        {QStringLiteral("iCloud sync has been forced to turned off."),
+        {QStringLiteral("iCloud sync has been forced off."),
          QStringLiteral("Tovalinder could not access your data on iCloud. You can turn iCloud on again by "
                         "going to Tovalinder Preferences."),
          {}});

@@ -3,6 +3,7 @@
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Transaction.h"
+#include "platform/foundation/DateText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DLDatePicker.h"
 #include "shell/controls/TrendsDefines.h"
@@ -229,8 +230,7 @@ void EditViewController::layOutBankRows() {
     bankRow_->setVisible(matched || bank);
     undoMatchButton_->setVisible(matched);
     if (matched || bank) {
-        const QString day =
-            t->ofxDate() ? Date::defaultDateFormatter_DL().stringFromDate(*t->ofxDate()) : QString();
+        const QString day = t->ofxDate() ? DateText::mediumDate(*t->ofxDate()) : QString();
         bankTitle_->setText(
             (matched ? tr("Matched with the bank's \"%1\", %2") : tr("From the bank: \"%1\", %2"))
                 .arg(t->ofxTitle(), day));

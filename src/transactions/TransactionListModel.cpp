@@ -585,7 +585,7 @@ QString TransactionListModel::friendlyDate(const Date& day) const {
     case 1:
         return tr("Tomorrow");
     default:
-        return dateFormatter_.stringFromDate(day);
+        return dateFormatter_.text(day);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "model/CurrencyFormatter.h"
 #include "platform/data/ObjectID.h"
 #include "platform/data/Predicate.h"
-#include "platform/foundation/DLDateFormatter.h"
+#include "platform/foundation/DateText.h"
 #include "transactions/TransactionListRow.h"
 
 #include <QAbstractTableModel>
@@ -177,7 +177,7 @@ private:
     QHash<qint64, int> indexOfRow_;
     QHash<qint64, CategoryInfo> categories_;
     QHash<qint64, AccountInfo> accounts_;
-    DLDateFormatter dateFormatter_;
+    DateText dateFormatter_{DateText::Form::Medium};
     mutable QHash<QString, CurrencyFormatter> amountFormatters_;
     mutable QHash<QString, NumberFormatter> partFormatters_;
 };

@@ -248,8 +248,8 @@ private slots:
             << "copy" << false << QStringList{"Sync with iCloud", "Start with a new database"}
             << "iCloud data has been found." << false;
         QTest::newRow("the earlier version installed")
-            << "" << true << QStringList{"Upgrade from Ducatel 2", "Start with a new database"}
-            << "Ducatel 2 detected" << false;
+            << "" << true << QStringList{"Upgrade from Tovalinder 2", "Start with a new database"}
+            << "Tovalinder 2 detected" << false;
         QTest::newRow("a copy wins over the earlier version")
             << "copy" << true << QStringList{"Sync with iCloud", "Start with a new database"}
             << "iCloud data has been found." << false;
@@ -429,15 +429,15 @@ private slots:
         QTest::addColumn<int>("answer");      // the confirmation's button
         QTest::addColumn<QStringList>("alerts");
         QTest::addColumn<bool>("imported");
-        QTest::newRow("confirmed") << "good" << 0 << QStringList{"Import the data of Ducatel 2?"} << true;
-        QTest::newRow("cancelled") << "good" << 1 << QStringList{"Import the data of Ducatel 2?"} << false;
+        QTest::newRow("confirmed") << "good" << 0 << QStringList{"Import the data of Tovalinder 2?"} << true;
+        QTest::newRow("cancelled") << "good" << 1 << QStringList{"Import the data of Tovalinder 2?"} << false;
         QTest::newRow("another address")
             << "ducatel3://open/Database.ducatelsql" << 0 << QStringList{} << false;
         QTest::newRow("the prefix not at the start")
             << "ducatel3://x/ducatel3://finish-upgrade-to-ducatel3/AAAA" << 0 << QStringList{} << false;
         QTest::newRow("an unusable archive")
             << "ducatel3://finish-upgrade-to-ducatel3/bm90IGEgemlw" << 0
-            << QStringList{"Import the data of Ducatel 2?", "Import failed"} << false;
+            << QStringList{"Import the data of Tovalinder 2?", "Import failed"} << false;
     }
     void theEarlierVersionsDataIsTakenOnlyWhenConfirmed() {
         QFETCH(QString, address);

@@ -229,10 +229,9 @@ private slots:
         QCOMPARE(alerts_.size(), 1);
         QCOMPARE(alerts_.first().message,
                  QStringLiteral("Cannot open database with this version of Tovalinder."));
-        QCOMPARE(
-            alerts_.first().informativeText,
-            QStringLiteral(
-                "Please update to the latest version of Tovalinder via the Mac App Store and try again."));
+        QCOMPARE(alerts_.first().informativeText,
+                 QStringLiteral("Please update to the latest version of Tovalinder via your software manager "
+                                "and try again."));
         QCOMPARE(alerts_.first().buttons, QStringList{"Quit Tovalinder"});
         QCOMPARE(exits_, QList<int>{1});
         QCOMPARE(readFile(metadataPath()), before);

@@ -221,7 +221,7 @@ private slots:
         run(b, &CoreDataController::syncWithCompletion);
         QTRY_VERIFY(!b.iCloudIsOn());
         QTRY_COMPARE(b_.alerts.size(), 1);
-        QCOMPARE(b_.alerts.first().message, QStringLiteral("iCloud sync has been forced to turned off."));
+        QCOMPARE(b_.alerts.first().message, QStringLiteral("iCloud sync has been forced off."));
         QCOMPARE(
             b_.alerts.first().informativeText,
             QStringLiteral("Tovalinder could not access your data on iCloud. You can turn iCloud on again by "

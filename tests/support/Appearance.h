@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/controls/DesktopAppearance.h"
 #include "shell/controls/TrendsDefines.h"
 
 #include <QApplication>
@@ -20,30 +21,9 @@ inline QPalette lightPalette() {
     return fusion->standardPalette();
 }
 
+// The application's own dark palette, the one it takes when the desktop prefers dark.
 inline QPalette darkPalette() {
-    QPalette palette;
-    const QColor text(0xE6, 0xE6, 0xE6);
-    const QColor disabledText(0x80, 0x80, 0x84);
-    palette.setColor(QPalette::Window, QColor(0x2D, 0x2D, 0x30));
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1F));
-    palette.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x28));
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3D));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6D, 0xB5));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x9A, 0x9A, 0x9E));
-    palette.setColor(QPalette::ToolTipBase, QColor(0x3A, 0x3A, 0x3D));
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Light, QColor(0x4A, 0x4A, 0x4E));
-    palette.setColor(QPalette::Midlight, QColor(0x3F, 0x3F, 0x43));
-    palette.setColor(QPalette::Mid, QColor(0x26, 0x26, 0x28));
-    palette.setColor(QPalette::Dark, QColor(0x1A, 0x1A, 0x1B));
-    palette.setColor(QPalette::Shadow, Qt::black);
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, disabledText);
-    return palette;
+    return DesktopAppearance::darkPalette();
 }
 
 inline void apply(TrendsDefines::Appearance appearance) {

@@ -1,9 +1,11 @@
 #include "support/SeamGuard.h"
 
-#include "platform/analytics/Analytics.h"
 #include "model/ApplicationPassword.h"
 #include "model/CurrencyListDownloader.h"
 #include "model/General.h"
+#include "platform/analytics/Analytics.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/analytics/ServiceSettings.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
@@ -11,9 +13,8 @@
 #include "platform/foundation/UserLocale.h"
 #include "platform/keychain/PasswordHash.h"
 #include "platform/keychain/PasswordStore.h"
-#include "platform/analytics/AnalyticsClient.h"
-#include "platform/analytics/ServiceSettings.h"
 #include "platform/net/HttpTransport.h"
+#include "platform/ui/DesktopColorScheme.h"
 #include "platform/ui/PrintDialogs.h"
 #include "shell/AppController.h"
 #include "shell/ShellServices.h"
@@ -171,6 +172,10 @@ void SeamGuard::setProcessExit(std::function<void(int status)> exit) {
     AppController::setProcessExitForTesting(std::move(exit));
 }
 
+void SeamGuard::setDesktopBus(const QDBusConnection& bus) {
+    DesktopColorScheme::setDesktopBusForTesting(bus);
+}
+
 void SeamGuard::setCloudProbeTimeLimit(int milliseconds) {
     WelcomeController::setCloudProbeTimeLimitForTesting(milliseconds);
 }
@@ -198,6 +203,8 @@ void SeamGuard::resetEverySeam() {
     ServiceSettings::setTokenStore(nullptr);
     CloudAPI::setTimeout(CloudAPI::defaultTimeout);
     Alerts::setAnswererForTesting(nullptr);
+    // The desktop the tests run on never decides their appearance.
+    DesktopColorScheme::setDesktopBusForTesting(QDBusConnection(QStringLiteral("tovalinder-no-desktop-bus")));
     FileDialogs::setAnswererForTesting(nullptr);
     PrintDialogs::setAnswererForTesting(nullptr);
     Workspace::setAnswererForTesting({});

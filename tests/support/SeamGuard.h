@@ -7,6 +7,7 @@
 #include "store/RecordRepair.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QLocale>
 #include <QPalette>
@@ -62,6 +63,8 @@ public:
     void setQtLocale(const QLocale& locale);
     // The application's palette (light or dark, support/Appearance.h), in a test with a QApplication.
     void setPalette(const QPalette& palette);
+    // The bus on which the application reads the desktop's colour scheme (none by default).
+    void setDesktopBus(const QDBusConnection& bus);
 
     // The defaults file in use (a fresh one in the guard's folder unless the test named another); naming
     // a file starts from its stored values and no registered defaults.

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace transactionstest;
@@ -38,6 +39,7 @@ public:
 class tst_AccountSheets : public QObject {
     Q_OBJECT
 private slots:
+    void dateFieldsShowOneShortForm();
     void newAccountTakesItsTypesNameWhenUnnamed();
     void newAccountInAnotherCurrencyOrCancelled();
     void editAccountWritesWhatChangedAndTellsOfInactiveAccountsOnce();
@@ -207,6 +209,20 @@ void tst_AccountSheets::editAccountWritesWhatChangedAndTellsOfInactiveAccountsOn
     QTRY_VERIFY(!sheet->isVisible());
     QCOMPARE(f.savings->name(), QStringLiteral("Holiday"));
     QVERIFY(!f.context().hasChanges());
+}
+
+// The transfer sheet's date field and the editor's show their days in one short form, the year whole.
+void tst_AccountSheets::dateFieldsShowOneShortForm() {
+    WindowFixture f;
+    TransferSheet* sheet = transferSheet(f, QStringLiteral("Checking"));
+    QCOMPARE(sheet->datePicker()->text(), QStringLiteral("3/15/2024"));
+    QTest::keyClick(sheet->currencyField()->amountField(), Qt::Key_Escape);
+    QTRY_VERIFY(!sheet->isVisible());
+    f.doubleClickRow(f.rowTitled(QStringLiteral("Employer")));
+    QTRY_VERIFY(f.list().editPanelIsOpen());
+    const QString shown = f.editor()->datePicker()->text();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,2}/\\d{1,2}/2024$")).match(shown).hasMatch(),
+             qPrintable(shown));
 }
 
 void tst_AccountSheets::transferBetweenTwoCurrenciesRecordsBothSides() {

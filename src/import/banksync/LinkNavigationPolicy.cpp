@@ -95,7 +95,7 @@ QUrl LinkNavigationPolicy::updateModeURL(const QString& linkHost, const QString&
                                {QStringLiteral("env"), QStringLiteral("production")},
                                {QStringLiteral("apiVersion"), QStringLiteral("v2")},
                                {QStringLiteral("product"), QStringLiteral("transactions")},
-                               {QStringLiteral("clientName"), QStringLiteral("Ducatel")},
+                               {QStringLiteral("clientName"), QStringLiteral("Tovalinder")},
                                {QStringLiteral("isMobile"), QStringLiteral("true")},
                                {QStringLiteral("isWebview"), QStringLiteral("true")}});
 }

@@ -8,6 +8,7 @@
 #include "model/Account.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
+#include "platform/foundation/DateText.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alerts.h"
@@ -55,7 +56,7 @@ QString ImportController::startDateText() const {
     if (!day)
         if (const std::optional<Date> start = target->effectiveStartBalanceDate())
             day = start->daysLater_DL(1);
-    return day ? day->toQDate().toString(QStringLiteral("MM/dd/yyyy")) : QString();
+    return day ? DateText::shortDate(*day) : QString();
 }
 
 void ImportController::import() {

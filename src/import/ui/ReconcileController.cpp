@@ -5,6 +5,7 @@
 #include "import/ui/ImportAlerts.h"
 #include "import/ui/ImportController.h"
 #include "model/Account.h"
+#include "platform/foundation/DateText.h"
 
 #include <QFileInfo>
 
@@ -89,10 +90,11 @@ QString ReconcileController::findingsText() const {
         return {};
     const Account* target = account();
     const CurrencyFormatter formatter = target ? target->formatterWithCents(true) : CurrencyFormatter();
+    const DateText dates(DateText::Form::Short);
     auto line = [&](const ReconcileFindings::Line& item) {
         return QStringLiteral("%1   %2   %3")
-            .arg(item.date.toQDate().toString(QStringLiteral("MM/dd/yyyy")),
-                 formatter.stringForObjectValue(QVariant::fromValue(item.amount)), item.name);
+            .arg(dates.text(item.date), formatter.stringForObjectValue(QVariant::fromValue(item.amount)),
+                 item.name);
     };
     const auto money = [&](const Decimal& amount) {
         return formatter.stringForObjectValue(QVariant::fromValue(amount));

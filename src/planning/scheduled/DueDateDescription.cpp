@@ -1,6 +1,7 @@
 #include "planning/scheduled/DueDateDescription.h"
 
 #include "model/ScheduledItem.h"
+#include "platform/foundation/DateText.h"
 
 DueDateDescription DueDateDescription::of(const Date& dueDate, const Date& today) {
     return fromMap(ScheduledItem::descriptionOfDueDate(dueDate, today));
@@ -48,7 +49,5 @@ QString DueDateDescription::text(const Date& dueDate) const {
     case Kind::Date:
         break;
     }
-    DLDateFormatter formatter = Date::defaultDateFormatter_DL();
-    formatter.setDateFormat(QStringLiteral("MMM d"));
-    return formatter.stringFromDate(dueDate);
+    return DateText::dayAndMonth(dueDate);
 }

@@ -5,6 +5,7 @@
 #include "model/helpers/StringExtensions.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DLDateFormatter.h"
+#include "platform/foundation/DateText.h"
 
 bool PayController::isDeposit(const ScheduledItem& item) {
     return item.amount().isIncome_dl();
@@ -19,9 +20,7 @@ QString PayController::title(const ScheduledItem& item) {
 }
 
 QString PayController::dueDateText(const ScheduledItem& item) {
-    DLDateFormatter formatter;
-    formatter.setDateStyle(DLDateFormatter::Style::Short);
-    return QStringLiteral("Due: %1").arg(formatter.stringFromDate(item.nextDueDate()));
+    return QStringLiteral("Due: %1").arg(DateText::shortDate(item.nextDueDate()));
 }
 
 AlertRequest PayController::emptyAmountAlert(const ScheduledItem& item) {

@@ -6,6 +6,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/DLDateFormatter.h"
+#include "platform/foundation/DateText.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -89,9 +90,7 @@ QString UpcomingTransactionsController::friendlyDate(const Date& date, const Dat
     default:
         break;
     }
-    DLDateFormatter formatter;
-    formatter.setDateStyle(DLDateFormatter::Style::Medium);
-    return formatter.stringFromDate(date);
+    return DateText::mediumDate(date);
 }
 
 QString UpcomingTransactionsController::friendlyDate(const Date& date) {

@@ -1,15 +1,40 @@
 #include "platform/ui/Alerts.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
+// The width of an alert's explanation, in average characters: about a sentence a line.
+constexpr int kSentenceCharacters = 64;
+
 std::function<int(const AlertRequest&)> testAnswerer;
 
 QString buttonText(const QString& title) {
     QString text = title;
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// QMessageBox takes the width of its message line, so a short message over a long explanation wraps the
+// explanation into a narrow column of a word or two a line. The explanation gets the width of a sentence,
+// or its own width when shorter, and stays within the width QMessageBox allows itself on this screen
+// (the screen's width less 480, at most 1000), less room for the icon and the margins.
+void fitExplanationToSentences(QMessageBox& box, const QString& explanation) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    if (!label || !screen || explanation.isEmpty())
+        return;
+    const QFontMetrics metrics(label->font());
+    int natural = 0;
+    for (const QString& line : explanation.split(QLatin1Char('\n')))
+        natural = qMax(natural, metrics.horizontalAdvance(line));
+    const int sentence = metrics.averageCharWidth() * kSentenceCharacters;
+    const int boxLimit = qMin(screen->availableGeometry().width() - 480, 1000);
+    label->setMinimumWidth(qMax(0, std::min({natural, sentence, boxLimit * 3 / 4})));
 }
 } // namespace
 
@@ -33,6 +58,7 @@ int Alerts::run(const AlertRequest& request, QWidget* parent) {
     box.setTextFormat(Qt::PlainText);
     box.setText(request.messageText);
     box.setInformativeText(request.informativeText);
+    fitExplanationToSentences(box, request.informativeText);
     box.setWindowTitle(QApplication::applicationDisplayName());
     if (request.critical)
         box.setIcon(QMessageBox::Critical);

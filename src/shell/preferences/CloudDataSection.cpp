@@ -73,8 +73,8 @@ bool CloudDataSection::isRefreshing() const {
 
 void CloudDataSection::showDemoNotice(QWidget* parent) {
     Alerts::run({QStringLiteral("iCloud sync is not available in demo mode."),
-                 QStringLiteral("iCloud allows you to sync Tovalinder' data between all your Macs and "
-                                "Tovalinder for iPhone."),
+                 QStringLiteral("iCloud allows you to sync Tovalinder's data between all your computers and "
+                                "Tovalinder for phones."),
                  {},
                  0,
                  false},

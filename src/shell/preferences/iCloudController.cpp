@@ -291,8 +291,9 @@ void iCloudController::turniCloudOn() {
         return;
     const int answer = Alerts::run(
         {QStringLiteral("Turning on iCloud"),
-         QStringLiteral("The data on this Mac will be merged with data on iCloud, are you sure you want to "
-                        "continue?"),
+         QStringLiteral(
+             "The data on this computer will be merged with data on iCloud, are you sure you want to "
+             "continue?"),
          {kTurnOn, Alerts::kCancel},
          0,
          false},
@@ -313,8 +314,8 @@ void iCloudController::turniCloudOn() {
             return;
         if (error)
             self->showUserError(QStringLiteral("Could not turn on iCloud."),
-                                QStringLiteral("Make sure you are connected to the internet and iCloud Drive "
-                                               "is turned on in System Preferences."));
+                                QStringLiteral("Make sure you are connected to the internet and the shared "
+                                               "folder is chosen in Preferences."));
         self->setUIStateAfterTurniCloudOn();
     });
 }
@@ -331,13 +332,13 @@ void iCloudController::setUIStateAfterTurniCloudOn() {
 }
 
 void iCloudController::turniCloudOff() {
-    const int answer =
-        Alerts::run({QStringLiteral("Turning off iCloud"),
-                     QStringLiteral("Changes you make on this Mac will no longer appear on other devices."),
-                     {kTurnOff, Alerts::kCancel},
-                     0,
-                     false},
-                    view_);
+    const int answer = Alerts::run(
+        {QStringLiteral("Turning off iCloud"),
+         QStringLiteral("Changes you make on this computer will no longer appear on other devices."),
+         {kTurnOff, Alerts::kCancel},
+         0,
+         false},
+        view_);
     if (answer != 0)
         return;
     CoreDataController& controller = coreDataController();

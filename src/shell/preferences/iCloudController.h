@@ -44,10 +44,10 @@ public:
     static inline const QString kLastSynced = QStringLiteral("Last Synced: %1");
     static inline const QString kContactSupport = QStringLiteral("Contact Support");
     static inline const QString kTakeToGo = QStringLiteral("Take Tovalinder to go. ");
-    static inline const QString kPhoneEdition = QStringLiteral("Tovalinder for iPhone");
-    static inline const QString kOnAppStore = QStringLiteral(" is available on the App Store.");
-    static inline const QString kOffText = QStringLiteral(
-        "iCloud lets you keep your data synchronized across your Macs, iPhone and iPod touch.");
+    static inline const QString kPhoneEdition = QStringLiteral("Tovalinder for phones");
+    static inline const QString kOnAppStore = QStringLiteral(" is available in your phone's app store.");
+    static inline const QString kOffText =
+        QStringLiteral("iCloud lets you keep your data synchronized across your computers and phones.");
     static inline const QString kDataOnCloud = QStringLiteral("There is data on iCloud");
     static inline const QString kNoDataOnCloud = QStringLiteral("There is no data on iCloud");
     static inline const QString kCannotConnect = QStringLiteral("Could not connect to iCloud");

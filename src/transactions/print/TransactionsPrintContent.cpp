@@ -3,6 +3,7 @@
 #include "model/General.h"
 #include "platform/data/FetchRequest.h"
 #include "platform/data/ObjectContext.h"
+#include "platform/foundation/DateText.h"
 #include "transactions/TransactionListModel.h"
 
 #include <QHash>
@@ -24,7 +25,7 @@ TransactionsPrintContent TransactionsPrintContent::fromRows(const TransactionLis
     content.title = title;
     content.hasBalance = showBalance && model.computesRunningBalances();
     const QHash<qint64, QString> names = categoryNames(context);
-    const DLDateFormatter dates = Date::defaultDateFormatter_DL();
+    const DateText dates(DateText::Form::Medium);
     QHash<QString, CurrencyFormatter> formatters;
     content.lines.reserve(rows.size());
     for (const int index : rows) {
@@ -38,7 +39,7 @@ TransactionsPrintContent TransactionsPrintContent::fromRows(const TransactionLis
             if (part.category != 0 && names.contains(part.category))
                 categories.append(names.value(part.category));
         content.lines.append(
-            {dates.stringFromDate(row.date), row.title, categories.join(QStringLiteral(", ")),
+            {dates.text(row.date), row.title, categories.join(QStringLiteral(", ")),
              formatter->stringFromNumber(row.amount),
              content.hasBalance ? formatter->stringFromNumber(row.runningBalance) : QString()});
     }

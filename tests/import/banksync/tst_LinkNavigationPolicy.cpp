@@ -120,7 +120,7 @@ private slots:
         const QHash<QString, QString> expected{
             {"token", "public-9"},       {"key", "0123456789abcdef0123456789abcd"},
             {"env", "production"},       {"apiVersion", "v2"},
-            {"product", "transactions"}, {"clientName", "Ducatel"},
+            {"product", "transactions"}, {"clientName", "Tovalinder"},
             {"isMobile", "true"},        {"isWebview", "true"}};
         QCOMPARE(items, expected);
         QCOMPARE(url.host(), kLinkHost);

@@ -828,7 +828,7 @@ void tst_ImportScreens::reconcileShowsWhatDoesNotMatch() {
                                            "$0.00, so that with the statement's lines its balance is the "
                                            "statement's ledger balance of $1,237.50.")),
         qPrintable(findings));
-    QVERIFY2(findings.contains(QStringLiteral("01/05/2023   -$12.50   CORNER STORE & DELI")),
+    QVERIFY2(findings.contains(QStringLiteral("1/5/2023   -$12.50   CORNER STORE & DELI")),
              qPrintable(findings));
     QVERIFY(findings.contains(QStringLiteral("PAYROLL")));
     QCOMPARE(f.transactionsIn(f.bank()), qint64(0));

@@ -6,6 +6,7 @@
 
 #include "planning/scheduled/PaySheet.h"
 #include "planning/scheduled/PaymentLink.h"
+#include "planning/scheduled/ScheduledTableModel.h"
 #include "platform/ui/DLDatePicker.h"
 #include "shell/controls/ModalTitleView.h"
 #include "transactions/AmountField.h"
@@ -22,6 +23,8 @@ class TestPaySheet : public QObject {
 
 private slots:
     void payRecordsThePaymentAndMovesTheItemOn();
+    void datesFollowTheRegion_data();
+    void datesFollowTheRegion();
     void lastOccurrencesDisappear();
     void signAgainstTheKindIsAskedAbout();
     void transferRecordsBothSidesAcrossCurrencies();
@@ -56,6 +59,46 @@ void confirm(PaySheet* sheet) {
 }
 } // namespace
 
+// The day of the list, the due line and the date field in the region's order, with the year written whole,
+// on a day (24 April) that no region could read as another.
+void TestPaySheet::datesFollowTheRegion_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("dueLine");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("en_US") << "en_US"
+                           << "Apr 24"
+                           << "Due: 4/24/2024"
+                           << "3/15/2024";
+    QTest::newRow("en_IE") << "en_IE"
+                           << "24 Apr"
+                           << "Due: 24/04/2024"
+                           << "15/03/2024";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "24. Apr."
+                           << "Due: 24.04.2024"
+                           << "15.03.2024";
+}
+void TestPaySheet::datesFollowTheRegion() {
+    QFETCH(QString, locale);
+    QFETCH(QString, listed);
+    QFETCH(QString, dueLine);
+    QFETCH(QString, field);
+    ScheduledFixture f;
+    f.profile.seams.setLocale(locale);
+    f.item(QStringLiteral("Insurance"), "-300", inDays(40), f.checking);
+    f.save();
+    f.showScheduled();
+    const int row = f.rowTitled(QStringLiteral("Insurance"));
+    QCOMPARE(f.model()->index(row, ScheduledTableModel::DueDateColumn).data().toString(), listed);
+    PaySheet* sheet = openPaySheet(f, QStringLiteral("Insurance"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->dueDateField()->text(), dueLine);
+    QCOMPARE(sheet->datePicker()->text(), field);
+    if (locale == QLatin1String("en_IE"))
+        shelltest::screenshot(sheet, QStringLiteral("scheduled-pay-sheet-en_IE"));
+}
+
 void TestPaySheet::payRecordsThePaymentAndMovesTheItemOn() {
     ScheduledFixture f;
     ScheduledItem* rent =
@@ -67,7 +110,7 @@ void TestPaySheet::payRecordsThePaymentAndMovesTheItemOn() {
     QVERIFY(sheet);
     QCOMPARE(sheet->modalTitleView()->title(), QStringLiteral("Pay Rent"));
     QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Pay"));
-    QCOMPARE(sheet->dueDateField()->text(), QStringLiteral("Due: 3/15/24"));
+    QCOMPARE(sheet->dueDateField()->text(), QStringLiteral("Due: 3/15/2024"));
     QCOMPARE(sheet->amountField()->interpretedAmount(), test::dec("-120"));
     QCOMPARE(sheet->datePicker()->dateValue(), today());
     QTRY_VERIFY(sheet->amountField()->hasFocus());

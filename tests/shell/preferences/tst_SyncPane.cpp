@@ -178,7 +178,7 @@ private slots:
         QTest::addColumn<QStringList>("texts"); // in the main text
         QTest::addColumn<QString>("advanced");
         QTest::addColumn<bool>("folderCanChange");
-        const QString advert = "Tovalinder for iPhone is available on the App Store.";
+        const QString advert = "Tovalinder for phones is available in your phone's app store.";
         QTest::newRow("no folder") << false << false << "" << false << false << "iCloud is Off"
                                    << "Turn iCloud On" << QStringList{iCloudController::kOffText, advert}
                                    << "No shared folder chosen" << true;
@@ -379,10 +379,9 @@ private slots:
         clickAction();
         QTRY_VERIFY_WITH_TIMEOUT(pane_->actionButton()->isEnabled(), 20000);
         QCOMPARE(alertMessages(), (QStringList{"Turning on iCloud", "Could not turn on iCloud."}));
-        QCOMPARE(
-            profile_->alerts.last().informativeText,
-            QString("Make sure you are connected to the internet and iCloud Drive is turned on in System "
-                    "Preferences."));
+        QCOMPARE(profile_->alerts.last().informativeText,
+                 QString("Make sure you are connected to the internet and the shared folder is chosen in "
+                         "Preferences."));
         QVERIFY(!store().iCloudIsOn());
         QCOMPARE(pane_->iCloudStatusLabel()->text(), QString("iCloud is Off"));
         QVERIFY(!pane_->progressView()->isVisible());
@@ -415,7 +414,7 @@ private slots:
         clickAction();
         QCOMPARE(alertMessages(), QStringList{"Turning off iCloud"});
         QCOMPARE(profile_->alerts.first().informativeText,
-                 QString("Changes you make on this Mac will no longer appear on other devices."));
+                 QString("Changes you make on this computer will no longer appear on other devices."));
         if (duringAMerge) {
             // The button waits for the merge to be cancelled.
             QVERIFY(!pane_->actionButton()->isEnabled());

@@ -536,7 +536,7 @@ private slots:
         QCOMPARE(window.profile.alerts.size(), alerts);
         const AlertRequest first = window.profile.alerts.first();
         QCOMPARE(first.messageText, QStringLiteral("Reset Tovalinder data"));
-        QCOMPARE(first.buttons, (QStringList{"Cancel", "Reset Ducatel data"}));
+        QCOMPARE(first.buttons, (QStringList{"Cancel", "Reset Tovalinder data"}));
         QCOMPARE(first.defaultButton, 0);
         if (alerts == 2) {
             QCOMPARE(window.profile.alerts[1].messageText, QStringLiteral("Again, are you sure?"));

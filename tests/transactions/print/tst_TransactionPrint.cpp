@@ -69,6 +69,7 @@ private slots:
     void defaultDateRange_data();
     void defaultDateRange();
     void accountListPrintsThroughTheMainWindow();
+    void aDayFirstRegionPrintsDayFirst();
     void selectedRowsArePreselectedAndPrinted();
     void accountsSummaryPrintsEveryAccountAndTheTotal();
     void emptyRangeIsRefusedAndTheSheetStays();
@@ -113,6 +114,21 @@ void tst_TransactionPrint::defaultDateRange() {
     QCOMPARE(range.fromDate, from);
     QCOMPARE(range.toDate, to);
     QVERIFY(!(range.toDate < range.fromDate));
+}
+
+// In en_IE the sheet's fields and the page write the day first and the year whole.
+void tst_TransactionPrint::aDayFirstRegionPrintsDayFirst() {
+    PrintFixture f;
+    f.profile.seams.setLocale(QStringLiteral("en_IE"));
+    f.selectInSidebar(QStringLiteral("Checking"));
+    TransactionPrintSheet* sheet = f.pressPrint();
+    QVERIFY(sheet && sheet->isVisible());
+    QCOMPARE(sheet->fromDatePicker()->text(), QStringLiteral("06/03/2024"));
+    QCOMPARE(sheet->toDatePicker()->text(), QStringLiteral("13/03/2024"));
+    const QStringList pages = f.print(sheet, sheet->allTransactionsRadioButton());
+    QCOMPARE(pages.size(), 1);
+    QVERIFY2(pages.first().contains(QStringLiteral("13 Mar 2024")), qPrintable(pages.first()));
+    QVERIFY(!pages.first().contains(QStringLiteral("Mar 13")));
 }
 
 void tst_TransactionPrint::accountListPrintsThroughTheMainWindow() {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/ui/DesktopColorScheme.h"
+#include "shell/controls/TrendsDefines.h"
+
+#include <QObject>
+#include <QPalette>
+
+// Makes the application light or dark as the desktop prefers. Without a Qt platform theme a desktop set to
+// dark says so only through its colour-scheme preference and Qt's palette stays light; where that
+// preference disagrees with the palette, the application takes a palette of the preferred appearance, and
+// gives the platform's palette back when the two agree again. Without a published preference the
+// palette's own lightness decides, as it always does (TrendsDefines::currentAppearance). A palette the
+// platform sets later (a Qt platform theme following the desktop) becomes the platform's palette.
+class DesktopAppearance : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopAppearance(DesktopColorScheme* scheme, QObject* parent = nullptr);
+
+    // The appearance the application takes: the desktop's preference where there is one, else the
+    // platform palette's.
+    static TrendsDefines::Appearance appearanceFor(DesktopColorScheme::Preference preference,
+                                                   TrendsDefines::Appearance platformAppearance);
+
+    static QPalette darkPalette();
+    static QPalette lightPalette();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow(DesktopColorScheme::Preference preference);
+    void setApplicationPalette(const QPalette& palette);
+
+    DesktopColorScheme* scheme_;
+    QPalette platformPalette_;
+    bool replacedPalette_ = false;
+    bool settingPalette_ = false;
+};
