@@ -4,6 +4,7 @@
 #include "import/banksync/ui/BankSyncSettings.h"
 #include "import/banksync/ui/CountryPicker.h"
 #include "import/banksync/ui/LinkWindowController.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Sheets.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
@@ -38,6 +39,13 @@ void BankLink::install() {
                                AppController* app = AppController::shared();
                                if (app && app->window())
                                    app->window()->sourceList()->reloadData();
+                           },
+                           [](const QString& message, const QString& informativeText) {
+                               AppController* app = AppController::shared();
+                               AlertRequest alert;
+                               alert.messageText = message;
+                               alert.informativeText = informativeText;
+                               Alerts::run(alert, app ? app->window() : nullptr);
                            }});
 }
 
