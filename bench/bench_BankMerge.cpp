@@ -333,7 +333,7 @@ private:
         if (sinceSave_.elapsed() < 10)
             return;
         sinceSave_.restart();
-        edited_.setNotes(QStringLiteral("edit %1").arg(++edits_));
+        edited_.setSortKey(QStringLiteral("edit %1").arg(++edits_));
         QElapsedTimer save;
         save.start();
         main_.save();
