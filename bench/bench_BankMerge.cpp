@@ -323,6 +323,18 @@ public:
         ticker_.stop();
         longestStallNs_ = std::max(longestStallNs_, sinceTick_.nsecsElapsed());
     }
+    // The longest of a few such saves with nothing else running: what a save takes by itself.
+    static double idleSaveSeconds(ObjectContext& main, Account& edited) {
+        qint64 longest = 0;
+        for (int i = 0; i < 10; ++i) {
+            edited.setSortKey(QStringLiteral("idle %1").arg(i));
+            QElapsedTimer save;
+            save.start();
+            main.save();
+            longest = std::max(longest, save.nsecsElapsed());
+        }
+        return double(longest) / 1e9;
+    }
     double longestStallSeconds() const { return double(longestStallNs_) / 1e9; }
     double longestSaveSeconds() const { return double(longestSaveNs_) / 1e9; }
 
@@ -379,6 +391,7 @@ void BM_ImportInBackground(benchmark::State& state) {
         qint64 longestCommitNs = 0;
         Account* edited = Account::allInContext(*main).first();
         {
+            bench::Figures::add(key("idle save", lines), WindowWhileWorking::idleSaveSeconds(*main, *edited));
             bench::Stopwatch watch(key("background import", lines));
             QEventLoop loop;
             QElapsedTimer read;
@@ -455,6 +468,8 @@ void BM_PullInBackground(benchmark::State& state) {
         qint64 added = 0;
         qint64 longestCommitNs = 0;
         {
+            bench::Figures::add(key("pull idle save", lines),
+                                WindowWhileWorking::idleSaveSeconds(*main, *account));
             bench::Stopwatch watch(key("pull", lines));
             QElapsedTimer parse;
             parse.start();
@@ -468,8 +483,12 @@ void BM_PullInBackground(benchmark::State& state) {
                                  for (const BankSyncPullResult::AccountLines& merged : result.accounts)
                                      added += merged.lines - merged.refused;
                                  longestCommitNs = operation.longestCommitNs();
+                                 QElapsedTimer takeIn;
+                                 takeIn.start();
                                  if (saved)
                                      main->mergeChangesFromSave(*saved);
+                                 bench::Figures::add(key("pull taken in", lines),
+                                                     double(takeIn.nsecsElapsed()) / 1e9);
                                  loop.quit();
                              });
             WindowWhileWorking window(*main, *account);
@@ -530,8 +549,8 @@ int main(int argc, char** argv) {
                       key("background import", 50000), ""});
     ratios.push_back({"  longest main-thread stall while the file is read and merged",
                       key("main-thread stall", 50000), "", 0, 0.050});
-    ratios.push_back({"  longest main-thread save while the import commits in parts (a frame)",
-                      key("main-thread save", 50000), "", 0, 0.016});
+    ratios.push_back({"  longest main-thread save while the import commits in parts, against one alone",
+                      key("main-thread save", 50000), key("idle save", 50000), 0, 0.016});
     ratios.push_back({"  longest one commit of the import", key("import commit", 50000), "", 0, 0.016});
     ratios.push_back(
         {"  reading the file on its own thread, before the merge", key("background read", 50000), ""});
@@ -543,9 +562,10 @@ int main(int argc, char** argv) {
     ratios.push_back({"  reading the reply on the main thread", key("pull reply read", pull), ""});
     ratios.push_back({"  longest main-thread stall while the pull merges",
                       key("pull main-thread stall", pull), "", 0, 0.050});
-    ratios.push_back({"  longest main-thread save while the pull commits in parts (a frame)",
-                      key("pull main-thread save", pull), "", 0, 0.016});
+    ratios.push_back({"  longest main-thread save while the pull commits in parts, against one alone",
+                      key("pull main-thread save", pull), key("pull idle save", pull), 0, 0.016});
     ratios.push_back({"  longest one commit of the pull", key("pull commit", pull), "", 0, 0.016});
+    ratios.push_back({"  the saved lines taken into the main context", key("pull taken in", pull), ""});
     const int status =
         bench::runBenchmarks(argc, argv,
                              "Whole import (read, clean-up, match, insert, save) into an account of " +

@@ -96,7 +96,7 @@ public:
     // alone: the account's other lines are merged. At most kMaximumPullLines lines are merged in one
     // pull: an account whose lines would pass the bound is left out whole. `lineDone` (optional) runs
     // between two merged lines, when every line before is whole (a part may be saved then).
-    static constexpr qint64 kMaximumPullLines = 50'000;
+    static constexpr qint64 kMaximumPullLines = 20'000;
     using LineDone = std::function<void()>;
     static BankSyncPullResult importPlaidTransactions(const QJsonObject& reply, ObjectContext& context,
                                                       const std::function<void()>& reloadSourceList = {},

@@ -21,7 +21,7 @@ class ObjectContext;
 // once, when the work ends.
 class CommitInParts {
 public:
-    static constexpr qint64 kCommitGoalMs = 8;
+    static constexpr qint64 kCommitGoalMs = 4;
 
     explicit CommitInParts(ObjectContext& context);
     ~CommitInParts();

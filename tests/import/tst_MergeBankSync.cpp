@@ -228,8 +228,11 @@ private slots:
         QVERIFY(!store.context->hasChanges());
         const std::optional<BankSyncPullResult::Notice> notice = result.notice();
         QVERIFY(notice);
-        QVERIFY2(notice->informativeText.startsWith(QStringLiteral("Second: none of its 49,999 lines")),
-                 qPrintable(notice->informativeText));
+        QCOMPARE(notice->informativeText,
+                 QStringLiteral("Second: none of its %1 lines were imported, as one bank-sync pull takes at "
+                                "most %2 lines.")
+                     .arg(QLocale(QStringLiteral("en_US")).toString(BankMerge::kMaximumPullLines - 1),
+                          QLocale(QStringLiteral("en_US")).toString(BankMerge::kMaximumPullLines)));
     }
 
     void parseDate_data() {
