@@ -267,6 +267,8 @@ void BankSyncAPI::fetchFromBank() {
             // Merged off the main thread; the window takes the saved lines in when it ends.
             auto* operation =
                 new BankSyncPullOperation(context->store().shared_from_this(), reply.toObject());
+            // Owned by the application until it reports, so that a quit waits for its thread.
+            operation->setParent(QCoreApplication::instance());
             QObject::connect(operation, &BankSyncPullOperation::finished, QCoreApplication::instance(),
                              [operation](const BankSyncPullResult& result,
                                          const std::optional<SaveNotification>& saved,
