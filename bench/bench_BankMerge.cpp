@@ -4,14 +4,17 @@
 // inserts into a copy of the same database, measured in the same run. Beside it, the whole generated
 // database inserted and saved through the object graph against raw inserts of the same rows. Then the
 // same import as the window runs it, the file read on a thread of its own, then the merge on its own thread
-// and context, while the main thread's event loop turns: the longest gap between two turns of a 1 ms timer
-// is the longest the window would stall.
+// and context, while the main thread's event loop turns and saves a change every 10 ms: the longest gap
+// between two turns of a 1 ms timer is the longest the window would stall, and the longest save beside a
+// frame is what commits in parts keep it at. Last, a bank-sync pull of the most lines one pull takes, the
+// same way.
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
 #include "import/BankFileReadOperation.h"
 #include "import/BankImportOperation.h"
 #include "import/BankMerge.h"
 #include "import/OFXReader.h"
+#include "import/banksync/BankSyncPullOperation.h"
 #include "model/Account.h"
 #include "model/ModelSchema.h"
 #include "platform/data/ObjectContext.h"
@@ -23,6 +26,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -301,6 +306,64 @@ void BM_RawInsertWholeDatabase(benchmark::State& state) {
     }
 }
 
+// The window's side while background work runs: the event loop turns on a 1 ms timer, and every 10 ms the
+// person's change is saved on the main context, as the central save does. It keeps the longest gap between
+// two turns (the longest the window would stall) and the longest one save took (waiting for the lock
+// included).
+class WindowWhileWorking {
+public:
+    WindowWhileWorking(ObjectContext& main, Account& edited) : main_(main), edited_(edited) {
+        ticker_.setInterval(1);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { tick(); });
+        sinceTick_.start();
+        sinceSave_.start();
+        ticker_.start();
+    }
+    void stop() {
+        ticker_.stop();
+        longestStallNs_ = std::max(longestStallNs_, sinceTick_.nsecsElapsed());
+    }
+    // The longest of a few such saves with nothing else running: what a save takes by itself.
+    static double idleSaveSeconds(ObjectContext& main, Account& edited) {
+        qint64 longest = 0;
+        for (int i = 0; i < 10; ++i) {
+            edited.setSortKey(QStringLiteral("idle %1").arg(i));
+            QElapsedTimer save;
+            save.start();
+            main.save();
+            longest = std::max(longest, save.nsecsElapsed());
+        }
+        return double(longest) / 1e9;
+    }
+    double longestStallSeconds() const { return double(longestStallNs_) / 1e9; }
+    double longestSaveSeconds() const { return double(longestSaveNs_) / 1e9; }
+
+private:
+    void tick() {
+        longestStallNs_ = std::max(longestStallNs_, sinceTick_.nsecsElapsed());
+        sinceTick_.restart();
+        if (sinceSave_.elapsed() < 10)
+            return;
+        sinceSave_.restart();
+        edited_.setSortKey(QStringLiteral("edit %1").arg(++edits_));
+        QElapsedTimer save;
+        save.start();
+        main_.save();
+        longestSaveNs_ = std::max(longestSaveNs_, save.nsecsElapsed());
+        sinceTick_.restart(); // the save's own time is in its figure
+        longestStallNs_ = std::max(longestStallNs_, save.nsecsElapsed());
+    }
+
+    ObjectContext& main_;
+    Account& edited_;
+    QTimer ticker_;
+    QElapsedTimer sinceTick_;
+    QElapsedTimer sinceSave_;
+    qint64 longestStallNs_ = 0;
+    qint64 longestSaveNs_ = 0;
+    int edits_ = 0;
+};
+
 // The window's way: the file read on a worker, then the merge and its save on another, the save taken
 // into the main context, with the event loop's longest stall from the click to the merged save.
 void BM_ImportInBackground(benchmark::State& state) {
@@ -325,8 +388,10 @@ void BM_ImportInBackground(benchmark::State& state) {
         state.ResumeTiming();
 
         ImportResult result;
-        qint64 longestStall = 0;
+        qint64 longestCommitNs = 0;
+        Account* edited = Account::allInContext(*main).first();
         {
+            bench::Figures::add(key("idle save", lines), WindowWhileWorking::idleSaveSeconds(*main, *edited));
             bench::Stopwatch watch(key("background import", lines));
             QEventLoop loop;
             QElapsedTimer read;
@@ -344,6 +409,7 @@ void BM_ImportInBackground(benchmark::State& state) {
                     QObject::connect(operation.get(), &BankImportOperation::finished, &loop,
                                      [&](const BankImportResult& merged) {
                                          result = merged.counts;
+                                         longestCommitNs = operation->longestCommitNs();
                                          if (merged.notification)
                                              main->mergeChangesFromSave(*merged.notification);
                                          loop.quit();
@@ -354,23 +420,89 @@ void BM_ImportInBackground(benchmark::State& state) {
                                      [&] { loop.quit(); });
                     operation->start();
                 });
-            QElapsedTimer sinceTick;
-            QTimer ticker;
-            ticker.setInterval(1);
-            QObject::connect(&ticker, &QTimer::timeout,
-                             [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
-            sinceTick.start();
-            ticker.start();
+            WindowWhileWorking window(*main, *edited);
             reading.start();
             loop.exec();
-            ticker.stop();
-            longestStall = std::max(longestStall, sinceTick.elapsed());
+            window.stop();
+            bench::Figures::add(key("main-thread stall", lines), window.longestStallSeconds());
+            bench::Figures::add(key("main-thread save", lines), window.longestSaveSeconds());
         }
-        bench::Figures::add(key("main-thread stall", lines), double(longestStall) / 1000.0);
+        bench::Figures::add(key("import commit", lines), double(longestCommitNs) / 1e9);
 
         state.PauseTiming();
         if (result.duplicate != lines / 2 || result.added != lines - lines / 2)
             state.SkipWithError("the import did not give the expected counts");
+        ObjectContext::setMainContext(nullptr);
+        main.reset();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
+// A bank-sync pull of the most lines one pull takes, all new, into a linked account of the large
+// database, as the client runs it: the reply read from its bytes on the main thread, then merged on a
+// thread and context of its own and taken into the main context, while the window turns and saves.
+void BM_PullInBackground(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    QJsonArray transactions;
+    for (int i = 0; i < lines; ++i)
+        transactions.append(QJsonObject{{"amount", amountText(100 + i % 5000)},
+                                        {"date", QDate(2030, 1, 1).addDays(i % 300).toString(Qt::ISODate)},
+                                        {"name", QStringLiteral("SHOP %1").arg(i % 700)}});
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"plaid-1", QJsonObject{{"transactions", transactions}}}}).toJson();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("pull.ducatelsql"));
+        QFile::copy(base().path, path);
+        std::shared_ptr<PersistentStore> store =
+            PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
+        std::unique_ptr<ObjectContext> main = store->newContext();
+        ObjectContext::setMainContext(main.get());
+        Account* account = Account::allInContext(*main).first();
+        account->setPlaidAccountID(QStringLiteral("plaid-1"));
+        main->save();
+        state.ResumeTiming();
+
+        qint64 added = 0;
+        qint64 longestCommitNs = 0;
+        {
+            bench::Figures::add(key("pull idle save", lines),
+                                WindowWhileWorking::idleSaveSeconds(*main, *account));
+            bench::Stopwatch watch(key("pull", lines));
+            QElapsedTimer parse;
+            parse.start();
+            const QJsonObject reply = QJsonDocument::fromJson(body).object();
+            bench::Figures::add(key("pull reply read", lines), double(parse.nsecsElapsed()) / 1e9);
+            QEventLoop loop;
+            BankSyncPullOperation operation(store, reply);
+            QObject::connect(&operation, &BankSyncPullOperation::finished, &loop,
+                             [&](const BankSyncPullResult& result,
+                                 const std::optional<SaveNotification>& saved, const QString&) {
+                                 for (const BankSyncPullResult::AccountLines& merged : result.accounts)
+                                     added += merged.lines - merged.refused;
+                                 longestCommitNs = operation.longestCommitNs();
+                                 QElapsedTimer takeIn;
+                                 takeIn.start();
+                                 if (saved)
+                                     main->mergeChangesFromSave(*saved);
+                                 bench::Figures::add(key("pull taken in", lines),
+                                                     double(takeIn.nsecsElapsed()) / 1e9);
+                                 loop.quit();
+                             });
+            WindowWhileWorking window(*main, *account);
+            operation.start();
+            loop.exec();
+            window.stop();
+            bench::Figures::add(key("pull main-thread stall", lines), window.longestStallSeconds());
+            bench::Figures::add(key("pull main-thread save", lines), window.longestSaveSeconds());
+        }
+        bench::Figures::add(key("pull commit", lines), double(longestCommitNs) / 1e9);
+
+        state.PauseTiming();
+        if (added != lines)
+            state.SkipWithError("the pull did not merge every line");
         ObjectContext::setMainContext(nullptr);
         main.reset();
         store.reset();
@@ -396,6 +528,10 @@ BENCHMARK(BM_ReadAndRawInsert)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInsertWholeDatabase)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportInBackground)->Arg(50000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PullInBackground)
+    ->Arg(int(BankMerge::kMaximumPullLines))
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     base(); // built before any timing
@@ -413,8 +549,23 @@ int main(int argc, char** argv) {
                       key("background import", 50000), ""});
     ratios.push_back({"  longest main-thread stall while the file is read and merged",
                       key("main-thread stall", 50000), "", 0, 0.050});
+    ratios.push_back({"  longest main-thread save while the import commits in parts, against one alone",
+                      key("main-thread save", 50000), key("idle save", 50000), 0, 0.016});
+    ratios.push_back({"  longest one commit of the import", key("import commit", 50000), "", 0, 0.016});
     ratios.push_back(
         {"  reading the file on its own thread, before the merge", key("background read", 50000), ""});
+    const int pull = int(BankMerge::kMaximumPullLines);
+    ratios.push_back({std::to_string(pull) +
+                          " lines of a bank-sync pull in the background (read, merge, save, "
+                          "taken in)",
+                      key("pull", pull), ""});
+    ratios.push_back({"  reading the reply on the main thread", key("pull reply read", pull), ""});
+    ratios.push_back({"  longest main-thread stall while the pull merges",
+                      key("pull main-thread stall", pull), "", 0, 0.050});
+    ratios.push_back({"  longest main-thread save while the pull commits in parts, against one alone",
+                      key("pull main-thread save", pull), key("pull idle save", pull), 0, 0.016});
+    ratios.push_back({"  longest one commit of the pull", key("pull commit", pull), "", 0, 0.016});
+    ratios.push_back({"  the saved lines taken into the main context", key("pull taken in", pull), ""});
     const int status =
         bench::runBenchmarks(argc, argv,
                              "Whole import (read, clean-up, match, insert, save) into an account of " +

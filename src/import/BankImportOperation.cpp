@@ -1,5 +1,8 @@
 #include "import/BankImportOperation.h"
 
+#include "import/BankMergeTakeBack.h"
+#include "import/CommitInParts.h"
+
 #include "model/Account.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
@@ -33,16 +36,13 @@ void BankImportOperation::post(std::function<void()> call) {
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
-bool BankImportOperation::reportProgress(qint64 value, qint64 maximum) {
-    if (abortImport_)
-        return false;
+void BankImportOperation::reportProgress(qint64 value, qint64 maximum) {
     // A value to set, never an increment: updates may be left out, here about two hundred per import.
     const qint64 step = std::max<qint64>(1, maximum / 200);
     if (value == maximum || value == 0 || lastReported_ < 0 || value - lastReported_ >= step) {
         lastReported_ = value;
         post([this, value, maximum] { emit progressChanged(value, maximum); });
     }
-    return true;
 }
 
 void BankImportOperation::import() {
@@ -56,14 +56,6 @@ void BankImportOperation::import() {
     }
     // The context ends with the import: nothing it did can be undone, so it keeps no undo actions.
     context->undoManager().disableUndoRegistration();
-    std::optional<SaveNotification> saved;
-    const ObjectContext* own = context.get();
-    const quint64 listener = store_->addSaveListener([&saved, own](const SaveNotification& notification) {
-        if (notification.context == own)
-            saved = notification;
-    });
-    auto endListening = qScopeGuard([&] { store_->removeSaveListener(listener); });
-
     auto* account = static_cast<Account*>(context->existingObject(accountID_));
     const auto fail = [&](const ImportException& exception) {
         const QString dateOrder = account ? account->qifDateOrder() : QString();
@@ -80,36 +72,84 @@ void BankImportOperation::import() {
         emit progressLabelChanged(QStringLiteral("Importing %1 transactions...").arg(lines));
         emit progressChanged(0, lines);
     });
+    // Saved in parts as the lines are merged, so that no commit keeps a save of the window waiting;
+    // taken back out when the merge ends before its end, so that the person gets the file whole or not.
+    const BankMergeTakeBack takeBack(*account);
+    CommitInParts parts(*context);
+    // Ends a merge that stopped: what its parts saved is taken back. False when that failed too, and the
+    // parts stay saved.
+    const auto undoParts = [&]() -> bool {
+        context->rollback();
+        if (parts.partsCommitted() == 0)
+            return true;
+        SaveNotification takenBack;
+        Error takeBackError;
+        if (takeBack.takeBack(*context, parts.saved(), takenBack, takeBackError))
+            return true;
+        qWarning().noquote() << "WARNING: the parts of a stopped bank import could not be taken back";
+        qDebug().noquote() << takeBackError.localizedDescription;
+        return false;
+    };
+    const auto notSaved = [&] {
+        // The error may quote bank values: its text goes to the debug log only.
+        qWarning().noquote() << "WARNING: the imported bank lines could not be saved";
+        qDebug().noquote() << parts.error()->localizedDescription;
+        QString message = QStringLiteral("An error occurred while saving imported data.");
+        std::optional<SaveNotification> partSaved;
+        if (!undoParts()) {
+            message += QStringLiteral(" Part of the file was saved; importing the same file again adds the "
+                                      "rest, and finds the lines already saved as duplicates.");
+            partSaved = parts.saved();
+        }
+        post([this, message, partSaved] { emit saveFailed(message, partSaved); });
+    };
+    const auto stop = [&](const ImportException& exception) {
+        const QString dateOrder = account->qifDateOrder();
+        if (!undoParts()) {
+            // What could not be taken back is the person's now, as if the import had ended there.
+            post([this, partSaved = parts.saved()] {
+                emit saveFailed(QStringLiteral("The import could not be stopped whole. Part of the file was "
+                                               "saved; importing the same file again adds the rest."),
+                                partSaved);
+            });
+            return;
+        }
+        post([this, exception, dateOrder] { emit failed(exception, dateOrder); });
+    };
     BankImportResult result;
     try {
         result.counts =
-            BankMerge::importTransactions(*account, dictionary_, [this](qint64 handled, qint64 total) {
-                return reportProgress(handled, total);
+            BankMerge::importTransactions(*account, dictionary_, [&](qint64 handled, qint64 total) {
+                if (abortImport_)
+                    return false;
+                reportProgress(handled, total);
+                return parts.unitDone();
             });
     } catch (const ImportException& exception) {
-        fail(exception);
+        if (parts.error())
+            notSaved();
+        else
+            stop(exception);
         return;
     } catch (const std::exception& exception) {
-        fail(ImportException(QStringLiteral("NSGenericException"), QString::fromUtf8(exception.what())));
+        stop(ImportException(QStringLiteral("NSGenericException"), QString::fromUtf8(exception.what())));
         return;
     }
-    // The last chance to stop: after this the save is the person's, whole.
+    // The last chance to stop: after this the rest is saved, and the import is the person's, whole.
     if (abortImport_) {
-        fail(ImportAbort());
+        stop(ImportAbort());
         return;
     }
     post([this] {
         emit progressLabelChanged(QStringLiteral("Saving changes..."));
         emit progressChanged(0, 0);
     });
-    if (context->hasChanges() && !context->save(&error)) {
-        // The error may quote bank values: its text goes to the debug log only.
-        qWarning().noquote() << "WARNING: the imported bank lines could not be saved";
-        qDebug().noquote() << error.localizedDescription;
-        context->rollback();
-        post([this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
+    if (!parts.finish()) {
+        notSaved();
         return;
     }
-    result.notification = saved;
+    longestCommitNs_ = parts.longestCommitNs();
+    if (parts.partsCommitted() > 0)
+        result.notification = parts.saved();
     post([this, result] { emit finished(result); });
 }

@@ -24,11 +24,14 @@ struct BankImportResult {
 
 // Merges one bank file, already read and with every question to the person answered, into one account,
 // on a thread of its own with a context of its own on the store, so that the window goes on answering.
-// The account is the record of `accountID` in that context. Everything the merge changed is saved in one
-// save at the end, or nothing at all: a failure or abort() drops the context whole. It takes the write
-// lock for short writes only (rows reserved for new records, queries that see its changes) and for the
-// final save. Every signal is delivered on the thread the object lives on: progress as values to set,
-// then exactly one of finished, failed or saveFailed. The main context takes the save in with
+// The account is the record of `accountID` in that context. What the merge changes is saved in parts as
+// it goes (CommitInParts), so that it takes the write lock only for short writes and a save of the window
+// never waits long behind it. A failure or abort() before the end drops the context and takes what the
+// parts saved back out (BankMergeTakeBack): the person gets the whole file or nothing of it. Only when
+// that taking back fails too (or the process dies between parts) do the parts stay saved; importing the
+// file again then completes the import, as the saved lines are duplicates.
+// Every signal is delivered on the thread the object lives on: progress as values to set, then exactly
+// one of finished, failed or saveFailed. The main context takes the saved changes in with
 // mergeChangesFromSave.
 class BankImportOperation : public QObject {
     Q_OBJECT
@@ -52,10 +55,15 @@ signals:
     // `dateOrder`: the account's date order as the merge left it (a guess made before the failure), for
     // the caller to keep; empty when the account has none.
     void failed(const ImportException& exception, const QString& dateOrder);
-    void saveFailed(const QString& message);
+    // `partSaved`: what parts committed before the failure, for the main context to take in.
+    void saveFailed(const QString& message, const std::optional<SaveNotification>& partSaved);
+
+public:
+    // Benchmarks: the longest one commit of the finished merge took.
+    qint64 longestCommitNs() const { return longestCommitNs_; }
 
 private:
-    bool reportProgress(qint64 value, qint64 maximum);
+    void reportProgress(qint64 value, qint64 maximum);
     void post(std::function<void()> call);
 
     std::shared_ptr<PersistentStore> store_;
@@ -64,4 +72,5 @@ private:
     std::atomic<bool> abortImport_ = false;
     QThread* thread_ = nullptr;
     qint64 lastReported_ = -1;
+    std::atomic<qint64> longestCommitNs_ = 0;
 };

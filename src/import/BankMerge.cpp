@@ -518,27 +518,40 @@ void saveContext(Account& account) {
                                     .arg(account.name(), error.localizedDescription);
 }
 
-std::optional<QList<BankSyncLine>> readBankSyncLines(const Account& account, const QJsonArray& lines) {
-    QList<BankSyncLine> read;
-    read.reserve(lines.size());
+// The lines of one account's entry that read, and how many did not, with the first one's reason.
+struct ReadLines {
+    QList<BankSyncLine> lines;
+    qint64 refused = 0;
+    QString problem;
+};
+
+ReadLines readBankSyncLines(const Account& account, const QJsonArray& lines) {
+    ReadLines read;
+    read.lines.reserve(lines.size());
     for (const QJsonValue& value : lines) {
-        const std::optional<BankSyncLine> line = BankMerge::readBankSyncLine(value);
-        if (!line) {
-            // A partial pull would leave the balance wrong; nothing of it is imported.
+        QString problem;
+        if (const std::optional<BankSyncLine> line = BankMerge::readBankSyncLine(value, &problem)) {
+            read.lines.append(*line);
+            continue;
+        }
+        if (read.refused++ == 0) {
+            read.problem = problem;
             // The line itself holds the person's payee and amount: it goes to the debug log only.
-            qWarning().noquote() << QStringLiteral("WARNING: a bank-sync line for %1 does not read; nothing "
-                                                   "of the pull imported")
-                                        .arg(account.name());
             qDebug().noquote() << QString::fromUtf8(
                 QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
-            return std::nullopt;
         }
-        read.append(*line);
     }
+    if (read.refused > 0)
+        qWarning().noquote() << QStringLiteral("WARNING: %1 of %2 bank-sync lines for %3 do not read (%4); "
+                                               "the others are imported")
+                                    .arg(read.refused)
+                                    .arg(lines.size())
+                                    .arg(account.name(), read.problem);
     return read;
 }
 
-void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines) {
+void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines,
+                        const BankMerge::LineDone& lineDone) {
     const QList<Transaction*> stored = account.transactions();
     PendingIndex pending(stored);
     QStringList payees;
@@ -546,6 +559,8 @@ void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines) {
         payees.append(line.name);
     CategorySuggestions suggestions(*account.managedObjectContext(), payees);
     for (const BankSyncLine& line : lines) {
+        if (lineDone)
+            lineDone(); // every line before this one is whole
         if (Transaction* match = pending.find(line.date, line.amount)) {
             pending.remove(match);
             match->setOfxAmount(line.amount);
@@ -721,8 +736,12 @@ QList<Transaction*> BankMerge::clearedTransactionsSince(const Account& account, 
     return cleared;
 }
 
-void BankMerge::importPlaidTransactions(const QJsonObject& reply, ObjectContext& context,
-                                        const std::function<void()>& reloadSourceList) {
+BankSyncPullResult BankMerge::importPlaidTransactions(const QJsonObject& reply, ObjectContext& context,
+                                                      const std::function<void()>& reloadSourceList,
+                                                      const LineDone& lineDone) {
+    BankSyncPullResult result;
+    result.lineBound = kMaximumPullLines;
+    qint64 taken = 0;
     for (auto entry = reply.constBegin(); entry != reply.constEnd(); ++entry) {
         const QString plaidAccountID = entry.key();
         Account* account = Account::findFirstByPredicate(
@@ -734,31 +753,45 @@ void BankMerge::importPlaidTransactions(const QJsonObject& reply, ObjectContext&
         }
         const QJsonObject value = entry.value().toObject();
         const QJsonArray lines = value.value(QStringLiteral("transactions")).toArray();
+        const bool initial = value.contains(QStringLiteral("is_initial_import"));
+        if (taken + lines.size() > kMaximumPullLines) {
+            qWarning().noquote() << QStringLiteral("WARNING: the %1 bank-sync lines for %2 pass the bound of "
+                                                   "one pull; none imported")
+                                        .arg(lines.size())
+                                        .arg(account->name());
+            result.accounts.append({account->name(), lines.size(), 0, QString(), initial, true});
+            continue;
+        }
+        taken += lines.size();
         if (!lines.isEmpty())
             Analytics::trackEvent(QStringLiteral("Fetched Transactions from Bank Sync"),
                                   {{QStringLiteral("count"), qint64(lines.size())}});
-        if (value.contains(QStringLiteral("is_initial_import"))) {
+        BankSyncPullResult::AccountLines merged;
+        if (initial) {
             qDebug().noquote() << QStringLiteral("performing intial import for %1").arg(account->name());
-            initialImportPlaidTransactions(*account, lines,
-                                           value.value(QStringLiteral("balance")).toString());
+            merged = initialImportPlaidTransactions(
+                *account, lines, value.value(QStringLiteral("balance")).toString(), lineDone);
             if (reloadSourceList)
                 reloadSourceList();
         } else {
             qDebug().noquote() << QStringLiteral("performing normal import for %1").arg(account->name());
-            importPlaidTransactions(*account, lines);
+            merged = importPlaidTransactions(*account, lines, lineDone);
         }
+        result.accounts.append(merged);
     }
+    return result;
 }
 
-void BankMerge::initialImportPlaidTransactions(Account& account, const QJsonArray& lines,
-                                               const QString& balance) {
-    const std::optional<QList<BankSyncLine>> read = readBankSyncLines(account, lines);
-    if (!read)
-        return;
+BankSyncPullResult::AccountLines BankMerge::initialImportPlaidTransactions(Account& account,
+                                                                           const QJsonArray& lines,
+                                                                           const QString& balance,
+                                                                           const LineDone& lineDone) {
+    const ReadLines read = readBankSyncLines(account, lines);
     if (account.transactions().isEmpty()) {
         if (const std::optional<Decimal> bankBalance = bankSyncAmount(balance)) {
+            // Only the lines imported count, so that the balance ends equal to the bank's.
             Decimal start = *bankBalance;
-            for (const BankSyncLine& line : *read)
+            for (const BankSyncLine& line : read.lines)
                 start -= line.amount;
             account.setStartBalance(start);
         } else {
@@ -769,19 +802,20 @@ void BankMerge::initialImportPlaidTransactions(Account& account, const QJsonArra
         }
     }
     QList<BankSyncLine> remaining;
-    for (const BankSyncLine& line : *read)
+    for (const BankSyncLine& line : read.lines)
         if (!isDuplicateTransactionBankSync(account, line))
             remaining.append(line);
-    mergeBankSyncLines(account, remaining);
+    mergeBankSyncLines(account, remaining, lineDone);
     saveContext(account);
+    return {account.name(), lines.size(), read.refused, read.problem, true, false};
 }
 
-void BankMerge::importPlaidTransactions(Account& account, const QJsonArray& lines) {
-    const std::optional<QList<BankSyncLine>> read = readBankSyncLines(account, lines);
-    if (!read)
-        return;
-    mergeBankSyncLines(account, *read);
+BankSyncPullResult::AccountLines BankMerge::importPlaidTransactions(Account& account, const QJsonArray& lines,
+                                                                    const LineDone& lineDone) {
+    const ReadLines read = readBankSyncLines(account, lines);
+    mergeBankSyncLines(account, read.lines, lineDone);
     saveContext(account);
+    return {account.name(), lines.size(), read.refused, read.problem, false, false};
 }
 
 bool BankMerge::isDuplicateTransactionBankSync(const Account& account, const BankSyncLine& line) {
@@ -797,16 +831,23 @@ bool BankMerge::isDuplicateTransactionBankSync(const Account& account, const Ban
     return false;
 }
 
-std::optional<BankSyncLine> BankMerge::readBankSyncLine(const QJsonValue& value) {
+std::optional<BankSyncLine> BankMerge::readBankSyncLine(const QJsonValue& value, QString* problem) {
+    const auto refuse = [problem](const QString& reason) -> std::optional<BankSyncLine> {
+        if (problem)
+            *problem = reason;
+        return std::nullopt;
+    };
     const QJsonObject object = value.toObject();
     const QJsonValue amountValue = object.value(QStringLiteral("amount"));
     const QJsonValue dateValue = object.value(QStringLiteral("date"));
-    if (!amountValue.isString() || !dateValue.isString())
-        return std::nullopt;
-    const std::optional<Decimal> amount = bankSyncAmount(amountValue.toString());
-    const std::optional<Date> date = parseDate(dateValue.toString(), QStringLiteral("yyyy-MM-dd"));
-    if (!amount || !date)
-        return std::nullopt;
+    const std::optional<Decimal> amount =
+        amountValue.isString() ? bankSyncAmount(amountValue.toString()) : std::nullopt;
+    if (!amount)
+        return refuse(QStringLiteral("an amount that is not a plain decimal of at most two decimals"));
+    const std::optional<Date> date =
+        dateValue.isString() ? parseDate(dateValue.toString(), QStringLiteral("yyyy-MM-dd")) : std::nullopt;
+    if (!date)
+        return refuse(QStringLiteral("a date that is not a day written as year-month-day"));
     return BankSyncLine{amount->negate_dl(), *date,
                         presentText(object.value(QStringLiteral("name")).toString())};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ActivityDictionary.h"
+#include "import/BankSyncPullResult.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 
@@ -97,20 +98,30 @@ public:
     static QList<Transaction*> clearedTransactionsSince(const Account& account, const Date& day);
 
     // Bank sync. Hands each entry of a pull reply (keyed by Plaid account ID) to its linked account;
-    // `reloadSourceList` runs after an account's first import.
-    static void importPlaidTransactions(const QJsonObject& reply, ObjectContext& context,
-                                        const std::function<void()>& reloadSourceList = {});
-    // First pull into the account: the start balance of an empty account from the bank's balance text,
-    // lines already recorded (cleared, same amount, within 7 days) dropped. Saves.
-    static void initialImportPlaidTransactions(Account& account, const QJsonArray& lines,
-                                               const QString& balance);
+    // `reloadSourceList` runs after an account's first import. A line that does not read is refused
+    // alone: the account's other lines are merged. At most kMaximumPullLines lines are merged in one
+    // pull: an account whose lines would pass the bound is left out whole. `lineDone` (optional) runs
+    // between two merged lines, when every line before is whole (a part may be saved then).
+    static constexpr qint64 kMaximumPullLines = 20'000;
+    using LineDone = std::function<void()>;
+    static BankSyncPullResult importPlaidTransactions(const QJsonObject& reply, ObjectContext& context,
+                                                      const std::function<void()>& reloadSourceList = {},
+                                                      const LineDone& lineDone = {});
+    // First pull into the account: the start balance of an empty account from the bank's balance text
+    // and the lines that read, lines already recorded (cleared, same amount, within 7 days) dropped.
+    // Saves.
+    static BankSyncPullResult::AccountLines initialImportPlaidTransactions(Account& account,
+                                                                           const QJsonArray& lines,
+                                                                           const QString& balance,
+                                                                           const LineDone& lineDone = {});
     // Later pulls. Saves.
-    static void importPlaidTransactions(Account& account, const QJsonArray& lines);
+    static BankSyncPullResult::AccountLines importPlaidTransactions(Account& account, const QJsonArray& lines,
+                                                                    const LineDone& lineDone = {});
     static bool isDuplicateTransactionBankSync(const Account& account, const BankSyncLine& line);
     // The line with its amount negated ("12.34" out becomes -12.34) and its "yyyy-MM-dd" date; nothing
     // when either does not read or the amount is not a plain decimal of at most two decimals and 34
-    // digits (an exponent is refused).
-    static std::optional<BankSyncLine> readBankSyncLine(const QJsonValue& value);
+    // digits (an exponent is refused), with the reason for the person in `problem`.
+    static std::optional<BankSyncLine> readBankSyncLine(const QJsonValue& value, QString* problem = nullptr);
 
     // The day that the whole text spells in the pattern, on the UTC calendar; nothing when it does not.
     static std::optional<Date> parseDate(const QString& text, const QString& format);

@@ -14,6 +14,7 @@
 #include "transactions/TransactionListServices.h"
 
 #include <algorithm>
+#include <utility>
 
 const QString TransactionsTableController::kShowBalanceColumnKey = QStringLiteral("DLShowBalanceColumn");
 const QString TransactionsTableController::kLastUsedAccountKey = QStringLiteral("DLLastUsedAccount");
@@ -315,6 +316,7 @@ Transaction* TransactionsTableController::addTransaction() {
     // Saved at once: nothing waits unsaved (holding the store's write lock) while the user types; Escape
     // deletes it again, as the editor knows it is adding.
     services().save();
+    addedGroup_ = context_.undoManager().lastGroupMark();
     applyToModel({transaction->objectID()}, {}, {});
     showEditPanelForTransaction(transaction);
     return transaction;
@@ -529,6 +531,8 @@ void TransactionsTableController::closeEditPanelWriteChanges(bool write) {
         if (services().stickyDateIsOn())
             services().setLastEnteredDate(transaction->date());
     }
+    if (editor_ && editor_->isAdd())
+        context_.undoManager().joinGroupsSince(std::exchange(addedGroup_, 0));
     const bool preserve = preserveSelectionWhenEditPanelIsClosed_;
     preserveSelectionWhenEditPanelIsClosed_ = false;
     endEditing();
@@ -566,6 +570,8 @@ void TransactionsTableController::closeEditPanelDiscardingChanges() {
         context_.deleteObject(transaction);
         applyToModel({}, {}, {id});
         services().save();
+        // Made and taken back again: nothing for an undo to do but bring back a blank transaction.
+        context_.undoManager().dropGroupsSince(std::exchange(addedGroup_, 0));
     }
     closing_ = false;
     emit didCloseEditPanel();

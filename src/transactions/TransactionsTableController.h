@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/ObjectID.h"
+#include "platform/data/UndoManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "transactions/TransactionListModel.h"
 
@@ -151,5 +152,8 @@ private:
     Transaction* edited_ = nullptr;
     bool preserveSelectionWhenEditPanelIsClosed_ = false;
     bool closing_ = false;
+    // The undo group of the insertion the add command made: the entry typed into the new transaction
+    // joins it, so that one undo takes back the whole new transaction.
+    UndoManager::GroupMark addedGroup_ = 0;
     NotificationCenter::Token refreshToken_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "import/BankMerge.h"
 #include "import/MergeFixture.h"
 #include "platform/analytics/Analytics.h"
+#include "platform/foundation/UserLocale.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -47,28 +48,40 @@ private slots:
 
     void readsLines_data() {
         QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<bool>("reads");
-        QTest::addColumn<Decimal>("amount");
-        QTest::newRow("money out") << QJsonValue(line("12.34", "2023-01-05", "Shop")) << true
-                                   << dec("-12.34");
-        QTest::newRow("money in") << QJsonValue(line("-100.00", "2023-01-05", "Pay")) << true << dec("100");
+        QTest::addColumn<Decimal>("amount");  // none: refused
+        QTest::addColumn<QString>("problem"); // the reason told for a refused line
+        const QString notAmount = QStringLiteral("an amount that is not a plain decimal");
+        const QString notDay = QStringLiteral("a date that is not a day");
+        QTest::newRow("money out") << QJsonValue(line("12.34", "2023-01-05", "Shop")) << dec("-12.34")
+                                   << QString();
+        QTest::newRow("money in") << QJsonValue(line("-100.00", "2023-01-05", "Pay")) << dec("100")
+                                  << QString();
         QTest::newRow("amount as a number")
-            << QJsonValue(QJsonObject{{"amount", 12.34}, {"date", "2023-01-05"}}) << false << Decimal();
-        QTest::newRow("three decimals") << QJsonValue(line("1.005", "2023-01-05", "X")) << false << Decimal();
-        QTest::newRow("not an amount") << QJsonValue(line("12,34", "2023-01-05", "X")) << false << Decimal();
-        QTest::newRow("an exponent") << QJsonValue(line("1e6144", "2023-01-05", "X")) << false << Decimal();
-        QTest::newRow("another date form") << QJsonValue(line("1", "05/01/2023", "X")) << false << Decimal();
-        QTest::newRow("no such day") << QJsonValue(line("1", "2023-02-30", "X")) << false << Decimal();
+            << QJsonValue(QJsonObject{{"amount", 12.34}, {"date", "2023-01-05"}}) << Decimal() << notAmount;
+        QTest::newRow("no amount") << QJsonValue(QJsonObject{{"date", "2023-01-05"}}) << Decimal()
+                                   << notAmount;
+        QTest::newRow("three decimals")
+            << QJsonValue(line("1.005", "2023-01-05", "X")) << Decimal() << notAmount;
+        QTest::newRow("not an amount")
+            << QJsonValue(line("12,34", "2023-01-05", "X")) << Decimal() << notAmount;
+        QTest::newRow("an exponent") << QJsonValue(line("1e6144", "2023-01-05", "X")) << Decimal()
+                                     << notAmount;
+        QTest::newRow("another date form") << QJsonValue(line("1", "05/01/2023", "X")) << Decimal() << notDay;
+        QTest::newRow("no such day") << QJsonValue(line("1", "2023-02-30", "X")) << Decimal() << notDay;
+        QTest::newRow("not an object") << QJsonValue(QStringLiteral("12.34")) << Decimal() << notAmount;
     }
     void readsLines() {
         QFETCH(QJsonValue, value);
-        QFETCH(bool, reads);
         QFETCH(Decimal, amount);
-        const std::optional<BankSyncLine> read = BankMerge::readBankSyncLine(value);
-        QCOMPARE(read.has_value(), reads);
-        if (reads) {
+        QFETCH(QString, problem);
+        QString told;
+        const std::optional<BankSyncLine> read = BankMerge::readBankSyncLine(value, &told);
+        QCOMPARE(read.has_value(), problem.isEmpty());
+        if (read) {
             QCOMPARE(read->amount, amount);
             QCOMPARE(read->date, day(2023, 1, 5));
+        } else {
+            QVERIFY2(told.startsWith(problem), qPrintable(told));
         }
     }
 
@@ -155,7 +168,7 @@ private slots:
                 QCOMPARE(t->category(), fuel);
     }
 
-    void unknownAccountsAndUnreadablePullsAreSkipped() {
+    void unknownAccountsAreSkippedAndUnreadableLinesRefusedAlone() {
         test::MergeFixture store;
         Account* linked = store.account;
         linked->setPlaidAccountID(QStringLiteral("good"));
@@ -164,17 +177,62 @@ private slots:
         QVERIFY(store.context->save());
         QTest::ignoreMessage(QtWarningMsg, "WARNING: account with plaid account ID missing is not found");
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^WARNING: a bank-sync line for Broken does not read"));
-        BankMerge::importPlaidTransactions(
+                             QRegularExpression("^WARNING: 2 of 3 bank-sync lines for Broken do "
+                                                "not read \\(an amount that is not"));
+        // A first import: the start balance counts only the lines imported, so the balance is the bank's.
+        const BankSyncPullResult result = BankMerge::importPlaidTransactions(
             reply(R"({"missing": {"transactions": [{"amount": "1", "date": "2023-01-05", "name": "X"}]},
-                      "bad": {"transactions": [{"amount": "1", "date": "2023-01-05", "name": "X"},
-                                               {"amount": "one", "date": "2023-01-05", "name": "Y"}]},
+                      "bad": {"is_initial_import": true, "balance": "100.00",
+                              "transactions": [{"amount": "10", "date": "2023-01-05", "name": "X"},
+                                               {"amount": "1e6144", "date": "2023-01-05", "name": "Y"},
+                                               {"amount": "2", "date": "soon", "name": "Z"}]},
                       "good": {"transactions": []}})"),
             *store.context);
-        QCOMPARE(broken->transactions().size(), 0);
+        QCOMPARE(broken->transactions().size(), 1);
+        QCOMPARE(broken->transactions().first()->amount(), dec("-10"));
+        QCOMPARE(broken->startBalance(), dec("110.00"));
         QCOMPARE(linked->transactions().size(), 0);
         QCOMPARE(analytics.events.size(), 1); // only "bad": "missing" has no account, "good" no lines
         QVERIFY(!store.context->hasChanges());
+
+        QCOMPARE(result.refusedLines(), 2);
+        QVERIFY(result.anyInitialImport());
+        const std::optional<BankSyncPullResult::Notice> notice = result.notice();
+        QVERIFY(notice);
+        QCOMPARE(
+            notice->informativeText,
+            QStringLiteral("Broken: 2 lines of 3 were not imported (an amount that is not a plain decimal "
+                           "of at most two decimals). Its other lines were imported."));
+    }
+
+    void anAccountPastTheBoundOfOnePullIsLeftOutWhole() {
+        UserLocale::setCurrentIdentifier(QStringLiteral("en_US"));
+        auto systemLocale = qScopeGuard([] { UserLocale::setCurrentIdentifier(std::nullopt); });
+        test::MergeFixture store;
+        store.account->setPlaidAccountID(QStringLiteral("first"));
+        Account* second = store.newAccount(QStringLiteral("Second"));
+        second->setPlaidAccountID(QStringLiteral("second"));
+        QVERIFY(store.context->save());
+        QJsonArray many;
+        for (qint64 i = 0; i < BankMerge::kMaximumPullLines - 1; ++i)
+            many.append(line("1", "2023-01-05", "X"));
+        // Keys in order: "first" takes two lines, and "second" would pass the bound by one.
+        const QJsonObject pull{
+            {"first", QJsonObject{{"transactions",
+                                   QJsonArray{line("3", "2023-01-05", "A"), line("4", "2023-01-06", "B")}}}},
+            {"second", QJsonObject{{"transactions", many}}}};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("pass the bound of one pull; none imported$"));
+        const BankSyncPullResult result = BankMerge::importPlaidTransactions(pull, *store.context);
+        QCOMPARE(store.account->transactions().size(), 2);
+        QCOMPARE(second->transactions().size(), 0);
+        QVERIFY(!store.context->hasChanges());
+        const std::optional<BankSyncPullResult::Notice> notice = result.notice();
+        QVERIFY(notice);
+        QCOMPARE(notice->informativeText,
+                 QStringLiteral("Second: none of its %1 lines were imported, as one bank-sync pull takes at "
+                                "most %2 lines.")
+                     .arg(QLocale(QStringLiteral("en_US")).toString(BankMerge::kMaximumPullLines - 1),
+                          QLocale(QStringLiteral("en_US")).toString(BankMerge::kMaximumPullLines)));
     }
 
     void parseDate_data() {

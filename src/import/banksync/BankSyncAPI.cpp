@@ -1,11 +1,13 @@
 #include "import/banksync/BankSyncAPI.h"
 
 #include "import/BankMerge.h"
+#include "import/banksync/BankSyncPullOperation.h"
 #include "model/Account.h"
 #include "model/General.h"
 #include "model/Global.h"
 #include "platform/analytics/ServiceSettings.h"
 #include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/AsyncHttp.h"
 #include "platform/text/PlainSentence.h"
@@ -156,6 +158,49 @@ void postToServer(const QString& path, QJsonObject body, Expected expected,
     send(jsonPost(QUrl(host + path), body), expected, std::move(read), std::move(failure), receiver);
 }
 
+struct PullState {
+    bool running = false;
+    bool again = false;
+};
+
+PullState& pullState() {
+    static PullState state;
+    return state;
+}
+
+void endPull() {
+    PullState& state = pullState();
+    state.running = false;
+    if (std::exchange(state.again, false))
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { BankSyncAPI::fetchFromBank(); });
+}
+
+// The main thread's part of a pull once its lines are merged and saved: the main context takes the save
+// in, the central save runs, the sidebar reads the accounts again after a first import, and the person
+// hears of lines that were not imported.
+void endMerge(const BankSyncPullResult& result, const std::optional<SaveNotification>& saved,
+              const QString& failure) {
+    ObjectContext* context = General::moc();
+    if (context && saved)
+        context->mergeChangesFromSave(*saved);
+    if (context) {
+        if (hooks().save)
+            hooks().save();
+        else
+            context->save();
+    }
+    if (result.anyInitialImport() && hooks().reloadSourceList)
+        hooks().reloadSourceList();
+    std::optional<BankSyncPullResult::Notice> notice = result.notice();
+    if (!failure.isEmpty()) {
+        BankSyncPullResult::Notice failed{failure, notice ? notice->informativeText : QString()};
+        notice = failed;
+    }
+    if (notice && hooks().tell)
+        hooks().tell(notice->message, notice->informativeText);
+    endPull();
+}
+
 } // namespace
 
 // ---- Settings
@@ -207,6 +252,14 @@ QStringList& BankSyncAPI::plaidAccountIDsBeingLinked() {
 // ---- Requests to the maker's server
 
 void BankSyncAPI::fetchFromBank() {
+    // One pull at a time: two merging the same lines on contexts of their own would both add them. A
+    // pull asked for meanwhile follows the running one.
+    PullState& state = pullState();
+    if (state.running) {
+        state.again = true;
+        return;
+    }
+    state.running = true;
     // The body is made now: IDs being linked at this moment go with it even when the caller empties the
     // list right after.
     const QJsonObject body{{QStringLiteral("account_ids"), jsonArray(linkedPlaidAccountIDs())}};
@@ -214,15 +267,25 @@ void BankSyncAPI::fetchFromBank() {
         QStringLiteral("/plaid/pull_transactions"), body, Expected::Object,
         [](const QJsonValue& reply) {
             ObjectContext* context = General::moc();
-            if (!context)
+            if (!context) {
+                endPull();
                 return;
-            BankMerge::importPlaidTransactions(reply.toObject(), *context, hooks().reloadSourceList);
-            if (hooks().save)
-                hooks().save();
-            else
-                context->save();
+            }
+            // Merged off the main thread; the window takes the saved lines in when it ends.
+            auto* operation =
+                new BankSyncPullOperation(context->store().shared_from_this(), reply.toObject());
+            // Owned by the application until it reports, so that a quit waits for its thread.
+            operation->setParent(QCoreApplication::instance());
+            QObject::connect(operation, &BankSyncPullOperation::finished, QCoreApplication::instance(),
+                             [operation](const BankSyncPullResult& result,
+                                         const std::optional<SaveNotification>& saved,
+                                         const QString& failure) {
+                                 operation->deleteLater();
+                                 endMerge(result, saved, failure);
+                             });
+            operation->start();
         },
-        {}, nullptr);
+        [](const QString&) { endPull(); }, nullptr);
 }
 
 void BankSyncAPI::fetchAllItems(std::function<void(const QList<LinkedBankEntry>&)> completion,

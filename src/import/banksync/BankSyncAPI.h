@@ -62,8 +62,11 @@ public:
     static QStringList& plaidAccountIDsBeingLinked();
 
     // ---- Requests to the maker's server
-    // Pulls new bank lines for the linked accounts and merges them (BankMerge) into the main context,
-    // then saves through the save hook. Failures are only logged: the next activation pulls again.
+    // Pulls new bank lines for the linked accounts and merges them (BankMerge) on a thread and context of
+    // their own (BankSyncPullOperation); the main context then takes the saved lines in and saves through
+    // the save hook, and the tell hook tells the person of lines that were not imported. Failures of the
+    // request are only logged: the next activation pulls again. One pull runs at a time: one asked for
+    // while another runs follows it.
     static void fetchFromBank();
     static void fetchAllItems(std::function<void(const QList<LinkedBankEntry>& banks)> completion,
                               Failure failure, QObject* receiver = nullptr);
@@ -90,11 +93,12 @@ public:
                                              std::function<void(const QString& publicToken)> completion,
                                              Failure failure, QObject* receiver = nullptr);
 
-    // ---- What the pull does after merging, set by the application (the central save and the
-    // sidebar's reload); by default the main context is saved and nothing is reloaded.
+    // ---- What the pull does after merging, set by the application (the central save, the sidebar's
+    // reload, an alert); by default the main context is saved and nothing is reloaded or told.
     struct Hooks {
         std::function<void()> save;
         std::function<void()> reloadSourceList;
+        std::function<void(const QString& message, const QString& informativeText)> tell;
     };
     static void setHooks(Hooks hooks);
     // Tests: the time-out of every request (and the default back).

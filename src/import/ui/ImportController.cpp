@@ -221,8 +221,11 @@ void ImportController::mergeFailed(const ImportException& exception, const QStri
     handle(exception);
 }
 
-void ImportController::mergeNotSaved(const QString& message) {
+void ImportController::mergeNotSaved(const QString& message,
+                                     const std::optional<SaveNotification>& partSaved) {
     endOperation();
+    if (partSaved)
+        context_.mergeChangesFromSave(*partSaved);
     activityDictionary_.reset();
     dateOrderConfirmed_ = false;
     show(View::Main, kImportFromBankTitle);

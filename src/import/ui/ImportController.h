@@ -127,7 +127,7 @@ private:
     void merge();
     void finishMerge(const BankImportResult& result);
     void mergeFailed(const ImportException& exception, const QString& dateOrder);
-    void mergeNotSaved(const QString& message);
+    void mergeNotSaved(const QString& message, const std::optional<SaveNotification>& partSaved);
     void endOperation();
     void showDateOrderPrompt(const QVariantMap& userInfo);
     void showCSVSetting(const CSVRows& rows);

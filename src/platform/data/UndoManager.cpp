@@ -1,5 +1,7 @@
 #include "platform/data/UndoManager.h"
 
+#include <algorithm>
+
 void UndoManager::registerUndo(Action action) {
     if (!isUndoRegistrationEnabled())
         return;
@@ -14,11 +16,17 @@ void UndoManager::beginUndoGrouping() {
     open_ = true;
 }
 
+void UndoManager::push(std::deque<Group>& stack, std::vector<Action> actions) {
+    stack.push_back({nextMark_++, std::move(actions)});
+    while (stack.size() > kLevelsOfUndo)
+        stack.pop_front();
+}
+
 void UndoManager::endUndoGrouping() {
     if (undoing_ || redoing_)
         return;
     if (!current_.empty())
-        undoStack_.push_back(std::move(current_));
+        push(undoStack_, std::move(current_));
     current_.clear();
     open_ = false;
 }
@@ -38,11 +46,11 @@ void UndoManager::undo() {
     Group group = std::move(undoStack_.back());
     undoStack_.pop_back();
     undoing_ = true;
-    for (auto action = group.rbegin(); action != group.rend(); ++action)
+    for (auto action = group.actions.rbegin(); action != group.actions.rend(); ++action)
         (*action)();
     undoing_ = false;
     if (!current_.empty())
-        redoStack_.push_back(std::move(current_));
+        push(redoStack_, std::move(current_));
     current_.clear();
     open_ = false;
 }
@@ -54,11 +62,11 @@ void UndoManager::redo() {
     Group group = std::move(redoStack_.back());
     redoStack_.pop_back();
     redoing_ = true;
-    for (auto action = group.rbegin(); action != group.rend(); ++action)
+    for (auto action = group.actions.rbegin(); action != group.actions.rend(); ++action)
         (*action)();
     redoing_ = false;
     if (!current_.empty())
-        undoStack_.push_back(std::move(current_));
+        push(undoStack_, std::move(current_));
     current_.clear();
     open_ = false;
 }
@@ -68,4 +76,48 @@ void UndoManager::removeAllActions() {
     redoStack_.clear();
     current_.clear();
     open_ = false;
+}
+
+UndoManager::GroupMark UndoManager::lastGroupMark() const {
+    return undoStack_.empty() ? 0 : undoStack_.back().mark;
+}
+
+std::deque<UndoManager::Group>::iterator UndoManager::groupOf(GroupMark mark) {
+    if (mark == 0 || undoing_ || redoing_)
+        return undoStack_.end();
+    return std::find_if(undoStack_.begin(), undoStack_.end(),
+                        [mark](const Group& group) { return group.mark == mark; });
+}
+
+bool UndoManager::joinGroupsSince(GroupMark mark) {
+    const auto first = groupOf(mark);
+    if (first == undoStack_.end())
+        return false;
+    // The actions stay in the order they were registered; undo runs them newest first.
+    std::vector<Action> joined;
+    for (auto group = first; group != undoStack_.end(); ++group)
+        std::move(group->actions.begin(), group->actions.end(), std::back_inserter(joined));
+    std::move(current_.begin(), current_.end(), std::back_inserter(joined));
+    undoStack_.erase(first, undoStack_.end());
+    current_ = std::move(joined);
+    open_ = true;
+    return true;
+}
+
+bool UndoManager::dropGroupsSince(GroupMark mark) {
+    const auto first = groupOf(mark);
+    if (first == undoStack_.end())
+        return false;
+    undoStack_.erase(first, undoStack_.end());
+    current_.clear();
+    open_ = false;
+    return true;
+}
+
+std::size_t UndoManager::actionCount() const {
+    std::size_t count = current_.size();
+    for (const std::deque<Group>* stack : {&undoStack_, &redoStack_})
+        for (const Group& group : *stack)
+            count += group.actions.size();
+    return count;
 }

@@ -447,18 +447,55 @@ private slots:
         QCOMPARE(client.savings->startBalance(), dec("100.00"));
     }
 
-    void aMalformedLineSkipsItsAccountOnly() {
+    void aLineThatDoesNotReadIsRefusedAloneAndThePersonIsTold() {
         Client client;
+        QStringList told;
+        BankSyncAPI::setHooks({[&client] {
+                                   ++client.saves;
+                                   client.context->save();
+                               },
+                               {},
+                               [&told](const QString& message, const QString& information) {
+                                   told.append(message + QLatin1Char('|') + information);
+                               }});
         client.server.setResponse("/plaid/pull_transactions", json(R"({
-            "plaid-1": {"transactions": [{"amount": "1.005", "date": "2023-01-18", "name": "Bad"},
+            "plaid-1": {"transactions": [{"amount": "1e6144", "date": "2023-01-18", "name": "Bad"},
                                          {"amount": "3.00", "date": "2023-01-18", "name": "Good"}]},
             "plaid-2": {"transactions": [{"amount": "5.00", "date": "2023-01-17", "name": "Fee"}]}})"));
         LogCapture log;
         BankSyncAPI::fetchFromBank();
         QTRY_COMPARE(client.saves, 1);
-        QCOMPARE(client.account->transactions().size(), 0);
+        QCOMPARE(client.account->transactions().size(), 1);
+        QCOMPARE(client.account->transactions().first()->amount(), dec("-3.00"));
         QCOMPARE(client.savings->transactions().size(), 1);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("Some lines from your bank could not be imported.|"
+                                                        "Checking: 1 line of 2 was not imported (an amount")),
+                 qPrintable(told.first()));
         QVERIFY2(LogCapture::all().contains("Checking"), qPrintable(LogCapture::all()));
+
+        // The next pull is not held back by the line refused before.
+        client.server.setResponse("/plaid/pull_transactions", json(R"({
+            "plaid-1": {"transactions": [{"amount": "4.00", "date": "2023-01-19", "name": "Next"}]}})"));
+        BankSyncAPI::fetchFromBank();
+        QTRY_COMPARE(client.saves, 2);
+        QCOMPARE(client.account->transactions().size(), 2);
+        QCOMPARE(told.size(), 1);
+    }
+
+    void aPullAskedForWhileOneMergesFollowsIt() {
+        Client client;
+        client.server.setResponse("/plaid/pull_transactions", json(R"({
+            "plaid-1": {"transactions": [{"amount": "3.00", "date": "2023-01-18", "name": "Shop"}]}})"));
+        BankSyncAPI::fetchFromBank();
+        BankSyncAPI::fetchFromBank();
+        BankSyncAPI::fetchFromBank(); // one follow-up for any number asked for meanwhile
+        QTRY_COMPARE(client.saves, 2);
+        QTest::qWait(100);
+        QCOMPARE(client.saves, 2);
+        QCOMPARE(client.server.requests().size(), 2);
+        QCOMPARE(client.account->transactions().size(), 2); // each pull's line, each once
+        QVERIFY(!client.context->hasChanges());
     }
 
     void aFailedPullChangesNothing_data() {

@@ -39,6 +39,13 @@ void BankLink::install() {
                                AppController* app = AppController::shared();
                                if (app && app->window())
                                    app->window()->sourceList()->reloadData();
+                           },
+                           [](const QString& message, const QString& informativeText) {
+                               AppController* app = AppController::shared();
+                               AlertRequest alert;
+                               alert.messageText = message;
+                               alert.informativeText = informativeText;
+                               Alerts::run(alert, app ? app->window() : nullptr);
                            }});
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/data/SaveNotification.h"
+#include "platform/foundation/Error.h"
+
+#include <QtGlobal>
+
+#include <optional>
+
+class ObjectContext;
+
+// Saves the changes of background work on a context of its own in parts as the work goes, each part
+// one short write transaction, so that a save of the window never waits behind a commit for longer
+// than a frame. Between two parts a waiting save goes first. The size of a part follows the time its
+// commits take: what one part holds is committed within kCommitGoalMs on this machine.
+//
+// What the parts committed is in the store once committed: a failure or a stop after the first part
+// leaves those parts saved (each a whole set of units of work) and the rest not. Work that can be done
+// again without doubling (a bank import, which finds the lines already saved as duplicates) completes
+// by running it again. Its save notification gathers every part's, for the window's context to take in
+// once, when the work ends.
+class CommitInParts {
+public:
+    static constexpr qint64 kCommitGoalMs = 4;
+
+    explicit CommitInParts(ObjectContext& context);
+    ~CommitInParts();
+    CommitInParts(const CommitInParts&) = delete;
+    CommitInParts& operator=(const CommitInParts&) = delete;
+
+    // One unit of work is whole (a line merged): commits the part once it is big enough. False once a
+    // commit failed; nothing is committed after that.
+    bool unitDone();
+    // Commits what is left; false when that or an earlier commit failed.
+    bool finish();
+
+    int partsCommitted() const { return parts_; }
+    const std::optional<Error>& error() const { return error_; }
+    // Every committed part's changes, in one.
+    const SaveNotification& saved() const { return saved_; }
+    // The longest time one commit took.
+    qint64 longestCommitNs() const { return longestCommitNs_; }
+
+private:
+    bool commit();
+
+    ObjectContext& context_;
+    quint64 listener_ = 0;
+    SaveNotification saved_;
+    std::optional<Error> error_;
+    qint64 unitsPending_ = 0;
+    qint64 partSize_ = 64;
+    int parts_ = 0;
+    qint64 longestCommitNs_ = 0;
+};

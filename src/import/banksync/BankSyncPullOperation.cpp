@@ -1,0 +1,68 @@
+#include "import/banksync/BankSyncPullOperation.h"
+
+#include "import/BankMerge.h"
+#include "import/CommitInParts.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+
+#include <QDebug>
+#include <QThread>
+
+BankSyncPullOperation::BankSyncPullOperation(std::shared_ptr<PersistentStore> store, QJsonObject reply)
+    : store_(std::move(store)), reply_(std::move(reply)) {}
+
+BankSyncPullOperation::~BankSyncPullOperation() {
+    if (thread_) {
+        thread_->wait();
+        delete thread_;
+    }
+}
+
+void BankSyncPullOperation::start() {
+    if (thread_)
+        return;
+    thread_ = QThread::create([this] { merge(); });
+    thread_->setObjectName(QStringLiteral("BankSyncPullOperation"));
+    thread_->start();
+}
+
+void BankSyncPullOperation::merge() {
+    const auto report = [this](const BankSyncPullResult& result, const std::optional<SaveNotification>& saved,
+                               const QString& failure) {
+        QMetaObject::invokeMethod(
+            this, [this, result, saved, failure] { emit finished(result, saved, failure); },
+            Qt::QueuedConnection);
+    };
+    Error error;
+    std::unique_ptr<ObjectContext> context = store_->newContext(&error);
+    if (!context) {
+        qWarning().noquote() << QStringLiteral("WARNING: the bank-sync pull could not open the store: %1")
+                                    .arg(error.localizedDescription);
+        report({}, std::nullopt,
+               QStringLiteral("The bank lines could not be merged: the store could not be "
+                              "opened."));
+        return;
+    }
+    // The context ends with the merge: nothing it did can be undone here, so it keeps no undo actions.
+    context->undoManager().disableUndoRegistration();
+    BankSyncPullResult result;
+    QString failure;
+    std::optional<SaveNotification> saved;
+    {
+        CommitInParts parts(*context);
+        result = BankMerge::importPlaidTransactions(reply_, *context, {}, [&parts] { parts.unitDone(); });
+        if (!parts.finish()) {
+            // The error may quote bank values: its text goes to the debug log only.
+            qWarning().noquote() << "WARNING: the bank-sync lines could not be saved";
+            qDebug().noquote() << parts.error()->localizedDescription;
+            context->rollback();
+            failure = QStringLiteral("The lines from your bank could not be saved.");
+        }
+        // The merge saves each account's last lines itself, outside the parts' count.
+        const SaveNotification& all = parts.saved();
+        if (!all.inserted.isEmpty() || !all.updated.isEmpty() || !all.deleted.isEmpty())
+            saved = all;
+        longestCommitNs_ = parts.longestCommitNs();
+    }
+    report(result, saved, failure);
+}

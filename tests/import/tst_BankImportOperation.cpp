@@ -1,0 +1,150 @@
+// The background merge of a bank file saves in parts as it goes, and a merge that ends before its end
+// (Cancel, a part that cannot be saved) takes its saved parts back out: the store then holds what it held
+// before, the pending transaction it had matched included. Each case reads the store back on a context of
+// its own.
+
+#include "import/BankImportOperation.h"
+#include "import/MergeFixture.h"
+#include "platform/data/ChangeObserver.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+
+#include <QtTest>
+
+using test::day;
+using test::dec;
+
+namespace {
+
+// A store of one account with a start balance, one cleared transaction and one pending transaction that
+// the file's first line matches; the file's other lines are new.
+struct Importing : test::MergeFixture {
+    static constexpr int kLines = 3000;
+    Transaction* pendingOne = nullptr;
+
+    Importing() {
+        account->setStartBalance(dec("100"));
+        transaction(day(2022, 12, 1), "-5", QStringLiteral("Earlier"));
+        pendingOne = pending(day(2023, 1, 2), "-7.25", QStringLiteral("Mine"));
+        QVERIFY(save());
+    }
+    ActivityDictionary file() const {
+        QList<ActivityLine> lines{test::ofxLine(day(2023, 1, 2), "-7.25", QStringLiteral("BAKERY"))};
+        for (int i = 1; i < kLines; ++i)
+            lines.append(test::ofxLine(day(2023, 1, 3).daysLater_DL(i % 15), "-1.00",
+                                       QStringLiteral("SHOP %1").arg(i), QStringLiteral("fit-%1").arg(i)));
+        return test::ofxFile(lines, "5000");
+    }
+
+    // What the store holds, on a context that never saw the merge.
+    struct Saved {
+        qint64 transactions = 0;
+        Decimal startBalance;
+        QVariantList pendingFields;
+        bool operator==(const Saved&) const = default;
+    };
+    Saved saved() const {
+        std::unique_ptr<ObjectContext> reader = freshContext();
+        Saved state;
+        state.transactions = Transaction::countInContext(*reader);
+        auto* stored = static_cast<Account*>(reader->existingObject(account->objectID()));
+        state.startBalance = stored->startBalance();
+        auto* matched = static_cast<Transaction*>(reader->existingObject(pendingOne->objectID()));
+        for (const char* key : {"title", "isFlagged", "ofxAmount", "ofxTitle", "checkNumber"})
+            state.pendingFields.append(matched->valueForKey(QString::fromLatin1(key)));
+        return state;
+    }
+};
+
+// Fails the save whose turn it is (counted from 1), and lets every other through.
+struct FailingCapture : ChangeObserver {
+    int failAt = 0;
+    int calls = 0;
+    bool captureChanges(ObjectContext&, const QList<CapturedChange>&, Error* error) override {
+        if (++calls != failAt)
+            return true;
+        if (error)
+            *error = Error::make(QStringLiteral("test"), 1, QStringLiteral("the disk is full"));
+        return false;
+    }
+};
+
+} // namespace
+
+class tst_BankImportOperation : public QObject {
+    Q_OBJECT
+private slots:
+    void aMergeIsSavedInPartsAndTakenInWhole() {
+        Importing f;
+        int saves = 0;
+        const quint64 listener = f.store->addSaveListener([&](const SaveNotification&) { ++saves; });
+        BankImportOperation operation(f.store, f.account->objectID(), f.file());
+        std::optional<BankImportResult> finished;
+        connect(&operation, &BankImportOperation::finished, this,
+                [&](const BankImportResult& result) { finished = result; });
+        operation.import();
+        f.store->removeSaveListener(listener);
+        QTRY_VERIFY(finished);
+        const BankImportResult& result = *finished;
+        QCOMPARE(result.counts.matched, 1);
+        QCOMPARE(result.counts.added, Importing::kLines - 1);
+        QVERIFY2(saves > 1, qPrintable(QString::number(saves)));
+        // One notification for the main context holds every part's records.
+        QVERIFY(result.notification);
+        QCOMPARE(result.notification->inserted.size() >= Importing::kLines - 1, true);
+        QVERIFY(result.notification->updated.contains(f.pendingOne->objectID()));
+        f.context->mergeChangesFromSave(*result.notification);
+        QCOMPARE(f.transactionCount(), qint64(Importing::kLines + 1));
+        QCOMPARE(f.pendingOne->ofxTitle(), QStringLiteral("BAKERY"));
+        QCOMPARE(f.saved().transactions, qint64(Importing::kLines + 1));
+    }
+
+    void aMergeStoppedAfterItsFirstPartLeavesTheStoreAsItWas() {
+        Importing f;
+        const Importing::Saved before = f.saved();
+        BankImportOperation operation(f.store, f.account->objectID(), f.file());
+        // The person's Cancel arrives as soon as a part is in the store.
+        const quint64 listener = f.store->addSaveListener([&](const SaveNotification& saved) {
+            if (!saved.inserted.isEmpty())
+                operation.abort();
+        });
+        QStringList failed;
+        connect(&operation, &BankImportOperation::failed, this,
+                [&](const ImportException& exception) { failed.append(exception.name()); });
+        operation.import();
+        f.store->removeSaveListener(listener);
+        QTRY_COMPARE(failed, QStringList{QStringLiteral("Abort")});
+        QCOMPARE(f.saved(), before);
+    }
+
+    void aPartThatCannotBeSavedTakesTheEarlierPartsBack_data() {
+        QTest::addColumn<int>("failAt");
+        QTest::newRow("the first part") << 1;
+        QTest::newRow("a later part") << 3;
+    }
+    void aPartThatCannotBeSavedTakesTheEarlierPartsBack() {
+        QFETCH(int, failAt);
+        Importing f;
+        const Importing::Saved before = f.saved();
+        auto capture = std::make_shared<FailingCapture>();
+        capture->failAt = failAt;
+        f.store->setChangeObserver(capture);
+        BankImportOperation operation(f.store, f.account->objectID(), f.file());
+        QStringList notSaved;
+        bool partLeft = false;
+        connect(&operation, &BankImportOperation::saveFailed, this,
+                [&](const QString& message, const std::optional<SaveNotification>& partSaved) {
+                    notSaved.append(message);
+                    partLeft = partSaved.has_value();
+                });
+        QTest::ignoreMessage(QtWarningMsg, "WARNING: the imported bank lines could not be saved");
+        operation.import();
+        f.store->setChangeObserver(nullptr);
+        QTRY_COMPARE(notSaved, QStringList{QStringLiteral("An error occurred while saving imported data.")});
+        QVERIFY(!partLeft);
+        QCOMPARE(f.saved(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_BankImportOperation)
+#include "tst_BankImportOperation.moc"
