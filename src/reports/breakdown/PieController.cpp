@@ -7,6 +7,7 @@
 #include "shell/controls/TrendsDefines.h"
 
 #include <algorithm>
+#include <cstdio>
 
 QList<QColor> PieController::colors() {
     return {TrendsDefines::blue(),   TrendsDefines::yellow(), TrendsDefines::pink(),  TrendsDefines::teal(),
@@ -71,9 +72,13 @@ void PieController::showBreakdown(const BreakdownTable& side, bool isIncome, Obj
 }
 
 QString PieController::shareDetail(const Decimal& share) {
-    const qint64 percent =
-        (share * Decimal(100)).rounded(0, Decimal::RoundingMode::Plain).toInt64().value_or(0);
-    return QStringLiteral(" (%1% of total)").arg(percent);
+    // The share is shown as a single-precision figure formatted with "%.0f": an exact half goes to the
+    // even neighbour (12.5% shows 12%, 37.5% shows 38%), as printf rounds it.
+    // Qt's own asprintf rounds halves away from zero, so the C library formats the figure.
+    const float percent = share.toString().toFloat() * 100.0f;
+    char whole[64];
+    std::snprintf(whole, sizeof whole, "%.0f", double(percent));
+    return QStringLiteral(" (%1% of total)").arg(QLatin1String(whole));
 }
 
 void PieController::showBreadcrumbForGroup(const QString& groupName, const Decimal& share) {

@@ -45,7 +45,8 @@ public:
     // The header in two plain-text parts: the group's name (drawn semibold) and " (25% of total)".
     QString headerName() const { return headerName_; }
     QString headerDetail() const { return headerDetail_; }
-    // " (%.0f%% of total)" for a share, rounded to whole percent.
+    // " (%.0f%% of total)" for a share, rounded to whole percent as printf rounds a single-precision
+    // figure: an exact half goes to the even neighbour.
     static QString shareDetail(const Decimal& share);
 
 private:

@@ -32,6 +32,8 @@ private slots:
     void slicesGatherTheSmallestIntoOther();
     void incomeSideShowsTheLargestIncomeFirst();
     void groupDrillDownShowsTheGroupsShareUntilTheSideChanges();
+    void groupShareRoundsAsPrintfRoundsASinglePrecisionFigure_data();
+    void groupShareRoundsAsPrintfRoundsASinglePrecisionFigure();
     void paneOpensAndClosesPerCategory();
     void refreshKeepsTheScreenForItsOwnListOnly();
     void trailCutsBackToAClickedCrumb();
@@ -200,6 +202,31 @@ void tst_BreakdownController::groupDrillDownShowsTheGroupsShareUntilTheSideChang
     QVERIFY(!controller.pie().isHeaderVisible());
     QVERIFY(!controller.drilledGroup());
     QCOMPARE(names(controller.pie().entries()), QStringList({"Home <b>& Co 10"}));
+}
+
+void tst_BreakdownController::groupShareRoundsAsPrintfRoundsASinglePrecisionFigure_data() {
+    QTest::addColumn<QString>("share");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("quarter") << "0.25"
+                             << " (25% of total)";
+    QTest::newRow("half below an even whole goes down") << "0.125"
+                                                        << " (12% of total)";
+    QTest::newRow("half below an odd whole goes up") << "0.375"
+                                                     << " (38% of total)";
+    QTest::newRow("half of one percent") << "0.005"
+                                         << " (0% of total)";
+    QTest::newRow("one and a half percent") << "0.015"
+                                            << " (2% of total)";
+    QTest::newRow("nearly all") << "0.999"
+                                << " (100% of total)";
+    QTest::newRow("all") << "1"
+                         << " (100% of total)";
+}
+
+void tst_BreakdownController::groupShareRoundsAsPrintfRoundsASinglePrecisionFigure() {
+    QFETCH(QString, share);
+    QFETCH(QString, detail);
+    QCOMPARE(PieController::shareDetail(*Decimal::fromString(share)), detail);
 }
 
 void tst_BreakdownController::paneOpensAndClosesPerCategory() {
