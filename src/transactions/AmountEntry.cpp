@@ -25,6 +25,34 @@ AmountEntry::FocusEdit AmountEntry::onFocus(const QString& text, bool assumesSig
     return {text, 0, int(text.size())};
 }
 
+AmountEntry::FocusEdit AmountEntry::onSignTyped(const QString& text, int selectionStart, int selectionLength,
+                                                bool negative, const AmountFormatter& formatter) {
+    QString rest = text;
+    rest.remove(selectionStart, selectionLength);
+    int cursor = selectionStart;
+    // Every minus sign goes, wherever it stands; direction marks and blanks before the number stay.
+    for (int i = 0; i < rest.size();) {
+        if (formatter.beginsWithMinus(QString(rest.at(i))) || rest.at(i) == QLatin1Char('+')) {
+            rest.remove(i, 1);
+            if (i < cursor)
+                --cursor;
+        } else {
+            ++i;
+        }
+    }
+    if (negative) {
+        int front = 0;
+        while (front < rest.size() &&
+               (rest.at(front).isSpace() || rest.at(front).category() == QChar::Other_Format))
+            ++front;
+        const QString minus = formatter.minusSign();
+        rest.insert(front, minus);
+        if (cursor >= front)
+            cursor += int(minus.size());
+    }
+    return {rest, cursor, 0};
+}
+
 std::optional<Decimal> AmountEntry::interpretedAmount(const QString& text, bool noCents,
                                                       const AmountFormatter& formatter) {
     const AmountFormatter::Reading reading = formatter.read(text);

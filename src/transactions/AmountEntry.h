@@ -25,6 +25,13 @@ public:
     // - anything else: the whole text is selected.
     static FocusEdit onFocus(const QString& text, bool assumesSign, const AmountFormatter& formatter);
 
+    // What the field shows after a sign was typed with part of the text selected (selectionLength 0: at
+    // the cursor): the selection is replaced and the amount gets that sign, whatever else the text holds.
+    // A "+" takes away the minus sign (also the pre-typed one); a "-" leaves exactly one minus sign, in
+    // front. The cursor stands where the selection was.
+    static FocusEdit onSignTyped(const QString& text, int selectionStart, int selectionLength, bool negative,
+                                 const AmountFormatter& formatter);
+
     // The amount the text stands for, rounded half away from zero to cents (whole units with noCents);
     // zero for an empty entry or a lone minus sign. Nothing for text that is no amount.
     static std::optional<Decimal> interpretedAmount(const QString& text, bool noCents,

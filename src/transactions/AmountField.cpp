@@ -3,6 +3,7 @@
 #include "transactions/AmountEntry.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QValidator>
 
@@ -29,13 +30,7 @@ private:
 AmountField::AmountField(QWidget* parent) : QLineEdit(parent) {
     setValidator(new AmountValidator(this));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setShouldAssumeSign(true);
     connect(this, &QLineEdit::editingFinished, this, &AmountField::finishEditing);
-}
-
-void AmountField::setShouldAssumeSign(bool value) {
-    shouldAssumeSign_ = value;
-    formatter_.setAssumesNegative(value);
 }
 
 void AmountField::setNoCents(bool value) {
@@ -73,6 +68,30 @@ void AmountField::focusInEvent(QFocusEvent* event) {
             if (hasFocus() && !hasSelectedText())
                 apply();
         });
+}
+
+void AmountField::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    const bool plus = typed == QLatin1String("+");
+    if ((plus || typed == QLatin1String("-") || formatter_.beginsWithMinus(typed)) && !isReadOnly()) {
+        const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+        const int length = hasSelectedText() ? int(selectedText().size()) : 0;
+        const AmountEntry::FocusEdit edit =
+            AmountEntry::onSignTyped(text(), start, length, !plus, formatter_);
+        if (!validator() || [&] {
+                QString candidate = edit.text;
+                int at = edit.selectionStart;
+                return validator()->validate(candidate, at) != QValidator::Invalid;
+            }()) {
+            // As one edit, so that undo takes it back and textEdited is sent as for any typing.
+            selectAll();
+            insert(edit.text);
+            setCursorPosition(edit.selectionStart);
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void AmountField::finishEditing() {

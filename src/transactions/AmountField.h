@@ -15,8 +15,7 @@ public:
     explicit AmountField(QWidget* parent = nullptr);
 
     bool shouldAssumeSign() const { return shouldAssumeSign_; }
-    // Also shows zero as a negative zero while set.
-    void setShouldAssumeSign(bool value);
+    void setShouldAssumeSign(bool value) { shouldAssumeSign_ = value; }
     bool noCents() const { return noCents_; }
     void setNoCents(bool value);
     const AmountFormatter& formatter() const { return formatter_; }
@@ -33,6 +32,7 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void finishEditing();

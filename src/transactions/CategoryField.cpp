@@ -6,8 +6,10 @@
 #include "transactions/CategoryLookup.h"
 #include "transactions/TransactionListServices.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStringListModel>
@@ -50,10 +52,9 @@ CategoryField::CategoryField(ObjectContext& context, QWidget* parent)
         fieldWasEdited_ = true;
         updateCompletions(text);
     });
-    connect(edit_, &QLineEdit::returnPressed, this, [this] {
-        returnPressed_ = true;
-        evaluate();
-    });
+    edit_->installEventFilter(this);
+    // Ours runs before the completer's own filter on its popup (filters run newest first).
+    completer_->popup()->installEventFilter(this);
     connect(edit_, &QLineEdit::editingFinished, this, [this] { evaluate(); });
     connect(button_, &QToolButton::clicked, this, &CategoryField::showCategoriesMenu);
 }
@@ -72,14 +73,45 @@ void CategoryField::updateCompletions(const QString& typed) {
     completions_->setStringList(CategoryLookup::completions(typed, context_));
 }
 
+QString CategoryField::offeredCompletion() const {
+    const QAbstractItemView* popup = completer_->popup();
+    if (!popup->isVisible())
+        return {};
+    const QModelIndex current = popup->currentIndex();
+    if (current.isValid())
+        return current.data().toString();
+    if (completer_->completionCount() == 1 && completer_->setCurrentRow(0))
+        return completer_->currentCompletion();
+    return {};
+}
+
+bool CategoryField::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (watched == completer_->popup() && (isReturn || key == Qt::Key_Tab)) {
+        const QString completion = offeredCompletion();
+        completer_->popup()->hide();
+        if (!completion.isEmpty())
+            edit_->setText(completion);
+        if (!isReturn)
+            return false; // the completer hands Tab on to the field, which moves the focus
+        evaluate();
+        return true;
+    }
+    if (watched == edit_ && isReturn && fieldWasEdited_) {
+        evaluate();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CategoryField::evaluate() {
-    const bool byReturn = std::exchange(returnPressed_, false);
     if (!fieldWasEdited_ || evaluating_)
         return;
     evaluating_ = true;
     fieldWasEdited_ = false;
-    if (byReturn)
-        emit returnPressedInField();
     const QString typed = edit_->text().trimmed();
     if (typed.isEmpty()) {
         setCategoryValue(nullptr);

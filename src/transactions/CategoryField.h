@@ -11,9 +11,12 @@ class QToolButton;
 
 // Picks one category, or none: typed with completion of category names, chosen from a menu of every
 // category by group, or created after the user agrees. The shown text is the category's name with its
-// emoji. categoryChanged is sent whenever the user set the value; returnPressedInField when Return ended
-// the typing, before the same Return reaches the window around the field (which should not also take it as
-// its default action).
+// emoji. categoryChanged is sent whenever the user set the value.
+//
+// Return takes a completion: the one highlighted in the popup, or the only one offered ("Hom" with "Home"
+// alone completes to "Home"). The Return that ends typing in the field is the field's own: it never also
+// reaches the window around it as its default action, so one Return accepts and the next one saves. Tab
+// with the popup open takes the completion the same way and moves on.
 class CategoryField : public QWidget {
     Q_OBJECT
 public:
@@ -29,11 +32,15 @@ public:
 
 signals:
     void categoryChanged();
-    void returnPressedInField();
     void editCategoriesRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void evaluate();
+    // The completion Return or Tab takes while the popup is open, or nothing.
+    QString offeredCompletion() const;
     void updateCompletions(const QString& typed);
 
     ObjectContext& context_;
@@ -43,6 +50,5 @@ private:
     QStringListModel* completions_;
     CategoryDL* value_ = nullptr;
     bool fieldWasEdited_ = false;
-    bool returnPressed_ = false;
     bool evaluating_ = false;
 };

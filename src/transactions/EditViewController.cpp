@@ -4,7 +4,6 @@
 #include "model/CategoryDL.h"
 #include "model/Transaction.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserLocale.h"
 #include "platform/ui/DLDatePicker.h"
 #include "shell/controls/TrendsDefines.h"
 #include "transactions/AmountField.h"
@@ -21,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -128,8 +126,6 @@ void EditViewController::buildFields() {
 
     connect(singleCategoryField_, &CategoryField::categoryChanged, this,
             [this] { currentCategory_ = singleCategoryField_->categoryValue(); });
-    connect(singleCategoryField_, &CategoryField::returnPressedInField, this,
-            [this] { disableSaveOnEnter_ = true; });
     connect(splitButton_, &QPushButton::clicked, this, &EditViewController::split);
     connect(currencyField_->amountField(), &AmountField::amountChanged, this,
             &EditViewController::amountChanged);
@@ -153,7 +149,6 @@ void EditViewController::buildFields() {
 void EditViewController::setup(bool isAdd) {
     DL_ASSERT(transaction_ != nullptr, "the editor opens on a transaction");
     isAdd_ = isAdd;
-    disableSaveOnEnter_ = false;
     payeeCompleter_->reset();
     Transaction* t = transaction_;
 
@@ -172,7 +167,7 @@ void EditViewController::setup(bool isAdd) {
     layOutBankRows();
 
     showCurrency(t->account() ? t->account()->currencyCode() : QString());
-    showDatesInTheUsersFormat();
+    datePicker_->showInTheUsersFormat();
     datePicker_->setDateValue(t->date());
     checkNumberField_->setText(CheckNumberFormatter().stringForValue(t->checkNumber()));
     titleField_->setText(t->title());
@@ -255,17 +250,6 @@ void EditViewController::hideAdvanced() {
     disclosureButton_->setArrowType(Qt::RightArrow);
     advancedView_->hide();
     fitHeight();
-}
-
-// The day in the user's region's short form with the full year, as one types it there (3/10/2024,
-// 10.03.2024, 2024-03-10), rather than in the process's own locale.
-void EditViewController::showDatesInTheUsersFormat() {
-    const QLocale locale(UserLocale::currentIdentifier());
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    datePicker_->setLocale(locale);
-    datePicker_->setDisplayFormat(format);
 }
 
 void EditViewController::showCurrency(const QString& code) {
@@ -422,8 +406,11 @@ void EditViewController::writeFieldsToTransaction() {
 }
 
 void EditViewController::saveAndClose() {
-    if (std::exchange(disableSaveOnEnter_, false))
+    // A day typed but refused is never replaced by the one shown before.
+    if (!datePicker_->commitTypedText()) {
+        datePicker_->setFocus(Qt::OtherFocusReason);
         return;
+    }
     parentController_.closeEditPanelWriteChanges(true);
     TransactionListServices::shared().save();
     emit parentController_.focusRequested();

@@ -57,8 +57,6 @@ public:
     void addSplitRow();
     void removeSplitRow(SplitRowController* row);
     void updateSplitsView();
-    void setDisableSaveOnEnter(bool value) { disableSaveOnEnter_ = value; }
-    bool disableSaveOnEnter() const { return disableSaveOnEnter_; }
 
     // Return and Escape.
     void saveAndClose();
@@ -97,7 +95,6 @@ private:
     void payeeAccepted(const QString& payee);
     void accountChosen();
     void showCurrency(const QString& code);
-    void showDatesInTheUsersFormat();
     void layOutBankRows();
     void fitHeight();
 
@@ -106,7 +103,6 @@ private:
     Transaction* transaction_ = nullptr;
     bool isAdd_ = false;
     bool choosesAccount_ = false;
-    bool disableSaveOnEnter_ = false;
     bool isShowingSplits_ = false;
     CategoryDL* currentCategory_ = nullptr;
     QList<SplitRowController*> rows_;

@@ -22,8 +22,21 @@ bool PayeeCompleter::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
             userPressedDelete_ = true;
+        // Return on an offered completion takes it, and only that: the next Return is the window's.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && isOffering()) {
+            editingEnded();
+            field_->end(false);
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool PayeeCompleter::isOffering() const {
+    return !currentCompletion_.isEmpty() && field_->hasSelectedText() &&
+           field_->selectionEnd() == field_->text().size() &&
+           field_->text().size() > field_->selectionStart() &&
+           field_->text().compare(currentCompletion_, Qt::CaseInsensitive) == 0;
 }
 
 void PayeeCompleter::edited(const QString& typed) {

@@ -10,7 +10,8 @@ class QLineEdit;
 // case) is offered, the typed characters kept as typed and the completed part selected. Right after a
 // delete key nothing is offered, so that deleting the offered part sticks. When editing ends on the
 // completion (the text equals it ignoring case), the field takes the completion's exact spelling and
-// completionAccepted tells which payee it was.
+// completionAccepted tells which payee it was. Return while the completed part is offered accepts it
+// without ending anything else (the window around the field does not see that Return).
 class PayeeCompleter : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ protected:
 private:
     void edited(const QString& typed);
     void editingEnded();
+    // A completion is shown with its completed part selected.
+    bool isOffering() const;
 
     QLineEdit* field_;
     ObjectContext& context_;

@@ -34,8 +34,6 @@ SplitRowController::SplitRowController(EditViewController& editor, ObjectContext
     currencyField_->setCurrencyCode(currencyCode);
     connect(categoryField_, &CategoryField::categoryChanged, this,
             [this] { category_ = categoryField_->categoryValue(); });
-    connect(categoryField_, &CategoryField::returnPressedInField, this,
-            [this] { editor_.setDisableSaveOnEnter(true); });
     connect(currencyField_->amountField(), &AmountField::amountChanged, this,
             &SplitRowController::amountChanged);
     // The line may go away with the click: the editor is told after the click has been handled.

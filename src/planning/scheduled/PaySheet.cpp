@@ -90,8 +90,6 @@ PaySheet::PaySheet(ObjectContext& context, QWidget* parent) : QDialog(parent), c
     connect(confirmButton_, &QPushButton::clicked, this, &PaySheet::okay);
     connect(cancelButton_, &QPushButton::clicked, this, &PaySheet::cancel);
     connect(linkButton_, &QPushButton::clicked, this, &PaySheet::openLink);
-    connect(categoryField_, &CategoryField::returnPressedInField, this,
-            [this] { disableSaveOnEnter_ = true; });
     const QList<QWidget*> order{datePicker_, amountField_,  categoryField_->lineEdit(),
                                 notesField_, cancelButton_, confirmButton_};
     for (qsizetype index = 1; index < order.size(); ++index)
@@ -108,7 +106,6 @@ void PaySheet::showSheetOnWindow(QWidget* window, ScheduledItem* item) {
     // A deposit is never a transfer: transfers are stored as zero or less.
     DL_ASSERT(!(PayController::isDeposit(*item) && item->isTransfer()), "PayController");
     item_ = item->objectID();
-    disableSaveOnEnter_ = false;
     const QString verb = PayController::verb(*item);
     linkURL_ = PaymentLink::openableURL(item->paymentURL());
     const bool hasLink = !item->paymentURL().isNull() && linkURL_.isValid();
@@ -143,8 +140,9 @@ void PaySheet::openLink() {
 }
 
 void PaySheet::okay() {
-    if (disableSaveOnEnter_) {
-        disableSaveOnEnter_ = false;
+    // A day typed but refused is never replaced by the one shown before.
+    if (!datePicker_->commitTypedText()) {
+        datePicker_->setFocus(Qt::OtherFocusReason);
         return;
     }
     ScheduledItem* paid = item();

@@ -61,7 +61,6 @@ private:
     std::function<void()> save_;
     std::optional<ObjectID> item_;
     QUrl linkURL_;
-    bool disableSaveOnEnter_ = false;
 
     ModalTitleView* modalTitleView_;
     QPushButton* linkButton_;

@@ -190,16 +190,13 @@ ScheduledSheetController::ScheduledSheetController(ObjectContext& context, QWidg
     });
     connect(repeatRulesToggleButton_, &QPushButton::clicked, this,
             &ScheduledSheetController::toggleCustomRepeat);
-    connect(datePicker_, &QDateEdit::dateChanged, this, &ScheduledSheetController::datePickerChanged);
+    connect(datePicker_, &DLDatePicker::dateChanged, this, &ScheduledSheetController::datePickerChanged);
     connect(endsPopUp_, &QComboBox::currentIndexChanged, this, &ScheduledSheetController::endsPopUpChanged);
     connect(endsAfterField_, &QSpinBox::valueChanged, this,
             &ScheduledSheetController::syncEndsAfterFieldUIStates);
     connect(isTransferCheckbox_, &QCheckBox::clicked, this, &ScheduledSheetController::toggleTransfer);
     connect(reminderCheckbox_, &QCheckBox::clicked, this, &ScheduledSheetController::toggleReminder);
     connect(accountPopup_, &QComboBox::currentIndexChanged, this, &ScheduledSheetController::updateCurrency);
-    // Return that accepted a category is not also the sheet's confirmation.
-    connect(categoryField_, &CategoryField::returnPressedInField, this,
-            [this] { disableSaveOnEnter_ = true; });
 
     const QList<QWidget*> order{titleField_,
                                 datePicker_,
@@ -283,7 +280,6 @@ void ScheduledSheetController::showCreateSheetOnWindow(QWidget* window) {
     modalTitleView_->setTitle(QStringLiteral("New Scheduled Transaction"));
     confirmButton_->setText(QStringLiteral("Create"));
     scheduledItem_.reset();
-    disableSaveOnEnter_ = false;
     titleField_->setText(QStringLiteral("New Transaction"));
     noteField_->clear();
     editsPaymentURL_ = false;
@@ -322,7 +318,6 @@ void ScheduledSheetController::showSheetOnWindow(QWidget* window, ScheduledItem*
     modalTitleView_->setTitle(QStringLiteral("Edit Scheduled Transaction"));
     confirmButton_->setText(QStringLiteral("Save"));
     scheduledItem_ = item->objectID();
-    disableSaveOnEnter_ = false;
     titleField_->setText(item->title());
     noteField_->setText(item->notes());
     {
@@ -600,8 +595,9 @@ void ScheduledSheetController::toggleReminder() {
 // ---- Ending
 
 void ScheduledSheetController::okay() {
-    if (disableSaveOnEnter_) {
-        disableSaveOnEnter_ = false;
+    // A day typed but refused is never replaced by the one shown before.
+    if (!datePicker_->commitTypedText()) {
+        datePicker_->setFocus(Qt::OtherFocusReason);
         return;
     }
     done(1);

@@ -135,7 +135,6 @@ private:
     QPointer<ScheduledScreen> scheduledController_;
     std::function<void()> save_;
     std::optional<ObjectID> scheduledItem_;
-    bool disableSaveOnEnter_ = false;
     bool filling_ = false;
     bool editsPaymentURL_ = false;
 

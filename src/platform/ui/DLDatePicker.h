@@ -2,11 +2,23 @@
 
 #include "platform/foundation/Date.h"
 
-#include <QDateEdit>
+#include <QDate>
+#include <QWidget>
 
-// A date editor fixed to the Gregorian calendar in UTC with Monday as the first weekday: the value it
-// shows and returns is the calendar day itself (00:00 UTC), never its reading in the machine's time zone.
-class DLDatePicker : public QDateEdit {
+class QCalendarWidget;
+class QFrame;
+class QLineEdit;
+class QToolButton;
+
+// A date field: the day is typed whole, in the user's short date form or any form people type there (see
+// TypedDate), or picked from a calendar (Gregorian, weeks from Monday) under the field's button. The value
+// is the calendar day itself, never its reading in the machine's time zone. Up and Down step a day,
+// Page Up and Page Down a month.
+//
+// Typed text is read when the typing ends (Return, Tab, leaving the field). A text that is no day is
+// refused visibly: it stays in the field, marked, the value keeps the last good day and
+// hasAcceptableText() says so; the Return that ended it is kept from the window around the field.
+class DLDatePicker : public QWidget {
     Q_OBJECT
 public:
     explicit DLDatePicker(QWidget* parent = nullptr);
@@ -14,7 +26,53 @@ public:
     // The shown day; an instant within a day shows that UTC day.
     Date dateValue() const;
     void setDateValue(const Date& day);
+    QDate date() const { return date_; }
+    void setDate(const QDate& day);
+
+    // The form every date field shows its day in, for a locale.
+    static QString displayFormatFor(const QLocale& locale);
+    // Shows the day in the user's locale and its form (done at creation; again when the user's locale
+    // may have changed).
+    void showInTheUsersFormat();
+    void setDisplayFormat(const QString& format);
+    QString displayFormat() const { return displayFormat_; }
+
+    // The calendar button; shown unless turned off.
+    void setCalendarPopup(bool enabled);
+    QCalendarWidget* calendarWidget();
+    void showCalendar();
+
+    // A day standing for "no day": shown as specialText instead of a date.
+    void setMinimumDate(const QDate& day) { minimumDate_ = day; }
+    void setSpecialValueText(const QString& text);
+
+    QString text() const;
+    QLineEdit* lineEdit() const { return edit_; }
+    // No refused text stands in the field.
+    bool hasAcceptableText() const { return !refused_; }
+    // Reads what was typed; false (and the text marked) when it is no day.
+    bool commitTypedText();
+
+signals:
+    void dateChanged(const QDate& date);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void setupTimeZone();
+    void showDate();
+    void setRefused(bool refused);
+    void step(int days, int months);
+
+    QLineEdit* edit_;
+    QToolButton* button_;
+    QFrame* popup_ = nullptr;
+    QCalendarWidget* calendar_ = nullptr;
+    QDate date_;
+    QDate minimumDate_;
+    QString specialText_;
+    QString displayFormat_;
+    bool typed_ = false;
+    bool refused_ = false;
 };

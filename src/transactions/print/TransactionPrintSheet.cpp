@@ -86,9 +86,9 @@ TransactionPrintSheet::TransactionPrintSheet(TransactionsTableController& list, 
             [this] { selectRadioButton(Option::SelectedTransactions); });
     connect(accountSummary_, &QRadioButton::clicked, this,
             [this] { selectRadioButton(Option::AccountsSummary); });
-    connect(fromPicker_, &QDateEdit::dateChanged, this,
+    connect(fromPicker_, &DLDatePicker::dateChanged, this,
             [this] { controller_.setFromDate(fromPicker_->dateValue()); });
-    connect(toPicker_, &QDateEdit::dateChanged, this,
+    connect(toPicker_, &DLDatePicker::dateChanged, this,
             [this] { controller_.setToDate(toPicker_->dateValue()); });
     connect(buttons, &QDialogButtonBox::accepted, this, &TransactionPrintSheet::confirm);
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(0); });

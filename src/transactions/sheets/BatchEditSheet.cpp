@@ -68,7 +68,7 @@ BatchEditSheet::BatchEditSheet(TransactionsTableController& parentController, QW
             [this] { notesCheckBox_->setChecked(true); });
     connect(titleField_, &QLineEdit::textEdited, titleCheckBox_,
             [this] { titleCheckBox_->setChecked(true); });
-    connect(datePicker_, &QDateEdit::dateChanged, this, [this] {
+    connect(datePicker_, &DLDatePicker::dateChanged, this, [this] {
         if (!filling_)
             dateCheckBox_->setChecked(true);
     });

@@ -48,7 +48,6 @@ TransferSheet::TransferSheet(AppController& app, QWidget* parent)
     setTabOrder(titleField_, categoryField_->lineEdit());
 
     connect(toAccountPopUp_, &QComboBox::activated, this, [this] { toAccountChanged(); });
-    connect(categoryField_, &CategoryField::returnPressedInField, this, [this] { ignoreNextReturn(); });
     connect(this, &SheetFrame::confirmRequested, this, &TransferSheet::transfer);
 }
 

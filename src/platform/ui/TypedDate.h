@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+// Reads a date as people type it into a date field: in the order of the locale's short form (day, month,
+// year for en_GB, de_DE and fr_FR; month, day, year for en_US), with or without leading zeros, with a
+// two- or four-digit year, separated by the locale's own separator or by any of "/", ".", "-" and blanks;
+// also as six or eight digits in a row. A day the calendar does not have (31 February, month 13) is no
+// date: it is never moved to another day.
+class TypedDate {
+public:
+    // The day the text stands for, or nothing. referenceYear places two-digit years: the year within
+    // 80 years before and 19 years after it that ends in those digits. displayFormat is the form the field
+    // shows; a text in exactly that form (month names included) is read too.
+    static std::optional<QDate> read(const QString& text, const QLocale& locale, const QString& displayFormat,
+                                     int referenceYear);
+};
