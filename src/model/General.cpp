@@ -18,6 +18,19 @@ bool hasUnquotedMinus(const QString& pattern) {
     }
     return false;
 }
+
+QString withoutUnquotedMinus(const QString& pattern) {
+    QString result;
+    bool quoted = false;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (c == QLatin1Char('-') && !quoted)
+            continue;
+        result.append(c);
+    }
+    return result;
+}
 } // namespace
 
 CurrencyFormatter General::formatterForCurrency(const QString& currencyCode) {
@@ -47,9 +60,12 @@ CurrencyFormatter General::formatterForHomeCurrency() {
 
 CurrencyFormatter General::printFormatterForCurrency(const QString& currencyCode) {
     CurrencyFormatter formatter;
-    const QString negative = formatter.negativeFormat();
-    if (!negative.contains(QLatin1Char('(')))
+    QString negative = formatter.negativeFormat();
+    if (!negative.contains(QLatin1Char('('))) {
+        // The parentheses are the sign: a minus inside them as well would say it twice.
+        negative = withoutUnquotedMinus(negative);
         formatter.setNegativeFormat(QLatin1Char('(') + negative + QLatin1Char(')'));
+    }
     formatter.setCurrencyCode(currencyCode);
     return formatter;
 }

@@ -57,8 +57,8 @@ QFont PrintDocument::font(const QPainter& painter, qreal points, bool bold) {
 }
 
 bool PrintDocument::printWithPanel(QWidget* window) const {
+    // The paper is the printer's or the region's own (A4 in most of the world), as the panel shows it.
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::Letter));
     return PrintDialogs::run(printer, window) && print(printer);
 }
 

@@ -75,6 +75,17 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
         emit searchRequested(searchField_->text());
     });
 
+    // Escape in the field ends the search, as the field's clear button does.
+    auto* endSearch = new QAction(searchField_);
+    endSearch->setShortcut(Qt::Key_Escape);
+    endSearch->setShortcutContext(Qt::WidgetShortcut);
+    searchField_->addAction(endSearch);
+    connect(endSearch, &QAction::triggered, this, [this] {
+        searchPause_->stop();
+        searchField_->clear();
+        emit searchRequested(QString());
+    });
+
     searchTitleView_ = new SearchTitleView(this);
     searchTitleItem_ = widgetItem(kSearchTitle, searchTitleView_);
 }

@@ -139,8 +139,12 @@ void EditViewController::buildFields() {
             hideAdvanced();
     });
     connect(undoMatchButton_, &QPushButton::clicked, this, [this] {
+        if (!transaction_)
+            return;
+        parentController_.undoMatch(transaction_);
+        // The open editor shows the transaction as it now is: no longer matched.
         if (transaction_)
-            parentController_.undoMatch(transaction_);
+            layOutBankRows();
     });
 }
 
@@ -443,26 +447,49 @@ void EditViewController::keyPressEvent(QKeyEvent* event) {
 
 // ---- Layout ----
 
+// Tab follows the fields as they are drawn, left to right and row by row, and wraps within the panel.
 void EditViewController::setupKeyLoop() {
-    QList<QWidget*> chain{titleField_, currencyField_->amountField()};
+    keyLoop_ = {datePicker_->lineEdit(), checkNumberField_, titleField_, currencyField_->amountField()};
     if (isShowingSplits_) {
         for (SplitRowController* row : rows_) {
-            chain.append(row->categoryField()->lineEdit());
-            chain.append(row->currencyField()->amountField());
+            keyLoop_.append(row->categoryField()->lineEdit());
+            keyLoop_.append(row->currencyField()->amountField());
         }
     } else {
-        chain.append(singleCategoryField_->lineEdit());
+        keyLoop_.append(singleCategoryField_->lineEdit());
     }
-    chain.append({notesField_, datePicker_, checkNumberField_});
+    keyLoop_.append(notesField_);
     if (choosesAccount_)
-        chain.append(accountPopup_);
-    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i], chain[i + 1]);
+        keyLoop_.append(accountPopup_);
+    for (qsizetype i = 0; i + 1 < keyLoop_.size(); ++i)
+        QWidget::setTabOrder(keyLoop_[i], keyLoop_[i + 1]);
+}
+
+bool EditViewController::focusNextPrevChild(bool next) {
+    QWidget* focused = focusWidget();
+    const qsizetype at = keyLoop_.indexOf(focused);
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = keyLoop_.size();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget* candidate = keyLoop_[(at + (next ? step : count - step)) % count];
+        if (candidate && candidate->isVisibleTo(this) && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void EditViewController::fitHeight() {
-    if (QLayout* grid = layout())
+    // Inner layouts first (split lines just added or shown), so that the outer one measures what will be
+    // drawn now rather than what was laid out before.
+    for (QLayout* inner : findChildren<QLayout*>())
+        inner->invalidate();
+    if (QLayout* grid = layout()) {
+        grid->invalidate();
         grid->activate();
+    }
     const int height = sizeHint().height();
     if (height != this->height()) {
         resize(width(), height);

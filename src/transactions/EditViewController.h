@@ -85,6 +85,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -106,6 +107,7 @@ private:
     bool isShowingSplits_ = false;
     CategoryDL* currentCategory_ = nullptr;
     QList<SplitRowController*> rows_;
+    QList<QPointer<QWidget>> keyLoop_;
     PayeeCompleter* payeeCompleter_ = nullptr;
 
     DLDatePicker* datePicker_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Amount colours: deposits green, withdrawals red, zero grey.
@@ -142,6 +143,15 @@ void TransactionCellDelegate::paintFlag(QPainter* painter, const QStyleOptionVie
     painter->drawEllipse(dot);
 }
 
+TransactionCellDelegate::FittedText
+TransactionCellDelegate::titleBesideBadge(const QFont& font, const QString& title, int room) {
+    const int needed = int(std::ceil(QFontMetricsF(font).horizontalAdvance(title)));
+    if (needed <= room)
+        return {title, needed};
+    const QString elided = QFontMetrics(font).elidedText(title, Qt::ElideRight, room);
+    return {elided, std::min(room, int(std::ceil(QFontMetricsF(font).horizontalAdvance(elided))))};
+}
+
 void TransactionCellDelegate::paintDescription(QPainter* painter, const QStyleOptionViewItem& option,
                                                const QModelIndex& index) const {
     const bool selected = option.state & QStyle::State_Selected;
@@ -158,9 +168,10 @@ void TransactionCellDelegate::paintDescription(QPainter* painter, const QStyleOp
     const QFontMetrics badgeMetrics(badgeFont);
     const QString badgeText = checkNumber.isValid() ? QString::number(checkNumber.toLongLong()) : QString();
     const int badgeWidth = checkNumber.isValid() ? badgeMetrics.horizontalAdvance(badgeText) + 6 : 0;
-    const int titleWidth = checkNumber.isValid() ? std::min(metrics.horizontalAdvance(title),
-                                                            std::max(0, r.width() - 7 - badgeWidth))
-                                                 : r.width();
+    const FittedText shownTitle =
+        checkNumber.isValid() ? titleBesideBadge(font, title, std::max(0, r.width() - 7 - badgeWidth))
+                              : FittedText{metrics.elidedText(title, Qt::ElideRight, r.width()), r.width()};
+    const int titleWidth = shownTitle.width;
 
     QColor titleColor = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     QColor notesColor = secondaryText(option.palette);
@@ -173,7 +184,7 @@ void TransactionCellDelegate::paintDescription(QPainter* painter, const QStyleOp
     painter->setFont(font);
     painter->setPen(titleColor);
     painter->drawText(QRect(r.left(), r.top(), titleWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
-                      metrics.elidedText(title, Qt::ElideRight, titleWidth));
+                      shownTitle.text);
     if (!notes.isEmpty()) {
         painter->setPen(notesColor);
         painter->drawText(QRect(r.left(), r.top() + line + kLineSpacing, r.width(), line),

@@ -23,6 +23,13 @@ public:
     // The height of a row: the taller of its description and its categories, with room above and below.
     static int rowHeight(const QFont& font, bool hasNotes, int parts);
     static constexpr int kVerticalPadding = 10;
+    // The payee beside a check-number badge: the whole title when it fits in `room` (its width rounded up
+    // to whole pixels, so that nothing is cut from a title that fits), otherwise elided to the room.
+    struct FittedText {
+        QString text;
+        int width = 0;
+    };
+    static FittedText titleBesideBadge(const QFont& font, const QString& title, int room);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -26,11 +26,11 @@ private slots:
                                   << "USD"
                                   << "1234.5" << -1 << "$1,234.50"
                                   << "$1,234.50";
-        QTest::newRow("minus-sign locale: print puts the minus form in parentheses")
+        QTest::newRow("minus-sign locale: print puts the amount in parentheses, without its minus")
             << "en_US"
             << "USD"
             << "-1234.5" << -1 << "-$1,234.50"
-            << "(-$1,234.50)";
+            << "($1,234.50)";
         QTest::newRow("parenthesised locale: screen shows a minus sign") << "en_US@cf=account"
                                                                          << "USD"
                                                                          << "-5" << -1 << "-$5.00"
@@ -48,7 +48,7 @@ private slots:
         QTest::newRow("minus inside the pattern")
             << "nl_NL"
             << "EUR"
-            << "-5" << -1 << QString::fromUtf8("€\u00A0-5,00") << QString::fromUtf8("(€\u00A0-5,00)");
+            << "-5" << -1 << QString::fromUtf8("€\u00A0-5,00") << QString::fromUtf8("(€\u00A05,00)");
         QTest::newRow("zero") << "en_US"
                               << "USD"
                               << "0" << -1 << "$0.00"
@@ -68,7 +68,7 @@ private slots:
         QTest::newRow("whole units") << "en_US"
                                      << "USD"
                                      << "-1234.6" << 0 << "-$1,235"
-                                     << "(-$1,235)";
+                                     << "($1,235)";
         QTest::newRow("currency without fraction digits") << "en_US"
                                                           << "JPY"
                                                           << "1234.56" << -1 << "¥1,235"
@@ -81,7 +81,7 @@ private slots:
         QTest::newRow("German") << "de_DE"
                                 << "EUR"
                                 << "-1234.5" << -1 << QString::fromUtf8("-1.234,50\u00A0€")
-                                << QString::fromUtf8("(-1.234,50\u00A0€)");
+                                << QString::fromUtf8("(1.234,50\u00A0€)");
         QTest::newRow("Arabic-Indic digits")
             << "ar_EG"
             << "EGP"
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(General::printFormatterForCurrency("USD").format(), QStringLiteral("¤#,##0.00;(¤#,##0.00)"));
         seams_->setLocale(QStringLiteral("de_DE"));
         QCOMPARE(General::printFormatterForCurrency("EUR").negativeFormat(),
-                 QString::fromUtf8("(-#,##0.00\u00A0¤)"));
+                 QString::fromUtf8("(#,##0.00\u00A0¤)"));
     }
 
     void homeCurrencyComesFromTheProvider() {
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(General::formatterForHomeCurrency().stringFromNumber(test::dec("-2")),
                  QStringLiteral("-€2.00"));
         QCOMPARE(General::printFormatterForHomeCurrency().stringFromNumber(test::dec("-2")),
-                 QStringLiteral("(-€2.00)"));
+                 QStringLiteral("(€2.00)"));
         QCOMPARE(General::formatterForHomeCurrency().currencyCode(), QStringLiteral("EUR"));
     }
 

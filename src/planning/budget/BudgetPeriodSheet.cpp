@@ -60,11 +60,27 @@ void BudgetPeriodSheet::setFields(const BudgetPeriodFields& fields) {
     nameField_->setFocus(Qt::OtherFocusReason);
 }
 
+void BudgetPeriodSheet::showMonthsReadOnly() {
+    monthsField_->setReadOnly(true);
+    monthsField_->setFrame(false);
+    monthsField_->setFocusPolicy(Qt::NoFocus);
+    monthsField_->setBackgroundRole(QPalette::Window);
+    monthsField_->setAutoFillBackground(false);
+    QPalette colors = monthsField_->palette();
+    colors.setBrush(QPalette::Base, Qt::transparent);
+    monthsField_->setPalette(colors);
+}
+
 BudgetPeriodFields BudgetPeriodSheet::fields() const {
     return {nameField_->text(), startDateField_->dateValue(), monthsField_->text().trimmed().toLongLong()};
 }
 
 void BudgetPeriodSheet::confirm() {
+    // A day typed but refused is never replaced by the one shown before.
+    if (!startDateField_->commitTypedText()) {
+        startDateField_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (!fields().hasValidPeriod()) {
         Alerts::run({QStringLiteral("Invalid period"),
                      QStringLiteral("Period has to be at least one month."),

@@ -26,6 +26,8 @@ public:
     ModalTitleView* titleView() const { return titleView_; }
     QLineEdit* nameField() const { return nameField_; }
     QLineEdit* monthsField() const { return monthsField_; }
+    // The months shown as a value, not a field: no frame, no focus, the window's background.
+    void showMonthsReadOnly();
     DLDatePicker* startDateField() const { return startDateField_; }
     QPushButton* confirmButton() const { return confirmButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }

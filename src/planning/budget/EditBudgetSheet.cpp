@@ -15,7 +15,7 @@ EditBudgetSheet::EditBudgetSheet(ObjectContext& context, QWidget* parent)
     : BudgetPeriodSheet(QStringLiteral("Budget Settings"), QStringLiteral("Save"), parent),
       context_(context) {
     setObjectName(QStringLiteral("EditBudgetSheet"));
-    monthsField()->setReadOnly(true);
+    showMonthsReadOnly();
 }
 
 void EditBudgetSheet::showOnWindow(QWidget* window, Budget* budget, BudgetController* budgetController) {

@@ -11,7 +11,7 @@ NextBudgetSheet::NextBudgetSheet(ObjectContext& context, QWidget* parent)
     : BudgetPeriodSheet(QStringLiteral("Budget for Next Period"), QStringLiteral("Create"), parent),
       context_(context) {
     setObjectName(QStringLiteral("NextBudgetSheet"));
-    monthsField()->setReadOnly(true);
+    showMonthsReadOnly();
 }
 
 void NextBudgetSheet::showOnWindow(QWidget* window, Budget* currentBudget) {

@@ -137,7 +137,7 @@ void tst_TransactionPrint::accountListPrintsThroughTheMainWindow() {
     const QString page = pages.first();
     for (const char* text :
          {"Checking", "5 transactions", "Page 1 of 1", "Date", "Payee", "Category", "Amount",
-          "Landlord & Sons", "Employer", "Mar 13, 2024", "$2,500.00", "(-$900.00)"})
+          "Landlord & Sons", "Employer", "Mar 13, 2024", "$2,500.00", "($900.00)"})
         QVERIFY2(page.contains(QLatin1String(text)),
                  qPrintable(QLatin1String(text) + QStringLiteral(" in ") + page));
     // A split lists its categories and leaves out its uncategorised part; no emoji in print.
@@ -183,8 +183,8 @@ void tst_TransactionPrint::accountsSummaryPrintsEveryAccountAndTheTotal() {
     QCOMPARE(pages.size(), 1);
     const QString page = pages.first();
     // 500 + 2500 - 40 - 35.50 - 900 - 120 in dollars; -17 euros are -34 dollars (in parentheses).
-    for (const char* text : {"Accounts Summary", "Checking", "USD", "$1,904.50", "Savings", "EUR",
-                             "(-$34.00)", "Total:", "$1,870.50", "Page 1 of 1"})
+    for (const char* text : {"Accounts Summary", "Checking", "USD", "$1,904.50", "Savings", "EUR", "($34.00)",
+                             "Total:", "$1,870.50", "Page 1 of 1"})
         QVERIFY2(page.contains(QLatin1String(text)),
                  qPrintable(QLatin1String(text) + QStringLiteral(" in ") + page));
     const QStringList totalLine = page.split(QLatin1Char('\n')).filter(QStringLiteral("Total:"));
