@@ -37,7 +37,13 @@ EditViewController::EditViewController(TransactionsTableController& parentContro
     hide();
 }
 
-EditViewController::~EditViewController() = default;
+EditViewController::~EditViewController() {
+    // Fields losing the focus as the panel goes end their editing: nothing is left to tell.
+    currencyField_->amountField()->disconnect(this);
+    singleCategoryField_->disconnect(this);
+    for (SplitRowController* row : rows_)
+        row->currencyField()->amountField()->disconnect(row);
+}
 
 void EditViewController::buildFields() {
     datePicker_ = new DLDatePicker(this);
@@ -484,8 +490,12 @@ bool EditViewController::focusNextPrevChild(bool next) {
 void EditViewController::fitHeight() {
     // Inner layouts first (split lines just added or shown), so that the outer one measures what will be
     // drawn now rather than what was laid out before.
-    for (QLayout* inner : findChildren<QLayout*>())
+    for (QLayout* inner : findChildren<QLayout*>()) {
         inner->invalidate();
+        // The outer layout keeps the size a widget had; this makes it ask again.
+        if (QWidget* owner = inner->parentWidget())
+            owner->updateGeometry();
+    }
     if (QLayout* grid = layout()) {
         grid->invalidate();
         grid->activate();

@@ -44,6 +44,11 @@ SplitRowController::SplitRowController(EditViewController& editor, ObjectContext
     });
 }
 
+// An amount field losing the focus as the line goes ends its editing: nothing is left to tell.
+SplitRowController::~SplitRowController() {
+    currencyField_->amountField()->disconnect(this);
+}
+
 void SplitRowController::setAmount(const std::optional<Decimal>& amount) {
     currentAmount_ = amount;
     currencyField_->amountField()->setAmount(amount);

@@ -20,6 +20,7 @@ class SplitRowController : public QWidget {
 public:
     SplitRowController(EditViewController& editor, ObjectContext& context, CategoryDL* category,
                        const QString& currencyCode, QWidget* parent = nullptr);
+    ~SplitRowController() override;
 
     CategoryDL* category() const { return category_; }
     // The shown amount; zero when there is none.

@@ -1,0 +1,259 @@
+// Entering transactions in the account screen with the keyboard alone, on a real window system where the
+// completion popup opens: one Return takes a completion and the next one saves, Tab goes round the fields
+// as they are drawn, a day is typed whole, the amount's sign is typed, split lines are drawn at once.
+
+#include "WindowFixture.h"
+
+#include "platform/ui/DLDatePicker.h"
+#include "transactions/AmountField.h"
+#include "transactions/CategoryField.h"
+#include "transactions/CurrencyField.h"
+#include "transactions/SplitRowController.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace transactionstest;
+
+namespace {
+QWidget* focused() {
+    return QApplication::focusWidget();
+}
+// Keys go where the window system delivers them: to an open popup, else to the focused widget.
+QWidget* keyTarget() {
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::focusWidget();
+}
+void type(const QString& text) {
+    for (const QChar c : text)
+        QTest::keyClicks(keyTarget(), QString(c));
+}
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(keyTarget(), key, modifiers);
+}
+// The window and the popups over it as the screen shows them, light and dark.
+void screenshotOfScreen(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("TOVALINDER_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QPalette original = QApplication::palette();
+    const auto grab = [&](const QString& suffix) {
+        QTest::qWait(50);
+        const QRect area = window->frameGeometry();
+        window->screen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(QDir(folder).filePath(name + suffix));
+    };
+    grab(QStringLiteral("-light.png"));
+    QApplication::setPalette(appearance::darkPalette());
+    grab(QStringLiteral("-dark.png"));
+    QApplication::setPalette(original);
+}
+} // namespace
+
+class tst_KeyboardEntry_xcb : public QObject {
+    Q_OBJECT
+private slots:
+    void aWholeTransactionByKeyboard();
+    void returnTakesThePayeesCompletionAndTheNextSaves();
+    void tabFollowsTheFieldsAsDrawnAndWraps();
+    void typedAmounts_data();
+    void typedAmounts();
+    void splitLinesAreDrawnAtOnce();
+};
+
+void tst_KeyboardEntry_xcb::aWholeTransactionByKeyboard() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickToolbar(MainToolbar::kTransactionAdd);
+    QTRY_VERIFY(f.editor()->isVisible());
+    Transaction* added = f.list().editedTransaction();
+    QCOMPARE(focused(), f.editor()->titleField());
+    int returns = 0;
+
+    type(QStringLiteral("Hardware Store")); // no earlier payee: nothing offered
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), f.editor()->currencyField()->amountField());
+    type(QStringLiteral("25.80"));
+    press(Qt::Key_Tab);
+    QLineEdit* category = f.editor()->singleCategoryField()->lineEdit();
+    QCOMPARE(focused(), category);
+    type(QStringLiteral("Hom"));
+    QAbstractItemView* popup = category->completer()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->model()->rowCount(), 1);
+    screenshotOfScreen(f.window(), QStringLiteral("editor-category-completion"));
+    press(Qt::Key_Return), ++returns; // takes "Home", the only one offered
+    QTRY_VERIFY(!popup->isVisible());
+    QCOMPARE(category->text(), f.category(QStringLiteral("Home"))->nameWithEmoji());
+    QVERIFY(f.editor()->isVisible());
+    QVERIFY(f.profile.alerts.isEmpty()); // no offer to create "Hom"
+
+    // On round to the day, typed whole over the shown one.
+    press(Qt::Key_Tab); // notes
+    press(Qt::Key_Tab); // back to the first field drawn: the day
+    QCOMPARE(focused(), f.editor()->datePicker()->lineEdit());
+    QTRY_COMPARE(f.editor()->datePicker()->lineEdit()->selectedText(), QStringLiteral("3/15/2024"));
+    type(QStringLiteral("3/9/24"));
+    shelltest::screenshot(f.editor(), QStringLiteral("editor-typed-date"));
+    press(Qt::Key_Return), ++returns;
+
+    QVERIFY(!f.editor()->isVisible());
+    QCOMPARE(returns, 2);
+    QCOMPARE(added->title(), QStringLiteral("Hardware Store"));
+    QCOMPARE(added->amount(), test::dec("-25.80"));
+    QCOMPARE(added->theCategory(), f.category(QStringLiteral("Home")));
+    QCOMPARE(added->date(), Date::dateWithYear_DL(2024, 3, 9));
+    QVERIFY(!f.context().hasChanges());
+    QVERIFY(f.profile.alerts.isEmpty());
+}
+
+void tst_KeyboardEntry_xcb::returnTakesThePayeesCompletionAndTheNextSaves() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickToolbar(MainToolbar::kTransactionAdd);
+    QTRY_VERIFY(f.editor()->isVisible());
+    Transaction* added = f.list().editedTransaction();
+
+    type(QStringLiteral("gr"));
+    QCOMPARE(f.editor()->titleField()->selectedText(), QStringLiteral("ocer"));
+    press(Qt::Key_Return); // takes "Grocer" and its category, saves nothing
+    QVERIFY(f.editor()->isVisible());
+    QCOMPARE(f.editor()->titleField()->text(), QStringLiteral("Grocer"));
+    QVERIFY(!f.editor()->titleField()->hasSelectedText());
+    QCOMPARE(f.editor()->singleCategoryField()->lineEdit()->text(), QStringLiteral("Food 🛒"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("+40")); // a deposit: the plus replaces the pre-typed minus
+    press(Qt::Key_Return);
+    QVERIFY(!f.editor()->isVisible());
+    QCOMPARE(added->title(), QStringLiteral("Grocer"));
+    QCOMPARE(added->amount(), test::dec("40"));
+    QCOMPARE(added->theCategory(), f.category(QStringLiteral("Food")));
+}
+
+void tst_KeyboardEntry_xcb::tabFollowsTheFieldsAsDrawnAndWraps() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickToolbar(MainToolbar::kTransactionAdd);
+    QTRY_VERIFY(f.editor()->isVisible());
+    EditViewController* e = f.editor();
+    const QList<QWidget*> drawn{e->datePicker()->lineEdit(),
+                                e->checkNumberField(),
+                                e->titleField(),
+                                e->currencyField()->amountField(),
+                                e->singleCategoryField()->lineEdit(),
+                                e->notesField()};
+    // Drawn left to right, row by row.
+    for (qsizetype i = 1; i < drawn.size(); ++i) {
+        const QPoint before = drawn[i - 1]->mapTo(e, QPoint(0, 0));
+        const QPoint at = drawn[i]->mapTo(e, QPoint(0, 0));
+        QVERIFY2(at.y() > before.y() || (at.y() == before.y() && at.x() > before.x()),
+                 qPrintable(drawn[i]->metaObject()->className()));
+    }
+    e->datePicker()->setFocus(Qt::TabFocusReason);
+    for (int round = 0; round < 2; ++round)
+        for (QWidget* field : drawn) {
+            QCOMPARE(focused(), field);
+            press(Qt::Key_Tab);
+        }
+    QCOMPARE(focused(), drawn.first());
+    press(Qt::Key_Backtab);
+    QCOMPARE(focused(), drawn.last());
+    QVERIFY(e->isVisible());
+}
+
+void tst_KeyboardEntry_xcb::typedAmounts_data() {
+    QTest::addColumn<QString>("shown"); // before the field takes the focus; "" for empty
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected"); // the amount, and what the field shows after leaving it
+
+    QTest::newRow("digits after the pre-typed minus") << ""
+                                                      << "3000"
+                                                      << "-3,000.00";
+    QTest::newRow("plus replaces the pre-typed minus") << ""
+                                                       << "+3000"
+                                                       << "3,000.00";
+    QTest::newRow("a typed minus keeps one minus") << ""
+                                                   << "-3000"
+                                                   << "-3,000.00";
+    QTest::newRow("plus typed after the digits") << ""
+                                                 << "12.5+"
+                                                 << "12.50";
+    QTest::newRow("minus typed after the digits") << ""
+                                                  << "+12.5-"
+                                                  << "-12.50";
+    QTest::newRow("plus over an expense's digits") << "-20.00"
+                                                   << "+7"
+                                                   << "7.00";
+    QTest::newRow("digits over an expense keep its sign") << "-20.00"
+                                                          << "7"
+                                                          << "-7.00";
+    QTest::newRow("minus over a deposit") << "20.00"
+                                          << "-7"
+                                          << "-7.00";
+    QTest::newRow("zero shows no sign") << ""
+                                        << "0"
+                                        << "0.00";
+    QTest::newRow("minus zero shows no sign") << ""
+                                              << "-0.00"
+                                              << "0.00";
+    QTest::newRow("only the sign is no amount") << ""
+                                                << ""
+                                                << "";
+}
+
+void tst_KeyboardEntry_xcb::typedAmounts() {
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    test::SeamGuard seams;
+    seams.setLocale(QStringLiteral("en_US"));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new AmountField(&window);
+    auto* next = new QLineEdit(&window);
+    layout->addWidget(field);
+    layout->addWidget(next);
+    if (!shown.isEmpty())
+        field->setText(shown);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus(Qt::TabFocusReason);
+    type(typed);
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), next);
+    QCOMPARE(field->text(), expected);
+    const Decimal amount = expected.isEmpty() ? Decimal() : test::dec(QString(expected).remove(',').toUtf8());
+    QCOMPARE(field->interpretedAmount(), amount);
+}
+
+void tst_KeyboardEntry_xcb::splitLinesAreDrawnAtOnce() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.doubleClickRow(f.rowTitled(QStringLiteral("Plumber")));
+    QTRY_VERIFY(f.editor()->isVisible());
+    QPushButton* split = f.editor()->splitButton();
+    QTest::mouseClick(split, Qt::LeftButton);
+    QVERIFY(f.editor()->isShowingSplits());
+    // Right after the click, before anything else is laid out: every line as tall as its fields need.
+    for (SplitRowController* row : f.editor()->rowControllers()) {
+        const QRect inEditor(row->mapTo(f.editor(), QPoint(0, 0)), row->size());
+        QVERIFY2(row->height() >= row->sizeHint().height(), qPrintable(QString::number(row->height())));
+        QVERIFY(row->parentWidget()->rect().contains(row->geometry()));
+        QVERIFY(f.editor()->rect().contains(inEditor));
+        QLineEdit* category = row->categoryField()->lineEdit();
+        QVERIFY(category->height() >= category->sizeHint().height());
+    }
+    shelltest::screenshot(f.editor(), QStringLiteral("editor-splits"));
+}
+
+QTEST_MAIN(tst_KeyboardEntry_xcb)
+#include "tst_KeyboardEntry_xcb.moc"
