@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include "platform/ui/DLDatePicker.h"
+#include "support/KeyboardTyping.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
@@ -24,38 +25,13 @@ namespace {
 QWidget* focused() {
     return QApplication::focusWidget();
 }
-// Keys go where the window system delivers them: to an open popup, else to the focused widget.
-QWidget* keyTarget() {
-    if (QWidget* popup = QApplication::activePopupWidget())
-        return popup;
-    return QApplication::focusWidget();
-}
 void type(const QString& text) {
-    for (const QChar c : text)
-        QTest::keyClicks(keyTarget(), QString(c));
+    test::typeKeys(text);
 }
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::keyClick(keyTarget(), key, modifiers);
+    test::pressKey(key, modifiers);
 }
-// The window and the popups over it as the screen shows them, light and dark.
-void screenshotOfScreen(QWidget* window, const QString& name) {
-    const QString folder = qEnvironmentVariable("TOVALINDER_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    const QPalette original = QApplication::palette();
-    const auto grab = [&](const QString& suffix) {
-        QTest::qWait(50);
-        const QRect area = window->frameGeometry();
-        window->screen()
-            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-            .save(QDir(folder).filePath(name + suffix));
-    };
-    grab(QStringLiteral("-light.png"));
-    QApplication::setPalette(appearance::darkPalette());
-    grab(QStringLiteral("-dark.png"));
-    QApplication::setPalette(original);
-}
+using test::screenshotOfScreen;
 } // namespace
 
 class tst_KeyboardEntry_xcb : public QObject {

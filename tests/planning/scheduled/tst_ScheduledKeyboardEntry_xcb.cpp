@@ -1,0 +1,140 @@
+// The scheduled-item editor and the pay sheet filled in with the keyboard alone on a real display, where
+// the category completion popup opens: a day typed whole, one Return takes the completion, the next Return
+// (or a click) confirms.
+
+#include "ScheduledFixture.h"
+
+#include "planning/scheduled/PaySheet.h"
+#include "planning/scheduled/ScheduledSheetController.h"
+#include "platform/ui/DLDatePicker.h"
+#include "support/KeyboardTyping.h"
+#include "transactions/AmountField.h"
+#include "transactions/CategoryField.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace scheduledtest;
+using test::pressKey;
+using test::typeKeys;
+
+class tst_ScheduledKeyboardEntry_xcb : public QObject {
+    Q_OBJECT
+private slots:
+    void aNewItemByKeyboard();
+    void aPaymentByKeyboard_data();
+    void aPaymentByKeyboard();
+};
+
+namespace {
+QWidget* focused() {
+    return QApplication::focusWidget();
+}
+// Tabs on until the field has the focus; false when it never comes round.
+bool tabTo(QWidget* field) {
+    for (int step = 0; step < 20 && focused() != field; ++step)
+        pressKey(Qt::Key_Tab);
+    return focused() == field;
+}
+// Types a prefix with a single completion into the category field and takes it with one Return.
+void takeTheCompletion(CategoryField* field, const QString& prefix, QWidget* screenshotOf = nullptr,
+                       const QString& name = QString()) {
+    typeKeys(prefix);
+    QAbstractItemView* popup = field->lineEdit()->completer()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->model()->rowCount(), 1);
+    if (screenshotOf)
+        test::screenshotOfScreen(screenshotOf, name);
+    pressKey(Qt::Key_Return);
+    QTRY_VERIFY(!popup->isVisible());
+}
+} // namespace
+
+void tst_ScheduledKeyboardEntry_xcb::aNewItemByKeyboard() {
+    ScheduledFixture f;
+    CategoryDL* home = f.category(QStringLiteral("Home"));
+    f.save();
+    f.showScheduled();
+    f.clickToolbar(MainToolbar::kScheduledAdd);
+    ScheduledSheetController* sheet = f.screen()->existingSheetController();
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->isVisible());
+    QTRY_VERIFY(sheet->isActiveWindow());
+    QTRY_VERIFY(sheet->isAncestorOf(focused()));
+    QVERIFY(tabTo(sheet->titleField())); // the sheet opens on its Create button
+    QCOMPARE(sheet->titleField()->selectedText(), sheet->titleField()->text());
+    typeKeys(QStringLiteral("Rent"));
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(focused(), sheet->datePicker()->lineEdit());
+    QTRY_VERIFY(sheet->datePicker()->lineEdit()->hasSelectedText());
+    typeKeys(QStringLiteral("4/1/24"));
+    QVERIFY(tabTo(sheet->amountField()));
+    QCOMPARE(sheet->datePicker()->dateValue(), Date::dateWithYear_DL(2024, 4, 1));
+    typeKeys(QStringLiteral("1200"));
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(focused(), sheet->categoryField()->lineEdit());
+    takeTheCompletion(sheet->categoryField(), QStringLiteral("Hom"), sheet,
+                      QStringLiteral("scheduled-editor-category-completion"));
+    QVERIFY(sheet->isVisible()); // the Return took the completion only
+    QCOMPARE(sheet->categoryField()->categoryValue(), home);
+    QCOMPARE(ScheduledItem::countInContext(f.context()), 0);
+    pressKey(Qt::Key_Return);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    ScheduledItem* item = f.itemTitled(QStringLiteral("Rent"));
+    QVERIFY(item);
+    QCOMPARE(item->nextDueDate(), Date::dateWithYear_DL(2024, 4, 1));
+    QCOMPARE(item->amount(), test::dec("-1200"));
+    QCOMPARE(item->category(), home);
+    QVERIFY(f.profile.alerts.isEmpty());
+}
+
+void tst_ScheduledKeyboardEntry_xcb::aPaymentByKeyboard_data() {
+    QTest::addColumn<bool>("confirmByClick");
+    QTest::newRow("the next Return pays") << false;
+    QTest::newRow("a click on Pay pays") << true;
+}
+
+void tst_ScheduledKeyboardEntry_xcb::aPaymentByKeyboard() {
+    QFETCH(bool, confirmByClick);
+    ScheduledFixture f;
+    CategoryDL* home = f.category(QStringLiteral("Home"));
+    f.item(QStringLiteral("Rent"), "-120", today(), f.checking, QStringLiteral("Month"));
+    f.save();
+    f.showScheduled();
+    f.clickActionButton(f.rowTitled(QStringLiteral("Rent")));
+    PaySheet* sheet = f.screen()->payController();
+    QTRY_VERIFY(sheet->isVisible());
+    QTRY_COMPARE(focused(), sheet->amountField());
+
+    pressKey(Qt::Key_Backtab);
+    QCOMPARE(focused(), sheet->datePicker()->lineEdit());
+    QTRY_VERIFY(sheet->datePicker()->lineEdit()->hasSelectedText());
+    typeKeys(QStringLiteral("03/14/2024"));
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(focused(), sheet->amountField());
+    typeKeys(QStringLiteral("75")); // over the digits: the expense's sign stays
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(focused(), sheet->categoryField()->lineEdit());
+    takeTheCompletion(sheet->categoryField(), QStringLiteral("Hom"));
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(f.transactionsIn(f.checking, QStringLiteral("Rent")).size(), 0);
+    if (confirmByClick)
+        QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    else
+        pressKey(Qt::Key_Return);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    const QList<Transaction*> paid = f.transactionsIn(f.checking, QStringLiteral("Rent"));
+    QCOMPARE(paid.size(), 1);
+    QCOMPARE(paid.first()->date(), Date::dateWithYear_DL(2024, 3, 14));
+    QCOMPARE(paid.first()->amount(), test::dec("-75"));
+    QCOMPARE(paid.first()->splitToSingle(), home);
+    QVERIFY(f.profile.alerts.isEmpty());
+}
+
+QTEST_MAIN(tst_ScheduledKeyboardEntry_xcb)
+#include "tst_ScheduledKeyboardEntry_xcb.moc"
