@@ -701,11 +701,13 @@ QList<Transaction*> Transaction::allWithDateRange(const std::pair<Date, Date>& r
 // ---- Payee completion and suggestions ----
 
 QStringList Transaction::payeesMatchingOSX(const QString& text, ObjectContext& context) {
+    // Asked at every key typed: the distinct titles alone are read, no record is made.
     QStringList titles;
-    for (const Transaction* transaction :
-         findByPredicate(Predicate::beginsWith(QStringLiteral("title"), text, true), context)) {
-        const QString title = transaction->title();
-        if (PayeeMatching::beginsWithIgnoringCase(title, text))
+    for (const QVariant& value :
+         context.distinctValues(entityName(), QStringLiteral("title"),
+                                Predicate::beginsWith(QStringLiteral("title"), text, true))) {
+        const QString title = value.toString();
+        if (value.isValid() && PayeeMatching::beginsWithIgnoringCase(title, text))
             titles.append(title);
     }
     return PayeeMatching::distinctByLength(titles);

@@ -416,11 +416,8 @@ void EditViewController::writeFieldsToTransaction() {
 }
 
 void EditViewController::saveAndClose() {
-    // A day typed but refused is never replaced by the one shown before.
-    if (!datePicker_->commitTypedText()) {
-        datePicker_->setFocus(Qt::OtherFocusReason);
+    if (!DLDatePicker::commitTypedDaysIn(this))
         return;
-    }
     parentController_.closeEditPanelWriteChanges(true);
     TransactionListServices::shared().save();
     emit parentController_.focusRequested();

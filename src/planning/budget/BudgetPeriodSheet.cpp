@@ -76,11 +76,8 @@ BudgetPeriodFields BudgetPeriodSheet::fields() const {
 }
 
 void BudgetPeriodSheet::confirm() {
-    // A day typed but refused is never replaced by the one shown before.
-    if (!startDateField_->commitTypedText()) {
-        startDateField_->setFocus(Qt::OtherFocusReason);
+    if (!DLDatePicker::commitTypedDaysIn(this))
         return;
-    }
     if (!fields().hasValidPeriod()) {
         Alerts::run({QStringLiteral("Invalid period"),
                      QStringLiteral("Period has to be at least one month."),

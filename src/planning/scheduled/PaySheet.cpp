@@ -140,11 +140,8 @@ void PaySheet::openLink() {
 }
 
 void PaySheet::okay() {
-    // A day typed but refused is never replaced by the one shown before.
-    if (!datePicker_->commitTypedText()) {
-        datePicker_->setFocus(Qt::OtherFocusReason);
+    if (!DLDatePicker::commitTypedDaysIn(this))
         return;
-    }
     ScheduledItem* paid = item();
     if (paid == nullptr || paid->isDeleted()) {
         done(0);

@@ -595,11 +595,8 @@ void ScheduledSheetController::toggleReminder() {
 // ---- Ending
 
 void ScheduledSheetController::okay() {
-    // A day typed but refused is never replaced by the one shown before.
-    if (!datePicker_->commitTypedText()) {
-        datePicker_->setFocus(Qt::OtherFocusReason);
+    if (!DLDatePicker::commitTypedDaysIn(this))
         return;
-    }
     done(1);
 }
 

@@ -126,6 +126,17 @@ bool DLDatePicker::commitTypedText() {
     return true;
 }
 
+bool DLDatePicker::commitTypedDaysIn(QWidget* container) {
+    for (DLDatePicker* picker : container->findChildren<DLDatePicker*>()) {
+        if (!picker->isEnabled() || !picker->isVisibleTo(container) || picker->commitTypedText())
+            continue;
+        picker->setFocus(Qt::OtherFocusReason);
+        picker->edit_->selectAll();
+        return false;
+    }
+    return true;
+}
+
 void DLDatePicker::step(int days, int months) {
     if (!commitTypedText())
         return;

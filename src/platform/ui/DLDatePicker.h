@@ -52,6 +52,9 @@ public:
     bool hasAcceptableText() const { return !refused_; }
     // Reads what was typed; false (and the text marked) when it is no day.
     bool commitTypedText();
+    // The same for every date field shown in a sheet or panel, before it confirms: false when one holds a
+    // refused day, which then has the focus (the day shown before is never taken in its place).
+    static bool commitTypedDaysIn(QWidget* container);
 
 signals:
     void dateChanged(const QDate& date);

@@ -137,6 +137,8 @@ void TransactionPrintSheet::updateControls() {
 }
 
 void TransactionPrintSheet::confirm() {
+    if (!DLDatePicker::commitTypedDaysIn(this))
+        return;
     const std::optional<PrintDocument> document = controller_.confirm(context_);
     if (!document)
         return; // an empty range: the person chooses again

@@ -1,5 +1,6 @@
 #include "transactions/sheets/SheetFrame.h"
 
+#include "platform/ui/DLDatePicker.h"
 #include "shell/controls/ModalTitleView.h"
 
 #include <QHBoxLayout>
@@ -31,7 +32,10 @@ SheetFrame::SheetFrame(const QString& title, const QString& confirmTitle, QWidge
     confirmButton_->setAutoDefault(false);
     confirmButton_->setDefault(true);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { done(0); });
-    connect(confirmButton_, &QPushButton::clicked, this, &SheetFrame::confirmRequested);
+    connect(confirmButton_, &QPushButton::clicked, this, [this] {
+        if (DLDatePicker::commitTypedDaysIn(this))
+            emit confirmRequested();
+    });
 }
 
 void SheetFrame::setReturnConfirms(bool on) {
