@@ -2,7 +2,11 @@
 // transactions in the store, the field empty, one letter typed; measured from the key press to the
 // completed text shown in the field. Goal: within one frame (16 ms). The floor is the plainest way to the
 // same answer: one pass over the 5,000 payee texts in memory, keeping those that begin with the letter
-// ignoring case, the shortest first.
+// ignoring case, the shortest first. The query alone is measured as well.
+//
+// Figures on the shared build machine (load 12-15), before and after the completion read the distinct titles
+// and matched them in memory instead of folding every transaction's title in the query:
+//   a letter typed    before 11.6-19.7 ms (query alone 12-14 ms)   after 2.6 ms (floor 0.04 ms)
 
 #include "bench/support/RatioPrinter.h"
 #include "model/Account.h"
@@ -120,6 +124,16 @@ void BM_PayeeCompletion_Floor(benchmark::State& state) {
     }
 }
 
+void BM_PayeeCompletion_Query(benchmark::State& state) {
+    Fixture& f = fixture();
+    int at = 0;
+    for (auto _ : state) {
+        const QString typed(QLatin1Char(kLetters[at++ % 20]));
+        benchmark::DoNotOptimize(Transaction::payeesMatchingOSX(typed, *f.context));
+    }
+}
+
+BENCHMARK(BM_PayeeCompletion_Query)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PayeeCompletion_Keystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PayeeCompletion_Floor)->Unit(benchmark::kMillisecond);
 } // namespace
@@ -130,5 +144,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     return bench::runBenchmarks(argc, argv, "Payee completion with 5,000 payees",
                                 {{"a letter typed in the payee field", "BM_PayeeCompletion_Keystroke",
+                                  "BM_PayeeCompletion_Floor", 0, 0.016},
+                                 {"the payees beginning with a letter", "BM_PayeeCompletion_Query",
                                   "BM_PayeeCompletion_Floor", 0, 0.016}});
 }

@@ -701,14 +701,16 @@ QList<Transaction*> Transaction::allWithDateRange(const std::pair<Date, Date>& r
 // ---- Payee completion and suggestions ----
 
 QStringList Transaction::payeesMatchingOSX(const QString& text, ObjectContext& context) {
-    // Asked at every key typed: the distinct titles alone are read, no record is made.
+    // Asked at every key typed: the distinct titles alone are read (from the title index, far fewer than
+    // the transactions), and matched here rather than folding every transaction's title in the query.
     QStringList titles;
-    for (const QVariant& value :
-         context.distinctValues(entityName(), QStringLiteral("title"),
-                                Predicate::beginsWith(QStringLiteral("title"), text, true))) {
-        const QString title = value.toString();
-        if (value.isValid() && PayeeMatching::beginsWithIgnoringCase(title, text))
-            titles.append(title);
+    const QString folded = text.toCaseFolded();
+    for (const QVariant& value : context.distinctValues(entityName(), QStringLiteral("title"))) {
+        if (!value.isValid())
+            continue;
+        QString title = value.toString();
+        if (title.toCaseFolded().startsWith(folded))
+            titles.append(std::move(title));
     }
     return PayeeMatching::distinctByLength(titles);
 }
