@@ -84,9 +84,13 @@ struct Fixture {
     }
 };
 
+// Made on first use, ended before the application is: its field is a widget.
+std::unique_ptr<Fixture> theFixture;
+
 Fixture& fixture() {
-    static Fixture instance;
-    return instance;
+    if (!theFixture)
+        theFixture = std::make_unique<Fixture>();
+    return *theFixture;
 }
 
 const char kLetters[] = "kdmslbtvaghpcwfrnjoz";
@@ -142,9 +146,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    return bench::runBenchmarks(argc, argv, "Payee completion with 5,000 payees",
-                                {{"a letter typed in the payee field", "BM_PayeeCompletion_Keystroke",
-                                  "BM_PayeeCompletion_Floor", 0, 0.016},
-                                 {"the payees beginning with a letter", "BM_PayeeCompletion_Query",
-                                  "BM_PayeeCompletion_Floor", 0, 0.016}});
+    const int status =
+        bench::runBenchmarks(argc, argv, "Payee completion with 5,000 payees",
+                             {{"a letter typed in the payee field", "BM_PayeeCompletion_Keystroke",
+                               "BM_PayeeCompletion_Floor", 0, 0.016},
+                              {"the payees beginning with a letter", "BM_PayeeCompletion_Query",
+                               "BM_PayeeCompletion_Floor", 0, 0.016}});
+    theFixture.reset();
+    return status;
 }
