@@ -507,7 +507,13 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     QTRY_VERIFY(nextSheet && nextSheet->isVisible());
     QCOMPARE(nextSheet->nameField()->text(), QStringLiteral("February, 2024"));
     QCOMPARE(nextSheet->startDateField()->dateValue(), day(2024, 2, 1));
+    // The months read as a value, not a field to type in; the start day has its calendar.
     QVERIFY(nextSheet->monthsField()->isReadOnly());
+    QVERIFY(!nextSheet->monthsField()->hasFrame());
+    QCOMPARE(nextSheet->monthsField()->focusPolicy(), Qt::NoFocus);
+    QAbstractButton* calendarButton = nextSheet->startDateField()->findChild<QAbstractButton*>();
+    QVERIFY(calendarButton && calendarButton->isVisible());
+    screenshot(nextSheet, QStringLiteral("budget-next-sheet"));
     QTest::mouseClick(nextSheet->confirmButton(), Qt::LeftButton);
     QTRY_VERIFY(!nextSheet->isVisible());
     Budget* february = s.screen()->controller().budget();
