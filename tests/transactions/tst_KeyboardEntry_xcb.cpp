@@ -43,6 +43,7 @@ private slots:
     void typedAmounts_data();
     void typedAmounts();
     void splitLinesAreDrawnAtOnce();
+    void escapeEndsTheSearch();
 };
 
 void tst_KeyboardEntry_xcb::aWholeTransactionByKeyboard() {
@@ -229,6 +230,20 @@ void tst_KeyboardEntry_xcb::splitLinesAreDrawnAtOnce() {
         QVERIFY(category->height() >= category->sizeHint().height());
     }
     shelltest::screenshot(f.editor(), QStringLiteral("editor-splits"));
+}
+
+void tst_KeyboardEntry_xcb::escapeEndsTheSearch() {
+    WindowFixture f;
+    QLineEdit* search = f.window()->toolbar()->searchField();
+    QTest::mouseClick(search, Qt::LeftButton);
+    QCOMPARE(focused(), search);
+    type(QStringLiteral("groc"));
+    press(Qt::Key_Return);
+    QVERIFY(f.screen().isShowingSearchView());
+    press(Qt::Key_Escape);
+    QVERIFY(!f.screen().isShowingSearchView());
+    QVERIFY(search->text().isEmpty());
+    QCOMPARE(f.list().model()->rowCount(), 7);
 }
 
 QTEST_MAIN(tst_KeyboardEntry_xcb)
