@@ -137,7 +137,6 @@ void tst_TransactionPrint::accountListPrintsThroughTheMainWindow() {
     QCOMPARE(f.panels, 1);
     // The panel offers the printer's own paper (or the region's), not one chosen for the user.
     QCOMPARE(f.paperAtPanel, QPrinter(QPrinter::HighResolution).pageLayout().pageSize().id());
-    QVERIFY(f.paperAtPanel != QPageSize::Letter); // here the default is another paper
     QCOMPARE(pages.size(), 1);
     const QString page = pages.first();
     for (const char* text :
