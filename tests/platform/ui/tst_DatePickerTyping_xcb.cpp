@@ -1,6 +1,7 @@
 // Dates typed whole into a date field, key by key, as a person types them in each region's own form.
 
 #include "platform/ui/DLDatePicker.h"
+#include "support/KeyboardTyping.h"
 #include "support/SeamGuard.h"
 
 #include <QCalendarWidget>
@@ -123,6 +124,8 @@ private slots:
             QVERIFY(!picker->lineEdit()->toolTip().isEmpty());
             QCOMPARE(accepted.size(), 0);
             QVERIFY(window.isVisible());
+            if (QByteArray(QTest::currentDataTag()) == "en_GB 31 February")
+                test::screenshotOfScreen(&window, QStringLiteral("date-field-refused"));
             // Leaving the field keeps the refusal; typing a good day clears it.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -139,11 +142,14 @@ private slots:
 
     void arrowsStepAndCalendarPicks() {
         seams_->setLocale(QStringLiteral("en_US"));
-        DLDatePicker picker;
+        QWidget window; // room below the field for the calendar, for the screenshot
+        window.resize(360, 320);
+        DLDatePicker picker(&window);
+        picker.move(10, 10);
         picker.setDate(QDate(2024, 1, 31));
-        picker.show();
-        picker.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         picker.setFocus();
         QTest::keyClick(picker.lineEdit(), Qt::Key_Up);
         QCOMPARE(picker.date(), QDate(2024, 2, 1));
@@ -160,6 +166,7 @@ private slots:
         QTRY_VERIFY(calendar->isVisible());
         QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
         QCOMPARE(calendar->selectedDate(), QDate(2023, 12, 31));
+        test::screenshotOfScreen(&window, QStringLiteral("date-field-calendar"));
         calendar->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
