@@ -44,6 +44,7 @@ private slots:
     void typedAmounts();
     void splitLinesAreDrawnAtOnce();
     void escapeEndsTheSearch();
+    void tabTakesTheOnlyCompletionAndMovesOn();
 };
 
 void tst_KeyboardEntry_xcb::aWholeTransactionByKeyboard() {
@@ -244,6 +245,22 @@ void tst_KeyboardEntry_xcb::escapeEndsTheSearch() {
     QVERIFY(!f.screen().isShowingSearchView());
     QVERIFY(search->text().isEmpty());
     QCOMPARE(f.list().model()->rowCount(), 7);
+}
+
+void tst_KeyboardEntry_xcb::tabTakesTheOnlyCompletionAndMovesOn() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickToolbar(MainToolbar::kTransactionAdd);
+    QTRY_VERIFY(f.editor()->isVisible());
+    QLineEdit* category = f.editor()->singleCategoryField()->lineEdit();
+    category->setFocus(Qt::TabFocusReason);
+    type(QStringLiteral("sal"));
+    QTRY_VERIFY(category->completer()->popup()->isVisible());
+    press(Qt::Key_Tab);
+    QTRY_VERIFY(!category->completer()->popup()->isVisible());
+    QCOMPARE(focused(), f.editor()->notesField());
+    QCOMPARE(f.editor()->singleCategoryField()->categoryValue(), f.category(QStringLiteral("Salary")));
+    QVERIFY(f.profile.alerts.isEmpty());
 }
 
 QTEST_MAIN(tst_KeyboardEntry_xcb)
