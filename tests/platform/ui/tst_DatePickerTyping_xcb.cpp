@@ -51,6 +51,8 @@ private slots:
                                         << "13/1/2026" << QDate();
         QTest::newRow("en_US 31 April") << "en_US"
                                         << "4/31/2026" << QDate();
+        QTest::newRow("en_US year first") << "en_US"
+                                          << "2026-12-03" << december3;
         QTest::newRow("en_US two numbers") << "en_US"
                                            << "12/3" << QDate();
         QTest::newRow("en_US letters") << "en_US"
@@ -67,6 +69,8 @@ private slots:
                                      << "12.3.26" << march12;
         QTest::newRow("de_DE slashes") << "de_DE"
                                        << "12/3/2026" << march12;
+        QTest::newRow("de_DE year first") << "de_DE"
+                                          << "2026-03-12" << march12;
         QTest::newRow("de_DE 30 February") << "de_DE"
                                            << "30.2.2026" << QDate();
         QTest::newRow("fr_FR slashes") << "fr_FR"
