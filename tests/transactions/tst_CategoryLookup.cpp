@@ -14,17 +14,39 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found"); // empty: none
 
-        QTest::newRow("exact") << "en_US" << "Food" << "Food";
-        QTest::newRow("other case, white space around") << "en_US" << "  fOOD " << "Food";
-        QTest::newRow("without its accent") << "de_DE" << "cafe" << "Café";
-        QTest::newRow("as shown, with its emoji") << "de_DE" << "CAFÉ ☕" << "Café";
-        QTest::newRow("sv: Öl without its dots") << "sv_SE" << "ol" << "Öl";
-        QTest::newRow("a prefix is no name") << "en_US" << "Foo" << "";
-        QTest::newRow("star is a character, not a pattern") << "en_US" << "F*" << "";
-        QTest::newRow("question mark is a character") << "en_US" << "F?od" << "";
-        QTest::newRow("percent is a character") << "en_US" << "%" << "";
-        QTest::newRow("a name with a star is found as typed") << "en_US" << "a*b" << "A*B";
-        QTest::newRow("blank") << "en_US" << "   " << "";
+        QTest::newRow("exact") << "en_US"
+                               << "Food"
+                               << "Food";
+        QTest::newRow("other case, white space around") << "en_US"
+                                                        << "  fOOD "
+                                                        << "Food";
+        QTest::newRow("without its accent") << "de_DE"
+                                            << "cafe"
+                                            << "Café";
+        QTest::newRow("as shown, with its emoji") << "de_DE"
+                                                  << "CAFÉ ☕"
+                                                  << "Café";
+        QTest::newRow("sv: Öl without its dots") << "sv_SE"
+                                                 << "ol"
+                                                 << "Öl";
+        QTest::newRow("a prefix is no name") << "en_US"
+                                             << "Foo"
+                                             << "";
+        QTest::newRow("star is a character, not a pattern") << "en_US"
+                                                            << "F*"
+                                                            << "";
+        QTest::newRow("question mark is a character") << "en_US"
+                                                      << "F?od"
+                                                      << "";
+        QTest::newRow("percent is a character") << "en_US"
+                                                << "%"
+                                                << "";
+        QTest::newRow("a name with a star is found as typed") << "en_US"
+                                                              << "a*b"
+                                                              << "A*B";
+        QTest::newRow("blank") << "en_US"
+                               << "   "
+                               << "";
     }
     void categoryNamed() {
         QFETCH(QString, locale);
@@ -47,7 +69,8 @@ private slots:
         f.save();
         QCOMPARE(CategoryLookup::completions("fo", f.context()), (QStringList{"food", "foreign"}));
         QCOMPARE(CategoryLookup::completions("FO", f.context()), (QStringList{"FOod", "FOreign"}));
-        QCOMPARE(CategoryLookup::completions("f", f.context()), (QStringList{"food", "foreign", "fun", "fòo"}));
+        QCOMPARE(CategoryLookup::completions("f", f.context()),
+                 (QStringList{"food", "foreign", "fun", "fòo"}));
         QVERIFY(CategoryLookup::completions("x", f.context()).isEmpty());
     }
 };

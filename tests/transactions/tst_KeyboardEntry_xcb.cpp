@@ -43,6 +43,8 @@ private slots:
     void typedAmounts_data();
     void typedAmounts();
     void splitLinesAreDrawnAtOnce();
+    void escapeEndsTheSearch();
+    void tabTakesTheOnlyCompletionAndMovesOn();
 };
 
 void tst_KeyboardEntry_xcb::aWholeTransactionByKeyboard() {
@@ -229,6 +231,36 @@ void tst_KeyboardEntry_xcb::splitLinesAreDrawnAtOnce() {
         QVERIFY(category->height() >= category->sizeHint().height());
     }
     shelltest::screenshot(f.editor(), QStringLiteral("editor-splits"));
+}
+
+void tst_KeyboardEntry_xcb::escapeEndsTheSearch() {
+    WindowFixture f;
+    QLineEdit* search = f.window()->toolbar()->searchField();
+    QTest::mouseClick(search, Qt::LeftButton);
+    QCOMPARE(focused(), search);
+    type(QStringLiteral("groc"));
+    press(Qt::Key_Return);
+    QVERIFY(f.screen().isShowingSearchView());
+    press(Qt::Key_Escape);
+    QVERIFY(!f.screen().isShowingSearchView());
+    QVERIFY(search->text().isEmpty());
+    QCOMPARE(f.list().model()->rowCount(), 7);
+}
+
+void tst_KeyboardEntry_xcb::tabTakesTheOnlyCompletionAndMovesOn() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickToolbar(MainToolbar::kTransactionAdd);
+    QTRY_VERIFY(f.editor()->isVisible());
+    QLineEdit* category = f.editor()->singleCategoryField()->lineEdit();
+    category->setFocus(Qt::TabFocusReason);
+    type(QStringLiteral("sal"));
+    QTRY_VERIFY(category->completer()->popup()->isVisible());
+    press(Qt::Key_Tab);
+    QTRY_VERIFY(!category->completer()->popup()->isVisible());
+    QCOMPARE(focused(), f.editor()->notesField());
+    QCOMPARE(f.editor()->singleCategoryField()->categoryValue(), f.category(QStringLiteral("Salary")));
+    QVERIFY(f.profile.alerts.isEmpty());
 }
 
 QTEST_MAIN(tst_KeyboardEntry_xcb)

@@ -240,8 +240,12 @@ void tst_TransactionsScreen::deleteFlagMatchAndUndoMatchFromTheTable() {
              QStringLiteral("Are you sure you want to undo this match?"));
     QVERIFY(pending->isPending());
     QVERIFY(f.rowTitled("Plumber Inc") >= 0); // the bank line again, titled from the bank's text
-    if (f.list().editPanelIsOpen())
-        QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
+    // The open editor shows the transaction as it now is: no bank line, nothing to undo.
+    QVERIFY(f.list().editPanelIsOpen());
+    QVERIFY(!f.editor()->undoMatchButton()->isVisible());
+    QVERIFY(!f.editor()->disclosureButton()->isVisible());
+    QVERIFY(f.editor()->height() < folded);
+    QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
     QVERIFY(!f.context().hasChanges());
 
     // Delete with the key, confirmed in the application's alert.

@@ -194,7 +194,8 @@ void tst_TransactionsTableController::rememberedAccountOrTheFirstInSidebarOrder(
     f.context().deleteObject(second);
     f.save();
     QCOMPARE(TransactionsTableController::defaultAccountForNewTransaction(f.context()), first);
-    UserDefaults::standard().setObject(QStringLiteral("not an identifier"), TransactionsTableController::kLastUsedAccountKey);
+    UserDefaults::standard().setObject(QStringLiteral("not an identifier"),
+                                       TransactionsTableController::kLastUsedAccountKey);
     QCOMPARE(TransactionsTableController::defaultAccountForNewTransaction(f.context()), first);
 }
 
@@ -324,18 +325,18 @@ void tst_TransactionsTableController::deletingAsksWithTheTitleOrTheCount_data() 
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("left");
 
-    QTest::newRow("one, by its title") << QStringList{"Rent & <b>Co</b>"} << 0
-                                       << "Are you sure you want to delete the transaction \"Rent & <b>Co</b>\"?"
-                                       << QStringList{"", "Gas"};
-    QTest::newRow("untitled: an empty title") << QStringList{""} << 0
-                                              << "Are you sure you want to delete the transaction \"\"?"
-                                              << QStringList{"Rent & <b>Co</b>", "Gas"};
-    QTest::newRow("three: the count") << QStringList{"Rent & <b>Co</b>", "", "Gas"} << 0
-                                      << "Are you sure you want to delete the selected 3 transactions?"
-                                      << QStringList{};
-    QTest::newRow("cancel changes nothing") << QStringList{"Gas"} << 1
-                                            << "Are you sure you want to delete the transaction \"Gas\"?"
-                                            << QStringList{"Rent & <b>Co</b>", "", "Gas"};
+    QTest::newRow("one, by its title")
+        << QStringList{"Rent & <b>Co</b>"} << 0
+        << "Are you sure you want to delete the transaction \"Rent & <b>Co</b>\"?" << QStringList{"", "Gas"};
+    QTest::newRow("untitled: an empty title")
+        << QStringList{""} << 0 << "Are you sure you want to delete the transaction \"\"?"
+        << QStringList{"Rent & <b>Co</b>", "Gas"};
+    QTest::newRow("three: the count")
+        << QStringList{"Rent & <b>Co</b>", "", "Gas"} << 0
+        << "Are you sure you want to delete the selected 3 transactions?" << QStringList{};
+    QTest::newRow("cancel changes nothing")
+        << QStringList{"Gas"} << 1 << "Are you sure you want to delete the transaction \"Gas\"?"
+        << QStringList{"Rent & <b>Co</b>", "", "Gas"};
 }
 
 void tst_TransactionsTableController::deletingAsksWithTheTitleOrTheCount() {
@@ -484,7 +485,8 @@ void tst_TransactionsTableController::flagCommandAndClick() {
     QCOMPARE(title(), QStringLiteral("Mark as New"));
     list.clickedFlagAtRow(0);
     QVERIFY(!user->isFlagged());
-    QCOMPARE(list.model()->data(list.model()->index(0, 0), TransactionListModel::FlagRole).toString(), QString());
+    QCOMPARE(list.model()->data(list.model()->index(0, 0), TransactionListModel::FlagRole).toString(),
+             QString());
     QCOMPARE(selectedTitles(list), QStringList{"Bank"});
     QVERIFY(!f.context().hasChanges());
 }

@@ -1,6 +1,5 @@
 #include "platform/ui/DLDatePicker.h"
 
-#include "platform/foundation/DateText.h"
 #include "platform/foundation/UserLocale.h"
 #include "platform/ui/TypedDate.h"
 
@@ -62,7 +61,10 @@ void DLDatePicker::setDate(const QDate& day) {
 // The short form of the locale with the whole year, as one types it there (3/10/2024, 10.03.2024,
 // 2024-03-10).
 QString DLDatePicker::displayFormatFor(const QLocale& locale) {
-    return DateText::shortFieldFormat(locale.name());
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
 }
 
 void DLDatePicker::showInTheUsersFormat() {
@@ -103,8 +105,15 @@ void DLDatePicker::setRefused(bool refused) {
     refused_ = refused;
     // Only the text colour is set; everything else follows the window's palette, light or dark.
     QPalette colors;
-    if (refused)
-        colors.setColor(QPalette::Text, QColor(0xD7, 0x26, 0x26));
+    if (refused) {
+        // Red text on a red-tinted field, so that it shows also while the text is selected.
+        const QColor red(0xD7, 0x26, 0x26);
+        const QColor base = palette().color(QPalette::Base);
+        const auto mix = [](int a, int b) { return (a * 3 + b) / 4; };
+        colors.setColor(QPalette::Text, red);
+        colors.setColor(QPalette::Base, QColor(mix(base.red(), red.red()), mix(base.green(), red.green()),
+                                               mix(base.blue(), red.blue())));
+    }
     edit_->setPalette(colors);
     edit_->setToolTip(refused ? tr("There is no such day. Type a date such as %1.")
                                     .arg(locale().toString(Date::today_DL().toQDate(), displayFormat_))
@@ -243,6 +252,10 @@ bool DLDatePicker::eventFilter(QObject* watched, QEvent* event) {
 
 void DLDatePicker::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange)
+    if (event->type() == QEvent::LocaleChange) {
         showDate();
+    } else if (event->type() == QEvent::PaletteChange && refused_) {
+        refused_ = false; // the mark is made again from the new colours
+        setRefused(true);
+    }
 }

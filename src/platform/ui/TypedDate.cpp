@@ -88,7 +88,7 @@ std::optional<QDate> TypedDate::read(const QString& text, const QLocale& locale,
     const QString typed = text.trimmed();
     if (typed.isEmpty())
         return std::nullopt;
-    const std::array<Field, 3> order = orderOf(locale, displayFormat);
+    const std::array<Field, 3> localOrder = orderOf(locale, displayFormat);
     std::optional<QStringList> numbers = numbersIn(typed, locale);
     if (!numbers) {
         // Not numbers alone: the field's own form, month names and all.
@@ -96,9 +96,13 @@ std::optional<QDate> TypedDate::read(const QString& text, const QLocale& locale,
         return shown.isValid() ? std::optional<QDate>(shown) : std::nullopt;
     }
     if (numbers->size() == 1 && (numbers->first().size() == 6 || numbers->first().size() == 8))
-        numbers = splitRun(numbers->first(), order);
+        numbers = splitRun(numbers->first(), localOrder);
     if (numbers->size() != 3)
         return std::nullopt;
+    // A four-digit year first is the international form, whatever the locale's order.
+    const std::array<Field, 3> order = numbers->first().size() == 4
+                                           ? std::array<Field, 3>{Field::Year, Field::Month, Field::Day}
+                                           : localOrder;
     int day = 0;
     int month = 0;
     std::optional<int> year;

@@ -9,7 +9,7 @@
 // Reads a date as people type it into a date field: in the order of the locale's short form (day, month,
 // year for en_GB, de_DE and fr_FR; month, day, year for en_US), with or without leading zeros, with a
 // two- or four-digit year, separated by the locale's own separator or by any of "/", ".", "-" and blanks;
-// also as six or eight digits in a row. A day the calendar does not have (31 February, month 13) is no
+// also as six or eight digits in a row, and in the international form with the year first (2026-03-12). A day the calendar does not have (31 February, month 13) is no
 // date: it is never moved to another day.
 class TypedDate {
 public:

@@ -1,6 +1,7 @@
 // Dates typed whole into a date field, key by key, as a person types them in each region's own form.
 
 #include "platform/ui/DLDatePicker.h"
+#include "support/KeyboardTyping.h"
 #include "support/SeamGuard.h"
 
 #include <QCalendarWidget>
@@ -50,6 +51,8 @@ private slots:
                                         << "13/1/2026" << QDate();
         QTest::newRow("en_US 31 April") << "en_US"
                                         << "4/31/2026" << QDate();
+        QTest::newRow("en_US year first") << "en_US"
+                                          << "2026-12-03" << december3;
         QTest::newRow("en_US two numbers") << "en_US"
                                            << "12/3" << QDate();
         QTest::newRow("en_US letters") << "en_US"
@@ -66,6 +69,8 @@ private slots:
                                      << "12.3.26" << march12;
         QTest::newRow("de_DE slashes") << "de_DE"
                                        << "12/3/2026" << march12;
+        QTest::newRow("de_DE year first") << "de_DE"
+                                          << "2026-03-12" << march12;
         QTest::newRow("de_DE 30 February") << "de_DE"
                                            << "30.2.2026" << QDate();
         QTest::newRow("fr_FR slashes") << "fr_FR"
@@ -123,6 +128,8 @@ private slots:
             QVERIFY(!picker->lineEdit()->toolTip().isEmpty());
             QCOMPARE(accepted.size(), 0);
             QVERIFY(window.isVisible());
+            if (QByteArray(QTest::currentDataTag()) == "en_GB 31 February")
+                test::screenshotOfScreen(&window, QStringLiteral("date-field-refused"));
             // Leaving the field keeps the refusal; typing a good day clears it.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -139,11 +146,14 @@ private slots:
 
     void arrowsStepAndCalendarPicks() {
         seams_->setLocale(QStringLiteral("en_US"));
-        DLDatePicker picker;
+        QWidget window; // room below the field for the calendar, for the screenshot
+        window.resize(360, 320);
+        DLDatePicker picker(&window);
+        picker.move(10, 10);
         picker.setDate(QDate(2024, 1, 31));
-        picker.show();
-        picker.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         picker.setFocus();
         QTest::keyClick(picker.lineEdit(), Qt::Key_Up);
         QCOMPARE(picker.date(), QDate(2024, 2, 1));
@@ -160,6 +170,7 @@ private slots:
         QTRY_VERIFY(calendar->isVisible());
         QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
         QCOMPARE(calendar->selectedDate(), QDate(2023, 12, 31));
+        test::screenshotOfScreen(&window, QStringLiteral("date-field-calendar"));
         calendar->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

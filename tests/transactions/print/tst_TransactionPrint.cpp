@@ -29,6 +29,7 @@ public:
         TransactionPrinting::install();
         profile.seams.setPrintDialogAnswerer([this](QPrinter& printer) {
             ++panels;
+            paperAtPanel = printer.pageLayout().pageSize().id();
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdfPath());
             return true;
@@ -53,6 +54,7 @@ public:
 
     QTemporaryDir folder;
     int panels = 0;
+    QPageSize::PageSizeId paperAtPanel = QPageSize::Custom;
 };
 
 QList<Date> days(const QList<int>& daysAgo) {
@@ -149,6 +151,8 @@ void tst_TransactionPrint::accountListPrintsThroughTheMainWindow() {
 
     const QStringList pages = f.print(sheet, sheet->allTransactionsRadioButton());
     QCOMPARE(f.panels, 1);
+    // The panel offers the printer's own paper (or the region's), not one chosen for the user.
+    QCOMPARE(f.paperAtPanel, QPrinter(QPrinter::HighResolution).pageLayout().pageSize().id());
     QCOMPARE(pages.size(), 1);
     const QString page = pages.first();
     for (const char* text :
