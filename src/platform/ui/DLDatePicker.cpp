@@ -1,5 +1,6 @@
 #include "platform/ui/DLDatePicker.h"
 
+#include "platform/foundation/DateText.h"
 #include "platform/foundation/UserLocale.h"
 #include "platform/ui/TypedDate.h"
 
@@ -61,10 +62,7 @@ void DLDatePicker::setDate(const QDate& day) {
 // The short form of the locale with the whole year, as one types it there (3/10/2024, 10.03.2024,
 // 2024-03-10).
 QString DLDatePicker::displayFormatFor(const QLocale& locale) {
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
+    return DateText::shortFieldFormat(locale.name());
 }
 
 void DLDatePicker::showInTheUsersFormat() {
