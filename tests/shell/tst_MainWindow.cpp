@@ -405,7 +405,7 @@ private slots:
         QStringList menus;
         for (QAction* menu : profile.window()->menuBar()->actions())
             menus.append(menu->text().remove('&'));
-        QCOMPARE(menus, (QStringList{"File", "Edit", "Account", "View", "Window", "Help"}));
+        QCOMPARE(menus, (QStringList{"File", "Edit", "Transaction", "Account", "View", "Window", "Help"}));
         for (const char* name :
              {"close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll", "find"})
             QVERIFY2(!profile.window()->menuAction(name)->shortcut().isEmpty(), name);

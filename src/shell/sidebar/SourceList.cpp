@@ -60,6 +60,7 @@ void SourceList::setSidebarModel(SidebarModel* model) {
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionDidChange(); });
     connect(delegate_, &SidebarDelegate::toggleInactiveAccountsClicked, model,
             [model] { model->setShowsInactiveAccounts(!model->showsInactiveAccounts()); });
+    emit sidebarModelChanged();
 }
 
 const SidebarNode* SourceList::selectedNode() const {
@@ -200,12 +201,29 @@ void SourceList::dragEnterEvent(QDragEnterEvent* event) {
     QTreeView::dragEnterEvent(event);
 }
 
+Qt::DropAction SourceList::dropActionFor(const QDropEvent& event) const {
+    const SidebarNode* target = model_ ? model_->nodeAt(indexAt(event.position().toPoint())) : nullptr;
+    const bool onScheduled = target && target->kind == SidebarNode::Kind::Scheduled &&
+                             event.mimeData()->hasFormat(SidebarModel::kTransactionDragType);
+    return onScheduled ? Qt::CopyAction : Qt::MoveAction;
+}
+
 void SourceList::dragMoveEvent(QDragMoveEvent* event) {
     if (event->source() == nullptr) {
         event->ignore();
         return;
     }
+    // Whichever action the drag proposes (a modifier key may change it), the target decides what it
+    // takes: a move onto an account or between accounts, a copy onto Scheduled.
+    const Qt::DropAction action = dropActionFor(*event);
+    if (!(event->possibleActions() & action)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
     QTreeView::dragMoveEvent(event);
+    if (event->isAccepted())
+        event->setDropAction(action);
 }
 
 void SourceList::dropEvent(QDropEvent* event) {
@@ -213,7 +231,15 @@ void SourceList::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
+    const Qt::DropAction action = dropActionFor(*event);
+    if (!(event->possibleActions() & action)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
     QTreeView::dropEvent(event);
+    if (event->isAccepted())
+        event->setDropAction(action);
 }
 
 void SourceList::startDrag(Qt::DropActions supportedActions) {

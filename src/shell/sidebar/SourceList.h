@@ -53,6 +53,8 @@ public:
     void setContextActions(ContextActions actions) { contextActions_ = std::move(actions); }
 
 signals:
+    // setSidebarModel gave the list its model.
+    void sidebarModelChanged();
     // The person (or selectItem) chose a row that stands for a screen.
     void nodeSelected(const SidebarNode& node);
     void selectionChangedTo(const SidebarItem& item);
@@ -69,6 +71,8 @@ protected:
 private:
     void selectionDidChange();
     void afterReload();
+    // The action the row under the drop takes (the drag's data and position tell).
+    Qt::DropAction dropActionFor(const QDropEvent& event) const;
 
     SidebarModel* model_ = nullptr;
     SourceListController* controller_ = nullptr;
