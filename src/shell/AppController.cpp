@@ -185,16 +185,15 @@ void AppController::buildMainWindow() {
     connect(window->sourceList(), &SourceList::selectionChangedTo, this,
             &AppController::sourceListSelectionChanged);
     MainToolbar* toolbar = window->toolbar();
-    connect(toolbar, &MainToolbar::commandRequested, this, &AppController::commandRequested);
-    // The toolbar's import item opens the sheet its menu command opens.
+    // A toolbar item whose command has a menu item travels as that item does (validated, then performed
+    // by the first link that takes it); the screens' own items (the segmented controls, Add Scheduled,
+    // Budget for Next Period) go to the screens through commandRequested.
     connect(toolbar, &MainToolbar::commandRequested, this, [this](const QString& command) {
-        if (command == QLatin1String("importFromBank"))
-            if (CommandRouter* router = CommandRouter::of(window_.get()))
-                router->perform(command);
-    });
-    connect(toolbar, &MainToolbar::commandRequested, this, [this](const QString& command) {
-        if (command == QLatin1String("showLinkSheet") && MenuCommands::hasPerformer(command))
-            showLinkSheet();
+        CommandRouter* router = CommandRouter::of(window_.get());
+        if (router && router->action(command))
+            router->perform(command);
+        else
+            emit commandRequested(command);
     });
     connect(toolbar, &MainToolbar::searchRequested, this, &AppController::search);
     // The Edit menu shows whether there is something to undo whenever it opens.

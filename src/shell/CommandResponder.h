@@ -2,11 +2,14 @@
 
 #include <QString>
 
+#include <optional>
+
 // What a command's menu item or toolbar item shows at one moment.
 struct CommandState {
     bool enabled = false;
-    QString title;          // set to retitle a menu item; empty keeps its title
-    bool isMenuItem = true; // false for a toolbar item
+    QString title;               // set to retitle a menu item; empty keeps its title
+    bool isMenuItem = true;      // false for a toolbar item
+    std::optional<bool> checked; // set for a toggle shown with a check mark
 };
 
 // A link of the chain a menu or toolbar command travels: the focused screen (any widget holding or holding

@@ -1,6 +1,7 @@
 #include "shell/CommandRouter.h"
 
 #include "shell/AppController.h"
+#include "shell/GoToMenu.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuValidator.h"
@@ -56,6 +57,7 @@ QAction* CommandRouter::makeAction(QMenu* menu, const QString& command, const QS
     menu->addAction(action);
     connect(action, &QAction::triggered, this, [this, command] { perform(command); });
     actions_.insert(command, action);
+    defaultTitles_.insert(command, title);
     order_.append(command);
     return action;
 }
@@ -74,7 +76,6 @@ void CommandRouter::buildMenus() {
     makeAction(commandsOfFile, "addAccount", "New &Account...");
     makeAction(commandsOfFile, "addBudget", "New &Budget...");
     makeAction(commandsOfFile, "transfer", "&Transfer...");
-    makeAction(commandsOfFile, "newScheduledFromTransaction", "New &Scheduled Transaction from Transaction");
     commandsOfFile->addSeparator();
     // "File > Import > From App", as the empty view tells a person with no account yet.
     auto* import = new QMenu(QStringLiteral("&Import"), file);
@@ -105,9 +106,30 @@ void CommandRouter::buildMenus() {
         actions_.insert(QStringLiteral("showPreferencePanel"), preferences);
         order_.append(QStringLiteral("showPreferencePanel"));
         QMenu* categories = new QMenu(edit);
-        makeAction(categories, "showCategoriesPreferencePanel", "&Categories...");
+        makeAction(categories, "showCategoriesPreferencePanel", "Cate&gories...");
         edit->insertAction(nullptr, actions_.value("showCategoriesPreferencePanel"));
     }
+
+    // Transaction: the commands of the list's rows (and of the scheduled screen's), then the sticky date.
+    auto* transaction = new QMenu(QStringLiteral("&Transaction"), &window_);
+    transaction->setObjectName(QStringLiteral("transactionMenu"));
+    makeAction(transaction, "editTransaction", "&Edit Transaction", {QKeySequence(Qt::CTRL | Qt::Key_E)});
+    makeAction(transaction, "toggleTransactionFlag", "Mark as &Pending",
+               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
+    makeAction(transaction, "matchTransactions", "&Match Transactions",
+               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)});
+    makeAction(transaction, "newScheduledFromTransaction", "New &Scheduled Transaction from Transaction",
+               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)});
+    transaction->addSeparator();
+    makeAction(transaction, "payScheduled", "Pa&y Scheduled Transaction...",
+               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)});
+    makeAction(transaction, "skipScheduled", "S&kip Scheduled Transaction",
+               {QKeySequence(Qt::CTRL | Qt::Key_K)});
+    transaction->addSeparator();
+    makeAction(transaction, "toggleStickyDate", "Use &Last Entered Date for New Transactions",
+               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)})
+        ->setCheckable(true);
+    window_.menuBar()->insertMenu(view ? view->menuAction() : nullptr, transaction);
 
     // Account: the selected account's and budget's commands.
     auto* account = new QMenu(QStringLiteral("&Account"), &window_);
@@ -126,6 +148,20 @@ void CommandRouter::buildMenus() {
     makeAction(commandsOfView, "toggleRunningBalance", "Show Running Balance");
     makeAction(commandsOfView, "toggleInactiveAccounts", "Show Inactive Accounts");
     makeAction(commandsOfView, "showUpcomingTransactins", "&Upcoming Transactions...");
+    commandsOfView->addSeparator();
+    // The report's period and side, also with the toolbar hidden; the budget's side too.
+    makeAction(commandsOfView, "breakdowShowPrevious", "P&revious Period",
+               {QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)});
+    makeAction(commandsOfView, "breakdownShowNext", "Ne&xt Period",
+               {QKeySequence(Qt::CTRL | Qt::Key_BracketRight)});
+    makeAction(commandsOfView, "showExpenses", "Show &Expenses",
+               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)})
+        ->setCheckable(true);
+    makeAction(commandsOfView, "showIncome", "Show &Income", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)})
+        ->setCheckable(true);
+    commandsOfView->addSeparator();
+    goTo_ = new GoToMenu(*window_.sourceList(), view);
+    commandsOfView->addMenu(goTo_);
     commandsOfView->addSeparator();
     const QList<QAction*> viewItems = view->actions();
     for (QAction* item : commandsOfView->actions())
@@ -161,6 +197,10 @@ QAction* CommandRouter::action(const QString& command) const {
     return actions_.value(command);
 }
 
+QString CommandRouter::defaultTitle(const QString& command) const {
+    return defaultTitles_.value(command);
+}
+
 QList<QPair<QAction*, QString>> CommandRouter::menuItems() const {
     QList<QPair<QAction*, QString>> items;
     for (const QString& command : order_)
@@ -177,6 +217,10 @@ QString CommandRouter::commandForToolbarItem(const QString& identifier) {
         {MainToolbar::kTransactionSetting, QStringLiteral("editAccount")},
         {MainToolbar::kBudgetSetting, QStringLiteral("editBudget")},
         {MainToolbar::kBudgetAddCategory, QStringLiteral("showCategoriesPreferencePanel")},
+        {MainToolbar::kScheduledAdd, QStringLiteral("newTransaction")},
+        {MainToolbar::kScheduledSkip, QStringLiteral("skipScheduled")},
+        {MainToolbar::kBreakdownStepperLeft, QStringLiteral("breakdowShowPrevious")},
+        {MainToolbar::kBreakdownStepperRight, QStringLiteral("breakdownShowNext")},
     };
     return commands.value(identifier);
 }
@@ -211,6 +255,11 @@ CommandResponder* CommandRouter::responderFor(const QString& command, CommandSta
             chain.append(link);
     for (QObject* link : chain)
         if (auto* responder = dynamic_cast<CommandResponder*>(link);
+            responder && responder->validateCommand(command, state))
+            return responder;
+    // The account screen's list takes its commands wherever the focus is (the search field, the sidebar).
+    if (app_.isShowingAccountView())
+        if (auto* responder = dynamic_cast<CommandResponder*>(app_.accountViewController());
             responder && responder->validateCommand(command, state))
             return responder;
     if (windowResponder_ && windowResponder_->validateCommand(command, state))

@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppController;
+class GoToMenu;
 class MainWindow;
 class MenuValidator;
 class QAction;
@@ -33,6 +34,10 @@ public:
 
     // The menu item of the command; "showPreferencePanel" is the window's Preferences item.
     QAction* action(const QString& command) const;
+    // The title the command's menu item has when no link retitles it.
+    QString defaultTitle(const QString& command) const;
+    // View > Go To: a menu item for every screen of the sidebar.
+    GoToMenu* goToMenu() const { return goTo_; }
     QStringList commands() const { return order_; }
     // Every menu item with its command, the context menu's items among them.
     QList<QPair<QAction*, QString>> menuItems() const;
@@ -62,5 +67,7 @@ private:
     std::unique_ptr<MenuValidator> validator_;
     CommandResponder* windowResponder_ = nullptr;
     QHash<QString, QAction*> actions_;
+    QHash<QString, QString> defaultTitles_;
+    GoToMenu* goTo_ = nullptr;
     QStringList order_;
 };

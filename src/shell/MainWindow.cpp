@@ -5,6 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
+#include "shell/TextSelectionKeeper.h"
 #include "shell/controls/FlatButton.h"
 #include "shell/controls/NamedImages.h"
 #include "shell/controls/StatusBar.h"
@@ -113,7 +114,9 @@ void MainWindow::buildMenus() {
                           standardKeys(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
             &QAction::triggered, this, &MainWindow::redoRequested);
     edit->addSeparator();
-    // Text commands go to the focused field; the fields also answer their keys themselves.
+    // Text commands go to the focused field; the fields also answer their keys themselves. A field keeps
+    // its selection while the menu is opened from the keyboard.
+    selectionKeeper_ = new TextSelectionKeeper(this);
     connect(addMenuAction(edit, "cut", "Cu&t", standardKeys(QKeySequence::Cut, Qt::CTRL | Qt::Key_X)),
             &QAction::triggered, this, [this] { sendToFocusWidget("cut"); });
     connect(addMenuAction(edit, "copy", "&Copy", standardKeys(QKeySequence::Copy, Qt::CTRL | Qt::Key_C)),
@@ -174,7 +177,10 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::sendToFocusWidget(const char* slot) {
-    if (QWidget* focus = QApplication::focusWidget())
+    QWidget* focus = selectionKeeper_->fieldUnderMenuBar();
+    if (!focus)
+        focus = QApplication::focusWidget();
+    if (focus)
         QMetaObject::invokeMethod(focus, slot);
 }
 

@@ -14,6 +14,7 @@ class FlatButton;
 class MainToolbar;
 class QSplitter;
 class SourceList;
+class TextSelectionKeeper;
 
 // The one main window: a split view with the sidebar on the left and, on the right, a pane that shows
 // exactly one screen at a time; the toolbar whose items change with the screen; the menu bar with the
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<Ui::Application> ui_;
     MainToolbar* toolbar_ = nullptr;
     SourceList* sourceList_ = nullptr;
+    TextSelectionKeeper* selectionKeeper_ = nullptr;
     FlatButton* sidebarAddButton_ = nullptr;
     QMenu* addMenu_ = nullptr;
     QWidget* stash_ = nullptr; // keeps the screens that are not shown

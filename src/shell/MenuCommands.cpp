@@ -49,7 +49,8 @@ const QStringList& ownCommands() {
                                       "showOnboardWindow",
                                       "showReferralProgram",
                                       "showPreferencePanel",
-                                      "showCategoriesPreferencePanel"};
+                                      "showCategoriesPreferencePanel",
+                                      "toggleStickyDate"};
     return commands;
 }
 const QStringList& servedCommands() {
@@ -141,6 +142,9 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
                           ? QStringLiteral("New Scheduled Transaction")
                           : QStringLiteral("New Transaction");
 
+    if (command == "toggleStickyDate")
+        state.checked = app_.stickyDateIsOn();
+
     // While the first-run window is up only help and the preferences answer.
     if (firstRunWindowIsVisible() && command != "showSupport" && command != "showPreferencePanel")
         return false;
@@ -211,6 +215,8 @@ void MenuCommands::performCommand(const QString& command) {
         deleteBudget();
     } else if (command == "resetDucatel") {
         resetDucatel();
+    } else if (command == "toggleStickyDate") {
+        app_.setStickyDateIsOn(!app_.stickyDateIsOn());
     } else if (command == "toggleInactiveAccounts") {
         if (window && window->sourceList()->controller())
             window->sourceList()->controller()->toggleInactiveAccounts();

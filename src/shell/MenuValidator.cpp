@@ -16,11 +16,20 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <functional>
+
 MenuValidator::MenuValidator(CommandRouter& router, MainWindow& window)
     : router_(router), toolbar_(window.toolbar()), placeholder_(window.placeholderView()) {
-    // Before any menu shows, its items are checked.
-    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>())
-        connect(menu, &QMenu::aboutToShow, this, &MenuValidator::validateAll);
+    // Before any menu shows, its items are checked (the menus of the bar and their submenus, wherever
+    // they live as objects).
+    std::function<void(const QList<QAction*>&)> follow = [&](const QList<QAction*>& items) {
+        for (QAction* item : items)
+            if (QMenu* menu = item->menu()) {
+                connect(menu, &QMenu::aboutToShow, this, &MenuValidator::validateAll);
+                follow(menu->actions());
+            }
+    };
+    follow(window.menuBar()->actions());
     connect(window.sourceList(), &SourceList::selectionChangedTo, this, &MenuValidator::validateAll);
     connect(&window, &MainWindow::viewSwitched, this, &MenuValidator::validateAll);
     connect(qApp, &QApplication::focusChanged, this, &MenuValidator::scheduleValidation);
@@ -44,6 +53,12 @@ void MenuValidator::validate(QAction* action, const QString& command, bool isMen
     action->setEnabled(state.enabled);
     if (isMenuItem && !state.title.isEmpty())
         action->setText(state.title);
+    else if (isMenuItem && action == router_.action(command) && !router_.defaultTitle(command).isEmpty())
+        action->setText(router_.defaultTitle(command));
+    if (state.checked) {
+        action->setCheckable(true);
+        action->setChecked(*state.checked);
+    }
 }
 
 void MenuValidator::validateAll() {

@@ -111,16 +111,12 @@ AccountViewController::AccountViewController(AppController& appController)
             });
     connect(list_.get(), &TransactionsTableController::didCloseEditPanel, this,
             &AccountViewController::updateWelcome);
-    // The toolbar's items of this screen.
+    // New Transaction, as the shell's command hands it over.
     connect(&ac_, &AppController::commandRequested, this, [this](const QString& command) {
         if (!ac_.isShowingAccountView())
             return;
         if (command == QLatin1String("newTransaction"))
             newTransaction();
-        else if (command == QLatin1String("transfer"))
-            transfer();
-        else if (command == QLatin1String("editAccount"))
-            editAccount();
     });
     connectChanges(*list_);
     connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, [this] {
@@ -414,6 +410,16 @@ void AccountViewController::transitionToolbarToSearch(bool toSearch) {
         ac_.showSearchToolbar();
     else
         ac_.showAccountToolbar();
+}
+
+bool AccountViewController::validateCommand(const QString& command, CommandState& state) {
+    TransactionsTableView* shown = isShowingSearchView() ? searchView_ : listView_;
+    return shown && shown->validateCommand(command, state);
+}
+
+void AccountViewController::performCommand(const QString& command) {
+    if (TransactionsTableView* shown = isShowingSearchView() ? searchView_ : listView_)
+        shown->performCommand(command);
 }
 
 void AccountViewController::switchTo(QWidget* view) {

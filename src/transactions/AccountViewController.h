@@ -3,6 +3,7 @@
 #include "platform/data/ObjectID.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/AccountScreen.h"
+#include "shell/CommandResponder.h"
 #include "shell/controls/StatusBarDelegate.h"
 #include "transactions/SearchController.h"
 
@@ -35,6 +36,7 @@ class TransactionsTableView;
 // views from elsewhere (undo, redo, a merge, a rolled-back save) reads them again. Main thread only.
 class AccountViewController : public QObject,
                               public AccountScreen,
+                              public CommandResponder,
                               public StatusBarDelegate,
                               public SearchController::Parent {
     Q_OBJECT
@@ -67,6 +69,11 @@ public:
 
     // StatusBarDelegate
     void statusFieldClicked() override;
+
+    // CommandResponder: the list's commands go to the list shown (the search results while they show),
+    // wherever the keyboard focus is.
+    bool validateCommand(const QString& command, CommandState& state) override;
+    void performCommand(const QString& command) override;
 
     // SearchController::Parent
     Account* searchedAccount() const override { return account(); }

@@ -3,6 +3,9 @@
 #include "model/CategoryDL.h"
 #include "model/CategoryGroup.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "shell/AppController.h"
+#include "shell/CommandRouter.h"
+#include "shell/MainWindow.h"
 #include "transactions/CategoryLookup.h"
 #include "transactions/TransactionListServices.h"
 
@@ -43,6 +46,12 @@ CategoryField::CategoryField(ObjectContext& context, QWidget* parent)
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setToolTip(tr("Choose a category"));
     setFocusProxy(edit_);
+    // The menu's "Edit Categories..." opens the Categories pane, as Edit > Categories... does.
+    connect(this, &CategoryField::editCategoriesRequested, this, [] {
+        if (AppController* app = AppController::shared())
+            if (CommandRouter* router = CommandRouter::of(app->window()))
+                router->perform(QStringLiteral("showCategoriesPreferencePanel"));
+    });
     edit_->setPlaceholderText(tr("Uncategorized"));
     completer_->setModel(completions_);
     completer_->setCaseSensitivity(Qt::CaseSensitive);

@@ -4,6 +4,7 @@
 #include "transactions/TransactionListModel.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -82,13 +83,24 @@ int TransactionsTable::selectedRowCount() const {
     return rows;
 }
 
-void TransactionsTable::startDrag(Qt::DropActions supportedActions) {
+void TransactionsTable::startDrag(Qt::DropActions) {
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    QMimeData* data = model() && !selected.isEmpty() ? model()->mimeData(selected) : nullptr;
+    if (data == nullptr)
+        return;
     QList<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
+    for (const QModelIndex& index : selected)
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     emit dragWillStart(rows);
-    QTableView::startDrag(supportedActions); // returns when the drag is over
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QRect first(0, rowViewportPosition(rows.first()), viewport()->width(), rowHeight(rows.first()));
+    drag->setPixmap(viewport()->grab(first));
+    drag->setHotSpot(QPoint(first.width() / 2, first.height() / 2));
+    // The drop target picks: an account takes a move, Scheduled a copy. Nothing leaves this list here;
+    // a move is made (and the list told) by the target once it is confirmed.
+    drag->exec(kDragActions, Qt::MoveAction); // returns when the drag is over
     emit dragEnded();
 }
 

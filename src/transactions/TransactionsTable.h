@@ -11,6 +11,10 @@ class TransactionCellDelegate;
 class TransactionsTable : public QTableView {
     Q_OBJECT
 public:
+    // What a drag of rows offers its target: moving the transactions to an account, or copying one into a
+    // new scheduled item.
+    static constexpr Qt::DropActions kDragActions = Qt::CopyAction | Qt::MoveAction;
+
     explicit TransactionsTable(QWidget* parent = nullptr);
 
     int mouseOverFlag() const { return mouseOverFlag_; }

@@ -1,5 +1,8 @@
 #include "transactions/TransactionsTableView.h"
 
+#include "shell/CommandRouter.h"
+#include "shell/MenuCommands.h"
+#include "shell/MenuValidator.h"
 #include "transactions/EditViewController.h"
 #include "transactions/TransactionCellDelegate.h"
 #include "transactions/TransactionListServices.h"
@@ -75,15 +78,16 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
         QTimer::singleShot(0, this, [this, first, last] { updateRowHeights(first, last); });
     });
 
+    // The menus' items and their keys follow the selection.
+    connect(controller.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (CommandRouter* router = CommandRouter::of(window()))
+            router->validator().scheduleValidation();
+    });
     connect(table_, &TransactionsTable::flagClicked, &controller,
             &TransactionsTableController::clickedFlagAtRow);
     // The edit command while the editor is open only saves what is pending (the editor keeps its fields).
-    connect(table_, &TransactionsTable::editRequested, this, [this] {
-        if (controller_.editPanelIsOpen())
-            TransactionListServices::shared().save();
-        else
-            controller_.showEditPanel();
-    });
+    connect(table_, &TransactionsTable::editRequested, this,
+            [this] { performCommand(QStringLiteral("editTransaction")); });
     connect(table_, &TransactionsTable::deleteRequested, &controller,
             &TransactionsTableController::deleteSelectedTransactions);
     connect(table_, &TransactionsTable::contextMenuRequested, this, &TransactionsTableView::showContextMenu);
@@ -174,19 +178,77 @@ bool TransactionsTableView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+const QStringList& TransactionsTableView::contextCommands() {
+    static const QStringList commands{QStringLiteral("editTransaction"),
+                                      QStringLiteral("toggleTransactionFlag"),
+                                      QStringLiteral("matchTransactions"),
+                                      QStringLiteral("newScheduledFromTransaction"),
+                                      QString(),
+                                      QStringLiteral("delete")};
+    return commands;
+}
+
+bool TransactionsTableView::validateCommand(const QString& command, CommandState& state) {
+    const qsizetype selected = controller_.selectedRows().size();
+    if (command == QLatin1String("editTransaction") || command == QLatin1String("delete")) {
+        state.enabled = selected > 0;
+    } else if (command == QLatin1String("newScheduledFromTransaction")) {
+        state.enabled = selected == 1;
+    } else if (command == QLatin1String("toggleTransactionFlag")) {
+        const TransactionsTableController::CommandState flag =
+            controller_.validateToggleTransactionFlagItem();
+        state.enabled = flag.enabled;
+        state.title = flag.title;
+    } else if (command == QLatin1String("matchTransactions")) {
+        // Enabled: the command itself tells what a match needs.
+        state.enabled = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TransactionsTableView::performCommand(const QString& command) {
+    CommandState state;
+    if (!validateCommand(command, state) || !state.enabled)
+        return;
+    if (command == QLatin1String("editTransaction")) {
+        if (controller_.editPanelIsOpen())
+            TransactionListServices::shared().save();
+        else
+            controller_.showEditPanel();
+    } else if (command == QLatin1String("delete")) {
+        controller_.deleteSelectedTransactions();
+    } else if (command == QLatin1String("newScheduledFromTransaction")) {
+        const QList<Transaction*> chosen = controller_.selectedTransactions();
+        if (chosen.size() == 1)
+            MenuCommands::cloneScheduledFrom(chosen.first());
+    } else if (command == QLatin1String("toggleTransactionFlag")) {
+        controller_.toggleTransactionFlag();
+    } else if (command == QLatin1String("matchTransactions")) {
+        controller_.matchTransactions();
+    }
+}
+
 void TransactionsTableView::showContextMenu(const QPoint& position) {
+    static const QHash<QString, QString> titles{
+        {QStringLiteral("editTransaction"), tr("Edit Transaction")},
+        {QStringLiteral("matchTransactions"), tr("Match Transactions")},
+        {QStringLiteral("newScheduledFromTransaction"), tr("New Scheduled Transaction from Transaction")},
+        {QStringLiteral("delete"), tr("Delete")},
+    };
     QMenu menu(this);
-    const bool any = !controller_.selectedRows().isEmpty();
-    QAction* edit = menu.addAction(tr("Edit Transaction"), this, [this] { controller_.showEditPanel(); });
-    edit->setEnabled(any);
-    const TransactionsTableController::CommandState flag = controller_.validateToggleTransactionFlagItem();
-    QAction* toggle =
-        menu.addAction(flag.title, &controller_, &TransactionsTableController::toggleTransactionFlag);
-    toggle->setEnabled(flag.enabled);
-    menu.addAction(tr("Match Transactions"), &controller_, &TransactionsTableController::matchTransactions);
-    menu.addSeparator();
-    QAction* remove =
-        menu.addAction(tr("Delete"), &controller_, &TransactionsTableController::deleteSelectedTransactions);
-    remove->setEnabled(any);
+    for (const QString& command : contextCommands()) {
+        if (command.isEmpty()) {
+            menu.addSeparator();
+            continue;
+        }
+        CommandState state;
+        validateCommand(command, state);
+        QAction* item = menu.addAction(state.title.isEmpty() ? titles.value(command) : state.title, this,
+                                       [this, command] { performCommand(command); });
+        item->setObjectName(command);
+        item->setEnabled(state.enabled);
+    }
     menu.exec(position);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CommandResponder.h"
+
 #include <QWidget>
 
 class BatchEditSheet;
@@ -11,7 +13,11 @@ class TransactionsTableController;
 // The view of a transactions list: the table over its controller's model and selection, the empty-list
 // label, and the inline editor as a panel inside the table's viewport over the edited row, whose height the
 // row takes so that the rows below move down. Wiring only: the controller decides.
-class TransactionsTableView : public QWidget {
+//
+// It answers the list's commands, from the menus and from its own context menu alike: "editTransaction"
+// and "delete" with rows selected, "toggleTransactionFlag" (retitled for the one selected row),
+// "matchTransactions", and "newScheduledFromTransaction" with exactly one row selected.
+class TransactionsTableView : public QWidget, public CommandResponder {
     Q_OBJECT
 public:
     explicit TransactionsTableView(TransactionsTableController& controller, QWidget* parent = nullptr);
@@ -22,6 +28,12 @@ public:
     TransactionsTableController& controller() const { return controller_; }
     // Made the first time two or more rows are edited at once.
     BatchEditSheet* batchEditSheet() const { return batchEditSheet_; }
+
+    // CommandResponder
+    bool validateCommand(const QString& command, CommandState& state) override;
+    void performCommand(const QString& command) override;
+    // The commands of the context menu, in its order (empty: a separator).
+    static const QStringList& contextCommands();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

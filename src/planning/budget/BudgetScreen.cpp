@@ -199,6 +199,22 @@ void BudgetScreen::handleCommand(const QString& command) {
         createBudgetForNextPeriod();
 }
 
+bool BudgetScreen::validateCommand(const QString& command, CommandState& state) {
+    if (command != QLatin1String("showExpenses") && command != QLatin1String("showIncome"))
+        return false;
+    state.enabled = controller_.budget() != nullptr;
+    state.checked =
+        (controller_.side() == BudgetController::Side::Expense) == (command == QLatin1String("showExpenses"));
+    return true;
+}
+
+void BudgetScreen::performCommand(const QString& command) {
+    if (command == QLatin1String("showExpenses") || command == QLatin1String("showIncome")) {
+        controller_.segmentedControlChanged(command == QLatin1String("showExpenses") ? 0 : 1);
+        updateSegmentedAndStatus();
+    }
+}
+
 void BudgetScreen::createBudgetForNextPeriod() {
     Budget* budget = controller_.budget();
     if (budget == nullptr)

@@ -2,6 +2,7 @@
 
 #include "planning/budget/BudgetController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "shell/CommandResponder.h"
 #include "shell/controls/StatusBarDelegate.h"
 
 #include "shell/MainToolbar.h"
@@ -30,7 +31,7 @@ class TransactionsTableView;
 // tooltip), the transactions pane of one row under it, and the status bar; it fills the toolbar's side
 // control. Wiring only: BudgetController holds the state. While shown, "RefreshAllViews" (but from its
 // own list) rebuilds it and saved changes read its figures again in place.
-class BudgetScreen : public QWidget, public StatusBarDelegate {
+class BudgetScreen : public QWidget, public CommandResponder, public StatusBarDelegate {
     Q_OBJECT
 public:
     // The pane takes the lower part of the screen, the outline keeps this share.
@@ -52,6 +53,9 @@ public:
     void didSwitchToBudget();
     // The toolbar's commands: "budgetSegmentedControlChanged", "createBudgetForNextPeriod".
     void handleCommand(const QString& command);
+    // CommandResponder: the menu's side items, "showExpenses" and "showIncome" (checked for the side shown).
+    bool validateCommand(const QString& command, CommandState& state) override;
+    void performCommand(const QString& command) override;
     void createBudgetForNextPeriod();
     void showSettings();
 

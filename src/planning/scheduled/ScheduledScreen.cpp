@@ -337,15 +337,29 @@ void ScheduledScreen::handleCommand(const QString& command) {
 }
 
 bool ScheduledScreen::validateCommand(const QString& command, CommandState& state) {
-    if (command != QLatin1String("delete"))
+    const qsizetype selected = selectedRows().size();
+    if (command == QLatin1String("delete")) {
+        state.enabled = selected > 0;
+    } else if (command == QLatin1String("editTransaction")) {
+        state.enabled = selected == 1;
+        state.title = QStringLiteral("&Edit Scheduled Transaction...");
+    } else if (command == QLatin1String("payScheduled") || command == QLatin1String("skipScheduled")) {
+        state.enabled = isVisible() && selected == 1;
+    } else {
         return false;
-    state.enabled = !selectedRows().isEmpty();
+    }
     return true;
 }
 
 void ScheduledScreen::performCommand(const QString& command) {
     if (command == QLatin1String("delete"))
         deleteSelected();
+    else if (command == QLatin1String("editTransaction"))
+        edit();
+    else if (command == QLatin1String("skipScheduled"))
+        skip();
+    else if (command == QLatin1String("payScheduled") && selectedRows().size() == 1)
+        pay(selectedRows().first());
 }
 
 void ScheduledScreen::statusFieldClicked() {

@@ -67,7 +67,8 @@ public:
     PaySheet* payController();
     ScheduledSheetController* existingSheetController() const { return sheetController_; }
 
-    // CommandResponder: "delete" while items are selected.
+    // CommandResponder: "delete" while items are selected; "editTransaction", "payScheduled" and
+    // "skipScheduled" with one item selected.
     bool validateCommand(const QString& command, CommandState& state) override;
     void performCommand(const QString& command) override;
     // StatusBarDelegate: toggles the monthly expense and the monthly net.

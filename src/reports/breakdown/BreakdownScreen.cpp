@@ -29,6 +29,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -172,14 +173,20 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
         const QList<PieSlice>& slices = donut_->slices();
         controller_.clickedItem(index >= 0 && index < slices.size() ? slices[index].object : std::nullopt);
     });
-    connect(legend_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    const auto chooseLegendRow = [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
         const int row = index.row();
         controller_.clickedItem(legendModel_->entryAt(row).key);
         if (row < legendModel_->rowCount())
             legend_->scrollTo(legendModel_->index(row));
-    });
+    };
+    connect(legend_, &QAbstractItemView::clicked, this, chooseLegendRow);
+    // Return on the current row does what a click on it does.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(key), legend_, nullptr, nullptr, Qt::WidgetShortcut),
+                &QShortcut::activated, this,
+                [this, chooseLegendRow] { chooseLegendRow(legend_->currentIndex()); });
 
     connect(&ChangeFeed::shared(), &ChangeFeed::changes, this, [this] {
         if (isVisible())
@@ -234,6 +241,29 @@ void BreakdownScreen::handleCommand(const QString& command) {
         print();
     else if (command == QLatin1String("exportCSV") && isVisible())
         exportCSV();
+}
+
+bool BreakdownScreen::validateCommand(const QString& command, CommandState& state) {
+    if (command == QLatin1String("breakdowShowPrevious") || command == QLatin1String("breakdownShowNext")) {
+        state.enabled = true;
+    } else if (command == QLatin1String("showExpenses") || command == QLatin1String("showIncome")) {
+        state.enabled = true;
+        state.checked = controller_.showingExpense() == (command == QLatin1String("showExpenses"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void BreakdownScreen::performCommand(const QString& command) {
+    if (command == QLatin1String("breakdowShowPrevious"))
+        controller_.showPrevious();
+    else if (command == QLatin1String("breakdownShowNext"))
+        controller_.showNext();
+    else if (command == QLatin1String("showExpenses"))
+        controller_.segmentedControlChanged(0);
+    else if (command == QLatin1String("showIncome"))
+        controller_.segmentedControlChanged(1);
 }
 
 QWidget* BreakdownScreen::placeholder() const {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "reports/breakdown/BreakdownController.h"
+#include "shell/CommandResponder.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,7 +35,7 @@ class TransactionsTableView;
 // to its BreakdownController and fills the toolbar's period pull-down and side control. While shown, saved
 // changes (the change feed) update its numbers in place; "RefreshAllViews" (or the feed's refreshAll)
 // returns it to the current month, except when its own list sent it.
-class BreakdownScreen : public QWidget {
+class BreakdownScreen : public QWidget, public CommandResponder {
     Q_OBJECT
 public:
     static constexpr int kPaneDividerPosition = 300;
@@ -51,6 +52,10 @@ public:
     // The toolbar's and the shell's commands: "breakdownShowPrevious", "breakdownShowNext",
     // "breakdownSegmentedControlChanged", and while shown "printActiveView" and "exportCSV".
     void handleCommand(const QString& command);
+    // CommandResponder: the menu's period and side items, "breakdowShowPrevious", "breakdownShowNext",
+    // "showExpenses" and "showIncome" (checked for the side shown).
+    bool validateCommand(const QString& command, CommandState& state) override;
+    void performCommand(const QString& command) override;
 
     // Printing and export, for the shell's commands.
     void print();

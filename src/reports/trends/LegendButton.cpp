@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QToolTip>
 #include <QtMath>
 
 namespace {
@@ -95,6 +96,25 @@ void LegendButton::mousePressEvent(QMouseEvent* event) {
         return QWidget::mousePressEvent(event);
     if (const std::optional<int> segment = contentLayout().segmentAt(event->position().x()))
         emit segmentClicked(*segment);
+}
+
+bool LegendButton::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::optional<int> segment = contentLayout().segmentAt(help->pos().x());
+    if (!segment) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const QString text = *segment >= 0 && *segment < labels_.size()
+                             ? tr("Click to remove \"%1\" from the chart").arg(labels_.at(*segment).title)
+                             : tr("Choose the series shown");
+    // The title is the person's own text: escaped inside markup, so that it shows as typed.
+    QToolTip::showText(help->globalPos(),
+                       QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text.toHtmlEscaped()), this);
+    return true;
 }
 
 void LegendButton::keyPressEvent(QKeyEvent* event) {

@@ -9,7 +9,7 @@
 // and an overflow mark at the end. A press on a series' segment sends that segment's number; a press on
 // the overflow mark sends the number of labels (the overflow segment). The press is sent at once, without
 // tracking. From the keyboard, Space or Return sends the overflow segment (the series popover).
-// Titles are plain text.
+// Titles are plain text. Hovering a segment tells what a click on it does.
 class LegendButton : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +33,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QList<LegendLabel> labels_;

@@ -65,6 +65,7 @@ void SourceList::setSidebarModel(SidebarModel* model) {
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionDidChange(); });
     connect(delegate_, &SidebarDelegate::toggleInactiveAccountsClicked, model,
             [model] { model->setShowsInactiveAccounts(!model->showsInactiveAccounts()); });
+    emit sidebarModelChanged();
 }
 
 int SourceList::widthToShowAll() const {
@@ -222,12 +223,29 @@ void SourceList::dragEnterEvent(QDragEnterEvent* event) {
     QTreeView::dragEnterEvent(event);
 }
 
+Qt::DropAction SourceList::dropActionFor(const QDropEvent& event) const {
+    const SidebarNode* target = model_ ? model_->nodeAt(indexAt(event.position().toPoint())) : nullptr;
+    const bool onScheduled = target && target->kind == SidebarNode::Kind::Scheduled &&
+                             event.mimeData()->hasFormat(SidebarModel::kTransactionDragType);
+    return onScheduled ? Qt::CopyAction : Qt::MoveAction;
+}
+
 void SourceList::dragMoveEvent(QDragMoveEvent* event) {
     if (event->source() == nullptr) {
         event->ignore();
         return;
     }
+    // Whichever action the drag proposes (a modifier key may change it), the target decides what it
+    // takes: a move onto an account or between accounts, a copy onto Scheduled.
+    const Qt::DropAction action = dropActionFor(*event);
+    if (!(event->possibleActions() & action)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
     QTreeView::dragMoveEvent(event);
+    if (event->isAccepted())
+        event->setDropAction(action);
 }
 
 void SourceList::dropEvent(QDropEvent* event) {
@@ -235,7 +253,15 @@ void SourceList::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
+    const Qt::DropAction action = dropActionFor(*event);
+    if (!(event->possibleActions() & action)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
     QTreeView::dropEvent(event);
+    if (event->isAccepted())
+        event->setDropAction(action);
 }
 
 void SourceList::startDrag(Qt::DropActions supportedActions) {

@@ -57,6 +57,8 @@ public:
 signals:
     // Rows came, went or changed their text: the width that shows them all may be another.
     void contentWidthMayHaveChanged();
+    // setSidebarModel gave the list its model.
+    void sidebarModelChanged();
     // The person (or selectItem) chose a row that stands for a screen.
     void nodeSelected(const SidebarNode& node);
     void selectionChangedTo(const SidebarItem& item);
@@ -73,6 +75,8 @@ protected:
 private:
     void selectionDidChange();
     void afterReload();
+    // The action the row under the drop takes (the drag's data and position tell).
+    Qt::DropAction dropActionFor(const QDropEvent& event) const;
 
     SidebarModel* model_ = nullptr;
     SourceListController* controller_ = nullptr;
