@@ -1,6 +1,7 @@
 #include "import/ui/ImportSheet.h"
 
 #include "import/ui/CSVSettingView.h"
+#include "import/ui/CurrentPageStack.h"
 #include "import/ui/SheetPages.h"
 #include "model/Account.h"
 #include "platform/ui/FileDialogs.h"
@@ -39,7 +40,7 @@ ImportSheet::ImportSheet(ImportController& controller, QWidget* parent)
     setObjectName(QStringLiteral("ImportSheet"));
     setWindowTitle(QStringLiteral("Import From Bank"));
     title_ = new ModalTitleView(this);
-    pages_ = new QStackedWidget(this);
+    pages_ = new CurrentPageStack(this);
     pages_->addWidget(buildMainView());
     pages_->addWidget(buildSettingsView());
     pages_->addWidget(buildDateOrderView());
