@@ -222,8 +222,12 @@ void ImportSheet::showImportSheetForAccount(Account* account) {
     fileField_->clear();
     controller_.showImportSheetForAccount(account);
     const QString start = controller_.startDateText();
-    startDate_->setText(start.isEmpty() ? QString()
-                                        : QStringLiteral("Transactions from the bank since %1").arg(start));
+    startDate_->setText(
+        start.isEmpty()
+            ? QStringLiteral("Every transaction of the file will be imported.")
+            : QStringLiteral("The latest transaction from the bank is of %1. Every transaction of the file "
+                             "that is not in the account yet will be imported.")
+                  .arg(start));
     title_->setSubtitle(account ? account->name() : QString());
     Sheets::begin(this, parentWidget(), {});
 }

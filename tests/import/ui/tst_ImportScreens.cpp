@@ -322,7 +322,10 @@ void tst_ImportScreens::theSameFileTwiceAddsNothing() {
     f.bank()->setStartBalance(test::dec("5"));
     f.profile.app().save();
     QVERIFY(f.undoOffered());
-    f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    f.clickImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    // The sheet says what the import takes: the empty account has no bank line to name.
+    QCOMPARE(f.sheet()->startDateField()->text(), QStringLiteral("Every transaction of the file will be imported."));
+    f.awaitMerge();
     QVERIFY(!f.undoOffered());
     QCOMPARE(f.sheet()->summaryTitle()->text(), QStringLiteral("3 transactions were imported"));
     QCOMPARE(f.sheet()->newLabel()->text(), QStringLiteral("3 were new transactions"));
@@ -334,7 +337,11 @@ void tst_ImportScreens::theSameFileTwiceAddsNothing() {
     QTRY_VERIFY(!f.sheet()->isVisible());
 
     const qint64 stored = f.storedTransactions();
-    f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    f.clickImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    QCOMPARE(f.sheet()->startDateField()->text(),
+             QStringLiteral("The latest transaction from the bank is of 01/09/2023. Every transaction of the file "
+                            "that is not in the account yet will be imported."));
+    f.awaitMerge();
     QCOMPARE(f.sheet()->summaryTitle()->text(), QStringLiteral("0 transactions were imported"));
     QCOMPARE(f.sheet()->duplicateLabel()->text(), QStringLiteral("3 duplicates were not imported"));
     QVERIFY(f.sheet()->duplicateLabel()->isVisibleTo(f.sheet()));
