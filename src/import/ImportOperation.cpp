@@ -318,7 +318,8 @@ void ImportOperation::importLines(Run& run, Account& account, const QList<Accoun
 }
 
 void ImportOperation::importFileIntoContext(Run& run) {
-    const QList<AccountDictionary> accounts = QIFReader::parseAccountsFileFromApp(fileName_);
+    const QList<AccountDictionary> accounts =
+        QIFReader::parseAccountsFileFromApp(fileName_, [this] { checkAbort(); });
     QList<const AccountLine*> all;
     for (const AccountDictionary& account : accounts)
         for (const AccountLine& line : account.transactions)
@@ -363,7 +364,8 @@ void ImportOperation::prepareTransferCategory(Run& run, const QList<const Accoun
 }
 
 void ImportOperation::importSingleAccountFileIntoContext(Run& run) {
-    const AccountDictionary dictionary = QIFReader::parseTransactionsOnlyFileFromApp(fileName_);
+    const AccountDictionary dictionary =
+        QIFReader::parseTransactionsOnlyFileFromApp(fileName_, [this] { checkAbort(); });
     auto* account = static_cast<Account*>(run.context->existingObject(targetAccountID_));
     if (!account)
         throw ImportException(QStringLiteral("NSInternalInconsistencyException"),

@@ -267,11 +267,12 @@ AccountLine QIFReader::appLine(const QString& record) {
     return line;
 }
 
-QList<AccountDictionary> QIFReader::parseAccountsFileFromApp(const QString& path) {
-    return parse(readAppFile(path));
+QList<AccountDictionary> QIFReader::parseAccountsFileFromApp(const QString& path,
+                                                             const RecordHook& eachRecord) {
+    return parse(readAppFile(path), eachRecord);
 }
 
-QList<AccountDictionary> QIFReader::parse(const QString& input) {
+QList<AccountDictionary> QIFReader::parse(const QString& input, const RecordHook& eachRecord) {
     const QString text = TextDecoder::normalizeLineEnds(input);
     QList<AccountDictionary> result;
     qsizetype at = 0;
@@ -315,17 +316,22 @@ QList<AccountDictionary> QIFReader::parse(const QString& input) {
             const Line line = lineAt(text, at);
             at = line.next;
         }
-        for (const QString& record : records(text.sliced(blockEnd, at - blockEnd)))
+        for (const QString& record : records(text.sliced(blockEnd, at - blockEnd))) {
+            if (eachRecord)
+                eachRecord();
             account.transactions.append(appLine(record));
+        }
         result.append(std::move(account));
     }
 }
 
-AccountDictionary QIFReader::parseTransactionsOnlyFileFromApp(const QString& path) {
-    return parseTransactionsOnlyStringFromApp(readAppFile(path));
+AccountDictionary QIFReader::parseTransactionsOnlyFileFromApp(const QString& path,
+                                                              const RecordHook& eachRecord) {
+    return parseTransactionsOnlyStringFromApp(readAppFile(path), eachRecord);
 }
 
-AccountDictionary QIFReader::parseTransactionsOnlyStringFromApp(const QString& input) {
+AccountDictionary QIFReader::parseTransactionsOnlyStringFromApp(const QString& input,
+                                                                const RecordHook& eachRecord) {
     const QString text = TextDecoder::normalizeLineEnds(input);
     // Blank lines, then the header line.
     Line line = lineAt(text, 0);
@@ -336,8 +342,11 @@ AccountDictionary QIFReader::parseTransactionsOnlyStringFromApp(const QString& i
         throw QIFParseError(QStringLiteral("Header line not found"));
     AccountDictionary account;
     account.type = kind;
-    for (const QString& record : records(text.sliced(line.next)))
+    for (const QString& record : records(text.sliced(line.next))) {
+        if (eachRecord)
+            eachRecord();
         account.transactions.append(appLine(record));
+    }
     return account;
 }
 

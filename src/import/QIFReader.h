@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Reads Quicken Interchange Format text: a bank's activity file (one "!Type:" list of transactions), an
@@ -28,10 +29,16 @@ public:
 
     // Files of another application, read with the detected encoding or as ISO Latin-1.
     // Raise DLParseEncodingException, QIFParseError ("ParseError") and DLParseException.
-    static QList<AccountDictionary> parseAccountsFileFromApp(const QString& path);
-    static QList<AccountDictionary> parse(const QString& text);
-    static AccountDictionary parseTransactionsOnlyFileFromApp(const QString& path);
-    static AccountDictionary parseTransactionsOnlyStringFromApp(const QString& text);
+    // `eachRecord` runs before every transaction record; what it raises ends the reading (an import's
+    // Abort answers while a large file is read).
+    using RecordHook = std::function<void()>;
+    static QList<AccountDictionary> parseAccountsFileFromApp(const QString& path,
+                                                             const RecordHook& eachRecord = {});
+    static QList<AccountDictionary> parse(const QString& text, const RecordHook& eachRecord = {});
+    static AccountDictionary parseTransactionsOnlyFileFromApp(const QString& path,
+                                                              const RecordHook& eachRecord = {});
+    static AccountDictionary parseTransactionsOnlyStringFromApp(const QString& text,
+                                                                const RecordHook& eachRecord = {});
     static bool fileContainsOnlyTransactions(const QString& path);
     static bool stringContainsOnlyTransactions(const QString& text);
 

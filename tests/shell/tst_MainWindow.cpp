@@ -409,7 +409,7 @@ private slots:
         QStringList menus;
         for (QAction* menu : profile.window()->menuBar()->actions())
             menus.append(menu->text().remove('&'));
-                QCOMPARE(menus, (QStringList{"File", "Edit", "Transaction", "Account", "View", "Window", "Help"}));
+        QCOMPARE(menus, (QStringList{"File", "Edit", "Transaction", "Account", "View", "Window", "Help"}));
         // Within the File menu no two items answer the same key ("Export as QIF" beside "Quit").
         std::function<void(const QMenu*)> distinctKeys = [&](const QMenu* menu) {
             QHash<QChar, QString> taken;

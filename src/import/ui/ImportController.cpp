@@ -52,10 +52,9 @@ QString ImportController::startDateText() const {
     const Account* target = account();
     if (!target)
         return {};
-    std::optional<Date> day = target->dateOfLatestOFXTransaction();
-    if (!day)
-        if (const std::optional<Date> start = target->effectiveStartBalanceDate())
-            day = start->daysLater_DL(1);
+    // The import takes every line of the file that is not already in the account, whatever its day:
+    // only the latest line from the bank is worth naming, never a start-balance day it does not filter by.
+    const std::optional<Date> day = target->dateOfLatestOFXTransaction();
     return day ? DateText::shortDate(*day) : QString();
 }
 

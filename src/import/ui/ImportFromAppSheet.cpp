@@ -1,6 +1,7 @@
 #include "import/ui/ImportFromAppSheet.h"
 
 #include "import/ui/CSVSettingView.h"
+#include "import/ui/CurrentPageStack.h"
 #include "import/ui/SheetPages.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Sheets.h"
@@ -32,7 +33,7 @@ ImportFromAppSheet::ImportFromAppSheet(ImportFromAppController& controller, QWid
     setObjectName(QStringLiteral("ImportFromAppSheet"));
     setWindowTitle(QStringLiteral("Import from App"));
     title_ = new ModalTitleView(this);
-    pages_ = new QStackedWidget(this);
+    pages_ = new CurrentPageStack(this);
     pages_->addWidget(buildMainView());
     pages_->addWidget(buildAccountView());
     csvView_ = new CSVSettingView(controller_.csvController(), pages_);

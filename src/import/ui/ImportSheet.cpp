@@ -1,6 +1,7 @@
 #include "import/ui/ImportSheet.h"
 
 #include "import/ui/CSVSettingView.h"
+#include "import/ui/CurrentPageStack.h"
 #include "import/ui/SheetPages.h"
 #include "model/Account.h"
 #include "platform/ui/FileDialogs.h"
@@ -39,7 +40,7 @@ ImportSheet::ImportSheet(ImportController& controller, QWidget* parent)
     setObjectName(QStringLiteral("ImportSheet"));
     setWindowTitle(QStringLiteral("Import From Bank"));
     title_ = new ModalTitleView(this);
-    pages_ = new QStackedWidget(this);
+    pages_ = new CurrentPageStack(this);
     pages_->addWidget(buildMainView());
     pages_->addWidget(buildSettingsView());
     pages_->addWidget(buildDateOrderView());
@@ -221,8 +222,12 @@ void ImportSheet::showImportSheetForAccount(Account* account) {
     fileField_->clear();
     controller_.showImportSheetForAccount(account);
     const QString start = controller_.startDateText();
-    startDate_->setText(start.isEmpty() ? QString()
-                                        : QStringLiteral("Transactions from the bank since %1").arg(start));
+    startDate_->setText(
+        start.isEmpty()
+            ? QStringLiteral("Every transaction of the file will be imported.")
+            : QStringLiteral("The latest transaction from the bank is of %1. Every transaction of the file "
+                             "that is not in the account yet will be imported.")
+                  .arg(start));
     title_->setSubtitle(account ? account->name() : QString());
     Sheets::begin(this, parentWidget(), {});
 }

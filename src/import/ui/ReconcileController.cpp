@@ -123,6 +123,8 @@ QString ReconcileController::findingsText() const {
         // Lines just imported are new until reviewed, and only cleared transactions count.
         const qsizetype awaiting = findings_->unmatchedAwaitingReview;
         if (awaiting > 0)
+            text.append(QString());
+        if (awaiting > 0)
             text.append(
                 (awaiting == findings_->unmatchedFileLines.size()
                      ? QStringLiteral(

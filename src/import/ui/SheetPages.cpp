@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -68,16 +69,30 @@ void setProgress(QProgressBar* bar, qint64 value, qint64 maximum) {
 }
 
 void showPage(QDialog* sheet, QStackedWidget* pages, int index, bool resizable, QSize minimum) {
+    const bool shown = sheet->isVisible();
+    const QRect before = sheet->geometry();
     pages->setCurrentIndex(index);
     // The sheet takes the size of the page it shows, not of the largest one.
     for (int other = 0; other < pages->count(); ++other) {
         const QSizePolicy::Policy policy = other == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
         pages->widget(other)->setSizePolicy(policy, policy);
     }
+    // The layouts keep the sizes of the pages as they were until their next pass: without this, a
+    // sheet leaving its large mapping page would keep its size.
+    pages->updateGeometry();
+    if (QLayout* layout = sheet->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
     sheet->setMinimumSize(resizable ? minimum : QSize(0, 0));
-    sheet->adjustSize();
+    QSize size = sheet->sizeHint().expandedTo(sheet->minimumSizeHint());
     if (resizable)
-        sheet->resize(std::max(sheet->width(), 720), std::max(sheet->height(), 420));
+        size = size.expandedTo(QSize(720, 420));
+    sheet->resize(size);
+    // A sheet hangs from its top edge: it keeps that and its right edge from page to page.
+    if (shown)
+        sheet->move(before.right() - sheet->width() + 1 - (sheet->geometry().x() - sheet->x()),
+                    before.top() - (sheet->geometry().y() - sheet->y()));
 }
 
 } // namespace SheetPages

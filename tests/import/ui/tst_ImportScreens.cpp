@@ -322,7 +322,10 @@ void tst_ImportScreens::theSameFileTwiceAddsNothing() {
     f.bank()->setStartBalance(test::dec("5"));
     f.profile.app().save();
     QVERIFY(f.undoOffered());
-    f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    f.clickImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    // The sheet says what the import takes: the empty account has no bank line to name.
+    QCOMPARE(f.sheet()->startDateField()->text(), QStringLiteral("Every transaction of the file will be imported."));
+    f.awaitMerge();
     QVERIFY(!f.undoOffered());
     QCOMPARE(f.sheet()->summaryTitle()->text(), QStringLiteral("3 transactions were imported"));
     QCOMPARE(f.sheet()->newLabel()->text(), QStringLiteral("3 were new transactions"));
@@ -334,7 +337,11 @@ void tst_ImportScreens::theSameFileTwiceAddsNothing() {
     QTRY_VERIFY(!f.sheet()->isVisible());
 
     const qint64 stored = f.storedTransactions();
-    f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    f.clickImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
+    QCOMPARE(f.sheet()->startDateField()->text(),
+             QStringLiteral("The latest transaction from the bank is of 01/09/2023. Every transaction of the file "
+                            "that is not in the account yet will be imported."));
+    f.awaitMerge();
     QCOMPARE(f.sheet()->summaryTitle()->text(), QStringLiteral("0 transactions were imported"));
     QCOMPARE(f.sheet()->duplicateLabel()->text(), QStringLiteral("3 duplicates were not imported"));
     QVERIFY(f.sheet()->duplicateLabel()->isVisibleTo(f.sheet()));
@@ -386,6 +393,7 @@ void tst_ImportScreens::aFileOfTwoStatementsAsksWhichAccount() {
     ImportWindow f;
     f.openBankImport(QStringLiteral("Bank"), fixture("two_statements.ofx"));
     QCOMPARE(f.sheet()->currentView(), ImportController::View::AccountSelection);
+    shelltest::screenshot(f.sheet(), QStringLiteral("import-account-choice"));
     QCOMPARE(f.sheet()->modalTitleView()->title(), QStringLiteral("Choose Account"));
     QComboBox* accounts = f.sheet()->accountsPopup();
     QCOMPARE(accounts->count(), 2);
@@ -454,14 +462,24 @@ void tst_ImportScreens::csvColumnsAreMappedThroughTheHeaderAndRemembered() {
     QVERIFY(view->model()->isGreyed(0, 0));
     sheet->resize(760, 460);
     shelltest::screenshot(sheet, QStringLiteral("import-csv-mapping"));
+    // The sheet keeps its top and right edges from page to page.
+    const QPoint topRight = sheet->geometry().topRight();
     QTest::mouseClick(view->importButton(), Qt::LeftButton);
     f.awaitMerge();
     // Every date reads month first and day first alike: the order is confirmed before the import.
     QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
     QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+    // After the large mapping page each page fits the sheet to itself, smaller as well as larger.
+    QTRY_VERIFY2(
+        sheet->height() <= sheet->sizeHint().height() && sheet->height() < 300,
+        qPrintable(QStringLiteral("%1 against %2").arg(sheet->height()).arg(sheet->sizeHint().height())));
+    QCOMPARE(sheet->geometry().topRight(), topRight);
+    shelltest::screenshot(sheet, QStringLiteral("import-date-order"));
     QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
     f.awaitMerge();
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
+    QTRY_VERIFY(sheet->height() <= sheet->sizeHint().height() && sheet->height() < 300);
+    QCOMPARE(sheet->geometry().topRight(), topRight);
     const qint64 imported = f.transactionsIn(f.bank());
     QVERIFY(imported > 0);
     QVERIFY(!f.bank()->csvImportSettings().isEmpty());
@@ -572,6 +590,7 @@ void tst_ImportScreens::anAccountsFileOfAnotherApplicationBecomesAccounts() {
     QTRY_VERIFY(sheet && sheet->isVisible());
     f.chosenPath = fixture("app_accounts.qif");
     QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
+    shelltest::screenshot(sheet, QStringLiteral("import-from-app-main"));
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     // Its dates (01/02/2023, 01/03/2023) read in either order: the guess is shown to be confirmed.
     QTRY_COMPARE(sheet->currentView(), ImportFromAppController::View::DateFormat);
@@ -579,6 +598,8 @@ void tst_ImportScreens::anAccountsFileOfAnotherApplicationBecomesAccounts() {
              QStringLiteral("Month, Day, Year is the automatically determined date format."));
     QCOMPARE(sheet->dateFormatPopup()->currentText(), QStringLiteral("Month, Day, Year"));
     QCOMPARE(Account::countInContext(f.context()), accountsBefore);
+    QVERIFY(sheet->height() <= sheet->sizeHint().height());
+    shelltest::screenshot(sheet, QStringLiteral("import-from-app-date-format"));
     const qint64 transactionsBefore = f.storedTransactions();
     const qint64 categoriesBefore = CategoryDL::countInContext(f.context());
     QTest::keyClick(sheet->dateFormatPopup(), Qt::Key_Return);
