@@ -337,22 +337,42 @@ void TransactionListModel::ensureDetails(int row) const {
         return;
     const int first = row / kPageSize * kPageSize;
     const int last = std::min(int(rows_.size()), first + kPageSize);
-    QList<TransactionListRow> page;
-    QList<int> at;
-    for (int i = first; i < last; ++i) {
+    QList<int> page;
+    for (int i = first; i < last; ++i)
+        page.append(i);
+    readDetailsOf(page);
+    emit rowDetailsRead(first, last - 1);
+}
+
+void TransactionListModel::ensureDetails(const QList<int>& rows) const {
+    QList<int> missing;
+    for (const int row : rows)
+        if (row >= 0 && size_t(row) < rows_.size() && !rows_[size_t(row)].detailsLoaded)
+            missing.append(row);
+    if (missing.isEmpty())
+        return;
+    for (qsizetype start = 0; start < missing.size(); start += kLargestSelfList)
+        readDetailsOf(missing.mid(start, kLargestSelfList));
+    const auto [first, last] = std::minmax_element(missing.cbegin(), missing.cend());
+    emit rowDetailsRead(*first, *last);
+}
+
+void TransactionListModel::readDetailsOf(const QList<int>& at) const {
+    QList<TransactionListRow> read;
+    QList<int> positions;
+    for (const int i : at) {
         if (rows_[size_t(i)].detailsLoaded)
             continue;
-        page.append(rows_[size_t(i)]);
-        at.append(i);
+        read.append(rows_[size_t(i)]);
+        positions.append(i);
     }
-    readDetails(page);
-    for (qsizetype i = 0; i < page.size(); ++i) {
-        TransactionListRow& target = rows_[size_t(at[i])];
+    readDetails(read);
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        TransactionListRow& target = rows_[size_t(positions[i])];
         const Decimal balance = target.runningBalance;
-        target = std::move(page[i]);
+        target = std::move(read[i]);
         target.runningBalance = balance;
     }
-    emit rowDetailsRead(first, last - 1);
 }
 
 void TransactionListModel::attachSplitParts(QList<TransactionListRow>& rows) const {

@@ -73,6 +73,7 @@ class tst_TransactionsTableController : public QObject {
 private slots:
     void statusMessage_data();
     void statusMessage();
+    void theTotalOfAWideSelectionReadsItsRowsTogether();
     void selectionIsKeptByTransactionAcrossReloads();
     void balanceColumnChoiceAppliesToEveryAccountList();
     void rememberedAccountOrTheFirstInSidebarOrder();
@@ -103,6 +104,28 @@ void tst_TransactionsTableController::statusMessage_data() {
         << "euros" << QList<int>{0, 1} << false << "2 Selected, -€3.00 Total";
     QTest::newRow("the same rows in all accounts: home currency")
         << "all" << QList<int>{0, 1} << false << "2 Selected, -$6.00 Total";
+}
+
+// Rows not yet shown have only their order read; the total of a selection over many pages reads the rest
+// of those rows at once, not a page at a time, and adds every one.
+void tst_TransactionsTableController::theTotalOfAWideSelectionReadsItsRowsTogether() {
+    ListFixture f;
+    Account* checking = f.account("Checking", "USD", test::dec("0"));
+    Account* euros = f.account("Euros", "EUR", test::dec("0"));
+    for (int i = 0; i < 600; ++i)
+        f.transaction(i % 3 == 0 ? euros : checking, i % 40, "-1", QStringLiteral("Row %1").arg(i));
+    f.save();
+
+    TransactionsTableController list(f.context());
+    list.showAllTransactions();
+    QSignalSpy reads(list.model(), &TransactionListModel::rowDetailsRead);
+    QItemSelection all(list.model()->index(0, 0),
+                       list.model()->index(599, TransactionListModel::ColumnCount - 1));
+    list.selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
+    // 400 dollars and 200 euros at half the dollar's rate.
+    QCOMPARE(list.statusMessage(), QStringLiteral("600 Selected, -$800.00 Total"));
+    QCOMPARE(reads.size(), 1);
+    QCOMPARE(reads.first(), (QList<QVariant>{0, 599}));
 }
 
 void tst_TransactionsTableController::statusMessage() {
@@ -194,7 +217,8 @@ void tst_TransactionsTableController::rememberedAccountOrTheFirstInSidebarOrder(
     f.context().deleteObject(second);
     f.save();
     QCOMPARE(TransactionsTableController::defaultAccountForNewTransaction(f.context()), first);
-    UserDefaults::standard().setObject(QStringLiteral("not an identifier"), TransactionsTableController::kLastUsedAccountKey);
+    UserDefaults::standard().setObject(QStringLiteral("not an identifier"),
+                                       TransactionsTableController::kLastUsedAccountKey);
     QCOMPARE(TransactionsTableController::defaultAccountForNewTransaction(f.context()), first);
 }
 
@@ -324,18 +348,18 @@ void tst_TransactionsTableController::deletingAsksWithTheTitleOrTheCount_data() 
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("left");
 
-    QTest::newRow("one, by its title") << QStringList{"Rent & <b>Co</b>"} << 0
-                                       << "Are you sure you want to delete the transaction \"Rent & <b>Co</b>\"?"
-                                       << QStringList{"", "Gas"};
-    QTest::newRow("untitled: an empty title") << QStringList{""} << 0
-                                              << "Are you sure you want to delete the transaction \"\"?"
-                                              << QStringList{"Rent & <b>Co</b>", "Gas"};
-    QTest::newRow("three: the count") << QStringList{"Rent & <b>Co</b>", "", "Gas"} << 0
-                                      << "Are you sure you want to delete the selected 3 transactions?"
-                                      << QStringList{};
-    QTest::newRow("cancel changes nothing") << QStringList{"Gas"} << 1
-                                            << "Are you sure you want to delete the transaction \"Gas\"?"
-                                            << QStringList{"Rent & <b>Co</b>", "", "Gas"};
+    QTest::newRow("one, by its title")
+        << QStringList{"Rent & <b>Co</b>"} << 0
+        << "Are you sure you want to delete the transaction \"Rent & <b>Co</b>\"?" << QStringList{"", "Gas"};
+    QTest::newRow("untitled: an empty title")
+        << QStringList{""} << 0 << "Are you sure you want to delete the transaction \"\"?"
+        << QStringList{"Rent & <b>Co</b>", "Gas"};
+    QTest::newRow("three: the count")
+        << QStringList{"Rent & <b>Co</b>", "", "Gas"} << 0
+        << "Are you sure you want to delete the selected 3 transactions?" << QStringList{};
+    QTest::newRow("cancel changes nothing")
+        << QStringList{"Gas"} << 1 << "Are you sure you want to delete the transaction \"Gas\"?"
+        << QStringList{"Rent & <b>Co</b>", "", "Gas"};
 }
 
 void tst_TransactionsTableController::deletingAsksWithTheTitleOrTheCount() {
@@ -484,7 +508,8 @@ void tst_TransactionsTableController::flagCommandAndClick() {
     QCOMPARE(title(), QStringLiteral("Mark as New"));
     list.clickedFlagAtRow(0);
     QVERIFY(!user->isFlagged());
-    QCOMPARE(list.model()->data(list.model()->index(0, 0), TransactionListModel::FlagRole).toString(), QString());
+    QCOMPARE(list.model()->data(list.model()->index(0, 0), TransactionListModel::FlagRole).toString(),
+             QString());
     QCOMPARE(selectedTitles(list), QStringList{"Bank"});
     QVERIFY(!f.context().hasChanges());
 }
