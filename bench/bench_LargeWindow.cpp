@@ -412,6 +412,7 @@ int main(int argc, char** argv) {
 
     // The OFX reader's peak on a file of about 10 MB, beside the file's own size.
     double ofxPeakRatio = 0;
+    double ofxResultRatio = 0; // what the lines read hold, once the reader is done
     {
         const QString path = folder.filePath("statement.ofx");
         {
@@ -422,10 +423,12 @@ int main(int argc, char** argv) {
         const double fileMiB = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
         malloc_trim(0);
         const double before = bench::residentMiB();
+        const double heapBefore = heapMiB();
         bench::resetPeakResident();
         {
             const ActivityDictionary result = OFXReader::readFileForTransactions(path);
             ofxPeakRatio = (bench::peakResidentMiB() - before) / fileMiB;
+            ofxResultRatio = (heapMiB() - heapBefore) / fileMiB;
         }
     }
 
@@ -445,8 +448,9 @@ int main(int argc, char** argv) {
          {"cancel a search", "cancel a search", "raw all order values", 0, 0.100}});
     printMemory("application idle, resident", idleMemory, memoryBeforeLaunch, 100);
     printMemory("100,000 transactions as records", recordsMiB, recordsFloorMiB, 100);
-    std::printf("  %-44s %8.2fx  (goal 3x: %s)\n", "OFX reader, peak memory / file size", ofxPeakRatio,
-                ofxPeakRatio <= 3 ? "met" : "missed");
+    std::printf("  %-44s %8.2fx  (goal 3x: %s; the lines read hold %.2fx)\n",
+                "OFX reader, peak memory / file size", ofxPeakRatio, ofxPeakRatio <= 3 ? "met" : "missed",
+                ofxResultRatio);
     std::printf("  alerts answered: %d\n", alerts);
     std::fflush(stdout);
     // The process ends here: the quit protocol belongs to the tests, not to this measurement.

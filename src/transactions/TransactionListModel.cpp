@@ -11,9 +11,12 @@
 #include "platform/data/PersistentStore.h"
 
 #include <QMimeData>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 const QString kTransaction = QStringLiteral("Transaction");
@@ -49,6 +52,10 @@ const QStringList& detailKeys() {
 }
 // Rows whose details are read together, when the first of them is shown.
 constexpr int kPageSize = 128;
+
+// A list this long takes longer than a frame to free: a reload frees the rows it leaves off the main
+// thread.
+constexpr size_t kRowsFreedElsewhere = 20000;
 
 // A change set this large is read as a reload: one pass over the source instead of one IN list per row.
 constexpr qsizetype kLargestIncrementalChange = 500;
@@ -166,7 +173,7 @@ void TransactionListModel::setRunningBalancesWanted(bool wanted) {
 
 void TransactionListModel::reload() {
     beginResetModel();
-    rows_.clear();
+    discardRows();
     if (source_ != Source::None) {
         loadLookups();
         readSource();
@@ -174,6 +181,20 @@ void TransactionListModel::reload() {
     }
     rebuildIndex();
     endResetModel();
+}
+
+void TransactionListModel::discardRows() {
+    if (rows_.size() >= kRowsFreedElsewhere) {
+        // Nothing else holds these rows: only their texts' shared counts, which are atomic.
+        auto rows = std::make_shared<std::vector<TransactionListRow>>(std::exchange(rows_, {}));
+        auto index = std::make_shared<QHash<qint64, int>>(std::exchange(indexOfRow_, {}));
+        QThreadPool::globalInstance()->start([rows = std::move(rows), index = std::move(index)]() mutable {
+            rows.reset();
+            index.reset();
+        });
+    }
+    rows_.clear();
+    indexOfRow_.clear();
 }
 
 // ---- Reading ----
@@ -316,22 +337,42 @@ void TransactionListModel::ensureDetails(int row) const {
         return;
     const int first = row / kPageSize * kPageSize;
     const int last = std::min(int(rows_.size()), first + kPageSize);
-    QList<TransactionListRow> page;
-    QList<int> at;
-    for (int i = first; i < last; ++i) {
+    QList<int> page;
+    for (int i = first; i < last; ++i)
+        page.append(i);
+    readDetailsOf(page);
+    emit rowDetailsRead(first, last - 1);
+}
+
+void TransactionListModel::ensureDetails(const QList<int>& rows) const {
+    QList<int> missing;
+    for (const int row : rows)
+        if (row >= 0 && size_t(row) < rows_.size() && !rows_[size_t(row)].detailsLoaded)
+            missing.append(row);
+    if (missing.isEmpty())
+        return;
+    for (qsizetype start = 0; start < missing.size(); start += kLargestSelfList)
+        readDetailsOf(missing.mid(start, kLargestSelfList));
+    const auto [first, last] = std::minmax_element(missing.cbegin(), missing.cend());
+    emit rowDetailsRead(*first, *last);
+}
+
+void TransactionListModel::readDetailsOf(const QList<int>& at) const {
+    QList<TransactionListRow> read;
+    QList<int> positions;
+    for (const int i : at) {
         if (rows_[size_t(i)].detailsLoaded)
             continue;
-        page.append(rows_[size_t(i)]);
-        at.append(i);
+        read.append(rows_[size_t(i)]);
+        positions.append(i);
     }
-    readDetails(page);
-    for (qsizetype i = 0; i < page.size(); ++i) {
-        TransactionListRow& target = rows_[size_t(at[i])];
+    readDetails(read);
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        TransactionListRow& target = rows_[size_t(positions[i])];
         const Decimal balance = target.runningBalance;
-        target = std::move(page[i]);
+        target = std::move(read[i]);
         target.runningBalance = balance;
     }
-    emit rowDetailsRead(first, last - 1);
 }
 
 void TransactionListModel::attachSplitParts(QList<TransactionListRow>& rows) const {

@@ -97,6 +97,9 @@ public:
         ensureDetails(row);
         return rows_[size_t(row)];
     }
+    // Every value of these rows read now, in as few queries as their number allows: for whoever walks
+    // many rows at once (the totals of a selection), instead of one query per page.
+    void ensureDetails(const QList<int>& rows) const;
     // -1 when the transaction is not listed.
     int rowOfTransaction(qint64 transactionRow) const;
     int rowOf(const Transaction* transaction) const;
@@ -137,6 +140,8 @@ private:
     struct OrderValues;
 
     void resetTo(Source source, qint64 account, QSet<qint64> given);
+    // Empties the rows and their index; a long list is freed off the main thread.
+    void discardRows();
     void loadLookups();
     void loadCategories();
     void loadAccounts();
@@ -152,6 +157,8 @@ private:
     void attachSplitParts(QList<TransactionListRow>& rows) const;
     void readDetails(QList<TransactionListRow>& rows) const;
     void ensureDetails(int row) const;
+    // The rows given (not yet read) with every value, in one query per ten thousand of them.
+    void readDetailsOf(const QList<int>& rows) const;
     void computeRunningBalances();
     void rebuildIndex();
     void reindex(int first, int last);

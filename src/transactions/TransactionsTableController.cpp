@@ -234,16 +234,20 @@ void TransactionsTableController::updateStatusMessage() {
 
 Decimal TransactionsTableController::totalOfSelectedTransactions() const {
     DL_ASSERT(isAccountSpecific(), "totalOfSelectedTransactions is only for the list of one account");
+    const QList<int> rows = selectedRows();
+    model_.ensureDetails(rows);
     Decimal total;
-    for (const int row : selectedRows())
+    for (const int row : rows)
         total += model_.rowAt(row).amount;
     return total;
 }
 
 Decimal TransactionsTableController::totalOfSelectedTransactionsInHomeCurrency() const {
     HomeCurrency converter(context_);
+    const QList<int> rows = selectedRows();
+    model_.ensureDetails(rows);
     Decimal total;
-    for (const int row : selectedRows()) {
+    for (const int row : rows) {
         const TransactionListRow& values = model_.rowAt(row);
         total += converter.toHome(values.amount, model_.currencyCodeOf(values), "amount of a transaction");
     }

@@ -73,6 +73,7 @@ class tst_TransactionsTableController : public QObject {
 private slots:
     void statusMessage_data();
     void statusMessage();
+    void theTotalOfAWideSelectionReadsItsRowsTogether();
     void selectionIsKeptByTransactionAcrossReloads();
     void balanceColumnChoiceAppliesToEveryAccountList();
     void rememberedAccountOrTheFirstInSidebarOrder();
@@ -103,6 +104,28 @@ void tst_TransactionsTableController::statusMessage_data() {
         << "euros" << QList<int>{0, 1} << false << "2 Selected, -€3.00 Total";
     QTest::newRow("the same rows in all accounts: home currency")
         << "all" << QList<int>{0, 1} << false << "2 Selected, -$6.00 Total";
+}
+
+// Rows not yet shown have only their order read; the total of a selection over many pages reads the rest
+// of those rows at once, not a page at a time, and adds every one.
+void tst_TransactionsTableController::theTotalOfAWideSelectionReadsItsRowsTogether() {
+    ListFixture f;
+    Account* checking = f.account("Checking", "USD", test::dec("0"));
+    Account* euros = f.account("Euros", "EUR", test::dec("0"));
+    for (int i = 0; i < 600; ++i)
+        f.transaction(i % 3 == 0 ? euros : checking, i % 40, "-1", QStringLiteral("Row %1").arg(i));
+    f.save();
+
+    TransactionsTableController list(f.context());
+    list.showAllTransactions();
+    QSignalSpy reads(list.model(), &TransactionListModel::rowDetailsRead);
+    QItemSelection all(list.model()->index(0, 0),
+                       list.model()->index(599, TransactionListModel::ColumnCount - 1));
+    list.selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
+    // 400 dollars and 200 euros at half the dollar's rate.
+    QCOMPARE(list.statusMessage(), QStringLiteral("600 Selected, -$800.00 Total"));
+    QCOMPARE(reads.size(), 1);
+    QCOMPARE(reads.first(), (QList<QVariant>{0, 599}));
 }
 
 void tst_TransactionsTableController::statusMessage() {

@@ -46,7 +46,8 @@ SidebarContent::Group accountsGroup(ObjectContext& context, const SidebarContent
             formatters.insert(code, account->formatterWithCents(true));
         SidebarNode row = node(Kind::Account, account->name(), account->objectID());
         row.balance = account->startBalance() + sum;
-        row.balanceText = formatted(formatters[code], row.balance);
+        if (options.balancesKnown)
+            row.balanceText = formatted(formatters[code], row.balance);
         row.accountType = account->type();
         row.isClosed = account->isClosed();
         rows.append(row);
@@ -54,7 +55,8 @@ SidebarContent::Group accountsGroup(ObjectContext& context, const SidebarContent
 
     SidebarNode all = node(Kind::AllAccounts, QStringLiteral("All Accounts"));
     all.balance = total;
-    all.balanceText = formatted(General::formatterForHomeCurrency(), total);
+    if (options.balancesKnown)
+        all.balanceText = formatted(General::formatterForHomeCurrency(), total);
     group.children.append(all);
     if (accounts.isEmpty())
         return group;

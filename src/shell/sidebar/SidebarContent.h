@@ -29,6 +29,9 @@ struct SidebarContent {
     struct Options {
         bool showInactiveAccounts = false;
         bool showReviewLink = false;
+        // False while the sums are still being read: the balances are left blank rather than shown
+        // without the transactions.
+        bool balancesKnown = true;
         // Over-budget counts by budget; a budget without an entry shows no badge.
         QHash<ObjectID, qint64> budgetBadges;
     };

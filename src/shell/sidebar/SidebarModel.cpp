@@ -7,6 +7,7 @@
 #include "shell/WebAddresses.h"
 #include "shell/sidebar/BudgetBadgeCounter.h"
 
+#include <QFileInfo>
 #include <QMimeData>
 
 namespace {
@@ -25,6 +26,8 @@ int find(const QList<SidebarNode>& nodes, const SidebarNode& wanted, int from = 
     return -1;
 }
 
+std::optional<qint64> storeSummedInBackgroundForTesting;
+
 // The data the model hands out for an account drag; it is recognised by identity.
 class AccountDragData : public QMimeData {
 public:
@@ -36,10 +39,22 @@ SidebarModel::SidebarModel(ObjectContext& context, QObject* parent)
     : QAbstractItemModel(parent), context_(context), counter_(std::make_unique<BudgetBadgeCounter>()) {
     connect(counter_.get(), &BudgetBadgeCounter::countsChanged, this, &SidebarModel::applyBudgetBadgeCounts);
     connect(counter_.get(), &BudgetBadgeCounter::accountSumsArrived, this, &SidebarModel::applyAccountSums);
-    reload();
+    const QFileInfo file(context_.store().path());
+    if (file.size() < storeSummedInBackgroundForTesting.value_or(kStoreSummedInBackground)) {
+        reload();
+        return;
+    }
+    // The rows show at once, their balances once summed off the main thread.
+    balancesKnown_ = false;
+    rebuild();
+    reloadInBackground();
 }
 
 SidebarModel::~SidebarModel() = default;
+
+void SidebarModel::setStoreSummedInBackgroundForTesting(std::optional<qint64> bytes) {
+    storeSummedInBackgroundForTesting = bytes;
+}
 
 bool SidebarModel::shouldShowReviewLink() {
     return UserDefaults::standard().boolForKey(kShouldShowReviewLinkKey) &&
@@ -50,12 +65,21 @@ void SidebarModel::reload() {
     awaitedSums_ = 0;
     changedSinceSumsAsked_ = ChangeSet();
     sums_.recomputeAll(context_);
+    balancesKnown_ = true;
     rebuild();
 }
 
 void SidebarModel::update(const ChangeSet& changes) {
     if (awaitedSums_ != 0)
         changedSinceSumsAsked_.unite(changes);
+    if (!balancesKnown_) {
+        // The sums on their way are brought up to date with this change when they arrive.
+        if (awaitedSums_ == 0)
+            reload();
+        else
+            rebuild();
+        return;
+    }
     sums_.update(context_, changes);
     rebuild();
 }
@@ -72,6 +96,7 @@ void SidebarModel::applyAccountSums(quint64 generation, const QHash<ObjectID, Ac
         return; // an older recompute, or one a synchronous reload made needless
     awaitedSums_ = 0;
     sums_.replaceAll(sums, context_, std::exchange(changedSinceSumsAsked_, ChangeSet()));
+    balancesKnown_ = true;
     rebuild();
 }
 
@@ -80,12 +105,15 @@ void SidebarModel::rebuild() {
     options.showInactiveAccounts = showInactiveAccounts_;
     options.showReviewLink = shouldShowReviewLink();
     options.budgetBadges = budgetBadges_;
+    options.balancesKnown = balancesKnown_;
     applyContent(SidebarContent::build(context_, options, sums_));
     emit scheduledBadgeChanged(content_.scheduledBadge());
     emit reloaded();
 }
 
 std::optional<Decimal> SidebarModel::overallBalance() const {
+    if (!balancesKnown_)
+        return std::nullopt;
     const SidebarContent::Group* accounts = content_.group(Kind::AccountsGroup);
     if (!accounts || accounts->children.isEmpty() || accounts->children.first().kind != Kind::AllAccounts)
         return std::nullopt;
@@ -93,6 +121,8 @@ std::optional<Decimal> SidebarModel::overallBalance() const {
 }
 
 std::optional<Decimal> SidebarModel::accountBalance(const ObjectID& account) const {
+    if (!balancesKnown_)
+        return std::nullopt;
     if (const SidebarContent::Group* accounts = content_.group(Kind::AccountsGroup))
         for (const SidebarNode& row : accounts->children)
             if (row.kind == Kind::Account && row.objectID == account)

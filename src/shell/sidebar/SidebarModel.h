@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BudgetBadgeCounter;
 class ObjectContext;
@@ -50,6 +51,12 @@ public:
     static inline const QString kTransactionDragType = QStringLiteral("DLTransactionDraggedType");
     // The boolean setting that shows the review row (when the review page's address is set as well).
     static inline const QString kShouldShowReviewLinkKey = QStringLiteral("TLShouldShowSidebarReviewLink");
+
+    // A store file this large (some 350,000 transactions) takes longer than a frame to sum: the first
+    // build shows the rows with blank balances and sums them off the main thread.
+    static constexpr qint64 kStoreSummedInBackground = qint64(128) * 1024 * 1024;
+    // Tests: another size from which the first build sums off the main thread; none for the default.
+    static void setStoreSummedInBackgroundForTesting(std::optional<qint64> bytes);
 
     explicit SidebarModel(ObjectContext& context, QObject* parent = nullptr);
     ~SidebarModel() override;
@@ -129,6 +136,7 @@ private:
     AccountSums sums_;
     // The background recompute awaited (0: none), and what changed since it was asked for.
     quint64 awaitedSums_ = 0;
+    bool balancesKnown_ = true;
     ChangeSet changedSinceSumsAsked_;
     bool showInactiveAccounts_ = false;
     QHash<ObjectID, qint64> budgetBadges_;

@@ -7,6 +7,8 @@
 #include "shell/sidebar/AccountSums.h"
 #include "shell/sidebar/BudgetBadgeCounter.h"
 
+#include <QAbstractItemModelTester>
+
 using Kind = SidebarNode::Kind;
 
 namespace {
@@ -233,6 +235,40 @@ private slots:
         model.reload();
         model.budgetBadgeCounter().waitForDone();
         QTRY_COMPARE(model.budgetBadgeCounter().lastTaken(), model.budgetBadgeCounter().lastStarted());
+        recomputed.recomputeAll(store.fixture.context());
+        compareContent(model.content(), SidebarContent::build(store.fixture.context(), {}, recomputed));
+    }
+
+    // On a large store the first build shows the rows at once with blank balances (and no overall
+    // balance), and the sums read off the main thread arrive brought up to date with a change saved
+    // meanwhile.
+    void aLargeStoreShowsItsRowsFirstAndItsBalancesOnceSummed() {
+        Store store;
+        SidebarModel::setStoreSummedInBackgroundForTesting(0);
+        SidebarModel model(store.fixture.context());
+        SidebarModel::setStoreSummedInBackgroundForTesting(std::nullopt);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex all = model.indexOf(Kind::AllAccounts);
+        QVERIFY(all.isValid());
+        QVERIFY(model.data(all, SidebarModel::BalanceTextRole).toString().isEmpty());
+        QCOMPARE(model.overallBalance(), std::nullopt);
+        const Account* first = Account::sortedAccountsInContext(store.fixture.context()).first();
+        QCOMPARE(model.accountBalance(first->objectID()), std::nullopt);
+        QVERIFY(model.indexOf(Kind::Account, first->objectID()).isValid());
+
+        ChangeSet told;
+        const auto connection = QObject::connect(&ChangeFeed::shared(), &ChangeFeed::changes,
+                                                 [&told](const ChangeSet& changes) { told.unite(changes); });
+        store.apply(Step::EditAmount);
+        store.fixture.save();
+        QObject::disconnect(connection);
+        model.update(told);
+        QVERIFY(model.data(all, SidebarModel::BalanceTextRole).toString().isEmpty());
+
+        QTRY_VERIFY(model.overallBalance().has_value());
+        QCOMPARE(*model.overallBalance(), Account::overallBalanceInContext(store.fixture.context()));
+        QCOMPARE(model.accountBalance(first->objectID()), std::optional(first->balance()));
+        AccountSums recomputed;
         recomputed.recomputeAll(store.fixture.context());
         compareContent(model.content(), SidebarContent::build(store.fixture.context(), {}, recomputed));
     }
