@@ -1,8 +1,8 @@
 #include "import/banksync/BankSyncPullOperation.h"
 
 #include "import/BankMerge.h"
-#include "import/BankMergeTakeBack.h"
 #include "import/CommitInParts.h"
+#include "import/PartsTakeBack.h"
 #include "model/Account.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
@@ -49,11 +49,11 @@ void BankSyncPullOperation::merge() {
     context->undoManager().disableUndoRegistration();
     // What the merge may change of each linked account named, to take a pull that fails part-way back out
     // whole: a first import's start balance is right only with all of its lines.
-    std::vector<BankMergeTakeBack> takeBacks;
+    PartsTakeBack takeBack;
     for (auto entry = reply_.constBegin(); entry != reply_.constEnd(); ++entry)
         if (Account* account = Account::findFirstByPredicate(
                 Predicate::equal(QStringLiteral("plaidAccountID"), entry.key()), *context))
-            takeBacks.emplace_back(*account);
+            takeBack.rememberBankMerge(*account);
     BankSyncPullResult result;
     QString failure;
     std::optional<SaveNotification> saved;
@@ -65,13 +65,7 @@ void BankSyncPullOperation::merge() {
             // The error may quote bank values: its text goes to the debug log only.
             qWarning().noquote() << "WARNING: the bank-sync lines could not be saved";
             qDebug().noquote() << parts.error()->localizedDescription;
-            context->rollback();
-            const SaveNotification partSaved = parts.saved();
-            for (const BankMergeTakeBack& takeBack : takeBacks) {
-                SaveNotification undone;
-                Error error;
-                takenBack = takeBack.takeBack(*context, partSaved, undone, error) && takenBack;
-            }
+            takenBack = takeBack.undo(*context, parts);
             failure = takenBack ? QStringLiteral("The lines from your bank could not be saved; none of this "
                                                  "pull was imported.")
                                 : QStringLiteral("The lines from your bank could not all be saved; some of "
