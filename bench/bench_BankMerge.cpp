@@ -13,6 +13,7 @@
 #include "import/BankFileReadOperation.h"
 #include "import/BankImportOperation.h"
 #include "import/BankMerge.h"
+#include "import/ImportOperation.h"
 #include "import/OFXReader.h"
 #include "import/banksync/BankSyncPullOperation.h"
 #include "model/Account.h"
@@ -510,6 +511,70 @@ void BM_PullInBackground(benchmark::State& state) {
     }
 }
 
+// The import from another application of a transactions-only QIF file of N lines into the large
+// database's account, on its thread and context, committing in parts, while the window turns and saves.
+void BM_ImportFromAppInBackground(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    QByteArray text = "!Type:Bank\n";
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("D%1\nT%2\nPShop %3\nLFood\n^\n")
+                    .arg(QDate(2031, 1, 1).addDays(i % 300).toString(QStringLiteral("MM/dd/yyyy")),
+                         amountText(-(100 + i % 5000)), QString::number(i % 700))
+                    .toUtf8();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("fromapp.ducatelsql"));
+        QFile::copy(base().path, path);
+        const QString qif = folder.filePath(QStringLiteral("other.qif"));
+        {
+            QFile file(qif);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0)
+                state.SkipWithError("the QIF file was not written");
+        }
+        std::shared_ptr<PersistentStore> store =
+            PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
+        std::unique_ptr<ObjectContext> main = store->newContext();
+        ObjectContext::setMainContext(main.get());
+        Account* account = Account::allInContext(*main).first();
+        state.ResumeTiming();
+
+        qint64 added = 0;
+        {
+            bench::Figures::add(key("from app idle save", lines),
+                                WindowWhileWorking::idleSaveSeconds(*main, *account));
+            bench::Stopwatch watch(key("from app", lines));
+            QEventLoop loop;
+            ImportOperation operation(store, qif);
+            operation.setTargetAccountID(account->objectID());
+            operation.setUserSelectedDateFormat(DateOrder::MDY);
+            QObject::connect(&operation, &ImportOperation::finished, &loop,
+                             [&](const ImportOperationResult& result) {
+                                 added = result.numberOfTransactionsAdded;
+                                 if (result.notification)
+                                     main->mergeChangesFromSave(*result.notification);
+                                 loop.quit();
+                             });
+            QObject::connect(&operation, &ImportOperation::failed, &loop, [&] { loop.quit(); });
+            QObject::connect(&operation, &ImportOperation::saveFailed, &loop, [&] { loop.quit(); });
+            WindowWhileWorking window(*main, *account);
+            operation.start();
+            loop.exec();
+            window.stop();
+            bench::Figures::add(key("from app main-thread stall", lines), window.longestStallSeconds());
+            bench::Figures::add(key("from app main-thread save", lines), window.longestSaveSeconds());
+        }
+
+        state.PauseTiming();
+        if (added != lines)
+            state.SkipWithError("the import did not add every line");
+        ObjectContext::setMainContext(nullptr);
+        main.reset();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadAndImport)
@@ -528,6 +593,7 @@ BENCHMARK(BM_ReadAndRawInsert)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInsertWholeDatabase)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportInBackground)->Arg(50000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportFromAppInBackground)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PullInBackground)
     ->Arg(int(BankMerge::kMaximumPullLines))
     ->Iterations(2)
@@ -554,6 +620,12 @@ int main(int argc, char** argv) {
     ratios.push_back({"  longest one commit of the import", key("import commit", 50000), "", 0, 0.016});
     ratios.push_back(
         {"  reading the file on its own thread, before the merge", key("background read", 50000), ""});
+    ratios.push_back(
+        {"20000 lines imported from another application in the background", key("from app", 20000), ""});
+    ratios.push_back({"  longest main-thread stall while it imports",
+                      key("from app main-thread stall", 20000), "", 0, 0.050});
+    ratios.push_back({"  longest main-thread save while it commits in parts, against one alone",
+                      key("from app main-thread save", 20000), key("from app idle save", 20000), 0, 0.016});
     const int pull = int(BankMerge::kMaximumPullLines);
     ratios.push_back({std::to_string(pull) +
                           " lines of a bank-sync pull in the background (read, merge, save, "

@@ -1,7 +1,7 @@
 #include "import/BankImportOperation.h"
 
-#include "import/BankMergeTakeBack.h"
 #include "import/CommitInParts.h"
+#include "import/PartsTakeBack.h"
 
 #include "model/Account.h"
 #include "platform/data/ObjectContext.h"
@@ -74,22 +74,10 @@ void BankImportOperation::import() {
     });
     // Saved in parts as the lines are merged, so that no commit keeps a save of the window waiting;
     // taken back out when the merge ends before its end, so that the person gets the file whole or not.
-    const BankMergeTakeBack takeBack(*account);
+    PartsTakeBack takeBack;
+    takeBack.rememberBankMerge(*account);
     CommitInParts parts(*context);
-    // Ends a merge that stopped: what its parts saved is taken back. False when that failed too, and the
-    // parts stay saved.
-    const auto undoParts = [&]() -> bool {
-        context->rollback();
-        if (parts.partsCommitted() == 0)
-            return true;
-        SaveNotification takenBack;
-        Error takeBackError;
-        if (takeBack.takeBack(*context, parts.saved(), takenBack, takeBackError))
-            return true;
-        qWarning().noquote() << "WARNING: the parts of a stopped bank import could not be taken back";
-        qDebug().noquote() << takeBackError.localizedDescription;
-        return false;
-    };
+    const auto undoParts = [&] { return takeBack.undo(*context, parts); };
     const auto notSaved = [&] {
         // The error may quote bank values: its text goes to the debug log only.
         qWarning().noquote() << "WARNING: the imported bank lines could not be saved";

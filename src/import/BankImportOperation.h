@@ -27,7 +27,7 @@ struct BankImportResult {
 // The account is the record of `accountID` in that context. What the merge changes is saved in parts as
 // it goes (CommitInParts), so that it takes the write lock only for short writes and a save of the window
 // never waits long behind it. A failure or abort() before the end drops the context and takes what the
-// parts saved back out (BankMergeTakeBack): the person gets the whole file or nothing of it. Only when
+// parts saved back out (PartsTakeBack): the person gets the whole file or nothing of it. Only when
 // that taking back fails too (or the process dies between parts) do the parts stay saved; importing the
 // file again then completes the import, as the saved lines are duplicates.
 // Every signal is delivered on the thread the object lives on: progress as values to set, then exactly

@@ -1,5 +1,8 @@
 #include "import/ImportOperation.h"
 
+#include "import/CommitInParts.h"
+#include "import/PartsTakeBack.h"
+
 #include "import/QIFReader.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
@@ -38,6 +41,7 @@ bool isTransferText(const QString& category) {
 // The state of one run, on the worker's thread: its context and what it made.
 struct ImportOperation::Run {
     std::unique_ptr<ObjectContext> context;
+    CommitInParts* parts = nullptr; // saves what is made in parts as the lines go
     std::optional<DateOrder> order;
     QHash<QString, CategoryDL*> categoriesByFoldedName;
     CategoryDL* transferCategory = nullptr;
@@ -102,13 +106,29 @@ void ImportOperation::import() {
         post([this, failure] { emit failed(failure); });
         return;
     }
-    std::optional<SaveNotification> saved;
-    const ObjectContext* own = run.context.get();
-    const quint64 listener = store_->addSaveListener([&saved, own](const SaveNotification& notification) {
-        if (notification.context == own)
-            saved = notification;
-    });
-    auto endListening = qScopeGuard([&] { store_->removeSaveListener(listener); });
+    // Saved in parts as the lines go, so that no commit keeps a save of the window waiting; taken back out
+    // when the import ends before its end, so that a retry starts from the store as it was.
+    CommitInParts parts(*run.context);
+    run.parts = &parts;
+    PartsTakeBack takeBack;
+    if (ManagedObject* target =
+            targetAccountID_.isNull() ? nullptr : run.context->existingObject(targetAccountID_))
+        takeBack.remember(*target, {QStringLiteral("startBalance"), QStringLiteral("startBalanceDate")});
+    const auto notSaved = [&] {
+        // The error may quote imported values: its text goes to the debug log only.
+        qWarning().noquote() << "WARNING: the imported data could not be saved";
+        qDebug().noquote() << parts.error()->localizedDescription;
+        takeBack.undo(*run.context, parts);
+        post([this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
+    };
+    const auto stop = [&](const ImportException& exception) {
+        if (!takeBack.undo(*run.context, parts)) {
+            post(
+                [this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
+            return;
+        }
+        post([this, exception] { emit failed(exception); });
+    };
 
     try {
         // Every category is known before the first insert, so lines never query the store again.
@@ -121,14 +141,13 @@ void ImportOperation::import() {
         else
             importFileIntoContext(run);
     } catch (const ImportException& exception) {
-        run.context->rollback();
-        post([this, exception] { emit failed(exception); });
+        if (parts.error())
+            notSaved();
+        else
+            stop(exception);
         return;
     } catch (const std::exception& exception) {
-        run.context->rollback();
-        const ImportException failure(QStringLiteral("NSGenericException"),
-                                      QString::fromUtf8(exception.what()));
-        post([this, failure] { emit failed(failure); });
+        stop(ImportException(QStringLiteral("NSGenericException"), QString::fromUtf8(exception.what())));
         return;
     }
 
@@ -136,14 +155,13 @@ void ImportOperation::import() {
         emit progressLabelChanged(QStringLiteral("Saving changes..."));
         emit progressChanged(0, 0);
     });
-    if (run.context->hasChanges() && !run.context->save(&error)) {
-        // The error may quote imported values: its text goes to the debug log only.
-        qWarning().noquote() << "WARNING: the imported data could not be saved";
-        qDebug().noquote() << error.localizedDescription;
-        run.context->rollback();
-        post([this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
+    if (!parts.finish()) {
+        notSaved();
         return;
     }
+    std::optional<SaveNotification> saved;
+    if (parts.partsCommitted() > 0)
+        saved = parts.saved();
     ImportOperationResult result;
     result.notification = saved;
     for (const Transaction* transaction : run.transactionsAdded)
@@ -311,6 +329,8 @@ void ImportOperation::importLines(Run& run, Account& account, const QList<Accoun
                 earliest = transaction->date();
         }
         reportProgress(++handled, total);
+        if (run.parts && !run.parts->unitDone())
+            throw ImportAbort(); // a part could not be saved: the import ends, told as a failed save
     }
     // The day before the earliest transaction (worked out here: a query would write every line so far).
     if (recogniseOpeningBalance && !hasOpeningBalance)

@@ -37,10 +37,11 @@ struct ImportOperationResult {
 // CSV file, goes into the target account. Categories that do not exist yet are created (names compare
 // ignoring case and diacritics), bracketed categories are transfers.
 //
-// It runs on a thread of its own with a context of its own on the store, and either saves everything it
-// made in one save at the end or nothing at all: a failure, or abort(), drops the context whole, so a
-// retry starts from the store as it was. While it runs it holds no write lock (it queries nothing after
-// its first insert); only the final save writes. Every signal is delivered on the thread the operation
+// It runs on a thread of its own with a context of its own on the store, and saves what it makes in parts
+// as the lines go (CommitInParts), each a short write, so that a save of the window never waits long
+// behind it. A failure, or abort(), drops the context and takes what the parts saved back out
+// (PartsTakeBack), so a retry starts from the store as it was; only when that fails too, or the process
+// dies between two parts, do the parts stay saved. Every signal is delivered on the thread the operation
 // object lives on (the main thread): progress as values to set (maximum 0: not known yet), then exactly
 // one of finished, failed or saveFailed. The main context takes the save in with mergeChangesFromSave.
 class ImportOperation : public QObject {

@@ -1,14 +1,16 @@
-// The background merge of a bank file saves in parts as it goes, and a merge that ends before its end
-// (Cancel, a part that cannot be saved) takes its saved parts back out: the store then holds what it held
-// before, the pending transaction it had matched included. Each case reads the store back on a context of
-// its own.
+// The background merges of bank lines, a bank file's and a bank-sync pull's, save in parts as they go,
+// and a merge that ends before its end (Cancel, a part that cannot be saved) takes its saved parts back
+// out: the store then holds what it held before, the pending transaction it had matched and a first
+// import's start balance included. Each case reads the store back on a context of its own.
 
 #include "import/BankImportOperation.h"
 #include "import/MergeFixture.h"
+#include "import/banksync/BankSyncPullOperation.h"
 #include "platform/data/ChangeObserver.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
+#include <QJsonArray>
 #include <QtTest>
 
 using test::day;
@@ -143,6 +145,69 @@ private slots:
         QTRY_COMPARE(notSaved, QStringList{QStringLiteral("An error occurred while saving imported data.")});
         QVERIFY(!partLeft);
         QCOMPARE(f.saved(), before);
+    }
+
+    void aPullThatCannotSaveAPartIsTakenBackWhole_data() {
+        QTest::addColumn<int>("failAt"); // 0: no failure
+        QTest::newRow("saved") << 0;
+        QTest::newRow("the third part fails") << 3;
+    }
+    void aPullThatCannotSaveAPartIsTakenBackWhole() {
+        QFETCH(int, failAt);
+        Importing f;
+        f.account->setPlaidAccountID(QStringLiteral("plaid-1"));
+        Account* empty = f.newAccount(QStringLiteral("New"));
+        empty->setPlaidAccountID(QStringLiteral("plaid-2"));
+        QVERIFY(f.save());
+        const Importing::Saved before = f.saved();
+        // Later lines for the account, the pending one matched first; a first import of the empty one.
+        QJsonArray later{QJsonObject{{"amount", "7.25"}, {"date", "2023-01-02"}, {"name", "BAKERY"}}};
+        QJsonArray first;
+        for (int i = 0; i < 600; ++i) {
+            later.append(QJsonObject{{"amount", "1.00"}, {"date", "2023-01-05"}, {"name", "SHOP"}});
+            first.append(QJsonObject{{"amount", "2.00"}, {"date", "2023-01-06"}, {"name", "KIOSK"}});
+        }
+        const QJsonObject reply{
+            {"plaid-1", QJsonObject{{"transactions", later}}},
+            {"plaid-2",
+             QJsonObject{{"transactions", first}, {"is_initial_import", true}, {"balance", "50"}}}};
+        auto capture = std::make_shared<FailingCapture>();
+        capture->failAt = failAt;
+        f.store->setChangeObserver(capture);
+        int saves = 0;
+        const quint64 listener = f.store->addSaveListener([&](const SaveNotification&) { ++saves; });
+        BankSyncPullOperation operation(f.store, reply);
+        QString failure;
+        std::optional<SaveNotification> saved;
+        bool ended = false;
+        connect(&operation, &BankSyncPullOperation::finished, this,
+                [&](const BankSyncPullResult&, const std::optional<SaveNotification>& notification,
+                    const QString& reason) {
+                    ended = true;
+                    failure = reason;
+                    saved = notification;
+                });
+        if (failAt > 0)
+            QTest::ignoreMessage(QtWarningMsg, "WARNING: the bank-sync lines could not be saved");
+        operation.merge();
+        f.store->removeSaveListener(listener);
+        f.store->setChangeObserver(nullptr);
+        QTRY_VERIFY(ended);
+        std::unique_ptr<ObjectContext> reader = f.freshContext();
+        auto* stored = static_cast<Account*>(reader->existingObject(empty->objectID()));
+        if (failAt == 0) {
+            QVERIFY(failure.isEmpty());
+            QVERIFY2(saves > 2, qPrintable(QString::number(saves)));
+            QVERIFY(saved);
+            QCOMPARE(Transaction::countInContext(*reader), before.transactions + 1200);
+            QCOMPARE(stored->startBalance(), test::dec("1250")); // 50 + 600 x 2.00 out
+            return;
+        }
+        QCOMPARE(failure, QStringLiteral("The lines from your bank could not be saved; none of this pull was "
+                                         "imported."));
+        QVERIFY(!saved);
+        QCOMPARE(f.saved(), before);
+        QCOMPARE(stored->startBalance(), Decimal());
     }
 };
 

@@ -177,6 +177,45 @@ private slots:
         QCOMPARE(f.storedCategories(), categories + 1);
     }
 
+    // Many lines are saved in parts as they go; an end before the end takes the parts back out, the
+    // category made on the way included.
+    void anImportStoppedAfterSavedPartsLeavesTheStoreAsItWas_data() {
+        QTest::addColumn<bool>("abortAtFirstPart"); // else: a date late in the file does not read
+        QTest::newRow("a failure") << false;
+        QTest::newRow("abort") << true;
+    }
+    void anImportStoppedAfterSavedPartsLeavesTheStoreAsItWas() {
+        QFETCH(bool, abortAtFirstPart);
+        OperationFixture f;
+        f.account->setStartBalance(dec("10"));
+        QVERIFY(f.save());
+        QByteArray text = "!Type:Bank\nD01/02/2023\nT-1\nPA\nLNew\n^\n";
+        for (int line = 0; line < 1500; ++line)
+            text += "D01/03/2023\nT-2\nPB\n^\n";
+        text += "D31/12/2023\nT-3\nPC\n^\n";
+        const qint64 categories = f.storedCategories();
+        int parts = 0;
+        ImportOperation operation(f.store, f.write("parts.qif", text));
+        const quint64 listener = f.store->addSaveListener([&](const SaveNotification& saved) {
+            if (saved.context != f.context.get() && !saved.inserted.isEmpty() && ++parts == 1 &&
+                abortAtFirstPart)
+                operation.abort();
+        });
+        operation.setTargetAccountID(f.account->objectID());
+        operation.setUserSelectedDateFormat(DateOrder::MDY);
+        const Outcome outcome = f.run(operation);
+        f.store->removeSaveListener(listener);
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.failed->name(),
+                 abortAtFirstPart ? QStringLiteral("Abort") : QStringLiteral("DateFormatException"));
+        QVERIFY2(parts >= 1, "no part was saved before the end");
+        QCOMPARE(f.storedTransactions(), qint64(0));
+        QCOMPARE(f.storedCategories(), categories);
+        QCOMPARE(
+            static_cast<Account*>(f.freshContext()->existingObject(f.account->objectID()))->startBalance(),
+            dec("10"));
+    }
+
     void abortStopsAtTheNextLineAndSavesNothing() {
         OperationFixture f;
         QVERIFY(f.save());

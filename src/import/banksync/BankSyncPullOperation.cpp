@@ -2,6 +2,8 @@
 
 #include "import/BankMerge.h"
 #include "import/CommitInParts.h"
+#include "import/PartsTakeBack.h"
+#include "model/Account.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
@@ -45,22 +47,35 @@ void BankSyncPullOperation::merge() {
     }
     // The context ends with the merge: nothing it did can be undone here, so it keeps no undo actions.
     context->undoManager().disableUndoRegistration();
+    // What the merge may change of each linked account named, to take a pull that fails part-way back out
+    // whole: a first import's start balance is right only with all of its lines.
+    PartsTakeBack takeBack;
+    for (auto entry = reply_.constBegin(); entry != reply_.constEnd(); ++entry)
+        if (Account* account = Account::findFirstByPredicate(
+                Predicate::equal(QStringLiteral("plaidAccountID"), entry.key()), *context))
+            takeBack.rememberBankMerge(*account);
     BankSyncPullResult result;
     QString failure;
     std::optional<SaveNotification> saved;
     {
         CommitInParts parts(*context);
         result = BankMerge::importPlaidTransactions(reply_, *context, {}, [&parts] { parts.unitDone(); });
+        bool takenBack = true;
         if (!parts.finish()) {
             // The error may quote bank values: its text goes to the debug log only.
             qWarning().noquote() << "WARNING: the bank-sync lines could not be saved";
             qDebug().noquote() << parts.error()->localizedDescription;
-            context->rollback();
-            failure = QStringLiteral("The lines from your bank could not be saved.");
+            takenBack = takeBack.undo(*context, parts);
+            failure = takenBack ? QStringLiteral("The lines from your bank could not be saved; none of this "
+                                                 "pull was imported.")
+                                : QStringLiteral("The lines from your bank could not all be saved; some of "
+                                                 "this pull was imported.");
         }
-        // The merge saves each account's last lines itself, outside the parts' count.
+        // The merge saves each account's last lines itself, outside the parts' count. What was taken back
+        // left the store as the main context knows it.
         const SaveNotification& all = parts.saved();
-        if (!all.inserted.isEmpty() || !all.updated.isEmpty() || !all.deleted.isEmpty())
+        const bool anySaved = !all.inserted.isEmpty() || !all.updated.isEmpty() || !all.deleted.isEmpty();
+        if (anySaved && (failure.isEmpty() || !takenBack))
             saved = all;
         longestCommitNs_ = parts.longestCommitNs();
     }

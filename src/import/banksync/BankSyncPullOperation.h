@@ -18,7 +18,8 @@ class QThread;
 // the window; its changes are saved in parts as it goes (CommitInParts). Then, on the thread the object
 // lives on, `finished` tells what each account took and the save for the main context to take in with
 // mergeChangesFromSave (none when nothing was saved). `failure` is empty, or says that the merge could
-// not start or a part could not be saved (the parts saved until then stay saved, and are in `saved`).
+// not start or a part could not be saved; then what the parts saved is taken back out (PartsTakeBack),
+// and only what could not be taken back stays saved, in `saved`.
 class BankSyncPullOperation : public QObject {
     Q_OBJECT
 public:

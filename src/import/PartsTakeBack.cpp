@@ -1,0 +1,72 @@
+#include "import/PartsTakeBack.h"
+
+#include "import/CommitInParts.h"
+#include "model/Account.h"
+#include "model/Transaction.h"
+#include "platform/data/ObjectContext.h"
+
+#include <QDebug>
+
+void PartsTakeBack::remember(const ManagedObject& object, const QStringList& keys) {
+    QVariantMap& values = remembered_[object.objectID()];
+    for (const QString& key : keys)
+        values.insert(key, object.valueForKey(key));
+}
+
+void PartsTakeBack::rememberBankMerge(Account& account) {
+    remember(account, {QStringLiteral("startBalance")});
+    // What matching a pending transaction with a bank line changes.
+    static const QStringList matched{QStringLiteral("title"),          QStringLiteral("checkNumber"),
+                                     QStringLiteral("isFlagged"),      QStringLiteral("ofxAmount"),
+                                     QStringLiteral("ofxCheckNumber"), QStringLiteral("ofxDate"),
+                                     QStringLiteral("ofxFitID"),       QStringLiteral("ofxTitle")};
+    const Predicate pending = Key(QStringLiteral("account")) == &account &&
+                              Key(QStringLiteral("isFlagged")) == true &&
+                              Key(QStringLiteral("ofxAmount")).isNull();
+    for (Transaction* transaction : account.managedObjectContext()->fetch<Transaction>(
+             FetchRequest::forEntity(Transaction::entityName(), pending)))
+        remember(*transaction, matched);
+}
+
+bool PartsTakeBack::takeBack(ObjectContext& context, const SaveNotification& saved,
+                             SaveNotification& takenBack, Error& error) const {
+    CommitInParts parts(context);
+    for (const ObjectID& id : saved.inserted) {
+        // A split goes with its transaction by the delete rules.
+        if (ManagedObject* object = context.existingObject(id); object && !object->isDeleted())
+            context.deleteObject(object);
+        parts.unitDone();
+    }
+    for (const ObjectID& id : saved.updated) {
+        const auto values = remembered_.constFind(id);
+        ManagedObject* object = values == remembered_.cend() ? nullptr : context.existingObject(id);
+        if (!object)
+            continue;
+        for (auto it = values->cbegin(); it != values->cend(); ++it)
+            if (object->valueForKey(it.key()) != it.value())
+                object->setValueForKey(it.key(), it.value());
+        parts.unitDone();
+    }
+    const bool done = parts.finish();
+    takenBack = parts.saved();
+    if (!done) {
+        error = *parts.error();
+        context.rollback();
+    }
+    return done;
+}
+
+bool PartsTakeBack::undo(ObjectContext& context, const CommitInParts& parts) const {
+    context.rollback();
+    const SaveNotification& saved = parts.saved();
+    if (saved.inserted.isEmpty() && saved.updated.isEmpty() && saved.deleted.isEmpty())
+        return true;
+    SaveNotification takenBack;
+    Error error;
+    if (takeBack(context, saved, takenBack, error))
+        return true;
+    // The error may quote imported values: its text goes to the debug log only.
+    qWarning().noquote() << "WARNING: the saved parts of stopped work could not be taken back";
+    qDebug().noquote() << error.localizedDescription;
+    return false;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/data/ObjectID.h"
+#include "platform/data/SaveNotification.h"
+#include "platform/foundation/Error.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariantMap>
+
+class Account;
+class CommitInParts;
+class ManagedObject;
+class ObjectContext;
+
+// Takes work saved in parts (CommitInParts) back out of the store when it stops before its end (the
+// person's Cancel, a part that could not be saved), so that the person sees all of it or none of it.
+// Made before the work, it remembers the values the work may change of records that were there before;
+// taking back deletes what the saved parts inserted and puts those values back, saved in parts too. A
+// crash between two parts still leaves the parts saved until then.
+class PartsTakeBack {
+public:
+    // The record's values of these keys, as they are now.
+    void remember(const ManagedObject& object, const QStringList& keys);
+    // What a merge of bank lines into the account may change: its start balance, and the bank fields,
+    // title, check number and flag of every pending transaction (the ones a line may match).
+    void rememberBankMerge(Account& account);
+
+    // In `context` (the work's, its unsaved changes rolled back): undoes what `saved` holds. False, with
+    // `error`, when a part could not be saved; `takenBack` holds what was saved of it.
+    bool takeBack(ObjectContext& context, const SaveNotification& saved, SaveNotification& takenBack,
+                  Error& error) const;
+    // Ends work that stopped: its unsaved changes rolled back, and what `parts` saved taken back. False
+    // (and logged) when that could not be saved, and the parts stay saved.
+    bool undo(ObjectContext& context, const CommitInParts& parts) const;
+
+private:
+    QHash<ObjectID, QVariantMap> remembered_;
+};
