@@ -339,7 +339,7 @@ void tst_ImportScreens::theSameFileTwiceAddsNothing() {
     const qint64 stored = f.storedTransactions();
     f.clickImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
     QCOMPARE(f.sheet()->startDateField()->text(),
-             QStringLiteral("The latest transaction from the bank is of 01/09/2023. Every transaction of the file "
+             QStringLiteral("The latest transaction from the bank is of 1/9/2023. Every transaction of the file "
                             "that is not in the account yet will be imported."));
     f.awaitMerge();
     QCOMPARE(f.sheet()->summaryTitle()->text(), QStringLiteral("0 transactions were imported"));
