@@ -198,7 +198,8 @@ bool TransactionsTableView::validateCommand(const QString& command, CommandState
         const TransactionsTableController::CommandState flag =
             controller_.validateToggleTransactionFlagItem();
         state.enabled = flag.enabled;
-        state.title = flag.title;
+        // The word after "Mark as" is the item's letter, whichever of the four titles it has.
+        state.title = QString(flag.title).replace(QStringLiteral("Mark as "), QStringLiteral("Mark as &"));
     } else if (command == QLatin1String("matchTransactions")) {
         // Enabled: the command itself tells what a match needs.
         state.enabled = true;

@@ -5,7 +5,8 @@
 // One row per (screen, item); the item is named by its visible text: "File > Export as CSV..." for a menu
 // item (without its mnemonic marks), "Toolbar > Transfer" for a toolbar button (its label), and for the
 // toolbar's controls "Toolbar > Period" (the period pull-down), "Toolbar > Sides" (the two-segment
-// control), "Toolbar > Legend" and "Toolbar > Search Field".
+// control), "Toolbar > Legend" and "Toolbar > Search Field". Rows named "Keys > Ctrl+K" press a menu item's
+// keys instead, with the focus where the steps left it.
 
 #include "ScreenFixture.h"
 
@@ -25,6 +26,8 @@
 #include "shell/Screens.h"
 #include "shell/WebAddresses.h"
 #include "transactions/AccountViewController.h"
+#include "transactions/CategoryField.h"
+#include "transactions/EditViewController.h"
 #include "transactions/TransactionsTable.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
@@ -36,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace shelltest;
 
@@ -505,6 +509,20 @@ const QList<Row>& rows() {
         {"Checking", "Help > Open the Application Folder", Effect::OpensAddress},
         {"Checking", "Help > Reset Tovalinder Data...", Effect::Alert, "Reset Tovalinder data"},
         {"Checking", "Help > About Tovalinder", Effect::Alert, "Tovalinder"},
+
+        // ---- The keys of the commands that had none before, pressed where the focus is
+        {"Checking", "Keys > Ctrl+E", Effect::EditorOpens, "", "row:Grocer"},
+        {"Checking", "Keys > Ctrl+Shift+F", Effect::FlagIs, "cleared", "row:Grocer"},
+        {"Checking", "Keys > Ctrl+Shift+M", Effect::Alert, "two transactions", "row:Grocer"},
+        {"Checking", "Keys > Ctrl+Shift+N", Effect::OpensWindow, "ScheduledSheetController", "row:Grocer"},
+        {"Scheduled", "Keys > Ctrl+K", Effect::Alert, "skip", "scheduled:Rent"},
+        {"Scheduled", "Keys > Ctrl+Shift+P", Effect::OpensWindow, "PaySheet", "scheduled:Rent"},
+        {"Breakdown", "Keys > Ctrl+[", Effect::PeriodMoves},
+        {"Breakdown", "Keys > Ctrl+]", Effect::PeriodMoves},
+        {"Breakdown", "Keys > Ctrl+Shift+I", Effect::SideSwitches},
+        {"Checking", "Keys > Ctrl+1", Effect::ScreenShown, "All Accounts"},
+        {"All Accounts", "Keys > Ctrl+2", Effect::ScreenShown, "Checking"},
+        {"Checking", "Keys > Ctrl+4", Effect::ScreenShown, "Scheduled"},
     };
     return table;
 }
@@ -527,6 +545,9 @@ private slots:
     void eachItemDoesWhatItSays_data();
     void eachItemDoesWhatItSays();
     void everyItemHasARow();
+    void theTrendsLegendTellsWhatAClickDoes();
+    void theCategoryFieldsEditCategoriesOpensTheCategoriesPane();
+    void screenshotsOfTheNewMenus();
 };
 
 void tst_CommandsOnEveryScreen_xcb::eachItemDoesWhatItSays_data() {
@@ -562,11 +583,12 @@ void tst_CommandsOnEveryScreen_xcb::eachItemDoesWhatItSays() {
     QCoreApplication::processEvents(); // the items checked again after the changes of the steps
 
     const bool toolbar = item.startsWith(QLatin1String("Toolbar > "));
+    const bool keys = item.startsWith(QLatin1String("Keys > "));
     const QString name = item.section(QStringLiteral(" > "), 1);
-    QAction* action = toolbar ? s.toolbarItem(name) : s.menuItem(item);
-    QVERIFY2(action, qPrintable(item));
-    const QString titleBefore = action->text();
-    const bool checkedBefore = action->isChecked();
+    QAction* action = keys ? nullptr : toolbar ? s.toolbarItem(name) : s.menuItem(item);
+    QVERIFY2(action || keys, qPrintable(item));
+    const QString titleBefore = action ? action->text() : QString();
+    const bool checkedBefore = action && action->isChecked();
     const qsizetype alertsBefore = s.profile.alerts.size();
     const qsizetype addressesBefore = s.profile.opened.size();
     const int rowsBefore =
@@ -588,7 +610,10 @@ void tst_CommandsOnEveryScreen_xcb::eachItemDoesWhatItSays() {
         }
         return;
     }
-    if (toolbar) {
+    if (keys) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keySequence(focus ? focus : s.window(), QKeySequence::fromString(name));
+    } else if (toolbar) {
         QVERIFY2(action->isEnabled(), qPrintable(item));
         s.clickToolbarItem(name);
     } else {
@@ -735,6 +760,90 @@ void tst_CommandsOnEveryScreen_xcb::everyItemHasARow() {
     }
     missing.removeDuplicates();
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("items without a row:\n") + missing.join('\n')));
+}
+
+void tst_CommandsOnEveryScreen_xcb::theTrendsLegendTellsWhatAClickDoes() {
+    Screens_ s;
+    s.show(QStringLiteral("Trends"));
+    LegendButton* legend = s.window()->toolbar()->legendButton();
+    QVERIFY(legend && !legend->labels().isEmpty());
+    const LegendLayout layout = legend->contentLayout();
+    const int y = legend->height() / 2;
+    QTest::mouseMove(legend, QPoint(int((layout.positions[0] + layout.positions[1]) / 2), y));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(),
+             QStringLiteral("<p style=\"white-space:pre\">Click to remove &quot;%1&quot; from the chart</p>")
+                 .arg(legend->labels().first().title.toHtmlEscaped()));
+    const int overflow = layout.overflowSegment();
+    QTest::mouseMove(legend,
+                     QPoint(int((layout.positions[overflow] + layout.positions[overflow + 1]) / 2), y));
+    QTRY_VERIFY(QToolTip::text().contains(QStringLiteral("Choose the series shown")));
+}
+
+void tst_CommandsOnEveryScreen_xcb::theCategoryFieldsEditCategoriesOpensTheCategoriesPane() {
+    Screens_ s;
+    s.show(QStringLiteral("Checking"));
+    s.prepare(QStringLiteral("row:Grocer"));
+    QTest::keyClick(s.listShown()->table(), Qt::Key_Return);
+    QTRY_VERIFY(s.listShown()->controller().editPanelIsOpen());
+    QToolButton* chooser = s.listShown()->editor()->singleCategoryField()->findChild<QToolButton*>();
+    QVERIFY(chooser && chooser->isVisible());
+    WindowWatcher watcher(s.window());
+    // The field's menu runs until an item is picked: "Edit Categories..." is clicked from inside it.
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, &pick, [&pick] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* item : menu->actions())
+            if (item->text() == QLatin1String("Edit Categories...")) {
+                pick.stop();
+                QTest::mouseMove(menu, menu->actionGeometry(item).center());
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            }
+    });
+    pick.start(100);
+    QTest::mouseClick(chooser, Qt::LeftButton);
+    QTRY_VERIFY(!pick.isActive());
+    watcher.look();
+    QTRY_VERIFY2(watcher.seen.contains(QStringLiteral("PreferencesWindow")),
+                 qPrintable(watcher.seen.join(", ")));
+}
+
+void tst_CommandsOnEveryScreen_xcb::screenshotsOfTheNewMenus() {
+    if (qEnvironmentVariable("TOVALINDER_SCREENSHOTS").isEmpty())
+        QSKIP("TOVALINDER_SCREENSHOTS names no folder");
+    Screens_ s;
+    const auto open = [&s](const QString& title) -> QMenu* {
+        QAction* top = s.menuItem(title);
+        QMenuBar* bar = s.window()->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        QMenu* menu = top->menu();
+        return QTest::qWaitFor([menu] { return menu->isVisible(); }) ? menu : nullptr;
+    };
+    s.show(QStringLiteral("Checking"));
+    s.prepare(QStringLiteral("row:Grocer"));
+    QMenu* transaction = open(QStringLiteral("Transaction"));
+    QVERIFY(transaction);
+    screenshot(transaction, QStringLiteral("menu-transaction-list"));
+    QTest::keyClick(transaction, Qt::Key_Escape);
+    QTRY_VERIFY(!transaction->isVisible());
+    s.show(QStringLiteral("Scheduled"));
+    s.prepare(QStringLiteral("scheduled:Rent"));
+    transaction = open(QStringLiteral("Transaction"));
+    QVERIFY(transaction);
+    screenshot(transaction, QStringLiteral("menu-transaction-scheduled"));
+    QTest::keyClick(transaction, Qt::Key_Escape);
+    QTRY_VERIFY(!transaction->isVisible());
+    s.show(QStringLiteral("Breakdown"));
+    QMenu* view = open(QStringLiteral("View"));
+    QVERIFY(view);
+    screenshot(view, QStringLiteral("menu-view-breakdown"));
+    QAction* goTo = s.menuItem(QStringLiteral("View > Go To"));
+    QTest::mouseMove(view, view->actionGeometry(goTo).center());
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(goTo).center());
+    QTRY_VERIFY(goTo->menu()->isVisible());
+    screenshot(goTo->menu(), QStringLiteral("menu-view-go-to"));
 }
 
 QTEST_MAIN(tst_CommandsOnEveryScreen_xcb)

@@ -176,6 +176,7 @@ private slots:
     void otherGathersTheSmallSlicesAndHoverShowsAShare();
     void clicksOnSlicesDrillDownAndOtherOnlyCounts();
     void drillDownIntoAGroupAndBack();
+    void returnOnALegendRowDoesWhatAClickDoes();
     void thePaneOpensAndCloses();
     void printsByGroupToPdf();
     void exportsTheShownSide();
@@ -331,6 +332,23 @@ void tst_BreakdownScreen::drillDownIntoAGroupAndBack() {
     s.clickLegend(QStringLiteral("Home"));
     s.chooseSegment(1);
     QVERIFY(!s.screen()->drillDownHeader()->isVisible());
+}
+
+void tst_BreakdownScreen::returnOnALegendRowDoesWhatAClickDoes() {
+    Screen s;
+    s.openBreakdown();
+    QListView* legend = s.legend();
+    legend->setFocus(Qt::TabFocusReason);
+    const int food = s.legendRow(QStringLiteral("Food"));
+    QVERIFY(food > 0);
+    QTest::keyClick(legend, Qt::Key_Home);
+    for (int row = 0; row < food; ++row)
+        QTest::keyClick(legend, Qt::Key_Down);
+    QCOMPARE(legend->currentIndex().row(), food);
+    QVERIFY(!s.screen()->transactionsPane()->isVisible()); // moving through the rows opens nothing
+    QTest::keyClick(legend, Qt::Key_Return);
+    QVERIFY(s.screen()->transactionsPane()->isVisible());
+    QCOMPARE(s.controller().currentCategory()->name(), QStringLiteral("Food"));
 }
 
 void tst_BreakdownScreen::thePaneOpensAndCloses() {
