@@ -262,7 +262,6 @@ AmountParser::Convention AmountParser::readingForColumn(const QStringList& texts
     struct Seen {
         QString asDecimal;  // a value where it can only be the decimal separator
         QString asGrouping; // a value where it can only group thousands
-        bool beforeThreeDecimals = false;
     };
     std::array<Seen, 2> seen;
     auto index = [](QChar mark) { return mark == QLatin1Char('.') ? 0 : 1; };
@@ -292,11 +291,10 @@ AmountParser::Convention AmountParser::readingForColumn(const QStringList& texts
             std::count_if(marks.cbegin(), marks.cend(), [&](const auto& mark) { return mark.first == last; });
         const bool mixed = ofLastKind < marks.size();
         const QString shown = ImportException::excerpt(text.trimmed());
-        auto decimal = [&](QChar mark, bool three) {
+        auto decimal = [&](QChar mark) {
             Seen& of = seen[size_t(index(mark))];
             if (of.asDecimal.isEmpty())
                 of.asDecimal = shown;
-            of.beforeThreeDecimals = of.beforeThreeDecimals || three;
         };
         auto grouping = [&](QChar mark) {
             Seen& of = seen[size_t(index(mark))];
@@ -305,14 +303,14 @@ AmountParser::Convention AmountParser::readingForColumn(const QStringList& texts
         };
         if (mixed) {
             if (ofLastKind == 1)
-                decimal(last, after == 3);
+                decimal(last);
             for (const auto& mark : marks)
                 if (mark.first != last)
                     grouping(mark.first);
         } else if (ofLastKind > 1) {
             grouping(last);
         } else if (after != 3 || wholeIsZero) {
-            decimal(last, after == 3);
+            decimal(last);
         }
     }
     Convention convention;
@@ -339,8 +337,6 @@ AmountParser::Convention AmountParser::readingForColumn(const QStringList& texts
     if (decimalMark) {
         convention.threeDigitsAfterASeparatorAreDecimals = true;
         convention.decimalSeparator = *decimalMark;
-        if (seen[size_t(index(*decimalMark))].beforeThreeDecimals)
-            convention.mostDecimals = 3;
     }
     return convention;
 }

@@ -44,9 +44,10 @@ public:
     // lone 0), the same separator before one, two or four digits elsewhere, or three decimals after a
     // grouped whole part ("1,234.567"). It groups thousands when the column shows that: the separator
     // twice in one value ("1.234.567"), or before a decimal separator of the other kind ("1.234,56").
-    // When the column shows neither, the currency's own number of decimals decides. Three decimals are
-    // taken when the column shows them or the currency has them. Raises DLParseException with the reason
-    // when the column shows a separator both ways.
+    // When the column shows neither, the currency's own number of decimals decides. A third decimal that
+    // is not zero is taken only in a currency that has three ("93.215" into a dollar account is refused
+    // with its reason, never rounded). Raises DLParseException with the reason when the column shows a
+    // separator both ways.
     static Convention readingForColumn(const QStringList& texts, int currencyDecimals);
     // The number of decimals of a currency's minor unit: three for the dinars and rials that have
     // three, two for every other.

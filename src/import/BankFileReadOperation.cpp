@@ -77,7 +77,7 @@ BankFileReadResult BankFileReadOperation::read(const QString& path, const QVaria
             return readCSV(path, csvSettings, currencyDecimals);
         BankFileReadResult result;
         if (extension == QLatin1String("qif")) {
-            ActivityDictionary read = QIFReader::parseFileForTransactions(path);
+            ActivityDictionary read = QIFReader::parseFileForTransactions(path, currencyDecimals);
             const ActivityAccount& record = read.accounts.first();
             if (!record.transactions || record.transactions->isEmpty())
                 // A bank's QIF file always has records; a text without any is some other file.

@@ -217,27 +217,34 @@ QString QIFReader::processName(const QString& text) {
     return patterns().whiteSpace.replaceAll(text, QStringLiteral(" "));
 }
 
-ActivityDictionary QIFReader::parseFileForTransactions(const QString& path) {
+ActivityDictionary QIFReader::parseFileForTransactions(const QString& path, int currencyDecimals) {
     // Banks rarely mark their encoding; what cannot be placed is read as Windows-1252 rather than
     // dropped, which would report an empty file as an import of no transactions.
     std::optional<TextDecoder::Decoded> decoded = TextDecoder::readFile(path, TextDecoder::Windows1252);
     if (!decoded)
         throw DLParseEncodingException();
-    return parseForTransactions(decoded->text);
+    return parseForTransactions(decoded->text, currencyDecimals);
 }
 
-ActivityDictionary QIFReader::parseForTransactions(const QString& input) {
+ActivityDictionary QIFReader::parseForTransactions(const QString& input, int currencyDecimals) {
     const QString text = TextDecoder::normalizeLineEnds(input);
     ActivityDictionary result;
     result.format = QStringLiteral("qif");
     ActivityAccount account;
     QList<ActivityLine>& lines = account.lines();
-    for (const QString& record : records(text)) {
+    const QStringList all = records(text);
+    QStringList amounts;
+    amounts.reserve(all.size());
+    for (const QString& record : all)
+        if (std::optional<QString> amount = field(QStringLiteral("T"), record))
+            amounts.append(*amount);
+    const AmountParser::Convention convention = AmountParser::readingForColumn(amounts, currencyDecimals);
+    for (const QString& record : all) {
         ActivityLine line;
         line.dateString = field(QStringLiteral("D"), record);
         if (!line.dateString)
             throw DLParseException(QStringLiteral("Missing date in record."));
-        line.amount = AmountParser::readAmount(field(QStringLiteral("T"), record));
+        line.amount = AmountParser::readAmount(field(QStringLiteral("T"), record), convention);
         if (std::optional<QString> payee = field(QStringLiteral("P"), record))
             line.name = processName(*payee);
         if (std::optional<QString> memo = field(QStringLiteral("M"), record))

@@ -22,10 +22,12 @@ public:
     // A bank file. Its encoding is detected, else taken as Windows-1252, the code page of most banks'
     // QIF exports. Raises DLParseEncodingException when the file cannot be read, and what
     // parseForTransactions raises.
-    static ActivityDictionary parseFileForTransactions(const QString& path);
+    // `currencyDecimals` are those of the account's currency: the amounts of the whole file settle
+    // whether "4.750" is a decimal amount, and where they do not tell, the currency does.
+    static ActivityDictionary parseFileForTransactions(const QString& path, int currencyDecimals = 2);
     // Raises DLParseException ("Missing date in record.", "Missing amount in record.", "Amount could
     // not be parsed...").
-    static ActivityDictionary parseForTransactions(const QString& text);
+    static ActivityDictionary parseForTransactions(const QString& text, int currencyDecimals = 2);
 
     // Files of another application, read with the detected encoding or as ISO Latin-1.
     // Raise DLParseEncodingException, QIFParseError ("ParseError") and DLParseException.

@@ -225,6 +225,8 @@ private slots:
             << QStringList{"1.234,56", "4.750"} << 2 << QStringList{"1234.56", "4750"};
         QTest::newRow("a separator both ways")
             << QStringList{"0.500", "1.234.567"} << 3 << QStringList{"fail:both as a decimal separator"};
+        QTest::newRow("a third decimal into a two-decimal currency")
+            << QStringList{"0.000", "93.215"} << 2 << QStringList{"fail:93.215"};
         QTest::newRow("three decimals in a two-decimal file")
             << QStringList{"4.5", "1.234"} << 2 << QStringList{"fail:1.234"};
     }

@@ -59,6 +59,17 @@ private slots:
     }
 
     // A bank's file in Windows-1252 is read with its letters, not dropped as an empty file.
+    // The file's amounts settle the scale, as a CSV column's do: "-4.750" of a dinar bank is -4.75.
+    void readsThreeDecimalAmountsAtTheirScale() {
+        const ActivityDictionary result =
+            QIFReader::parseFileForTransactions(fixture("bank_three_decimals.qif"));
+        QStringList amounts;
+        for (const ActivityLine& line : *result.accounts[0].transactions)
+            amounts.append(line.amount.toString());
+        QCOMPARE(amounts,
+                 (QStringList{dec("-4.75").toString(), dec("1250").toString(), dec("-93.21").toString()}));
+    }
+
     void readsABankFileInWindows1252() {
         const ActivityDictionary result = QIFReader::parseFileForTransactions(fixture("bank_1252.qif"));
         const QList<ActivityLine>& lines = *result.accounts[0].transactions;
