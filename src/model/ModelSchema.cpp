@@ -60,16 +60,19 @@ QList<DataModel::SchemaStep> laterSchemaSteps() {
     // write of a transaction one more entry: the account alone leads the account-and-day index, the day
     // alone the index of a period's lines. A list that reads records in the order of day and row takes
     // that order from the wider index too, sorting only the rows of one day by their row. The
-    // account-and-day index holds the amount as well (in byte order, as above): every account's sum,
-    // the sidebar's balances, and an account's balance on a day are then read from the index alone,
-    // in its order, instead of visiting each transaction's row.
+    // account-and-day index holds the amount (in byte order, as above) and the sort key as well: every
+    // account's sum (the sidebar's balances), an account's balance on a day and what orders an account's
+    // list are then read from the index alone, in its order, instead of visiting each transaction's row
+    // scattered over the file; so is what orders the list of all accounts, from an index far narrower
+    // than the table.
     DataModel::SchemaStep noPrefixIndexes;
     noPrefixIndexes.version = 6;
     noPrefixIndexes.droppedIndexes = {transaction + QStringLiteral("_account"),
                                       transaction + QStringLiteral("_date"),
                                       transaction + QStringLiteral("_account_date")};
-    DataModel::IndexDescription accountLines{
-        transaction, {QStringLiteral("account"), QStringLiteral("date"), QStringLiteral("amount")}};
+    DataModel::IndexDescription accountLines{transaction,
+                                             {QStringLiteral("account"), QStringLiteral("date"),
+                                              QStringLiteral("amount"), QStringLiteral("sortKey")}};
     accountLines.inByteOrder = {QStringLiteral("amount")};
     noPrefixIndexes.indexes = {accountLines};
     return {indexes, cheaperWrites, bankDays, periodLines, noPrefixIndexes};

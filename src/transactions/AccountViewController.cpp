@@ -382,7 +382,17 @@ void AccountViewController::cancelSearch() {
         }
     switchTo(listView_);
     transitionToolbarToSearch(false);
-    updateAccountView();
+    // The list went on taking in every change while the results showed: unless another account was
+    // chosen meanwhile it is shown as it is, without reading ten years of transactions again.
+    const Account* chosen = account();
+    const bool sameSource = chosen ? list_->isAccountSpecific() && list_->selectedAccount() == chosen
+                                   : list_->showingAllTransactions();
+    if (!sameSource) {
+        updateAccountView();
+        return;
+    }
+    list_->updateStatusMessage();
+    updateWelcome();
 }
 
 void AccountViewController::updateSearchResult() {

@@ -28,13 +28,13 @@ struct TransactionListRow {
     bool isFlagged = false;
     bool isImported = false;
     bool hasBankAmount = false; // ofxAmount present
+    bool detailsLoaded = false; // the values after sortKey have been read (beside the flags: no padding)
     qint64 account = 0;
     qint64 category = 0;
     qint64 splitSet = 0;
     // The parts of a split transaction, in the order they were made; empty for an unsplit one.
     QList<Part> splitParts;
-    Decimal runningBalance;     // meaningful only where the list computes running balances
-    bool detailsLoaded = false; // the values after sortKey have been read
+    Decimal runningBalance; // meaningful only where the list computes running balances
 
     bool isPending() const { return isFlagged && !hasBankAmount; }
     bool isNew() const { return isFlagged && hasBankAmount; }

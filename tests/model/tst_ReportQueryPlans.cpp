@@ -95,7 +95,7 @@ void tst_ReportQueryPlans::transactionsAreFoundByTheirDay_data() {
     const Date to = test::day("2024-12-31");
     // By day alone, or by the day index that holds a period's lines.
     const QString byDay = QStringLiteral("INDEX Transaction_date_account_category_amount_splitSet");
-    const QString byAccountAndDay = QStringLiteral("INDEX Transaction_account_date_amount");
+    const QString byAccountAndDay = QStringLiteral("INDEX Transaction_account_date_amount_sortKey");
     const QString byCategory = QStringLiteral("INDEX Transaction_category");
     // A period's lines from the index alone, never from the table's rows.
     const QString periodLines =
@@ -160,7 +160,7 @@ void tst_ReportQueryPlans::transactionsAreFoundByTheirDay() {
     // empty (split set, scheduled item) reads nearly every row.
     static const QRegularExpression selective(QStringLiteral(
         "USING (COVERING )?INDEX "
-        "Transaction_(date_account_category_amount_splitSet|account_date_amount|category)\\b|"
+        "Transaction_(date_account_category_amount_splitSet|account_date_amount_sortKey|category)\\b|"
         "USING INTEGER PRIMARY KEY"));
     const QRegularExpression usesIndex(QStringLiteral("%1( |$|\\))").arg(expectedIndex));
     bool usedExpected = false;

@@ -28,6 +28,7 @@ private slots:
     void anotherAccountWhileSearchingRunsTheSameText();
     void searchingForAnAmountFindsBothSigns();
     void anotherKindOfScreenOrAnEmptyFieldEndsTheSearch();
+    void endingASearchShowsTheListAsItFollowedTheChanges();
     void newTransactionWhileSearchingOpensTheEditorInTheList();
     void anEmptyDatabaseShowsThePlaceholderUntilTheFirstTransaction();
     void theMenuKeyAddsToTheListShown();
@@ -191,6 +192,37 @@ void tst_TransactionsPane::anotherKindOfScreenOrAnEmptyFieldEndsTheSearch() {
     f.selectInSidebar(QStringLiteral("Checking"));
     QCOMPARE(f.screen().transactionsTablePlaceholder()->currentWidget(), f.screen().listView());
     QVERIFY(f.window()->toolbar()->item(MainToolbar::kTransactionAdd));
+}
+
+// The list under the results takes in every change while they show: ending the search shows it again
+// without reading it, a transaction saved meanwhile in its place, unless another account was chosen.
+void tst_TransactionsPane::endingASearchShowsTheListAsItFollowedTheChanges() {
+    WindowFixture f;
+    QVERIFY(f.list().showingAllTransactions());
+    const int rows = f.list().model()->rowCount();
+    QSignalSpy resets(f.list().model(), &QAbstractItemModel::modelReset);
+    search(f, QStringLiteral("grocer"));
+    f.transaction(f.savings, 0, "-4", QStringLiteral("Bakery"));
+    f.profile.app().save();
+
+    QLineEdit* field = f.window()->toolbar()->searchField();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTRY_VERIFY(!f.screen().isShowingSearchView());
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(f.list().model()->rowCount(), rows + 1);
+    QCOMPARE(f.list().model()->rowAt(0).title, QStringLiteral("Bakery"));
+    QVERIFY(f.screen().statusBar()->statusField()->text().startsWith(QStringLiteral("Overall Balance: ")));
+
+    // Another account chosen while searching: its list is read when the search ends.
+    search(f, QStringLiteral("grocer"));
+    f.selectInSidebar(QStringLiteral("Checking"));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTRY_VERIFY(!f.screen().isShowingSearchView());
+    QVERIFY(f.list().isAccountSpecific());
+    QCOMPARE(f.list().selectedAccount(), f.checking);
+    QVERIFY(f.screen().statusBar()->statusField()->text().startsWith(QStringLiteral("Balance: ")));
 }
 
 void tst_TransactionsPane::newTransactionWhileSearchingOpensTheEditorInTheList() {
