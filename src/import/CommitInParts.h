@@ -21,7 +21,7 @@ class ObjectContext;
 // once, when the work ends.
 class CommitInParts {
 public:
-    static constexpr qint64 kCommitGoalMs = 4;
+    static constexpr qint64 kCommitGoalMs = 2;
 
     explicit CommitInParts(ObjectContext& context);
     ~CommitInParts();
