@@ -39,6 +39,13 @@ DLDatePicker::DLDatePicker(QWidget* parent)
     showInTheUsersFormat();
 }
 
+// The text field outlives this part of the widget: when it loses the focus as it goes, its
+// "editing finished" must not reach a picker that is already gone.
+DLDatePicker::~DLDatePicker() {
+    edit_->disconnect(this);
+    edit_->removeEventFilter(this);
+}
+
 Date DLDatePicker::dateValue() const {
     return Date::fromQDate(date_);
 }

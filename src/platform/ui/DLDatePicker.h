@@ -22,6 +22,7 @@ class DLDatePicker : public QWidget {
     Q_OBJECT
 public:
     explicit DLDatePicker(QWidget* parent = nullptr);
+    ~DLDatePicker() override;
 
     // The shown day; an instant within a day shows that UTC day.
     Date dateValue() const;
