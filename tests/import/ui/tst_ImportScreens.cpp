@@ -921,28 +921,29 @@ void tst_ImportScreens::exportsWriteTheAccountThroughTheSavePanel() {
 // the bank's. Nothing is chosen yet: no file, no Import, automatic date order, the bank's own rules.
 void tst_ImportScreens::theBankSheetFirstShowsTheAccountsDefaults_data() {
     QTest::addColumn<QDate>("bankDay");
-    QTest::addColumn<QDate>("typedDay");
+    QTest::addColumn<QList<QDate>>("typedDays");
     QTest::addColumn<QDate>("startBalanceDay");
     QTest::addColumn<QDate>("since");
     const QDate none;
     // A new account's balance starts the day before it was made.
-    QTest::newRow("nothing stored") << none << none << none << QDate(2024, 3, 15);
-    QTest::newRow("a start balance") << none << none << QDate(2024, 1, 31) << QDate(2024, 2, 1);
-    QTest::newRow("typed transactions") << none << QDate(2024, 3, 10) << none << QDate(2024, 3, 10);
-    QTest::newRow("the bank's before a typed one")
-        << QDate(2024, 3, 4) << QDate(2024, 3, 10) << QDate(2024, 1, 31) << QDate(2024, 3, 4);
+    QTest::newRow("nothing stored") << none << QList<QDate>() << none << QDate(2024, 3, 15);
+    QTest::newRow("a start balance") << none << QList<QDate>() << QDate(2024, 1, 31) << QDate(2024, 2, 1);
+    QTest::newRow("typed transactions")
+        << none << QList<QDate>{QDate(2024, 3, 10)} << none << QDate(2024, 3, 10);
+    QTest::newRow("the bank's between typed ones")
+        << QDate(2024, 3, 4) << QList<QDate>{QDate(2024, 3, 1), QDate(2024, 3, 10)} << QDate(2024, 1, 31)
+        << QDate(2024, 3, 4);
 }
 
 void tst_ImportScreens::theBankSheetFirstShowsTheAccountsDefaults() {
     QFETCH(QDate, bankDay);
-    QFETCH(QDate, typedDay);
+    QFETCH(QList<QDate>, typedDays);
     QFETCH(QDate, startBalanceDay);
     QFETCH(QDate, since);
     ImportWindow f;
     auto day = [](const QDate& date) { return Date::dateWithYear_DL(date.year(), date.month(), date.day()); };
-    for (const QDate& date : {bankDay, typedDay}) {
-        if (!date.isValid())
-            continue;
+    const QList<QDate> days = bankDay.isValid() ? typedDays + QList<QDate>{bankDay} : typedDays;
+    for (const QDate& date : days) {
         Transaction* transaction = Transaction::insertInContext(f.context());
         transaction->setAccount(f.bank());
         transaction->setDate(day(date));
@@ -956,7 +957,7 @@ void tst_ImportScreens::theBankSheetFirstShowsTheAccountsDefaults() {
     if (startBalanceDay.isValid())
         f.bank()->setStartBalanceDate(day(startBalanceDay));
     f.profile.app().save();
-    QCOMPARE(f.bank()->transactions().size(), qsizetype(bankDay.isValid()) + qsizetype(typedDay.isValid()));
+    QCOMPARE(f.bank()->transactions().size(), days.size());
 
     f.selectInSidebar(QStringLiteral("Bank"));
     f.clickToolbar(MainToolbar::kTransactionImport);
