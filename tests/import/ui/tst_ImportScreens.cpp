@@ -234,6 +234,8 @@ private slots:
     void aDateOrderThePersonChoseOutlivesTheNextGuess();
     void theAppImportStartsOnTheAccountShown_data();
     void theAppImportStartsOnTheAccountShown();
+    void theAppImportsDateQuestionStartsOnTheGuessOrMonthFirst_data();
+    void theAppImportsDateQuestionStartsOnTheGuessOrMonthFirst();
 };
 
 void tst_ImportScreens::eachBankFixtureImportsOrSaysWhy_data() {
@@ -1095,6 +1097,42 @@ void tst_ImportScreens::theAppImportStartsOnTheAccountShown() {
     QTRY_COMPARE(sheet->currentView(), ImportFromAppController::View::AccountSelection);
     QVERIFY(sheet->accountPopupButton()->count() >= 3);
     QCOMPARE(sheet->accountPopupButton()->currentText(), preselected);
+}
+
+// The date-format question of an import from another application preselects the order counted from the
+// file when the person asked to confirm it, and month first when nothing can be told.
+void tst_ImportScreens::theAppImportsDateQuestionStartsOnTheGuessOrMonthFirst_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("askForDateFormat");
+    QTest::addColumn<int>("preselected");
+    const QByteArray undecided("!Type:Bank\nD01/01/2023\nT-1\nPA\n^\nD02/02/2023\nT-2\nPB\n^\n");
+    const QByteArray dayFirst(
+        "!Type:Bank\nD02/01/2023\nT-1\nPA\n^\nD03/01/2023\nT-2\nPB\n^\nD04/01/2023\nT-3\nPC\n^\n");
+    const QByteArray monthFirst(
+        "!Type:Bank\nD01/02/2023\nT-1\nPA\n^\nD01/03/2023\nT-2\nPB\n^\nD01/04/2023\nT-3\nPC\n^\n");
+    // The first date tells day first, the second month first: no order reads both.
+    const QByteArray noOrderReadsAll("!Type:Bank\nD13/01/2023\nT-1\nPA\n^\nD01/13/2023\nT-2\nPB\n^\n");
+    QTest::newRow("undecided, not asked") << undecided << false << int(ImportFromAppController::MDY);
+    QTest::newRow("undecided, asked") << undecided << true << int(ImportFromAppController::MDY);
+    QTest::newRow("day first counted, asked") << dayFirst << true << int(ImportFromAppController::DMY);
+    QTest::newRow("month first counted, asked") << monthFirst << true << int(ImportFromAppController::MDY);
+    QTest::newRow("no order reads every date")
+        << noOrderReadsAll << false << int(ImportFromAppController::MDY);
+}
+
+void tst_ImportScreens::theAppImportsDateQuestionStartsOnTheGuessOrMonthFirst() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, askForDateFormat);
+    QFETCH(int, preselected);
+    ImportWindow f;
+    const qint64 stored = f.storedTransactions();
+    ImportFromAppSheet* sheet =
+        f.openAppImport(f.writeFile(QStringLiteral("dates.qif"), file), askForDateFormat);
+    QVERIFY(sheet);
+    QTest::mouseClick(sheet->confirmAccountButton(), Qt::LeftButton);
+    QTRY_COMPARE(sheet->currentView(), ImportFromAppController::View::DateFormat);
+    QCOMPARE(sheet->dateFormatPopup()->currentData().toInt(), preselected);
+    QCOMPARE(f.storedTransactions(), stored);
 }
 
 QTEST_MAIN(tst_ImportScreens)
