@@ -13,6 +13,7 @@
 #include "planning/scheduled/ScheduledTableModel.h"
 #include "shell/Screens.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -23,12 +24,14 @@ namespace {
 
 using Toolbar = MainToolbar;
 
-// One screen as the sidebar reaches it, with the scheduled rows to select once it shows.
+// One screen as the sidebar reaches it, with the scheduled rows to select or the search to type once it
+// shows.
 struct ScreenCase {
     QString name;
     QString sidebarRow;
     QStringList scheduledRowsToSelect;
     QList<std::pair<QString, bool>> items; // identifier, usable
+    QString searchText = {};               // typed into the search field once the screen shows
 };
 
 QList<std::pair<QString, bool>> accountItems(bool oneAccount, bool importable) {
@@ -48,6 +51,11 @@ const QList<ScreenCase>& screenCases() {
         {"cash account", "Cash", {}, accountItems(true, false)},
         {"other account", "Other", {}, accountItems(true, true)},
         {"All Accounts", "All Accounts", {}, accountItems(false, false)},
+        {"search results",
+         "All Accounts",
+         {},
+         {{Toolbar::kSearchTitle, true}, {Toolbar::kSearch, true}},
+         "Rent"},
         {"Scheduled, no row selected",
          "Scheduled",
          {},
@@ -140,6 +148,14 @@ public:
         settle();
         if (screen.sidebarRow == QLatin1String("Scheduled"))
             selectScheduledRows(screen.scheduledRowsToSelect);
+        if (!screen.searchText.isEmpty()) {
+            QLineEdit* field = window()->toolbar()->searchField();
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClicks(field, screen.searchText);
+            QTest::keyClick(field, Qt::Key_Return);
+            settle();
+            QVERIFY(app().isShowingSearchView());
+        }
     }
 
     void selectScheduledRows(const QStringList& titles) {
