@@ -13,6 +13,7 @@
 #include "import/ui/PopupHeaderView.h"
 #include "import/ui/ReconcileSheet.h"
 #include "model/CategoryDL.h"
+#include "platform/foundation/DateText.h"
 #include "shell/CommandRouter.h"
 #include "shell/MenuCommands.h"
 #include "shell/controls/ModalTitleView.h"
@@ -225,6 +226,16 @@ private slots:
     void reconcileShowsWhatDoesNotMatch();
     void reconcileAfterAnImportSaysWhyItsLinesDoNotMatchYet();
     void exportsWriteTheAccountThroughTheSavePanel();
+    void theBankSheetFirstShowsTheAccountsDefaults_data();
+    void theBankSheetFirstShowsTheAccountsDefaults();
+    void theDateOrderQuestionStartsFromTheAccountsOrder_data();
+    void theDateOrderQuestionStartsFromTheAccountsOrder();
+    void aDateOrderThePersonChoseOutlivesTheNextGuess_data();
+    void aDateOrderThePersonChoseOutlivesTheNextGuess();
+    void theAppImportStartsOnTheAccountShown_data();
+    void theAppImportStartsOnTheAccountShown();
+    void theAppImportsDateQuestionStartsOnTheGuessOrMonthFirst_data();
+    void theAppImportsDateQuestionStartsOnTheGuessOrMonthFirst();
 };
 
 void tst_ImportScreens::eachBankFixtureImportsOrSaysWhy_data() {
@@ -926,6 +937,223 @@ void tst_ImportScreens::exportsWriteTheAccountThroughTheSavePanel() {
     QFile qifFile(qif);
     QVERIFY(qifFile.open(QIODevice::ReadOnly));
     QVERIFY(qifFile.readAll().startsWith("!Type:Bank\nD14/03/2024\nT-12.5\n"));
+}
+
+// The "since" day of a fresh account: the latest day of a transaction the bank sent, else the day after
+// the start balance (the day before the first transaction when none is set); typed transactions are not
+// the bank's. Nothing is chosen yet: no file, no Import, automatic date order, the bank's own rules.
+void tst_ImportScreens::theBankSheetFirstShowsTheAccountsDefaults_data() {
+    QTest::addColumn<QDate>("bankDay");
+    QTest::addColumn<QList<QDate>>("typedDays");
+    QTest::addColumn<QDate>("startBalanceDay");
+    QTest::addColumn<QDate>("since");
+    const QDate none;
+    // A new account's balance starts the day before it was made.
+    QTest::newRow("nothing stored") << none << QList<QDate>() << none << QDate(2024, 3, 15);
+    QTest::newRow("a start balance") << none << QList<QDate>() << QDate(2024, 1, 31) << QDate(2024, 2, 1);
+    QTest::newRow("typed transactions")
+        << none << QList<QDate>{QDate(2024, 3, 10)} << none << QDate(2024, 3, 10);
+    QTest::newRow("the bank's between typed ones")
+        << QDate(2024, 3, 4) << QList<QDate>{QDate(2024, 3, 1), QDate(2024, 3, 10)} << QDate(2024, 1, 31)
+        << QDate(2024, 3, 4);
+}
+
+void tst_ImportScreens::theBankSheetFirstShowsTheAccountsDefaults() {
+    QFETCH(QDate, bankDay);
+    QFETCH(QList<QDate>, typedDays);
+    QFETCH(QDate, startBalanceDay);
+    QFETCH(QDate, since);
+    ImportWindow f;
+    auto day = [](const QDate& date) { return Date::dateWithYear_DL(date.year(), date.month(), date.day()); };
+    const QList<QDate> days = bankDay.isValid() ? typedDays + QList<QDate>{bankDay} : typedDays;
+    for (const QDate& date : days) {
+        Transaction* transaction = Transaction::insertInContext(f.context());
+        transaction->setAccount(f.bank());
+        transaction->setDate(day(date));
+        transaction->setAmount(test::dec("-4"));
+        if (date == bankDay) {
+            transaction->setOfxAmount(test::dec("-4"));
+            transaction->setOfxTitle(QStringLiteral("Bank line"));
+            transaction->setOfxDate(day(date));
+        }
+    }
+    if (startBalanceDay.isValid())
+        f.bank()->setStartBalanceDate(day(startBalanceDay));
+    f.profile.app().save();
+    QCOMPARE(f.bank()->transactions().size(), days.size());
+
+    f.selectInSidebar(QStringLiteral("Bank"));
+    f.clickToolbar(MainToolbar::kTransactionImport);
+    ImportSheet* sheet = f.sheet();
+    QTRY_VERIFY(sheet && sheet->isVisible());
+    QVERIFY2(sheet->startDateField()->text().endsWith(DateText::shortDate(day(since))),
+             qPrintable(sheet->startDateField()->text()));
+    QVERIFY(sheet->fileField()->text().isEmpty());
+    QVERIFY(!sheet->importButton()->isEnabled());
+    QTest::mouseClick(sheet->settingsButton(), Qt::LeftButton);
+    QCOMPARE(sheet->dateOrderPopupSettings()->currentData().toInt(), ImportController::kAutomatic);
+    QCOMPARE(sheet->specialBanksPopup()->currentData().toInt(), ImportController::kNoSpecialBank);
+}
+
+// The question comes with the account's own order preselected, month first while it has none; dates that
+// do not read with the account's order bring the question back on that order, not on a guess.
+void tst_ImportScreens::theDateOrderQuestionStartsFromTheAccountsOrder_data() {
+    QTest::addColumn<QString>("storedOrder");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("preselected");
+    // As many distinct first as middle numbers: no order can be told.
+    const QByteArray undecided("!Type:Bank\nD01/01/2023\nT-1\nPA\n^\nD02/02/2023\nT-2\nPB\n^\n");
+    // Month first and year first find no month 13; day first finds no month 31.
+    const QByteArray notMonthOrYearFirst("!Type:Bank\nD13/05/2023\nT-1\nPA\n^\n");
+    const QByteArray notDayFirst("!Type:Bank\nD05/31/2023\nT-1\nPA\n^\n");
+    QTest::newRow("none stored, undecided dates") << QString() << undecided << int(ImportController::kMDY);
+    QTest::newRow("month first stored, unreadable")
+        << QStringLiteral("MDY") << notMonthOrYearFirst << int(ImportController::kMDY);
+    QTest::newRow("day first stored, unreadable")
+        << QStringLiteral("DMY") << notDayFirst << int(ImportController::kDMY);
+    QTest::newRow("year first stored, unreadable")
+        << QStringLiteral("YMD") << notMonthOrYearFirst << int(ImportController::kYMD);
+}
+
+void tst_ImportScreens::theDateOrderQuestionStartsFromTheAccountsOrder() {
+    QFETCH(QString, storedOrder);
+    QFETCH(QByteArray, file);
+    QFETCH(int, preselected);
+    ImportWindow f;
+    f.bank()->setQifDateOrder(storedOrder);
+    f.profile.app().save();
+    f.openBankImport(QStringLiteral("Bank"), f.writeFile(QStringLiteral("dates.qif"), file));
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::DateOrder);
+    QCOMPARE(f.sheet()->dateOrderPopupPrompt()->currentData().toInt(), preselected);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
+}
+
+// Day first, answered to the question or set in the settings: the next file, whose dates count up to
+// month first, is read day first without asking again, and the settings still show day first.
+void tst_ImportScreens::aDateOrderThePersonChoseOutlivesTheNextGuess_data() {
+    QTest::addColumn<bool>("answeredInTheQuestion");
+    QTest::newRow("answered in the question") << true;
+    QTest::newRow("set in the settings") << false;
+}
+
+void tst_ImportScreens::aDateOrderThePersonChoseOutlivesTheNextGuess() {
+    QFETCH(bool, answeredInTheQuestion);
+    ImportWindow f;
+    auto monthsIn = [&f](const QString& prefix) {
+        QList<int> months;
+        for (const Transaction* transaction : f.bank()->orderedTransactions())
+            if (transaction->title().startsWith(prefix))
+                months.append(transaction->date().month_DL());
+        std::sort(months.begin(), months.end());
+        return months;
+    };
+    auto choose = [](QComboBox* popup, int tag) { popup->setCurrentIndex(popup->findData(tag)); };
+    ImportSheet* sheet = nullptr;
+    if (answeredInTheQuestion) {
+        f.openBankImport(QStringLiteral("Bank"), f.writeFile(QStringLiteral("first.qif"),
+                                                             "!Type:Bank\nD01/02/2023\nT-1\nPFirst A\n^\n"
+                                                             "D01/03/2023\nT-2\nPFirst B\n^\n"
+                                                             "D01/04/2023\nT-3\nPFirst C\n^\n"));
+        sheet = f.sheet();
+        QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
+        QCOMPARE(sheet->dateOrderPopupPrompt()->currentData().toInt(), ImportController::kMDY);
+        choose(sheet->dateOrderPopupPrompt(), ImportController::kDMY);
+        QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+        f.awaitMerge();
+        QCOMPARE(sheet->currentView(), ImportController::View::Summary);
+        QCOMPARE(monthsIn(QStringLiteral("First")), QList<int>({2, 3, 4}));
+        QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    } else {
+        f.selectInSidebar(QStringLiteral("Bank"));
+        f.clickToolbar(MainToolbar::kTransactionImport);
+        sheet = f.sheet();
+        QTRY_VERIFY(sheet && sheet->isVisible());
+        QTest::mouseClick(sheet->settingsButton(), Qt::LeftButton);
+        choose(sheet->dateOrderPopupSettings(), ImportController::kDMY);
+        QTest::keyClick(sheet->dateOrderPopupSettings(), Qt::Key_Return);
+        QCOMPARE(sheet->currentView(), ImportController::View::Main);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!sheet->isVisible());
+
+    f.openBankImport(QStringLiteral("Bank"),
+                     f.writeFile(QStringLiteral("second.qif"), "!Type:Bank\nD01/05/2023\nT-4\nPSecond A\n^\n"
+                                                               "D01/06/2023\nT-5\nPSecond B\n^\n"
+                                                               "D01/07/2023\nT-6\nPSecond C\n^\n"));
+    QCOMPARE(sheet->currentView(), ImportController::View::Summary);
+    QCOMPARE(monthsIn(QStringLiteral("Second")), QList<int>({5, 6, 7}));
+    QCOMPARE(f.bank()->qifDateOrder(), QStringLiteral("DMY"));
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+    f.selectInSidebar(QStringLiteral("Bank"));
+    f.clickToolbar(MainToolbar::kTransactionImport);
+    QTRY_VERIFY(sheet->isVisible());
+    QTest::mouseClick(sheet->settingsButton(), Qt::LeftButton);
+    QCOMPARE(sheet->dateOrderPopupSettings()->currentData().toInt(), ImportController::kDMY);
+}
+
+// A file of transactions alone goes into the account the sidebar shows, or the first account when none is
+// shown.
+void tst_ImportScreens::theAppImportStartsOnTheAccountShown_data() {
+    QTest::addColumn<QString>("sidebarRow");
+    QTest::addColumn<QString>("preselected"); // empty: the first account
+    QTest::newRow("an account") << QStringLiteral("Savings") << QStringLiteral("Savings");
+    QTest::newRow("another account") << QStringLiteral("Bank") << QStringLiteral("Bank");
+    QTest::newRow("All Accounts") << QStringLiteral("All Accounts") << QString();
+}
+
+void tst_ImportScreens::theAppImportStartsOnTheAccountShown() {
+    QFETCH(QString, sidebarRow);
+    QFETCH(QString, preselected);
+    ImportWindow f;
+    if (preselected.isEmpty())
+        preselected = Account::sortedAccountsInContext(f.context()).first()->name();
+    f.selectInSidebar(sidebarRow);
+    f.chooseMenu(QStringLiteral("importFromApp"));
+    ImportFromAppSheet* sheet = f.appSheet();
+    QTRY_VERIFY(sheet && sheet->isVisible());
+    f.chosenPath = f.writeFile(QStringLiteral("lines.qif"), "!Type:Bank\nD01/20/2023\nT-1\nPA\n^\n");
+    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    QTRY_COMPARE(sheet->currentView(), ImportFromAppController::View::AccountSelection);
+    QVERIFY(sheet->accountPopupButton()->count() >= 3);
+    QCOMPARE(sheet->accountPopupButton()->currentText(), preselected);
+}
+
+// The date-format question of an import from another application preselects the order counted from the
+// file when the person asked to confirm it, and month first when nothing can be told.
+void tst_ImportScreens::theAppImportsDateQuestionStartsOnTheGuessOrMonthFirst_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("askForDateFormat");
+    QTest::addColumn<int>("preselected");
+    const QByteArray undecided("!Type:Bank\nD01/01/2023\nT-1\nPA\n^\nD02/02/2023\nT-2\nPB\n^\n");
+    const QByteArray dayFirst(
+        "!Type:Bank\nD02/01/2023\nT-1\nPA\n^\nD03/01/2023\nT-2\nPB\n^\nD04/01/2023\nT-3\nPC\n^\n");
+    const QByteArray monthFirst(
+        "!Type:Bank\nD01/02/2023\nT-1\nPA\n^\nD01/03/2023\nT-2\nPB\n^\nD01/04/2023\nT-3\nPC\n^\n");
+    // The first date tells day first, the second month first: no order reads both.
+    const QByteArray noOrderReadsAll("!Type:Bank\nD13/01/2023\nT-1\nPA\n^\nD01/13/2023\nT-2\nPB\n^\n");
+    QTest::newRow("undecided, not asked") << undecided << false << int(ImportFromAppController::MDY);
+    QTest::newRow("undecided, asked") << undecided << true << int(ImportFromAppController::MDY);
+    QTest::newRow("day first counted, asked") << dayFirst << true << int(ImportFromAppController::DMY);
+    QTest::newRow("month first counted, asked") << monthFirst << true << int(ImportFromAppController::MDY);
+    QTest::newRow("no order reads every date")
+        << noOrderReadsAll << false << int(ImportFromAppController::MDY);
+}
+
+void tst_ImportScreens::theAppImportsDateQuestionStartsOnTheGuessOrMonthFirst() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, askForDateFormat);
+    QFETCH(int, preselected);
+    ImportWindow f;
+    const qint64 stored = f.storedTransactions();
+    ImportFromAppSheet* sheet =
+        f.openAppImport(f.writeFile(QStringLiteral("dates.qif"), file), askForDateFormat);
+    QVERIFY(sheet);
+    QTest::mouseClick(sheet->confirmAccountButton(), Qt::LeftButton);
+    QTRY_COMPARE(sheet->currentView(), ImportFromAppController::View::DateFormat);
+    QCOMPARE(sheet->dateFormatPopup()->currentData().toInt(), preselected);
+    QCOMPARE(f.storedTransactions(), stored);
 }
 
 QTEST_MAIN(tst_ImportScreens)

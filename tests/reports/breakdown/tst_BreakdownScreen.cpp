@@ -13,6 +13,7 @@
 #include "reports/breakdown/BreadcrumbPathView.h"
 #include "reports/breakdown/BreakdownBreadcrumbView.h"
 #include "reports/breakdown/BreakdownCommands.h"
+#include "reports/breakdown/BreakdownController.h"
 #include "reports/breakdown/BreakdownLegendModel.h"
 #include "reports/breakdown/BreakdownPrintSheet.h"
 #include "reports/breakdown/BreakdownScreen.h"
@@ -26,6 +27,8 @@
 #include "shell/sidebar/SourceList.h"
 #include "store/CoreDataController.h"
 #include "support/PdfText.h"
+#include "support/SaveElsewhere.h"
+#include "support/TestSupport.h"
 #include "transactions/AmountField.h"
 #include "transactions/CurrencyField.h"
 #include "transactions/EditViewController.h"
@@ -183,6 +186,8 @@ private slots:
     void anEditInThePaneKeepsTheScreenAsItIs();
     void anEditInThePaneUpdatesEveryFigure();
     void escapeClosesThePaneOfAnyEntry();
+    void aChangeOfOneKeyMadeElsewhereShowsAsAFreshReading_data();
+    void aChangeOfOneKeyMadeElsewhereShowsAsAFreshReading();
 };
 
 void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
@@ -553,6 +558,76 @@ void tst_BreakdownScreen::escapeClosesThePaneOfAnyEntry() {
     QVERIFY(close && close->isVisible());
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(!s.screen()->transactionsPane()->isVisible());
+}
+
+namespace {
+// What the screen shows of a breakdown: each legend row's name and amount, then both sides' totals.
+QStringList shownFigures(const BreakdownLegendModel& legend, const QString& expense, const QString& income) {
+    QStringList figures;
+    for (int row = 0; row < legend.rowCount(); ++row)
+        figures.append(legend.index(row).data().toString() + QLatin1Char(' ') +
+                       legend.index(row).data(BreakdownLegendModel::AmountTextRole).toString());
+    return figures << expense << income;
+}
+// The same figures read afresh from the store, for the period and side a first showing takes.
+QStringList freshFigures(ObjectContext& main) {
+    std::unique_ptr<ObjectContext> fresh = main.store().newContext();
+    BreakdownController controller(*fresh);
+    controller.setSaveHandler([] {});
+    controller.reload();
+    BreakdownLegendModel legend;
+    legend.setPie(controller.pie());
+    return shownFigures(legend, controller.segmentLabel(0), controller.segmentLabel(1));
+}
+Transaction* transactionTitled(ObjectContext& context, const QString& title) {
+    for (Transaction* transaction : Transaction::allInContext(context))
+        if (transaction->title() == title)
+            return transaction;
+    return nullptr;
+}
+} // namespace
+
+// A save merged from elsewhere whose change names one key of one record: the legend and both totals are
+// what a fresh reading of the store gives.
+void tst_BreakdownScreen::aChangeOfOneKeyMadeElsewhereShowsAsAFreshReading_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("an expense's amount") << QStringLiteral("amount");
+    QTest::newRow("an income's amount") << QStringLiteral("income");
+    QTest::newRow("a transaction's category") << QStringLiteral("category");
+    QTest::newRow("a transaction's date") << QStringLiteral("date");
+    QTest::newRow("a category's group") << QStringLiteral("group");
+}
+
+void tst_BreakdownScreen::aChangeOfOneKeyMadeElsewhereShowsAsAFreshReading() {
+    QFETCH(QString, change);
+    Screen s;
+    s.openBreakdown();
+    auto shown = [&s] {
+        return shownFigures(*s.screen()->legendModel(), s.toolbar()->breakdownSegmentedControl()->label(0),
+                            s.toolbar()->breakdownSegmentedControl()->label(1));
+    };
+    const QStringList before = shown();
+    QCOMPARE(before, freshFigures(*s.context));
+
+    QVERIFY(test::saveElsewhereAndMerge(*s.context, [&change](ObjectContext& other) {
+        if (change == QLatin1String("amount"))
+            transactionTitled(other, QStringLiteral("Payee -300"))->setAmount(test::dec("-350"));
+        else if (change == QLatin1String("income"))
+            transactionTitled(other, QStringLiteral("Payee 2500"))->setAmount(test::dec("2600"));
+        else if (change == QLatin1String("category"))
+            transactionTitled(other, QStringLiteral("Payee -208"))
+                ->setCategory(CategoryDL::findByName(QStringLiteral("Food"), other));
+        else if (change == QLatin1String("date"))
+            transactionTitled(other, QStringLiteral("Payee -900"))
+                ->setDate(Date::dateWithYear_DL(2024, 4, 1));
+        else
+            CategoryDL::findByName(QStringLiteral("Food"), other)
+                ->setGroup(CategoryDL::findByName(QStringLiteral("Rent"), other)->group());
+    }));
+    const QStringList fresh = freshFigures(*s.context);
+    QVERIFY2(fresh != before, "the change leaves the figures as they were");
+    // The change is merged: nothing later can bring the figures of before.
+    QTRY_COMPARE(shown(), fresh);
 }
 
 QTEST_MAIN(tst_BreakdownScreen)

@@ -4,11 +4,11 @@
 
 #include "shell/ShellFixture.h"
 
-#include "platform/analytics/Analytics.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/General.h"
 #include "model/Transaction.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/data/ObjectContext.h"
 #include "reports/trends/LegendButton.h"
 #include "reports/trends/LegendPopoverController.h"
@@ -17,11 +17,13 @@
 #include "reports/trends/LineChartTickView.h"
 #include "reports/trends/TrendsController.h"
 #include "reports/trends/TrendsPane.h"
+#include "reports/trends/TrendsSeries.h"
 #include "reports/trends/TrendsView.h"
 #include "shell/MainToolbar.h"
-#include "shell/sidebar/SourceList.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/Tooltip.h"
+#include "shell/sidebar/SourceList.h"
+#include "support/SaveElsewhere.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -173,6 +175,8 @@ private slots:
     void hoverShowsTheNearestPointsExactValueAndMonth();
     void theChartOpensAtTheNewestMonthAndKeepsTheLargestValueBelowTheBand();
     void aSavedChangeIsShownWhenTheScreenAppearsAgain();
+    void aChangeOfOneKeyMadeElsewhereShowsAsAFreshReading_data();
+    void aChangeOfOneKeyMadeElsewhereShowsAsAFreshReading();
     void screenshots_data();
     void screenshots();
 };
@@ -309,6 +313,84 @@ void tst_TrendsScreen::aSavedChangeIsShownWhenTheScreenAppearsAgain() {
     QVERIFY(s.controller().isComputing());
     s.waitForSeries();
     QCOMPARE(s.view()->data().first().points.last().value, before + test::dec("100"));
+}
+
+namespace {
+// Every point of every series: "series index: last day of the month = value".
+QStringList pointsOf(const QList<QList<TrendPoint>>& series) {
+    QStringList points;
+    for (qsizetype index = 0; index < series.size(); ++index)
+        for (const TrendPoint& point : series[index])
+            points.append(
+                QStringLiteral("%1: %2=%3").arg(index).arg(point.date.toDayString(), point.value.toString()));
+    return points;
+}
+Transaction* transactionOn(ObjectContext& context, const QString& categoryName, const Date& date) {
+    for (Transaction* transaction : Transaction::allInContext(context))
+        if (transaction->date() == date && transaction->category() &&
+            transaction->category()->name() == categoryName)
+            return transaction;
+    return nullptr;
+}
+} // namespace
+
+// A save merged from elsewhere whose change names one key of one record: every series drawn is what a
+// fresh computation from the store gives.
+void tst_TrendsScreen::aChangeOfOneKeyMadeElsewhereShowsAsAFreshReading_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("an expense's amount") << QStringLiteral("amount");
+    QTest::newRow("a transaction's category") << QStringLiteral("category");
+    QTest::newRow("a transaction's date") << QStringLiteral("date");
+    QTest::newRow("an account's start balance") << QStringLiteral("startBalance");
+}
+
+void tst_TrendsScreen::aChangeOfOneKeyMadeElsewhereShowsAsAFreshReading() {
+    QFETCH(QString, change);
+    TrendsScreen s(3);
+    s.show();
+    s.dismissWelcome();
+    s.select({"Income", "Expense", "Groceries"});
+    ObjectContext& main = *s.app().managedObjectContext();
+    auto shown = [&s] {
+        QList<QList<TrendPoint>> series;
+        for (const TrendsChartEntry& entry : s.view()->data())
+            series.append(entry.points);
+        return pointsOf(series);
+    };
+    auto fresh = [&s, &main] {
+        std::unique_ptr<ObjectContext> context = main.store().newContext();
+        QList<TrendsSeriesKey> keys;
+        for (const TrendsChartEntry& entry : s.view()->data())
+            keys.append(entry.key);
+        const TrendsSeries::Result result =
+            TrendsSeries::compute(keys, TrendsSeries::reportDateRange(Date::today_DL(), *context), *context);
+        QList<QList<TrendPoint>> series;
+        for (const TrendsSeriesKey& key : keys)
+            series.append(result.series.value(key));
+        return pointsOf(series);
+    };
+    QCOMPARE(s.view()->data().size(), 4);
+    const QStringList before = shown();
+    QCOMPARE(before, fresh());
+
+    QVERIFY(test::saveElsewhereAndMerge(main, [&change](ObjectContext& other) {
+        const Date groceriesDay = day(2024, 6, 10);
+        if (change == QLatin1String("amount"))
+            transactionOn(other, QStringLiteral("Groceries"), groceriesDay)->setAmount(test::dec("-512.34"));
+        else if (change == QLatin1String("category"))
+            transactionOn(other, QStringLiteral("Rent"), day(2024, 6, 3))
+                ->setCategory(CategoryDL::findByName(QStringLiteral("Groceries"), other));
+        else if (change == QLatin1String("date"))
+            transactionOn(other, QStringLiteral("Groceries"), groceriesDay)->setDate(day(2024, 5, 20));
+        else
+            for (Account* account : Account::allInContext(other))
+                if (account->name() == QLatin1String("Checking"))
+                    account->setStartBalance(test::dec("1750"));
+    }));
+    const QStringList expected = fresh();
+    QVERIFY2(expected != before, "the change leaves the series as they were");
+    // The change is merged: nothing later can bring the series of before.
+    QTRY_COMPARE(shown(), expected);
 }
 
 void tst_TrendsScreen::screenshots_data() {
