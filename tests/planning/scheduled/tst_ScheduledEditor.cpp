@@ -45,6 +45,8 @@ private slots:
     void movedDueDateOrNewReminderDaysRemindAgain();
     void cancelLeavesTheItemUnchanged();
     void transactionDroppedOnScheduledOpensTheEditor();
+    void newItemPreselectsTheFirstAccountOfTheSidebar_data();
+    void newItemPreselectsTheFirstAccountOfTheSidebar();
     void everyTypedFieldIsReadBackFromTheStore_data();
     void everyTypedFieldIsReadBackFromTheStore();
 };
@@ -473,6 +475,40 @@ void TestScheduledEditor::transactionDroppedOnScheduledOpensTheEditor() {
     QCOMPARE(sheet->amountField()->interpretedAmount(), test::dec("-900"));
     confirm(sheet);
     QCOMPARE(item->amount(), test::dec("-900"));
+}
+
+void TestScheduledEditor::newItemPreselectsTheFirstAccountOfTheSidebar_data() {
+    QTest::addColumn<int>("position"); // in sidebar order of an account made after Checking and Savings
+    QTest::addColumn<QString>("preselected");
+    QTest::newRow("made last, placed last") << 2 << "Checking";
+    QTest::newRow("made last, placed first") << 0 << "Wallet";
+    QTest::newRow("made last, placed between") << 1 << "Checking";
+}
+
+// The sheet's account is the first in the sidebar's order, whatever order the accounts were made in, also
+// when an edit of an item in another account came before.
+void TestScheduledEditor::newItemPreselectsTheFirstAccountOfTheSidebar() {
+    QFETCH(int, position);
+    QFETCH(QString, preselected);
+    ScheduledFixture f;
+    Account* wallet = f.newAccount(QStringLiteral("Wallet"), QStringLiteral("USD"), "0", QStringLiteral("c"));
+    f.save();
+    wallet->moveToIndex(position); // as a drag in the sidebar places it
+    f.item(QStringLiteral("Rent"), "-1200", inDays(3), f.savings, QStringLiteral("Month"));
+    f.save();
+    ScheduledSheetController* sheet = openEditSheet(f, QStringLiteral("Rent"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->accountPopup()->currentText(), QStringLiteral("Savings"));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    sheet = openNewItemSheet(f);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->accountPopup()->currentText(), preselected);
+    QCOMPARE(sheet->datePicker()->dateValue(), today());
+    QCOMPARE(sheet->repeatTypePopup()->currentIndex(), int(ScheduledSheetController::Monthly));
+    confirm(sheet);
+    QCOMPARE(f.itemTitled(QStringLiteral("New Transaction"))->account()->name(), preselected);
 }
 
 void TestScheduledEditor::everyTypedFieldIsReadBackFromTheStore_data() {
