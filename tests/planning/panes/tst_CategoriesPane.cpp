@@ -407,6 +407,33 @@ private slots:
         QVERIFY(!pane.window.group(QStringLiteral("Fun <b>times</b>")));
     }
 
+    void deleteActsOnOneSelectedRow_data() {
+        QTest::addColumn<QStringList>("clicked"); // the first plain, the others with Ctrl
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("rowsAfterDelete");
+        QTest::newRow("one") << QStringList{"Gifts"} << true
+                             << QStringList{"Fun <b>times</b>", "  Cinema",          "Living",
+                                            "  Food & Drink",   "  Rent|\U0001F3E0", "Salary"};
+        QTest::newRow("two") << QStringList{"Gifts", "Salary"} << false << kInitialRows;
+        QTest::newRow("a category and a group") << QStringList{"Cinema", "Living"} << false << kInitialRows;
+    }
+    // The delete button and the Delete key act on the one selected row; with several selected they do
+    // nothing, and the button says so.
+    void deleteActsOnOneSelectedRow() {
+        QFETCH(QStringList, clicked);
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, rowsAfterDelete);
+        Pane pane;
+        for (int index = 0; index < clicked.size(); ++index)
+            pane.click(clicked.at(index), index == 0 ? Qt::NoModifier : Qt::ControlModifier);
+        QCOMPARE(pane.view()->deleteButton()->isEnabled(), enabled);
+        pane.outline()->setFocus();
+        QTest::keyClick(pane.outline(), Qt::Key_Delete);
+        QCOMPARE(pane.rows(), rowsAfterDelete);
+        if (!enabled)
+            QVERIFY(pane.window.profile.alerts.isEmpty());
+    }
+
     void regroupingByDragAndDrop() {
         Pane pane;
         // Onto a group: the category joins it.
