@@ -6,6 +6,7 @@
 #include "model/TransferSetting.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/data/ChangeFeed.h"
+#include "platform/data/PersistentStore.h"
 #include "platform/ui/DLDatePicker.h"
 #include "shell/CommandRouter.h"
 #include "transactions/AmountField.h"
@@ -47,6 +48,10 @@ private slots:
     void transferPrefillsFromTheLastTransferAndKeepsTheUsersOwnAmountAndDate();
     void transferWithNowhereToGoSaysSo();
     void screenshots();
+    void newAccountFieldsAreReadBackFromTheStore_data();
+    void newAccountFieldsAreReadBackFromTheStore();
+    void editedKindIsReadBackFromTheStore_data();
+    void editedKindIsReadBackFromTheStore();
 
 private:
     static void trigger(WindowFixture& f, const QString& command) {
@@ -73,6 +78,12 @@ private:
         TransferSheet* sheet = f.screen().transferSheet();
         [&] { QTRY_VERIFY(sheet && sheet->isVisible()); }();
         return sheet;
+    }
+    static const Account* storedAccount(ObjectContext& context, const QString& name) {
+        for (const Account* account : Account::allInContext(context))
+            if (account->name() == name)
+                return account;
+        return nullptr;
     }
     static QList<Transaction*> titled(Account* account, const QString& title) {
         QList<Transaction*> found;
@@ -355,5 +366,100 @@ void tst_AccountSheets::screenshots() {
     shelltest::screenshot(transfer, QStringLiteral("sheet-transfer"));
 }
 
+void tst_AccountSheets::newAccountFieldsAreReadBackFromTheStore_data() {
+    QTest::addColumn<int>("downs"); // presses of Down in the kind popup, from Checking
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<bool>("eraseTheMinus");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("balance");
+    QTest::newRow("checking") << 0 << "USD" << false << "250"
+                              << "checking"
+                              << "250";
+    QTest::newRow("checking overdrawn") << 0 << "USD" << false << "-75.25"
+                                        << "checking"
+                                        << "-75.25";
+    QTest::newRow("savings in euros") << 1 << "EUR" << false << "1,000.5"
+                                      << "savings"
+                                      << "1000.50";
+    QTest::newRow("credit card owed") << 2 << "USD" << false << "250"
+                                      << "credit_card"
+                                      << "-250";
+    QTest::newRow("credit card in credit") << 2 << "EUR" << true << "40"
+                                           << "credit_card"
+                                           << "40";
+    QTest::newRow("cash") << 3 << "USD" << false << "20"
+                          << "cash"
+                          << "20";
+    QTest::newRow("other") << 4 << "EUR" << false << "0"
+                           << "other"
+                           << "0";
+}
+
+// Name, kind, currency and the starting balance with its sign land in their own attributes.
+void tst_AccountSheets::newAccountFieldsAreReadBackFromTheStore() {
+    QFETCH(int, downs);
+    QFETCH(QString, currency);
+    QFETCH(bool, eraseTheMinus);
+    QFETCH(QString, typed);
+    QFETCH(QString, type);
+    QFETCH(QString, balance);
+    WindowFixture f;
+    NewAccountSheet* sheet = newAccountSheet(f);
+    AccountFields* fields = sheet->fields();
+    QTRY_COMPARE(QApplication::focusWidget(), fields->nameField());
+    QTest::keyClicks(fields->nameField(), "Typed name");
+    fields->typeField()->setFocus();
+    for (int down = 0; down < downs; ++down)
+        QTest::keyClick(fields->typeField(), Qt::Key_Down);
+    fields->currencyField()->setCurrentIndex(fields->currencyField()->findData(currency));
+    fields->startBalanceField()->setFocus();
+    QTRY_VERIFY(fields->startBalanceField()->hasFocus());
+    if (eraseTheMinus)
+        QTest::keyClick(fields->startBalanceField(), Qt::Key_Backspace);
+    QTest::keyClicks(fields->startBalanceField(), typed);
+    QTest::keyClick(fields->startBalanceField(), Qt::Key_Return);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    std::unique_ptr<ObjectContext> fresh = f.context().store().newContext();
+    QVERIFY(fresh);
+    const Account* account = storedAccount(*fresh, QStringLiteral("Typed name"));
+    QVERIFY(account);
+    QCOMPARE(account->type(), type);
+    QCOMPARE(account->currencyCode(), currency);
+    QCOMPARE(account->startBalance(), test::dec(balance.toLatin1().constData()));
+    QVERIFY(!account->isClosed());
+}
+
+void tst_AccountSheets::editedKindIsReadBackFromTheStore_data() {
+    QTest::addColumn<int>("downs"); // presses of Down in the kind popup, from Checking
+    QTest::addColumn<QString>("type");
+    QTest::newRow("savings") << 1 << "savings";
+    QTest::newRow("credit card") << 2 << "credit_card";
+    QTest::newRow("other") << 4 << "other";
+}
+
+// A new kind and name are written; the currency and starting balance left alone keep their values.
+void tst_AccountSheets::editedKindIsReadBackFromTheStore() {
+    QFETCH(int, downs);
+    QFETCH(QString, type);
+    WindowFixture f;
+    EditAccountSheet* sheet = editAccountSheet(f, QStringLiteral("Checking"));
+    AccountFields* fields = sheet->fields();
+    QTest::keyClicks(fields->nameField(), "Renamed");
+    fields->typeField()->setFocus();
+    for (int down = 0; down < downs; ++down)
+        QTest::keyClick(fields->typeField(), Qt::Key_Down);
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    std::unique_ptr<ObjectContext> fresh = f.context().store().newContext();
+    const Account* account = storedAccount(*fresh, QStringLiteral("Renamed"));
+    QVERIFY(account);
+    QCOMPARE(account->type(), type);
+    QCOMPARE(account->currencyCode(), QStringLiteral("USD"));
+    QCOMPARE(account->startBalance(), test::dec("500"));
+    QVERIFY(!account->isClosed());
+}
 QTEST_MAIN(tst_AccountSheets)
 #include "tst_AccountSheets.moc"

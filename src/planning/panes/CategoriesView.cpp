@@ -34,7 +34,10 @@ CategoriesView::CategoriesView(CategoriesController& controller, QWidget* parent
 
     connect(ui_->addCategoryButton, &QPushButton::clicked, &controller_, &CategoriesController::addCategory);
     connect(ui_->addGroupButton, &QPushButton::clicked, &controller_, &CategoriesController::addGroup);
-    auto deleteSelected = [this] { controller_.deleteItem(ui_->outlineView->currentIndex()); };
+    auto deleteSelected = [this] {
+        if (const QModelIndex row = soleSelectedRow(); row.isValid())
+            controller_.deleteItem(row);
+    };
     connect(ui_->deleteButton, &QPushButton::clicked, this, deleteSelected);
     connect(outline, &CategoriesOutlineView::deleteRequested, this, deleteSelected);
     connect(&controller_, &CategoriesController::selectRowRequested, this, &CategoriesView::selectRow);
@@ -46,7 +49,7 @@ CategoriesView::CategoriesView(CategoriesController& controller, QWidget* parent
                     for (int row = first; row <= last; ++row)
                         outline->expand(outline->model()->index(row, 0));
             });
-    connect(outline->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CategoriesView::updateDeleteButton);
     connect(&controller_.model(), &QAbstractItemModel::rowsRemoved, this,
             &CategoriesView::updateDeleteButton);
@@ -109,5 +112,11 @@ void CategoriesView::showEmojiTip(bool editing) {
 }
 
 void CategoriesView::updateDeleteButton() {
-    ui_->deleteButton->setEnabled(ui_->outlineView->currentIndex().isValid());
+    ui_->deleteButton->setEnabled(soleSelectedRow().isValid());
+}
+
+QModelIndex CategoriesView::soleSelectedRow() const {
+    const QModelIndexList rows =
+        ui_->outlineView->selectionModel()->selectedRows(CategoriesOutlineModel::NameColumn);
+    return rows.size() == 1 ? rows.first() : QModelIndex();
 }

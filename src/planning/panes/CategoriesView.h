@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QWidget>
 
 #include <memory>
@@ -35,6 +36,8 @@ private:
     void selectRow(const QModelIndex& index, bool edit, const QString& text);
     void showEmojiTip(bool editing);
     void updateDeleteButton();
+    // Delete acts on one row: the one selected, or none when no row or several rows are selected.
+    QModelIndex soleSelectedRow() const;
 
     CategoriesController& controller_;
     std::unique_ptr<Ui::Categories> ui_;

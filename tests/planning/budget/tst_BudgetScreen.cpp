@@ -19,11 +19,14 @@
 #include "planning/budget/BudgetOutlineModel.h"
 #include "planning/budget/BudgetOutlineView.h"
 #include "planning/budget/BudgetScreen.h"
+#include "planning/budget/EditBudgetController.h"
+#include "planning/budget/EditBudgetSheet.h"
 #include "planning/budget/EstimateEditSheet.h"
 #include "planning/budget/NewBudgetSheet.h"
 #include "planning/budget/NextBudgetSheet.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/DLDatePicker.h"
 #include "platform/ui/SegmentedControl.h"
@@ -35,6 +38,7 @@
 #include "shell/controls/StatusField.h"
 #include "shell/controls/Tooltip.h"
 #include "shell/sidebar/SourceList.h"
+#include "support/MergedSave.h"
 #include "support/TestSupport.h"
 #include "transactions/AmountField.h"
 #include "transactions/TransactionListModel.h"
@@ -185,6 +189,12 @@ struct Screen {
         QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {}, outline()->visualRect(cell).center());
         QCoreApplication::processEvents();
     }
+    // The period-ended notices shown so far.
+    qsizetype endNotices() const {
+        return std::count_if(profile.alerts.begin(), profile.alerts.end(), [](const AlertRequest& alert) {
+            return alert.messageText == QLatin1String("This budget's period has ended");
+        });
+    }
     QRectF firstBar() const {
         return outline()->barRect(model()->index(0, BudgetOutlineModel::ActualColumn));
     }
@@ -205,6 +215,8 @@ private slots:
     void savedTransactionsMoveTheFiguresInPlace();
     void aNewBudgetWithEstimatesAndTheNextPeriod();
     void aSlowEstimateShowsItsProgress();
+    void aMovedStartArmsTheEndedNoticeAgain_data();
+    void aMovedStartArmsTheEndedNoticeAgain();
 };
 
 void tst_BudgetScreen::bothSidesOfABudget() {
@@ -282,11 +294,7 @@ void tst_BudgetScreen::theNeedleOnTheFirstAndLastDay() {
 void tst_BudgetScreen::aBudgetThatHasEnded() {
     Screen s;
     s.select(QStringLiteral("January"));
-    const auto notices = [&s] {
-        return std::count_if(s.profile.alerts.begin(), s.profile.alerts.end(), [](const AlertRequest& alert) {
-            return alert.messageText == QLatin1String("This budget's period has ended");
-        });
-    };
+    const auto notices = [&s] { return s.endNotices(); };
     QTRY_COMPARE(notices(), 1);
     QVERIFY(s.january->didShowEndNotice());
     QVERIFY(!s.context->hasChanges()); // told and saved before the alert went up
@@ -652,6 +660,88 @@ void tst_BudgetScreen::aSlowEstimateShowsItsProgress() {
                                       ->averageAmountTimesDays(std::nullopt, summer->days())
                                       .rounded(0, Decimal::RoundingMode::Plain));
     QCOMPARE(summer->limitForCategory(s.category("Food"))->amount(), Decimal(-586));
+}
+
+void tst_BudgetScreen::aMovedStartArmsTheEndedNoticeAgain_data() {
+    QTest::addColumn<bool>("inTheSheet"); // else saved on another computer and merged
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Date>("start");
+    QTest::addColumn<bool>("armed"); // the notice may show again
+    QTest::addColumn<bool>("noticeAgain");
+    QTest::newRow("sheet: a month earlier") << true << "January" << day(2023, 12, 1) << true << true;
+    QTest::newRow("sheet: the name only") << true << "Jan" << day(2024, 1, 1) << false << false;
+    QTest::newRow("sheet: into this month") << true << "January" << day(2024, 3, 1) << true << false;
+    QTest::newRow("elsewhere: a month later") << false << "January" << day(2024, 2, 1) << true << true;
+    QTest::newRow("elsewhere: into this month") << false << "January" << day(2024, 3, 1) << true << false;
+    QTest::newRow("elsewhere: the name only") << false << "Jan" << day(2024, 1, 1) << false << false;
+}
+
+// The ended January budget told its notice; its start moves (in the settings sheet, or on another
+// computer). The screen then shows what a fresh read of the store shows, and the notice comes again on
+// the next showing exactly when the start moved and the moved period has ended too.
+void tst_BudgetScreen::aMovedStartArmsTheEndedNoticeAgain() {
+    QFETCH(bool, inTheSheet);
+    QFETCH(QString, name);
+    QFETCH(Date, start);
+    QFETCH(bool, armed);
+    QFETCH(bool, noticeAgain);
+    Screen s;
+    s.select(QStringLiteral("January"));
+    const auto notices = [&s] { return s.endNotices(); };
+    QTRY_COMPARE(notices(), 1);
+    const ObjectID january = s.january->objectID();
+
+    if (inTheSheet) {
+        QAction* item = CommandRouter::of(s.profile.window())->action(QStringLiteral("editBudget"));
+        QVERIFY(item);
+        QTRY_VERIFY(item->isEnabled());
+        item->trigger();
+        EditBudgetSheet* sheet = s.screen()->editBudgetSheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        sheet->nameField()->selectAll();
+        QTest::keyClicks(sheet->nameField(), name);
+        QLineEdit* startField = sheet->startDateField()->lineEdit();
+        startField->setFocus();
+        startField->selectAll();
+        QTest::keyClicks(startField, QLocale(QStringLiteral("en_US")).toString(start.toQDate(), "M/d/yyyy"));
+        QTest::keyClick(startField, Qt::Key_Tab);
+        QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet->isVisible());
+    } else {
+        std::unique_ptr<ObjectContext> other = s.context->store().newContext();
+        auto* far = static_cast<Budget*>(other->existingObject(january));
+        QVERIFY(far);
+        EditBudgetController::apply(*far, name, start);
+        QVERIFY(test::saveAndMergeInto(*other, *s.context));
+    }
+    QCoreApplication::processEvents();
+
+    std::unique_ptr<ObjectContext> fresh = s.context->store().newContext();
+    auto* stored = static_cast<Budget*>(fresh->existingObject(january));
+    QVERIFY(stored);
+    QCOMPARE(stored->name(), name);
+    QCOMPARE(stored->startDate(), start);
+    QCOMPARE(stored->didShowEndNotice(), !armed);
+    BudgetController read(*fresh);
+    read.setBudget(stored);
+    read.setup();
+    QTRY_COMPARE(s.screen()->statusBar()->secondaryLabel()->text(), read.timeRemainingMessage());
+    QCOMPARE(s.model()->headerData(BudgetOutlineModel::ActualColumn, Qt::Horizontal).toString(),
+             read.actualColumnTitle());
+    QCOMPARE(s.screen()->controller().expenseData().total.actual, read.expenseData().total.actual);
+    QCOMPARE(s.screen()->controller().incomeData().total.actual, read.incomeData().total.actual);
+    QCOMPARE(s.outline()->needleRect().isEmpty(), !read.shouldDrawNeedle());
+    QCOMPARE(notices(), 1); // nothing told before the budget shows again
+
+    s.select(QStringLiteral("March"));
+    s.select(name);
+    if (noticeAgain) {
+        QTRY_COMPARE(notices(), 2);
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(notices(), 1);
+    }
 }
 
 QTEST_MAIN(tst_BudgetScreen)

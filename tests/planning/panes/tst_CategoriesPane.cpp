@@ -7,6 +7,7 @@
 
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "support/MergedSave.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -19,6 +20,9 @@
 #include <QScrollBar>
 
 using panestest::PanesWindow;
+
+using StoreChange = std::function<void(ObjectContext&)>;
+Q_DECLARE_METATYPE(StoreChange)
 
 namespace {
 
@@ -42,17 +46,18 @@ public:
 
     // The outline as text: one entry per row, a group's categories after it indented by two blanks, the
     // emoji after a "|" when there is one.
-    QStringList rows() const {
+    QStringList rows() const { return rowsOf(*model()); }
+    static QStringList rowsOf(const QAbstractItemModel& model) {
         QStringList shown;
-        for (int row = 0; row < model()->rowCount(); ++row) {
-            const QModelIndex top = model()->index(row, 0);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex top = model.index(row, 0);
             shown.append(line(top));
-            for (int child = 0; child < model()->rowCount(top); ++child)
-                shown.append(QStringLiteral("  ") + line(model()->index(child, 0, top)));
+            for (int child = 0; child < model.rowCount(top); ++child)
+                shown.append(QStringLiteral("  ") + line(model.index(child, 0, top)));
         }
         return shown;
     }
-    QString line(const QModelIndex& index) const {
+    static QString line(const QModelIndex& index) {
         const QString emoji = index.siblingAtColumn(CategoriesOutlineModel::EmojiColumn).data().toString();
         return emoji.isEmpty() ? index.data().toString() : index.data().toString() + "|" + emoji;
     }
@@ -402,6 +407,33 @@ private slots:
         QVERIFY(!pane.window.group(QStringLiteral("Fun <b>times</b>")));
     }
 
+    void deleteActsOnOneSelectedRow_data() {
+        QTest::addColumn<QStringList>("clicked"); // the first plain, the others with Ctrl
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("rowsAfterDelete");
+        QTest::newRow("one") << QStringList{"Gifts"} << true
+                             << QStringList{"Fun <b>times</b>", "  Cinema",          "Living",
+                                            "  Food & Drink",   "  Rent|\U0001F3E0", "Salary"};
+        QTest::newRow("two") << QStringList{"Gifts", "Salary"} << false << kInitialRows;
+        QTest::newRow("a category and a group") << QStringList{"Cinema", "Living"} << false << kInitialRows;
+    }
+    // The delete button and the Delete key act on the one selected row; with several selected they do
+    // nothing, and the button says so.
+    void deleteActsOnOneSelectedRow() {
+        QFETCH(QStringList, clicked);
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, rowsAfterDelete);
+        Pane pane;
+        for (int index = 0; index < clicked.size(); ++index)
+            pane.click(clicked.at(index), index == 0 ? Qt::NoModifier : Qt::ControlModifier);
+        QCOMPARE(pane.view()->deleteButton()->isEnabled(), enabled);
+        pane.outline()->setFocus();
+        QTest::keyClick(pane.outline(), Qt::Key_Delete);
+        QCOMPARE(pane.rows(), rowsAfterDelete);
+        if (!enabled)
+            QVERIFY(pane.window.profile.alerts.isEmpty());
+    }
+
     void regroupingByDragAndDrop() {
         Pane pane;
         // Onto a group: the category joins it.
@@ -498,6 +530,52 @@ private slots:
         CategoryDL::insertInContext(moc)->setName(QStringLiteral("Typed in a field"));
         NotificationCenter::defaultCenter().post(CategoryDL::categoriesChangedNotification);
         QVERIFY(pane.rows().contains(QStringLiteral("Typed in a field")));
+    }
+
+    void aGroupChangedElsewhereShowsAsTheStoreHasIt_data() {
+        QTest::addColumn<StoreChange>("change");
+        const auto named = [](ObjectContext& context, const QString& name) {
+            for (CategoryDL* category : CategoryDL::allInContext(context))
+                if (category->name() == name)
+                    return category;
+            return static_cast<CategoryDL*>(nullptr);
+        };
+        const auto group = [](ObjectContext& context, const QString& name) {
+            for (CategoryGroup* group : CategoryGroup::allInContext(context))
+                if (group->name() == name)
+                    return group;
+            return static_cast<CategoryGroup*>(nullptr);
+        };
+        QTest::newRow("into a group") << StoreChange([=](ObjectContext& context) {
+            named(context, QStringLiteral("Salary"))->setGroup(group(context, QStringLiteral("Living")));
+        });
+        QTest::newRow("out of its group") << StoreChange(
+            [=](ObjectContext& context) { named(context, QStringLiteral("Cinema"))->setGroup(nullptr); });
+        QTest::newRow("into another group") << StoreChange([=](ObjectContext& context) {
+            named(context, QStringLiteral("Rent"))
+                ->setGroup(group(context, QStringLiteral("Fun <b>times</b>")));
+        });
+        QTest::newRow("the group renamed") << StoreChange([=](ObjectContext& context) {
+            group(context, QStringLiteral("Living"))->setName(QStringLiteral("At home"));
+        });
+    }
+    // Another computer's save, merged as a sync merge brings it, changes one key of one record; the outline
+    // then shows what a fresh read of the store shows.
+    void aGroupChangedElsewhereShowsAsTheStoreHasIt() {
+        QFETCH(StoreChange, change);
+        Pane pane;
+        ObjectContext& moc = pane.window.context();
+        QCOMPARE(pane.rows(), kInitialRows);
+        std::unique_ptr<ObjectContext> other = moc.store().newContext();
+        change(*other);
+        QVERIFY(test::saveAndMergeInto(*other, moc));
+        QCoreApplication::processEvents();
+
+        std::unique_ptr<ObjectContext> fresh = moc.store().newContext();
+        CategoriesOutlineModel read(*fresh);
+        read.reload();
+        QVERIFY(Pane::rowsOf(read) != kInitialRows);
+        QCOMPARE(pane.rows(), Pane::rowsOf(read));
     }
 
     // A long list opens at its first row, also when the window opens again after a scroll.

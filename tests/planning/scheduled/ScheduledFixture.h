@@ -25,6 +25,15 @@ inline Date today() {
 inline Date inDays(int days) {
     return today().daysLater_DL(days);
 }
+// Focuses the field and types the text over what it holds.
+inline void typeOver(QWidget* field, const QString& text) {
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QCoreApplication::processEvents();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
 
 class ScheduledFixture : public shelltest::ScreenFixture {
 public:

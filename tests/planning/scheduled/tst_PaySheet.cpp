@@ -7,9 +7,12 @@
 #include "planning/scheduled/PaySheet.h"
 #include "planning/scheduled/PaymentLink.h"
 #include "planning/scheduled/ScheduledTableModel.h"
+#include "platform/data/PersistentStore.h"
 #include "platform/ui/DLDatePicker.h"
 #include "shell/controls/ModalTitleView.h"
 #include "transactions/AmountField.h"
+#include "transactions/CategoryField.h"
+#include "transactions/CurrencyField.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +36,10 @@ private slots:
     void paymentLinkOpensAsAWebPage();
     void openableURLs_data();
     void openableURLs();
+    void firstShowingFillsFromTheItem_data();
+    void firstShowingFillsFromTheItem();
+    void everyTypedFieldIsReadBackFromTheStore_data();
+    void everyTypedFieldIsReadBackFromTheStore();
 };
 
 namespace {
@@ -335,6 +342,124 @@ void TestPaySheet::openableURLs() {
     QFETCH(QString, opened);
     const QUrl url = PaymentLink::openableURL(stored);
     QCOMPARE(url.isValid() ? url.toString() : QString(), opened);
+}
+
+void TestPaySheet::firstShowingFillsFromTheItem_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<int>("dueInDays");
+    QTest::addColumn<bool>("inSavings");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("dueLine");
+    QTest::addColumn<bool>("assumesMinus");
+    QTest::addColumn<QString>("currency");
+    QTest::newRow("overdue payment") << "-20" << -3 << false << "Pay Bill"
+                                     << "Due: 3/12/2024" << true << "USD";
+    QTest::newRow("payment due later") << "-45.5" << 40 << false << "Pay Bill"
+                                       << "Due: 4/24/2024" << true << "USD";
+    QTest::newRow("deposit in euros") << "2500" << 8 << true << "Deposit Bill"
+                                      << "Due: 3/23/2024" << false << "EUR";
+    QTest::newRow("zero is a payment") << "0" << 0 << false << "Pay Bill"
+                                       << "Due: 3/15/2024" << true << "USD";
+}
+
+// On a profile that never paid anything: the date is today whatever the due day, the rest is the item's.
+void TestPaySheet::firstShowingFillsFromTheItem() {
+    QFETCH(QString, amount);
+    QFETCH(int, dueInDays);
+    QFETCH(bool, inSavings);
+    QFETCH(QString, title);
+    QFETCH(QString, dueLine);
+    QFETCH(bool, assumesMinus);
+    QFETCH(QString, currency);
+    ScheduledFixture f;
+    ScheduledItem* item = f.item(QStringLiteral("Bill"), amount.toLatin1().constData(), inDays(dueInDays),
+                                 inSavings ? f.savings : f.checking, QStringLiteral("Month"));
+    item->setCategory(f.category(QStringLiteral("Utilities")));
+    item->setNotes(QStringLiteral("Meter 7"));
+    f.save();
+    PaySheet* sheet = openPaySheet(f, QStringLiteral("Bill"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->modalTitleView()->title(), title);
+    QCOMPARE(sheet->confirmButton()->text(), title.section(QLatin1Char(' '), 0, 0));
+    QCOMPARE(sheet->datePicker()->dateValue(), today());
+    QCOMPARE(sheet->dueDateField()->text(), dueLine);
+    QCOMPARE(sheet->amountField()->interpretedAmount(), test::dec(amount.toLatin1().constData()));
+    QCOMPARE(sheet->amountField()->shouldAssumeSign(), assumesMinus);
+    QCOMPARE(sheet->currencyField()->currencyCode(), currency);
+    QCOMPARE(sheet->categoryField()->categoryValue(), f.category(QStringLiteral("Utilities")));
+    QCOMPARE(sheet->notesField()->text(), QStringLiteral("Meter 7"));
+    QTRY_VERIFY(sheet->amountField()->hasFocus());
+}
+
+void TestPaySheet::everyTypedFieldIsReadBackFromTheStore_data() {
+    QTest::addColumn<QString>("itemAmount");
+    QTest::addColumn<QString>("typedAmount"); // typed over the whole field
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("typedDate");
+    QTest::addColumn<Date>("date");
+    QTest::addColumn<QString>("category");
+    QTest::newRow("payment") << "-120"
+                             << "-130.5"
+                             << "-130.50"
+                             << "3/10/2024" << Date::dateWithYear_DL(2024, 3, 10) << "Food";
+    QTest::newRow("deposit") << "2500"
+                             << "2600"
+                             << "2600"
+                             << "3/20/2024" << Date::dateWithYear_DL(2024, 3, 20) << "Salary";
+    QTest::newRow("payment made a deposit") << "-40"
+                                            << "40"
+                                            << "40"
+                                            << "2/29/2024" << Date::dateWithYear_DL(2024, 2, 29) << "Salary";
+}
+
+// Amount with its sign, date, category and notes typed in the sheet go to the transaction's own
+// attributes, read back from the store.
+void TestPaySheet::everyTypedFieldIsReadBackFromTheStore() {
+    QFETCH(QString, itemAmount);
+    QFETCH(QString, typedAmount);
+    QFETCH(QString, paid);
+    QFETCH(QString, typedDate);
+    QFETCH(Date, date);
+    QFETCH(QString, category);
+    ScheduledFixture f;
+    f.category(QStringLiteral("Food"));
+    f.category(QStringLiteral("Salary"));
+    ScheduledItem* item = f.item(QStringLiteral("Bill"), itemAmount.toLatin1().constData(), today(),
+                                 f.checking, QStringLiteral("Month"));
+    item->setCategory(f.category(QStringLiteral("Utilities")));
+    f.save();
+    PaySheet* sheet = openPaySheet(f, QStringLiteral("Bill"));
+    QVERIFY(sheet);
+    typeOver(sheet->datePicker()->lineEdit(), typedDate);
+    QTest::keyClick(sheet->datePicker()->lineEdit(), Qt::Key_Tab);
+    typeOver(sheet->notesField(), QStringLiteral("Typed note"));
+    typeOver(sheet->amountField(), typedAmount);
+    QTest::keyClick(sheet->amountField(), Qt::Key_Tab);
+    // The category last: its completion popup keeps the focus while it is open. Return takes the name.
+    typeOver(sheet->categoryField()->lineEdit(), category);
+    QTest::keyClick(sheet->categoryField()->lineEdit(), Qt::Key_Return);
+    QVERIFY(sheet->isVisible());
+    f.profile.answer = [](const AlertRequest&) { return 0; }; // a sign against the kind goes on
+    confirm(sheet);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    std::unique_ptr<ObjectContext> fresh = f.context().store().newContext();
+    QVERIFY(fresh);
+    QList<Transaction*> stored = Transaction::allInContext(*fresh);
+    QCOMPARE(stored.size(), 1);
+    const Transaction* transaction = stored.first();
+    QCOMPARE(transaction->title(), QStringLiteral("Bill"));
+    QCOMPARE(transaction->account()->name(), QStringLiteral("Checking"));
+    QCOMPARE(transaction->amount(), test::dec(paid.toLatin1().constData()));
+    QCOMPARE(transaction->date(), date);
+    QCOMPARE(transaction->splitToSingle() ? transaction->splitToSingle()->name() : QString(), category);
+    QCOMPARE(transaction->notes(), QStringLiteral("Typed note"));
+    // The item keeps its own amount and category and moves on from its due day, not the paid day.
+    const QList<ScheduledItem*> items = ScheduledItem::allInContext(*fresh);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first()->amount(), test::dec(itemAmount.toLatin1().constData()));
+    QCOMPARE(items.first()->nextDueDate(), Date::dateWithYear_DL(2024, 4, 15));
+    QCOMPARE(items.first()->category()->name(), QStringLiteral("Utilities"));
 }
 
 QTEST_MAIN(TestPaySheet)

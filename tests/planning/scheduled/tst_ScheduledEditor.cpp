@@ -8,6 +8,7 @@
 #include "model/helpers/RepeatRule.h"
 #include "planning/scheduled/OnRow.h"
 #include "planning/scheduled/ScheduledSheetController.h"
+#include "platform/data/PersistentStore.h"
 #include "platform/ui/DLDatePicker.h"
 #include "platform/ui/DesktopNotifications.h"
 #include "shell/MenuCommands.h"
@@ -44,6 +45,10 @@ private slots:
     void movedDueDateOrNewReminderDaysRemindAgain();
     void cancelLeavesTheItemUnchanged();
     void transactionDroppedOnScheduledOpensTheEditor();
+    void newItemPreselectsTheFirstAccountOfTheSidebar_data();
+    void newItemPreselectsTheFirstAccountOfTheSidebar();
+    void everyTypedFieldIsReadBackFromTheStore_data();
+    void everyTypedFieldIsReadBackFromTheStore();
 };
 
 namespace {
@@ -470,6 +475,135 @@ void TestScheduledEditor::transactionDroppedOnScheduledOpensTheEditor() {
     QCOMPARE(sheet->amountField()->interpretedAmount(), test::dec("-900"));
     confirm(sheet);
     QCOMPARE(item->amount(), test::dec("-900"));
+}
+
+void TestScheduledEditor::newItemPreselectsTheFirstAccountOfTheSidebar_data() {
+    QTest::addColumn<int>("position"); // in sidebar order of an account made after Checking and Savings
+    QTest::addColumn<QString>("preselected");
+    QTest::newRow("made last, placed last") << 2 << "Checking";
+    QTest::newRow("made last, placed first") << 0 << "Wallet";
+    QTest::newRow("made last, placed between") << 1 << "Checking";
+}
+
+// The sheet's account is the first in the sidebar's order, whatever order the accounts were made in, also
+// when an edit of an item in another account came before.
+void TestScheduledEditor::newItemPreselectsTheFirstAccountOfTheSidebar() {
+    QFETCH(int, position);
+    QFETCH(QString, preselected);
+    ScheduledFixture f;
+    Account* wallet = f.newAccount(QStringLiteral("Wallet"), QStringLiteral("USD"), "0", QStringLiteral("c"));
+    f.save();
+    wallet->moveToIndex(position); // as a drag in the sidebar places it
+    f.item(QStringLiteral("Rent"), "-1200", inDays(3), f.savings, QStringLiteral("Month"));
+    f.save();
+    ScheduledSheetController* sheet = openEditSheet(f, QStringLiteral("Rent"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->accountPopup()->currentText(), QStringLiteral("Savings"));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    sheet = openNewItemSheet(f);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->accountPopup()->currentText(), preselected);
+    QCOMPARE(sheet->datePicker()->dateValue(), today());
+    QCOMPARE(sheet->repeatTypePopup()->currentIndex(), int(ScheduledSheetController::Monthly));
+    confirm(sheet);
+    QCOMPARE(f.itemTitled(QStringLiteral("New Transaction"))->account()->name(), preselected);
+}
+
+void TestScheduledEditor::everyTypedFieldIsReadBackFromTheStore_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("toAccount"); // empty: no transfer
+    QTest::addColumn<QString>("typedAmount");
+    QTest::addColumn<bool>("dropTheMinus"); // a deposit: the pre-typed minus sign erased
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("typedDate");
+    QTest::addColumn<Date>("date");
+    QTest::addColumn<int>("remindDays"); // 0: no reminder
+    QTest::newRow("payment") << "Checking"
+                             << ""
+                             << "12.34" << false << "-12.34"
+                             << "Housing"
+                             << "4/2/2024" << Date::dateWithYear_DL(2024, 4, 2) << 5;
+    QTest::newRow("deposit") << "Checking"
+                             << ""
+                             << "2500" << true << "2500"
+                             << "Salary"
+                             << "3/29/2024" << Date::dateWithYear_DL(2024, 3, 29) << 0;
+    QTest::newRow("payment in euros") << "Savings"
+                                      << ""
+                                      << "9.5" << false << "-9.50"
+                                      << "Housing"
+                                      << "12/31/2024" << Date::dateWithYear_DL(2024, 12, 31) << 2;
+    QTest::newRow("transfer") << "Savings"
+                              << "Checking"
+                              << "200" << false << "-200"
+                              << ""
+                              << "5/1/2024" << Date::dateWithYear_DL(2024, 5, 1) << 0;
+}
+
+// Each field typed in a new item's sheet lands in its own attribute, read back from the store.
+void TestScheduledEditor::everyTypedFieldIsReadBackFromTheStore() {
+    QFETCH(QString, account);
+    QFETCH(QString, toAccount);
+    QFETCH(QString, typedAmount);
+    QFETCH(bool, dropTheMinus);
+    QFETCH(QString, amount);
+    QFETCH(QString, category);
+    QFETCH(QString, typedDate);
+    QFETCH(Date, date);
+    QFETCH(int, remindDays);
+    ScheduledFixture f;
+    f.category(QStringLiteral("Housing"));
+    f.category(QStringLiteral("Salary"));
+    f.save();
+    ScheduledSheetController* sheet = openNewItemSheet(f);
+    QVERIFY(sheet);
+    typeOver(sheet->titleField(), QStringLiteral("Typed title"));
+    sheet->accountPopup()->setCurrentIndex(sheet->accountPopup()->findText(account));
+    if (!toAccount.isEmpty()) {
+        QTest::mouseClick(sheet->isTransferCheckbox(), Qt::LeftButton);
+        sheet->toAccountPopup()->setCurrentIndex(sheet->toAccountPopup()->findText(toAccount));
+    }
+    QTest::mouseClick(sheet->amountField(), Qt::LeftButton);
+    QTRY_VERIFY(sheet->amountField()->hasFocus());
+    QCoreApplication::processEvents(); // the cursor placed after the pre-typed minus, before the keys
+    if (dropTheMinus)
+        QTest::keyClick(sheet->amountField(), Qt::Key_Backspace);
+    QTest::keyClicks(sheet->amountField(), typedAmount);
+    typeOver(sheet->datePicker()->lineEdit(), typedDate);
+    QTest::keyClick(sheet->datePicker()->lineEdit(), Qt::Key_Tab);
+    typeOver(sheet->noteField(), QStringLiteral("Typed note"));
+    typeOver(sheet->paymentField(), QStringLiteral("Typed instructions"));
+    if (remindDays) {
+        QTest::mouseClick(sheet->reminderCheckbox(), Qt::LeftButton);
+        typeOver(sheet->remindDaysField(), QString::number(remindDays));
+    }
+    // The category last: its completion popup keeps the focus while it is open. Return takes the name.
+    if (!category.isEmpty()) {
+        typeOver(sheet->categoryField()->lineEdit(), category);
+        QTest::keyClick(sheet->categoryField()->lineEdit(), Qt::Key_Return);
+        QVERIFY(sheet->isVisible());
+    }
+    confirm(sheet);
+
+    std::unique_ptr<ObjectContext> fresh = f.context().store().newContext();
+    QVERIFY(fresh);
+    const QList<ScheduledItem*> stored = ScheduledItem::allInContext(*fresh);
+    QCOMPARE(stored.size(), 1);
+    const ScheduledItem* item = stored.first();
+    QCOMPARE(item->title(), QStringLiteral("Typed title"));
+    QCOMPARE(item->amount(), test::dec(amount.toLatin1().constData()));
+    QCOMPARE(item->account() ? item->account()->name() : QString(), account);
+    QCOMPARE(item->toAccount() ? item->toAccount()->name() : QString(), toAccount);
+    QCOMPARE(item->category() ? item->category()->name() : QString(), category);
+    QCOMPARE(item->nextDueDate(), date);
+    QCOMPARE(item->notes(), QStringLiteral("Typed note"));
+    QCOMPARE(item->paymentInstructions(), QStringLiteral("Typed instructions"));
+    QVERIFY(item->paymentURL().isNull());
+    QCOMPARE(item->reminderDays(), remindDays ? std::optional<qint64>(remindDays) : std::nullopt);
+    QCOMPARE(item->repeatType(), QStringLiteral("Month"));
 }
 
 QTEST_MAIN(TestScheduledEditor)

@@ -13,14 +13,20 @@
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/StatusBar.h"
 #include "shell/controls/StatusField.h"
+#include "support/MergedSave.h"
 
 #include <QAbstractItemModelTester>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
 using namespace scheduledtest;
+
+using ItemChange = std::function<void(ScheduledItem*)>;
+Q_DECLARE_METATYPE(ItemChange)
 
 class TestScheduledScreen : public QObject {
     Q_OBJECT
@@ -36,6 +42,10 @@ private slots:
     void emptyStateAndItsButton();
     void addingWithoutAnAccountIsRefused();
     void selectionEnablesCommands();
+    void commandsFollowTheNumberOfSelectedRows_data();
+    void commandsFollowTheNumberOfSelectedRows();
+    void aChangeMadeElsewhereShowsAsTheStoreHasIt_data();
+    void aChangeMadeElsewhereShowsAsTheStoreHasIt();
     void tenYearsOfData();
 };
 
@@ -56,6 +66,39 @@ void addEveryState(ScheduledFixture& f) {
     insurance->setNotes(QStringLiteral("Policy <12> & co"));
     f.item(QStringLiteral("Streaming"), "-10", inDays(45), f.savings, QStringLiteral("Month"));
     f.save();
+}
+
+// The context menu's items opened over a row of the table, each as "Title" or "Title (off)".
+QStringList contextMenuItems(ScheduledFixture& f, int row) {
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        menu->close();
+    });
+    const QPoint point = f.cellRect(row, ScheduledTableModel::TitleColumn).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, f.table()->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(f.table()->viewport(), &event);
+    return items;
+}
+
+// Every row the model shows, one line each, with every figure and text it gives a view.
+QStringList shownRows(const ScheduledTableModel& model) {
+    QStringList lines;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const ScheduledTableModel::Row& shown = model.rowAt(row);
+        lines.append(QStringList{shown.isGroup ? QStringLiteral("group") : QStringLiteral("item"),
+                                 shown.stateKey, shown.id.uriRepresentation(), shown.dueText,
+                                 shown.repeatText, shown.isRed ? QStringLiteral("red") : QString(),
+                                 shown.title, shown.notes, shown.category, shown.amountText,
+                                 QString::number(int(shown.kind)), shown.flag, QString::number(shown.height)}
+                         .join(QLatin1Char('|')));
+    }
+    return lines;
 }
 } // namespace
 
@@ -334,6 +377,104 @@ void TestScheduledScreen::selectionEnablesCommands() {
     QCOMPARE(f.screen()->existingSheetController()->titleField()->text(), QStringLiteral("Gym"));
     QTest::keyClick(f.screen()->existingSheetController(), Qt::Key_Escape);
     QTRY_VERIFY(!f.screen()->existingSheetController()->isVisible());
+}
+
+void TestScheduledScreen::commandsFollowTheNumberOfSelectedRows_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QString>("menuRow"); // the row the context menu opens over
+    QTest::addColumn<QStringList>("menu");
+    QTest::addColumn<bool>("skip");
+    QTest::addColumn<bool>("deleteItem");
+    QTest::newRow("none") << QStringList{} << "[Due Now]"
+                          << QStringList{"Pay... (off)", "Edit... (off)", "Skip (off)", "Delete (off)"}
+                          << false << false;
+    QTest::newRow("one deposit") << QStringList{"Salary"} << "Salary"
+                                 << QStringList{"Deposit...", "Edit...", "Skip", "Delete"} << true << true;
+    QTest::newRow("one payment") << QStringList{"Water"} << "Water"
+                                 << QStringList{"Pay...", "Edit...", "Skip", "Delete"} << true << true;
+    QTest::newRow("two") << QStringList{"Water", "Gym"} << "Gym"
+                         << QStringList{"Pay... (off)", "Edit... (off)", "Skip (off)", "Delete"} << false
+                         << true;
+    QTest::newRow("three") << QStringList{"Water", "Gym", "Salary"} << "Water"
+                           << QStringList{"Pay... (off)", "Edit... (off)", "Skip (off)", "Delete"} << false
+                           << true;
+}
+
+// Pay, Edit and Skip act on one item and are off for none or several; Delete acts on any number but none.
+void TestScheduledScreen::commandsFollowTheNumberOfSelectedRows() {
+    QFETCH(QStringList, selected);
+    QFETCH(QString, menuRow);
+    QFETCH(QStringList, menu);
+    QFETCH(bool, skip);
+    QFETCH(bool, deleteItem);
+    ScheduledFixture f;
+    f.item(QStringLiteral("Water"), "-20", today(), f.checking);
+    f.item(QStringLiteral("Gym"), "-30", inDays(7), f.checking);
+    f.item(QStringLiteral("Salary"), "2500", inDays(8), f.checking, QStringLiteral("Month"));
+    f.save();
+    f.showScheduled();
+    for (int index = 0; index < selected.size(); ++index)
+        f.clickRow(f.rowTitled(selected.at(index)), index == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    f.table()->setFocus();
+    QCOMPARE(f.screen()->selectedItems().size(), selected.size());
+
+    // The menu bar's Delete is validated late; wait until it has settled on this selection.
+    QAction* deleteAction = f.router()->action(QStringLiteral("delete"));
+    QTRY_COMPARE(deleteAction->isEnabled(), deleteItem);
+    QCoreApplication::processEvents();
+    QCOMPARE(deleteAction->isEnabled(), deleteItem);
+    QCOMPARE(f.toolbarButton(MainToolbar::kScheduledSkip)->isEnabled(), skip);
+
+    const int row =
+        menuRow.startsWith(QLatin1Char('[')) ? f.rowTitles().indexOf(menuRow) : f.rowTitled(menuRow);
+    QCOMPARE(contextMenuItems(f, row), menu);
+    QCOMPARE(f.screen()->selectedItems().size(), selected.size()); // opening the menu kept the selection
+}
+
+void TestScheduledScreen::aChangeMadeElsewhereShowsAsTheStoreHasIt_data() {
+    QTest::addColumn<ItemChange>("change");
+    QTest::newRow("amount") << ItemChange([](ScheduledItem* item) { item->setAmount(test::dec("-75.25")); });
+    QTest::newRow("amount to a deposit")
+        << ItemChange([](ScheduledItem* item) { item->setAmount(test::dec("45")); });
+    QTest::newRow("next date into another group")
+        << ItemChange([](ScheduledItem* item) { item->setNextDueDate(inDays(20)); });
+    QTest::newRow("next date to the past")
+        << ItemChange([](ScheduledItem* item) { item->setNextDueDate(today().daysAgo_DL(2)); });
+    QTest::newRow("title") << ItemChange(
+        [](ScheduledItem* item) { item->setTitle(QStringLiteral("Mobile")); });
+}
+
+// Another context (a sync merge, a batch edit) saves a change of one key of one item; the list then
+// shows what a fresh read of the store shows, and the status bar's figures follow.
+void TestScheduledScreen::aChangeMadeElsewhereShowsAsTheStoreHasIt() {
+    QFETCH(ItemChange, change);
+    ScheduledFixture f;
+    addEveryState(f);
+    f.showScheduled();
+    QAbstractItemModelTester tester(f.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStringList before = shownRows(*f.model());
+
+    std::unique_ptr<ObjectContext> other = f.context().store().newContext();
+    QVERIFY(other);
+    ScheduledItem* phone = nullptr;
+    for (ScheduledItem* item : ScheduledItem::allInContext(*other))
+        if (item->title() == QLatin1String("Phone"))
+            phone = item;
+    QVERIFY(phone);
+    change(phone);
+    QVERIFY(test::saveAndMergeInto(*other, f.context()));
+    QCoreApplication::processEvents();
+
+    std::unique_ptr<ObjectContext> fresh = f.context().store().newContext();
+    ScheduledTableModel read;
+    read.reload(*fresh);
+    QVERIFY(shownRows(read) != before); // the change shows at all
+    QCOMPARE(shownRows(*f.model()), shownRows(read));
+    const ScheduledController figures(*fresh);
+    QVERIFY2(
+        f.screen()->statusBar()->statusField()->text().contains(figures.summaryValueText().toHtmlEscaped()),
+        qPrintable(f.screen()->statusBar()->statusField()->text()));
+    QCOMPARE(f.screen()->statusBar()->secondaryLabel()->text(), figures.countText());
 }
 
 void TestScheduledScreen::tenYearsOfData() {
