@@ -1,5 +1,9 @@
 #include "transactions/TransactionsTableView.h"
 
+#include "shell/CommandRouter.h"
+#include "shell/MenuCommands.h"
+#include "shell/MenuValidator.h"
+
 #include "transactions/EditViewController.h"
 #include "transactions/TransactionCellDelegate.h"
 #include "transactions/TransactionListServices.h"
@@ -7,6 +11,7 @@
 #include "transactions/TransactionsTableController.h"
 #include "transactions/sheets/BatchEditSheet.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -75,6 +80,11 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
         QTimer::singleShot(0, this, [this, first, last] { updateRowHeights(first, last); });
     });
 
+    // The menu's row commands follow the selection.
+    connect(controller.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (CommandRouter* router = CommandRouter::of(window()))
+            router->validator().scheduleValidation();
+    });
     connect(table_, &TransactionsTable::flagClicked, &controller,
             &TransactionsTableController::clickedFlagAtRow);
     // The edit command while the editor is open only saves what is pending (the editor keeps its fields).
@@ -184,9 +194,37 @@ void TransactionsTableView::showContextMenu(const QPoint& position) {
         menu.addAction(flag.title, &controller_, &TransactionsTableController::toggleTransactionFlag);
     toggle->setEnabled(flag.enabled);
     menu.addAction(tr("Match Transactions"), &controller_, &TransactionsTableController::matchTransactions);
+    QAction* schedule = menu.addAction(tr("New Scheduled Transaction from Transaction"), this, [this] {
+        performCommand(QStringLiteral("newScheduledFromTransaction"));
+    });
+    schedule->setEnabled(controller_.selectedRows().size() == 1);
     menu.addSeparator();
     QAction* remove =
         menu.addAction(tr("Delete"), &controller_, &TransactionsTableController::deleteSelectedTransactions);
     remove->setEnabled(any);
     menu.exec(position);
+}
+
+bool TransactionsTableView::validateCommand(const QString& command, CommandState& state) {
+    // A key typed in the editor is the editor's: Delete there must not delete the row being edited.
+    if (editor_->isAncestorOf(QApplication::focusWidget()))
+        return false;
+    const qsizetype selected = controller_.selectedRows().size();
+    if (command == QLatin1String("delete"))
+        state.enabled = selected > 0;
+    else if (command == QLatin1String("newScheduledFromTransaction"))
+        state.enabled = selected == 1;
+    else
+        return false;
+    return true;
+}
+
+void TransactionsTableView::performCommand(const QString& command) {
+    if (command == QLatin1String("delete")) {
+        controller_.deleteSelectedTransactions();
+    } else if (command == QLatin1String("newScheduledFromTransaction")) {
+        const QList<Transaction*> selected = controller_.selectedTransactions();
+        if (selected.size() == 1)
+            MenuCommands::cloneScheduledFrom(selected.first());
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CommandResponder.h"
+
 #include <QWidget>
 
 class BatchEditSheet;
@@ -11,7 +13,10 @@ class TransactionsTableController;
 // The view of a transactions list: the table over its controller's model and selection, the empty-list
 // label, and the inline editor as a panel inside the table's viewport over the edited row, whose height the
 // row takes so that the rows below move down. Wiring only: the controller decides.
-class TransactionsTableView : public QWidget {
+//
+// While the table holds the focus it takes the menu's row commands: Delete for one or more selected rows,
+// New Scheduled Transaction from Transaction for exactly one. The editor's own fields keep them.
+class TransactionsTableView : public QWidget, public CommandResponder {
     Q_OBJECT
 public:
     explicit TransactionsTableView(TransactionsTableController& controller, QWidget* parent = nullptr);
@@ -22,6 +27,9 @@ public:
     TransactionsTableController& controller() const { return controller_; }
     // Made the first time two or more rows are edited at once.
     BatchEditSheet* batchEditSheet() const { return batchEditSheet_; }
+
+    bool validateCommand(const QString& command, CommandState& state) override;
+    void performCommand(const QString& command) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

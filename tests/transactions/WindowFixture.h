@@ -18,6 +18,9 @@
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
 
+#include <QMenu>
+#include <QMenuBar>
+
 namespace transactionstest {
 
 inline Date today() {
@@ -76,6 +79,27 @@ public:
             list().model()->rowAt(row);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+    }
+    // The main menu's item of that text (without its mnemonic) as it shows once its menu has opened;
+    // picked (while the menu is open, as the offscreen platform leaves no focus once a menu closes) when
+    // asked.
+    enum Pick { Look, PickIt };
+    QAction* openedMenuItem(const QString& menuTitle, const QString& itemText, Pick pick = Look) const {
+        for (QAction* entry : window()->menuBar()->actions()) {
+            QMenu* menu = entry->menu();
+            if (!menu || entry->text() != menuTitle)
+                continue;
+            menu->popup(window()->mapToGlobal(QPoint(10, 10)));
+            QAction* found = nullptr;
+            for (QAction* item : menu->actions())
+                if (QString(item->text()).remove(u'&') == itemText)
+                    found = item;
+            if (found && pick == PickIt)
+                found->trigger();
+            menu->close();
+            return found;
+        }
+        return nullptr;
     }
     void pressMenuShortcut(const QString& action) {
         QTest::keySequence(window(), window()->menuAction(action)->shortcut());

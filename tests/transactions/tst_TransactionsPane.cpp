@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 
+#include "platform/foundation/UserDefaults.h"
 #include "shell/CommandRouter.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/StatusBar.h"
@@ -32,6 +33,8 @@ private slots:
     void anEmptyDatabaseShowsThePlaceholderUntilTheFirstTransaction();
     void theMenuKeyAddsToTheListShown();
     void theMenusReachTheScreensCommands();
+    void theRunningBalanceItemIsTitledForTheColumnAsItIsNow_data();
+    void theRunningBalanceItemIsTitledForTheColumnAsItIsNow();
     void screenshots();
 
 private:
@@ -284,6 +287,41 @@ void tst_TransactionsPane::theMenusReachTheScreensCommands() {
         sheet->reject();
         QTRY_VERIFY(!QApplication::activeModalWidget());
     }
+}
+
+void tst_TransactionsPane::theRunningBalanceItemIsTitledForTheColumnAsItIsNow_data() {
+    QTest::addColumn<bool>("shownAtFirst"); // as the last session left it
+    QTest::newRow("hidden at first") << false;
+    QTest::newRow("shown at first") << true;
+}
+
+// The View menu's item is read each time its menu opens, after the toggle before it is done: looked up by
+// the title it must have then, so that the title of the state before cannot pass.
+void tst_TransactionsPane::theRunningBalanceItemIsTitledForTheColumnAsItIsNow() {
+    QFETCH(bool, shownAtFirst);
+    WindowFixture f;
+    UserDefaults::standard().setObject(shownAtFirst, TransactionsTableController::kShowBalanceColumnKey);
+    f.selectInSidebar(QStringLiteral("Checking"));
+    const auto hidden = [&f] { return f.table()->isColumnHidden(TransactionListModel::BalanceColumn); };
+    bool shown = shownAtFirst;
+    for (int toggle = 0; toggle < 3; ++toggle) {
+        QCOMPARE(hidden(), !shown);
+        const QString title =
+            shown ? QStringLiteral("Hide Running Balance") : QStringLiteral("Show Running Balance");
+        QAction* item = f.openedMenuItem(QStringLiteral("&View"), title, WindowFixture::PickIt);
+        QVERIFY2(item, qPrintable(title));
+        QVERIFY(item->isEnabled());
+        shown = !shown;
+        QCOMPARE(hidden(), !shown);
+    }
+    // All accounts show no running balance: the item offers to show it, disabled, whatever the account
+    // list does.
+    f.selectInSidebar(QStringLiteral("All Accounts"));
+    QVERIFY(hidden());
+    QAction* item = f.openedMenuItem(QStringLiteral("&View"), QStringLiteral("Show Running Balance"));
+    QVERIFY(item);
+    QVERIFY(!item->isEnabled());
+    QVERIFY(!f.openedMenuItem(QStringLiteral("&View"), QStringLiteral("Hide Running Balance")));
 }
 
 void tst_TransactionsPane::screenshots() {
