@@ -71,12 +71,15 @@ private:
         return rows;
     }
     // The items of the row context menu as a person sees them, with the Menu key on the table.
-    static QList<std::pair<QString, bool>> contextMenuItems(WindowFixture& f) {
+    static QList<std::pair<QString, bool>> contextMenuItems(WindowFixture& f,
+                                                            const QString& screenshotName = {}) {
         QList<std::pair<QString, bool>> items;
-        QTimer::singleShot(0, [&items] {
+        QTimer::singleShot(0, [&items, &screenshotName] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu)
                 return;
+            if (!screenshotName.isEmpty())
+                shelltest::screenshot(menu, screenshotName);
             for (const QAction* item : menu->actions())
                 if (!item->isSeparator())
                     items.append({item->text(), item->isEnabled()});
@@ -625,7 +628,8 @@ void tst_TransactionsScreen::theRowCommandsFollowHowManyRowsAreSelected() {
         {"Match Transactions", true}, // refuses other than two with its own alert
         {"New Scheduled Transaction from Transaction", oneSelected},
         {"Delete", eachSelected}};
-    QCOMPARE(contextMenuItems(f), expected);
+    QCOMPARE(contextMenuItems(f, oneSelected ? QStringLiteral("transactions-row-menu") : QString()),
+             expected);
     QVERIFY(f.profile.alerts.isEmpty());
 
     // What the one-row command makes: a scheduled item of the selected transaction.
