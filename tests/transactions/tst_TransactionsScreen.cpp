@@ -53,23 +53,6 @@ private slots:
     void screenshots();
 
 private:
-    // Every figure and text the list shows, row by row: each column as drawn and what the description
-    // and category cells draw besides.
-    static QStringList shownRows(TransactionListModel& model) {
-        QStringList rows;
-        for (int row = 0; row < model.rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < TransactionListModel::ColumnCount; ++column)
-                cells.append(model.index(row, column).data().toString());
-            const QModelIndex first = model.index(row, 0);
-            cells.append(first.data(TransactionListModel::TitleRole).toString());
-            cells.append(first.data(TransactionListModel::FlagRole).toString());
-            cells.append(first.data(TransactionListModel::CategoryLabelsRole).toStringList().join(u'/'));
-            cells.append(first.data(TransactionListModel::CategoryAmountsRole).toStringList().join(u'/'));
-            rows.append(cells.join(u'|'));
-        }
-        return rows;
-    }
     // The items of the row context menu as a person sees them, with the Menu key on the table.
     static QList<std::pair<QString, bool>> contextMenuItems(WindowFixture& f,
                                                             const QString& screenshotName = {}) {
@@ -521,7 +504,7 @@ void tst_TransactionsScreen::aChangeToOneKeyElsewhereShowsWhatTheStoreHolds() {
     f.selectInSidebar(QStringLiteral("Checking"));
     f.list().toggleBalanceColumn();
     f.readAllRows();
-    const QStringList before = shownRows(*f.list().model());
+    const QStringList before = WindowFixture::shownRows(*f.list().model());
     const QString statusBefore = f.screen().statusBar()->statusField()->text();
 
     const auto change = [&key](ObjectContext& context) {
@@ -570,9 +553,9 @@ void tst_TransactionsScreen::aChangeToOneKeyElsewhereShowsWhatTheStoreHolds() {
     TransactionsTableController fresh(f.context());
     fresh.showTransactionsForAccount(f.checking);
     QVERIFY(fresh.balanceColumnIsShowing());
-    const QStringList shown = shownRows(*f.list().model());
+    const QStringList shown = WindowFixture::shownRows(*f.list().model());
     QVERIFY(shown != before); // the change is one the list must show
-    QCOMPARE(shown, shownRows(*fresh.model()));
+    QCOMPARE(shown, WindowFixture::shownRows(*fresh.model()));
     const QString status = f.screen().statusBar()->statusField()->text();
     QCOMPARE(status, fresh.statusMessage());
     QCOMPARE(status == statusBefore, key == QLatin1String("date") || key == QLatin1String("category"));
