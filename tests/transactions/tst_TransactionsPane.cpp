@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 
+#include "model/ScheduledItem.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/CommandRouter.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
@@ -33,6 +34,7 @@ private slots:
     void anEmptyDatabaseShowsThePlaceholderUntilTheFirstTransaction();
     void theMenuKeyAddsToTheListShown();
     void theMenusReachTheScreensCommands();
+    void theSearchResultsTakeTheRowCommandsOfTheirSelection();
     void theRunningBalanceItemIsTitledForTheColumnAsItIsNow_data();
     void theRunningBalanceItemIsTitledForTheColumnAsItIsNow();
     void screenshots();
@@ -287,6 +289,39 @@ void tst_TransactionsPane::theMenusReachTheScreensCommands() {
         sheet->reject();
         QTRY_VERIFY(!QApplication::activeModalWidget());
     }
+}
+
+// The menu's row commands act on the results' selection while the results hold the focus: Delete on any
+// number, New Scheduled Transaction from Transaction on one.
+void tst_TransactionsPane::theSearchResultsTakeTheRowCommandsOfTheirSelection() {
+    WindowFixture f;
+    search(f, QStringLiteral("grocer"));
+    TransactionsTable* table = f.screen().searchView()->table();
+    const auto click = [table](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(
+            table->viewport(), Qt::LeftButton, modifiers,
+            table->visualRect(table->model()->index(row, TransactionListModel::DateColumn)).center());
+    };
+    QCOMPARE(results(f).model()->rowCount(), 2);
+    const QString schedule = QStringLiteral("New Scheduled Transaction from Transaction");
+    click(0, Qt::NoModifier);
+    click(1, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(results(f).selectedRows().size(), 2);
+    QVERIFY(f.openedMenuItem(QStringLiteral("&Edit"), QStringLiteral("Delete"))->isEnabled());
+    QVERIFY(!f.openedMenuItem(QStringLiteral("&File"), schedule)->isEnabled());
+
+    click(1, Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget(), table);
+    Transaction* chosen = results(f).selectedTransactions().value(0);
+    QVERIFY(chosen);
+    QVERIFY(f.openedMenuItem(QStringLiteral("&Edit"), QStringLiteral("Delete"))->isEnabled());
+    QVERIFY(f.openedMenuItem(QStringLiteral("&File"), schedule)->isEnabled());
+    f.openedMenuItem(QStringLiteral("&File"), schedule, WindowFixture::PickIt);
+    QCOMPARE(ScheduledItem::countInContext(f.context()), 1);
+    const ScheduledItem* made = ScheduledItem::allInContext(f.context()).first();
+    QCOMPARE(made->title(), QStringLiteral("Grocer"));
+    QCOMPARE(made->amount(), chosen->amount());
 }
 
 void tst_TransactionsPane::theRunningBalanceItemIsTitledForTheColumnAsItIsNow_data() {

@@ -50,6 +50,8 @@ private slots:
     void aChangeToOneKeyElsewhereShowsWhatTheStoreHolds();
     void theRowCommandsFollowHowManyRowsAreSelected_data();
     void theRowCommandsFollowHowManyRowsAreSelected();
+    void theMenusDeleteLeavesTheRowUnderTheEditor_data();
+    void theMenusDeleteLeavesTheRowUnderTheEditor();
     void screenshots();
 
 private:
@@ -625,6 +627,29 @@ void tst_TransactionsScreen::theRowCommandsFollowHowManyRowsAreSelected() {
         QCOMPARE(ScheduledItem::countInContext(f.context()), 1);
         QCOMPARE(ScheduledItem::allInContext(f.context()).first()->title(), QStringLiteral("Plumber"));
     }
+}
+
+// With the focus in the inline editor the Delete key and the menu's Delete are the editor's: the row being
+// edited is not deleted from under it.
+void tst_TransactionsScreen::theMenusDeleteLeavesTheRowUnderTheEditor_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Delete") << int(Qt::Key_Delete);
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+}
+
+void tst_TransactionsScreen::theMenusDeleteLeavesTheRowUnderTheEditor() {
+    QFETCH(int, key);
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.doubleClickRow(f.rowTitled("Plumber"));
+    QVERIFY(f.list().editPanelIsOpen());
+    f.editor()->splitButton()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), f.editor()->splitButton());
+    QVERIFY(!f.openedMenuItem(QStringLiteral("&Edit"), QStringLiteral("Delete"))->isEnabled());
+    QTest::keyClick(f.editor()->splitButton(), Qt::Key(key));
+    QVERIFY(f.list().editPanelIsOpen());
+    QVERIFY(f.rowTitled("Plumber") >= 0);
+    QVERIFY(f.profile.alerts.isEmpty());
 }
 
 void tst_TransactionsScreen::screenshots() {
