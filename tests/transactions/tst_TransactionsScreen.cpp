@@ -494,17 +494,24 @@ void tst_TransactionsScreen::heightsFollowNotesSplitsAndTheEditor() {
 void tst_TransactionsScreen::aChangeToOneKeyElsewhereShowsWhatTheStoreHolds_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("merged"); // saved on another context and merged as a sync does, or saved here
-    for (const bool merged : {true, false})
-        for (const char* key : {"amount", "date", "account", "category"})
-            QTest::addRow("%s %s", key, merged ? "merged" : "saved") << QString::fromLatin1(key) << merged;
+    QTest::addColumn<bool>("allAccounts"); // the list of all accounts, or Checking's with running balances
+    for (const bool allAccounts : {false, true})
+        for (const bool merged : {true, false})
+            for (const char* key : {"amount", "date", "account", "category"})
+                QTest::addRow("%s %s in %s", key, merged ? "merged" : "saved",
+                              allAccounts ? "all accounts" : "an account")
+                    << QString::fromLatin1(key) << merged << allAccounts;
 }
 
 void tst_TransactionsScreen::aChangeToOneKeyElsewhereShowsWhatTheStoreHolds() {
     QFETCH(QString, key);
     QFETCH(bool, merged);
+    QFETCH(bool, allAccounts);
     WindowFixture f;
-    f.selectInSidebar(QStringLiteral("Checking"));
-    f.list().toggleBalanceColumn();
+    if (!allAccounts) {
+        f.selectInSidebar(QStringLiteral("Checking"));
+        f.list().toggleBalanceColumn();
+    }
     f.readAllRows();
     const QStringList before = WindowFixture::shownRows(*f.list().model());
     const QString statusBefore = f.screen().statusBar()->statusField()->text();
@@ -553,14 +560,19 @@ void tst_TransactionsScreen::aChangeToOneKeyElsewhereShowsWhatTheStoreHolds() {
     f.readAllRows();
 
     TransactionsTableController fresh(f.context());
-    fresh.showTransactionsForAccount(f.checking);
-    QVERIFY(fresh.balanceColumnIsShowing());
+    if (allAccounts)
+        fresh.showAllTransactions();
+    else
+        fresh.showTransactionsForAccount(f.checking);
+    QCOMPARE(fresh.balanceColumnIsShowing(), !allAccounts);
     const QStringList shown = WindowFixture::shownRows(*f.list().model());
     QVERIFY(shown != before); // the change is one the list must show
     QCOMPARE(shown, WindowFixture::shownRows(*fresh.model()));
     const QString status = f.screen().statusBar()->statusField()->text();
     QCOMPARE(status, fresh.statusMessage());
     QCOMPARE(status == statusBefore, key == QLatin1String("date") || key == QLatin1String("category"));
+    if (allAccounts)
+        return;
     // The newest row's running balance is the account's balance.
     QCOMPARE(status, QStringLiteral("Balance: ") +
                          fresh.model()->index(0, TransactionListModel::BalanceColumn).data().toString());
