@@ -126,7 +126,12 @@ void TransactionsTable::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
-        emit deleteRequested();
+        // Only the table's own: a key a field of the inline editor left unused must not delete the row
+        // being edited.
+        if (hasFocus())
+            emit deleteRequested();
+        else
+            event->ignore();
         return;
     default:
         QTableView::keyPressEvent(event);

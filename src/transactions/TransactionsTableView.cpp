@@ -10,6 +10,7 @@
 #include "transactions/TransactionsTableController.h"
 #include "transactions/sheets/BatchEditSheet.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -189,6 +190,9 @@ const QStringList& TransactionsTableView::contextCommands() {
 }
 
 bool TransactionsTableView::validateCommand(const QString& command, CommandState& state) {
+    // A key typed in the editor is the editor's: Delete there must not delete the row being edited.
+    if (command == QLatin1String("delete") && editor_->isAncestorOf(QApplication::focusWidget()))
+        return false;
     const qsizetype selected = controller_.selectedRows().size();
     if (command == QLatin1String("editTransaction") || command == QLatin1String("delete")) {
         state.enabled = selected > 0;

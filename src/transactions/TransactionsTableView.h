@@ -17,6 +17,7 @@ class TransactionsTableController;
 // It answers the list's commands, from the menus and from its own context menu alike: "editTransaction"
 // and "delete" with rows selected, "toggleTransactionFlag" (retitled for the one selected row),
 // "matchTransactions", and "newScheduledFromTransaction" with exactly one row selected.
+// The editor's own fields keep Delete.
 class TransactionsTableView : public QWidget, public CommandResponder {
     Q_OBJECT
 public:

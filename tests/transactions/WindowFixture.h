@@ -18,6 +18,9 @@
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
 
+#include <QMenu>
+#include <QMenuBar>
+
 namespace transactionstest {
 
 inline Date today() {
@@ -76,6 +79,44 @@ public:
             list().model()->rowAt(row);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+    }
+    // Every figure and text the list shows, row by row: each column as drawn and what the description
+    // and category cells draw besides.
+    static QStringList shownRows(TransactionListModel& model) {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < TransactionListModel::ColumnCount; ++column)
+                cells.append(model.index(row, column).data().toString());
+            const QModelIndex first = model.index(row, 0);
+            cells.append(first.data(TransactionListModel::TitleRole).toString());
+            cells.append(first.data(TransactionListModel::FlagRole).toString());
+            cells.append(first.data(TransactionListModel::CategoryLabelsRole).toStringList().join(u'/'));
+            cells.append(first.data(TransactionListModel::CategoryAmountsRole).toStringList().join(u'/'));
+            rows.append(cells.join(u'|'));
+        }
+        return rows;
+    }
+    // The main menu's item of that text (without its mnemonic) as it shows once its menu has opened;
+    // picked (while the menu is open, as the offscreen platform leaves no focus once a menu closes) when
+    // asked.
+    enum Pick { Look, PickIt };
+    QAction* openedMenuItem(const QString& menuTitle, const QString& itemText, Pick pick = Look) const {
+        for (QAction* entry : window()->menuBar()->actions()) {
+            QMenu* menu = entry->menu();
+            if (!menu || entry->text() != menuTitle)
+                continue;
+            menu->popup(window()->mapToGlobal(QPoint(10, 10)));
+            QAction* found = nullptr;
+            for (QAction* item : menu->actions())
+                if (QString(item->text()).remove(u'&') == itemText)
+                    found = item;
+            if (found && pick == PickIt)
+                found->trigger();
+            menu->close();
+            return found;
+        }
+        return nullptr;
     }
     void pressMenuShortcut(const QString& action) {
         QTest::keySequence(window(), window()->menuAction(action)->shortcut());

@@ -47,6 +47,8 @@ private slots:
     void transferBetweenTwoCurrenciesRecordsBothSides();
     void transferPrefillsFromTheLastTransferAndKeepsTheUsersOwnAmountAndDate();
     void transferWithNowhereToGoSaysSo();
+    void everyTransferFieldIsStoredOnBothSides_data();
+    void everyTransferFieldIsStoredOnBothSides();
     void screenshots();
     void newAccountFieldsAreReadBackFromTheStore_data();
     void newAccountFieldsAreReadBackFromTheStore();
@@ -329,6 +331,78 @@ void tst_AccountSheets::transferPrefillsFromTheLastTransferAndKeepsTheUsersOwnAm
     QCOMPARE(titled(f.savings, QStringLiteral("Rainy day")).size(), 2);
     QCOMPARE(f.checking->lastTransferSetting()->amount(), test::dec("30"));
     QVERIFY(!f.context().hasChanges());
+}
+
+void tst_AccountSheets::everyTransferFieldIsStoredOnBothSides_data() {
+    QTest::addColumn<int>("downs");        // Down keys on the destination pop-up
+    QTest::addColumn<QString>("to");       // the destination's name
+    QTest::addColumn<QString>("received"); // in the destination's currency
+    QTest::newRow("to another currency") << 0 << "Savings"
+                                         << "40";
+    QTest::newRow("to the same currency") << 1 << "Wallet"
+                                          << "80";
+}
+
+// Every field of the sheet typed, and after Return both records read from the store afresh: the amount
+// typed positive leaves the source negative and reaches the destination positive (converted), and the day,
+// payee and category are each stored on both sides in their own attribute.
+void tst_AccountSheets::everyTransferFieldIsStoredOnBothSides() {
+    QFETCH(int, downs);
+    QFETCH(QString, to);
+    QFETCH(QString, received);
+    WindowFixture f;
+    Account* wallet = Account::insertInContext(f.context());
+    wallet->setName(QStringLiteral("Wallet"));
+    wallet->setType(QStringLiteral("cash"));
+    wallet->setCurrencyCode(QStringLiteral("USD"));
+    f.profile.app().save();
+    TransferSheet* sheet = transferSheet(f, QStringLiteral("Checking"));
+    sheet->toAccountPopUp()->setFocus();
+    for (int down = 0; down < downs; ++down)
+        QTest::keyClick(sheet->toAccountPopUp(), Qt::Key_Down);
+    QVERIFY(sheet->toAccountPopUp()->currentText().startsWith(to));
+
+    QLineEdit* day = sheet->datePicker()->lineEdit();
+    day->setFocus();
+    day->selectAll();
+    QTest::keyClicks(day, "3/10/24");
+    AmountField* amount = sheet->currencyField()->amountField();
+    amount->setFocus();
+    QTest::keyClicks(amount, "80");
+    sheet->titleField()->setFocus();
+    QTest::keyClicks(sheet->titleField(), "Rainy day fund");
+    QLineEdit* category = sheet->categoryField()->lineEdit();
+    category->setFocus();
+    category->selectAll();
+    QTest::keyClicks(category, "Home");
+    QTest::keyClick(category, Qt::Key_Return); // ends the category's typing only
+    QVERIFY(sheet->isVisible());
+    QTest::keyClick(sheet->titleField(), Qt::Key_Return);
+    QTRY_VERIFY(!sheet->isVisible());
+    QVERIFY(!f.context().hasChanges());
+    QVERIFY(f.profile.alerts.isEmpty());
+
+    std::unique_ptr<ObjectContext> reader = f.context().store().newContext();
+    const auto storedIn = [&reader](const QString& account) {
+        QList<Transaction*> found;
+        for (Transaction* t : Transaction::allInContext(*reader))
+            if (t->account()->name() == account && t->title() == QLatin1String("Rainy day fund"))
+                found.append(t);
+        return found;
+    };
+    const QList<Transaction*> out = storedIn(QStringLiteral("Checking"));
+    const QList<Transaction*> in = storedIn(to);
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(in.size(), 1);
+    QCOMPARE(out.first()->amount(), test::dec("-80"));
+    QCOMPARE(in.first()->amount(), test::dec(received.toLatin1()));
+    for (const Transaction* side : {out.first(), in.first()}) {
+        QCOMPARE(side->date(), Date::dateWithYear_DL(2024, 3, 10));
+        QVERIFY(side->theCategory());
+        QCOMPARE(side->theCategory()->name(), QStringLiteral("Home"));
+        QCOMPARE(side->splits().first().amount(), side->amount());
+        QVERIFY(side->notes().isEmpty());
+    }
 }
 
 void tst_AccountSheets::transferWithNowhereToGoSaysSo() {

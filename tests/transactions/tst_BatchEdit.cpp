@@ -5,6 +5,8 @@
 
 #include "platform/ui/DLDatePicker.h"
 #include "shell/controls/ModalTitleView.h"
+#include "shell/controls/StatusBar.h"
+#include "shell/controls/StatusField.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/sheets/BatchEditSheet.h"
@@ -26,6 +28,8 @@ private slots:
     void theFlagFollowsWhereTheTransactionsCameFrom();
     void editingBankLinesMarksThemReviewed();
     void anAcceptedPayeeBringsItsCategoryWhenNoneIsChosen();
+    void everyTypedFieldIsStoredOnEachTransaction_data();
+    void everyTypedFieldIsStoredOnEachTransaction();
     void screenshots();
 
 private:
@@ -253,6 +257,77 @@ void tst_BatchEdit::anAcceptedPayeeBringsItsCategoryWhenNoneIsChosen() {
     QTest::keyClick(sheet->titleField(), Qt::Key_Tab);
     QCOMPARE(sheet->categoryField()->categoryValue(), f.category("Home"));
     QVERIFY(!sheet->categoryCheckBox()->isChecked());
+}
+
+void tst_BatchEdit::everyTypedFieldIsStoredOnEachTransaction_data() {
+    QTest::addColumn<QString>("typed");  // the amount
+    QTest::addColumn<QString>("stored"); // on every transaction
+    QTest::addColumn<QString>("status"); // the two still selected
+    QTest::newRow("as expenses") << "45"
+                                 << "-45"
+                                 << "2 Selected, -$90.00 Total";
+    QTest::newRow("as deposits") << "+45"
+                                 << "45"
+                                 << "2 Selected, $90.00 Total";
+}
+
+// An expense and a deposit edited together, every field typed: each transaction read from the store afresh
+// holds each value in its own attribute, and the list shows what a list read afresh shows (its running
+// balances and order among them).
+void tst_BatchEdit::everyTypedFieldIsStoredOnEachTransaction() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, status);
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.list().toggleBalanceColumn();
+    const QList<ObjectID> edited{titled(f, "Plumber")->objectID(), titled(f, "Employer")->objectID()};
+    BatchEditSheet* sheet = open(f, {"Plumber", "Employer"});
+    focus(sheet->amountField());
+    QTest::keyClicks(sheet->amountField(), typed.toLatin1());
+    QVERIFY(!sheet->datePicker()->isEnabled()); // the two dates differ: the box is ticked first
+    QTest::mouseClick(sheet->dateCheckBox(), Qt::LeftButton);
+    QVERIFY(sheet->datePicker()->isEnabled());
+    QLineEdit* day = sheet->datePicker()->lineEdit();
+    focus(day);
+    day->selectAll();
+    QTest::keyClicks(day, "3/1/24");
+    focus(sheet->titleField());
+    QTest::keyClicks(sheet->titleField(), "Hardware Store");
+    focus(sheet->notesField());
+    QTest::keyClicks(sheet->notesField(), "Both at once");
+    focus(sheet->categoryField()->lineEdit());
+    sheet->categoryField()->selectText();
+    QTest::keyClicks(sheet->categoryField()->lineEdit(), "Rent");
+    QTest::keyClick(sheet->categoryField()->lineEdit(), Qt::Key_Return);
+    for (QCheckBox* box : boxes(sheet).mid(0, 5))
+        QVERIFY2(box->isChecked(), qPrintable(box->text()));
+    QVERIFY(!sheet->flagCheckBox()->isChecked());
+    save(sheet);
+    QVERIFY(!f.context().hasChanges());
+    QVERIFY(f.profile.alerts.isEmpty());
+
+    std::unique_ptr<ObjectContext> reader = f.context().store().newContext();
+    for (const ObjectID& id : edited) {
+        const Transaction* t = Transaction::findByID(id, *reader);
+        QVERIFY(t);
+        QCOMPARE(t->date(), Date::dateWithYear_DL(2024, 3, 1));
+        QCOMPARE(t->title(), QStringLiteral("Hardware Store"));
+        QCOMPARE(t->amount(), test::dec(stored.toLatin1()));
+        QCOMPARE(t->notes(), QStringLiteral("Both at once"));
+        QVERIFY(t->theCategory());
+        QCOMPARE(t->theCategory()->name(), QStringLiteral("Rent"));
+        QCOMPARE(WindowFixture::text(t->splits()), QStringLiteral("Rent:") + stored);
+    }
+    f.readAllRows();
+    TransactionsTableController fresh(f.context());
+    fresh.showTransactionsForAccount(f.checking);
+    QCOMPARE(WindowFixture::shownRows(*f.list().model()), WindowFixture::shownRows(*fresh.model()));
+    QCOMPARE(f.screen().statusBar()->statusField()->text(), status);
+    // The newest row's running balance is the account's balance.
+    QCOMPARE(fresh.statusMessage(),
+             QStringLiteral("Balance: ") +
+                 f.list().model()->index(0, TransactionListModel::BalanceColumn).data().toString());
 }
 
 void tst_BatchEdit::screenshots() {

@@ -45,6 +45,9 @@ private slots:
     void splitLinesAreDrawnAtOnce();
     void escapeEndsTheSearch();
     void tabTakesTheOnlyCompletionAndMovesOn();
+    void everyTypedFieldIsStoredInItsOwnAttribute_data();
+    void everyTypedFieldIsStoredInItsOwnAttribute();
+    void aChosenCategoryStaysWhenThePayeeIsCompletedLater();
 };
 
 void tst_KeyboardEntry_xcb::aWholeTransactionByKeyboard() {
@@ -261,6 +264,121 @@ void tst_KeyboardEntry_xcb::tabTakesTheOnlyCompletionAndMovesOn() {
     QCOMPARE(focused(), f.editor()->notesField());
     QCOMPARE(f.editor()->singleCategoryField()->categoryValue(), f.category(QStringLiteral("Salary")));
     QVERIFY(f.profile.alerts.isEmpty());
+}
+
+void tst_KeyboardEntry_xcb::everyTypedFieldIsStoredInItsOwnAttribute_data() {
+    QTest::addColumn<QString>("edited");    // the payee of the transaction edited, or empty to add one
+    QTest::addColumn<QStringList>("typed"); // date, check number, payee, amount, category, notes
+    QTest::addColumn<QString>("amount");    // stored
+    QTest::addColumn<int>("day");           // of March 2024
+
+    QTest::newRow("a new expense") << QString() << QStringList{"3/9/24", "1043", "Hardware Store",
+                                                               "25.80",  "Home", "Nails and glue"}
+                                   << "-25.80" << 9;
+    QTest::newRow("a new deposit") << QString() << QStringList{"3/1/24", "7",      "Tax Refund",
+                                                               "+310.5", "Salary", "From last year"}
+                                   << "310.5" << 1;
+    QTest::newRow("an expense edited")
+        << QStringLiteral("Plumber")
+        << QStringList{"3/11/24", "1050", "Window Cleaner", "75", "Rent", "Front and back"} << "-75" << 11;
+    QTest::newRow("a deposit edited into an expense")
+        << QStringLiteral("Employer") << QStringList{"3/13/24", "88", "Bonus Desk", "-60", "Fun", "Paid back"}
+        << "-60" << 13;
+}
+
+// Each field is typed over with a value of its own, in the order Tab goes; after Return the record read
+// from the store afresh holds each value in its own attribute, the amount with the sign of its kind.
+void tst_KeyboardEntry_xcb::everyTypedFieldIsStoredInItsOwnAttribute() {
+    QFETCH(QString, edited);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, amount);
+    QFETCH(int, day);
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    if (edited.isEmpty())
+        f.clickToolbar(MainToolbar::kTransactionAdd);
+    else
+        f.doubleClickRow(f.rowTitled(edited));
+    QTRY_VERIFY(f.editor()->isVisible());
+    Transaction* transaction = f.list().editedTransaction();
+    QCOMPARE(focused(), f.editor()->titleField());
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    QCOMPARE(focused(), f.editor()->datePicker()->lineEdit());
+    QLineEdit* category = f.editor()->singleCategoryField()->lineEdit();
+    const QList<QWidget*> fields{f.editor()->datePicker()->lineEdit(),
+                                 f.editor()->checkNumberField(),
+                                 f.editor()->titleField(),
+                                 f.editor()->currencyField()->amountField(),
+                                 category,
+                                 f.editor()->notesField()};
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        QCOMPARE(focused(), fields[i]);
+        if (auto* line = qobject_cast<QLineEdit*>(fields[i]); line && fields[i] != fields[3])
+            line->selectAll(); // what Tab selects; the amount field keeps its own sign handling
+        type(typed[i]);
+        if (fields[i] == category) {
+            QAbstractItemView* popup = category->completer()->popup();
+            QTRY_VERIFY(popup->isVisible());
+            press(Qt::Key_Return); // takes the one category offered, saves nothing
+            QTRY_VERIFY(!popup->isVisible());
+            QVERIFY(f.editor()->isVisible());
+        }
+        if (i + 1 < fields.size())
+            press(Qt::Key_Tab);
+    }
+    press(Qt::Key_Return);
+    QTRY_VERIFY(!f.editor()->isVisible());
+    QVERIFY(!f.context().hasChanges());
+    QVERIFY(f.profile.alerts.isEmpty());
+
+    std::unique_ptr<ObjectContext> reader = f.context().store().newContext();
+    const Transaction* stored = Transaction::findByID(transaction->objectID(), *reader);
+    QVERIFY(stored);
+    QCOMPARE(stored->date(), Date::dateWithYear_DL(2024, 3, day));
+    QCOMPARE(stored->checkNumber(), std::optional<qint64>(typed[1].toLongLong()));
+    QCOMPARE(stored->title(), typed[2]);
+    QCOMPARE(stored->amount(), test::dec(amount.toLatin1()));
+    QVERIFY(stored->theCategory());
+    QCOMPARE(stored->theCategory()->name(), typed[4]);
+    QCOMPARE(stored->splits().size(), 1);
+    QCOMPARE(stored->splits().first().amount(), test::dec(amount.toLatin1()));
+    QCOMPARE(stored->notes(), typed[5]);
+    QCOMPARE(stored->account()->name(), QStringLiteral("Checking"));
+}
+
+// A category chosen before the payee is never replaced by the category that the payee's completion brings.
+void tst_KeyboardEntry_xcb::aChosenCategoryStaysWhenThePayeeIsCompletedLater() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickToolbar(MainToolbar::kTransactionAdd);
+    QTRY_VERIFY(f.editor()->isVisible());
+    Transaction* added = f.list().editedTransaction();
+    QLineEdit* category = f.editor()->singleCategoryField()->lineEdit();
+    press(Qt::Key_Tab); // the amount
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), category);
+    type(QStringLiteral("Fun"));
+    QTRY_VERIFY(category->completer()->popup()->isVisible());
+    press(Qt::Key_Return);
+    QTRY_VERIFY(!category->completer()->popup()->isVisible());
+    QCOMPARE(category->text(), QStringLiteral("Fun"));
+
+    // Back to the payee: a known payee whose usual category is Food, taken by Tab.
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    QCOMPARE(focused(), f.editor()->titleField());
+    type(QStringLiteral("gr"));
+    QCOMPARE(f.editor()->titleField()->text(), QStringLiteral("grocer"));
+    press(Qt::Key_Tab);
+    QCOMPARE(f.editor()->titleField()->text(), QStringLiteral("Grocer"));
+    QCOMPARE(category->text(), QStringLiteral("Fun"));
+    type(QStringLiteral("9"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(!f.editor()->isVisible());
+    QCOMPARE(added->title(), QStringLiteral("Grocer"));
+    QCOMPARE(added->theCategory(), f.category(QStringLiteral("Fun")));
+    QCOMPARE(added->amount(), test::dec("-9"));
 }
 
 QTEST_MAIN(tst_KeyboardEntry_xcb)

@@ -4,6 +4,8 @@
 
 #include "WindowFixture.h"
 
+#include "model/ScheduledItem.h"
+#include "platform/foundation/UserDefaults.h"
 #include "shell/CommandRouter.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
 #include "shell/controls/StatusBar.h"
@@ -33,6 +35,9 @@ private slots:
     void anEmptyDatabaseShowsThePlaceholderUntilTheFirstTransaction();
     void theMenuKeyAddsToTheListShown();
     void theMenusReachTheScreensCommands();
+    void theSearchResultsTakeTheRowCommandsOfTheirSelection();
+    void theRunningBalanceItemIsTitledForTheColumnAsItIsNow_data();
+    void theRunningBalanceItemIsTitledForTheColumnAsItIsNow();
     void screenshots();
 
 private:
@@ -316,6 +321,74 @@ void tst_TransactionsPane::theMenusReachTheScreensCommands() {
         sheet->reject();
         QTRY_VERIFY(!QApplication::activeModalWidget());
     }
+}
+
+// The menu's row commands act on the results' selection while the results hold the focus: Delete on any
+// number, New Scheduled Transaction from Transaction on one.
+void tst_TransactionsPane::theSearchResultsTakeTheRowCommandsOfTheirSelection() {
+    WindowFixture f;
+    search(f, QStringLiteral("grocer"));
+    TransactionsTable* table = f.screen().searchView()->table();
+    const auto click = [table](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(
+            table->viewport(), Qt::LeftButton, modifiers,
+            table->visualRect(table->model()->index(row, TransactionListModel::DateColumn)).center());
+    };
+    QCOMPARE(results(f).model()->rowCount(), 2);
+    const QString schedule = QStringLiteral("New Scheduled Transaction from Transaction");
+    click(0, Qt::NoModifier);
+    click(1, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(results(f).selectedRows().size(), 2);
+    QVERIFY(f.openedMenuItem(QStringLiteral("&Edit"), QStringLiteral("Delete"))->isEnabled());
+    QVERIFY(!f.openedMenuItem(QStringLiteral("&File"), schedule)->isEnabled());
+
+    click(1, Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget(), table);
+    Transaction* chosen = results(f).selectedTransactions().value(0);
+    QVERIFY(chosen);
+    QVERIFY(f.openedMenuItem(QStringLiteral("&Edit"), QStringLiteral("Delete"))->isEnabled());
+    QVERIFY(f.openedMenuItem(QStringLiteral("&File"), schedule)->isEnabled());
+    f.openedMenuItem(QStringLiteral("&File"), schedule, WindowFixture::PickIt);
+    QCOMPARE(ScheduledItem::countInContext(f.context()), 1);
+    const ScheduledItem* made = ScheduledItem::allInContext(f.context()).first();
+    QCOMPARE(made->title(), QStringLiteral("Grocer"));
+    QCOMPARE(made->amount(), chosen->amount());
+}
+
+void tst_TransactionsPane::theRunningBalanceItemIsTitledForTheColumnAsItIsNow_data() {
+    QTest::addColumn<bool>("shownAtFirst"); // as the last session left it
+    QTest::newRow("hidden at first") << false;
+    QTest::newRow("shown at first") << true;
+}
+
+// The View menu's item is read each time its menu opens, after the toggle before it is done: looked up by
+// the title it must have then, so that the title of the state before cannot pass.
+void tst_TransactionsPane::theRunningBalanceItemIsTitledForTheColumnAsItIsNow() {
+    QFETCH(bool, shownAtFirst);
+    WindowFixture f;
+    UserDefaults::standard().setObject(shownAtFirst, TransactionsTableController::kShowBalanceColumnKey);
+    f.selectInSidebar(QStringLiteral("Checking"));
+    const auto hidden = [&f] { return f.table()->isColumnHidden(TransactionListModel::BalanceColumn); };
+    bool shown = shownAtFirst;
+    for (int toggle = 0; toggle < 3; ++toggle) {
+        QCOMPARE(hidden(), !shown);
+        const QString title =
+            shown ? QStringLiteral("Hide Running Balance") : QStringLiteral("Show Running Balance");
+        QAction* item = f.openedMenuItem(QStringLiteral("&View"), title, WindowFixture::PickIt);
+        QVERIFY2(item, qPrintable(title));
+        QVERIFY(item->isEnabled());
+        shown = !shown;
+        QCOMPARE(hidden(), !shown);
+    }
+    // All accounts show no running balance: the item offers to show it, disabled, whatever the account
+    // list does.
+    f.selectInSidebar(QStringLiteral("All Accounts"));
+    QVERIFY(hidden());
+    QAction* item = f.openedMenuItem(QStringLiteral("&View"), QStringLiteral("Show Running Balance"));
+    QVERIFY(item);
+    QVERIFY(!item->isEnabled());
+    QVERIFY(!f.openedMenuItem(QStringLiteral("&View"), QStringLiteral("Hide Running Balance")));
 }
 
 void tst_TransactionsPane::screenshots() {

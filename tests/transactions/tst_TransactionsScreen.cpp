@@ -4,6 +4,11 @@
 
 #include "WindowFixture.h"
 
+#include "model/ScheduledItem.h"
+#include "platform/data/ChangeSet.h"
+#include "platform/data/SaveNotification.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "shell/CommandRouter.h"
 #include "shell/controls/StatusBar.h"
 #include "shell/controls/StatusField.h"
 #include "shell/sidebar/SidebarModel.h"
@@ -17,6 +22,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -40,7 +46,35 @@ private slots:
     void theStatusTextSwitchesToTheClearedBalanceInAnAccount();
     void draggedRowsAreHeldByTheApplicationUntilTheDragEnds();
     void heightsFollowNotesSplitsAndTheEditor();
+    void aChangeToOneKeyElsewhereShowsWhatTheStoreHolds_data();
+    void aChangeToOneKeyElsewhereShowsWhatTheStoreHolds();
+    void theRowCommandsFollowHowManyRowsAreSelected_data();
+    void theRowCommandsFollowHowManyRowsAreSelected();
+    void theMenusDeleteLeavesTheRowUnderTheEditor_data();
+    void theMenusDeleteLeavesTheRowUnderTheEditor();
     void screenshots();
+
+private:
+    // The items of the row context menu as a person sees them, with the Menu key on the table.
+    static QList<std::pair<QString, bool>> contextMenuItems(WindowFixture& f,
+                                                            const QString& screenshotName = {}) {
+        QList<std::pair<QString, bool>> items;
+        QTimer::singleShot(0, [&items, &screenshotName] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            if (!screenshotName.isEmpty())
+                shelltest::screenshot(menu, screenshotName);
+            for (const QAction* item : menu->actions())
+                if (!item->isSeparator())
+                    items.append({item->text(), item->isEnabled()});
+            menu->close();
+        });
+        const QPoint at = f.cellCenter(0, TransactionListModel::DescriptionColumn);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, f.table()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.table()->viewport(), &event);
+        return items;
+    }
 };
 
 void tst_TransactionsScreen::theSidebarShowsAllAccountsOrOneAccount() {
@@ -457,6 +491,181 @@ void tst_TransactionsScreen::heightsFollowNotesSplitsAndTheEditor() {
     QCOMPARE(plain, TransactionCellDelegate::rowHeight(font, false, 1));
     QVERIFY(split >= 3 * (QFontMetrics(font).height() + 3) - 3);
     QVERIFY(split > plain);
+}
+
+// Another computer's sync or another screen changes one key of one transaction; the list then shows what a
+// list read afresh from the store shows: rows, order, running balances and the status line.
+void tst_TransactionsScreen::aChangeToOneKeyElsewhereShowsWhatTheStoreHolds_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("merged"); // saved on another context and merged as a sync does, or saved here
+    QTest::addColumn<bool>("allAccounts"); // the list of all accounts, or Checking's with running balances
+    for (const bool allAccounts : {false, true})
+        for (const bool merged : {true, false})
+            for (const char* key : {"amount", "date", "account", "category"})
+                QTest::addRow("%s %s in %s", key, merged ? "merged" : "saved",
+                              allAccounts ? "all accounts" : "an account")
+                    << QString::fromLatin1(key) << merged << allAccounts;
+}
+
+void tst_TransactionsScreen::aChangeToOneKeyElsewhereShowsWhatTheStoreHolds() {
+    QFETCH(QString, key);
+    QFETCH(bool, merged);
+    QFETCH(bool, allAccounts);
+    WindowFixture f;
+    if (!allAccounts) {
+        f.selectInSidebar(QStringLiteral("Checking"));
+        f.list().toggleBalanceColumn();
+    }
+    f.readAllRows();
+    const QStringList before = WindowFixture::shownRows(*f.list().model());
+    const QString statusBefore = f.screen().statusBar()->statusField()->text();
+
+    const auto change = [&key](ObjectContext& context) {
+        Transaction* plumber = nullptr;
+        for (Transaction* t : Transaction::allInContext(context))
+            if (t->title() == QLatin1String("Plumber"))
+                plumber = t;
+        QVERIFY(plumber);
+        if (key == QLatin1String("amount"))
+            plumber->setAmount(test::dec("-20"));
+        else if (key == QLatin1String("date"))
+            plumber->setDate(today().daysAgo_DL(10)); // below the grocer's two
+        else if (key == QLatin1String("account"))
+            for (Account* account : Account::allInContext(context))
+                if (account->name() == QLatin1String("Savings"))
+                    plumber->setAccount(account);
+        if (key == QLatin1String("category"))
+            for (CategoryDL* category : CategoryDL::allInContext(context))
+                if (category->name() == QLatin1String("Fun"))
+                    plumber->setSingleCategory(category);
+    };
+    if (merged) {
+        std::unique_ptr<ObjectContext> other = f.context().store().newContext();
+        change(*other);
+        QList<SaveNotification> saves;
+        const quint64 listener = f.context().store().addSaveListener(
+            [&saves](const SaveNotification& saved) { saves.append(saved); });
+        QVERIFY(other->save());
+        f.context().store().removeSaveListener(listener);
+        QCOMPARE(saves.size(), 1);
+        f.context().mergeChangesFromSave(saves.first());
+        static const int syncTag = 0;
+        NotificationCenter::defaultCenter().post(
+            CoreDataController::kRefreshAllViewsNotification,
+            CoreDataController::refreshViewsNotificationObject(),
+            {{QStringLiteral("Sender"),
+              QVariant::fromValue(const_cast<void*>(static_cast<const void*>(&syncTag)))},
+             {QStringLiteral("ChangeSet"), QVariant::fromValue(ChangeSet::fromSave(saves.first()))}});
+    } else {
+        change(f.context());
+        f.save();
+    }
+    QCoreApplication::processEvents();
+    f.readAllRows();
+
+    TransactionsTableController fresh(f.context());
+    if (allAccounts)
+        fresh.showAllTransactions();
+    else
+        fresh.showTransactionsForAccount(f.checking);
+    QCOMPARE(fresh.balanceColumnIsShowing(), !allAccounts);
+    const QStringList shown = WindowFixture::shownRows(*f.list().model());
+    QVERIFY(shown != before); // the change is one the list must show
+    QCOMPARE(shown, WindowFixture::shownRows(*fresh.model()));
+    const QString status = f.screen().statusBar()->statusField()->text();
+    QCOMPARE(status, fresh.statusMessage());
+    QCOMPARE(status == statusBefore, key == QLatin1String("date") || key == QLatin1String("category"));
+    if (allAccounts)
+        return;
+    // The newest row's running balance is the account's balance.
+    QCOMPARE(status, QStringLiteral("Balance: ") +
+                         fresh.model()->index(0, TransactionListModel::BalanceColumn).data().toString());
+}
+
+// The row commands of the context menu and of the main menu, with none, one and several rows selected:
+// a command that acts on one row is disabled for two, one that acts on each selected row for none.
+void tst_TransactionsScreen::theRowCommandsFollowHowManyRowsAreSelected_data() {
+    QTest::addColumn<QStringList>("selected"); // the rows clicked, the first plainly and the others with Ctrl
+    QTest::addColumn<bool>("deselectAgain");   // Ctrl-clicks the last one once more
+    QTest::addColumn<bool>("all");             // Ctrl+A afterwards
+    QTest::addColumn<bool>("eachSelected");    // commands that act on every selected row
+    QTest::addColumn<bool>("oneSelected");     // commands that act on exactly one
+
+    QTest::newRow("none") << QStringList{"Plumber"} << true << false << false << false;
+    QTest::newRow("one") << QStringList{"Plumber"} << false << false << true << true;
+    QTest::newRow("two") << QStringList{"Plumber", "Employer"} << false << false << true << false;
+    QTest::newRow("all") << QStringList{"Plumber"} << false << true << true << false;
+}
+
+void tst_TransactionsScreen::theRowCommandsFollowHowManyRowsAreSelected() {
+    QFETCH(QStringList, selected);
+    QFETCH(bool, deselectAgain);
+    QFETCH(bool, all);
+    QFETCH(bool, eachSelected);
+    QFETCH(bool, oneSelected);
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    for (qsizetype i = 0; i < selected.size(); ++i)
+        f.clickRow(f.rowTitled(selected[i]), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    if (deselectAgain)
+        f.clickRow(f.rowTitled(selected.last()), Qt::ControlModifier);
+    if (all)
+        QTest::keyClick(f.table(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), f.table());
+    const int count = int(f.list().selectedRows().size());
+    QCOMPARE(count, all ? 5 : deselectAgain ? 0 : int(selected.size()));
+
+    QAction* remove = f.openedMenuItem(QStringLiteral("&Edit"), QStringLiteral("Delete"));
+    QVERIFY(remove);
+    QCOMPARE(remove->isEnabled(), eachSelected);
+    QAction* schedule = f.openedMenuItem(QStringLiteral("&File"),
+                                         QStringLiteral("New Scheduled Transaction from Transaction"));
+    QVERIFY(schedule);
+    QCOMPARE(schedule->isEnabled(), oneSelected);
+    // The context menu last: the offscreen platform gives the focus back to no widget when it closes.
+    const QList<std::pair<QString, bool>> expected{
+        {"Edit Transaction", eachSelected}, // one row opens the editor, several the batch edit
+        {"Mark as Pending", oneSelected},
+        {"Match Transactions", true}, // refuses other than two with its own alert
+        {"New Scheduled Transaction from Transaction", oneSelected},
+        {"Delete", eachSelected}};
+    QCOMPARE(contextMenuItems(f, oneSelected ? QStringLiteral("transactions-row-menu") : QString()),
+             expected);
+    QVERIFY(f.profile.alerts.isEmpty());
+
+    // What the one-row command makes: a scheduled item of the selected transaction.
+    if (oneSelected) {
+        f.showWindow(); // active again after the menu
+        f.clickRow(f.rowTitled(QStringLiteral("Plumber")));
+        QCOMPARE(QApplication::focusWidget(), f.table());
+        f.openedMenuItem(QStringLiteral("&File"),
+                         QStringLiteral("New Scheduled Transaction from Transaction"), WindowFixture::PickIt);
+        QCOMPARE(ScheduledItem::countInContext(f.context()), 1);
+        QCOMPARE(ScheduledItem::allInContext(f.context()).first()->title(), QStringLiteral("Plumber"));
+    }
+}
+
+// With the focus in the inline editor the Delete key and the menu's Delete are the editor's: the row being
+// edited is not deleted from under it.
+void tst_TransactionsScreen::theMenusDeleteLeavesTheRowUnderTheEditor_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Delete") << int(Qt::Key_Delete);
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+}
+
+void tst_TransactionsScreen::theMenusDeleteLeavesTheRowUnderTheEditor() {
+    QFETCH(int, key);
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.doubleClickRow(f.rowTitled("Plumber"));
+    QVERIFY(f.list().editPanelIsOpen());
+    f.editor()->splitButton()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), f.editor()->splitButton());
+    QVERIFY(!f.openedMenuItem(QStringLiteral("&Edit"), QStringLiteral("Delete"))->isEnabled());
+    QTest::keyClick(f.editor()->splitButton(), Qt::Key(key));
+    QVERIFY(f.list().editPanelIsOpen());
+    QVERIFY(f.rowTitled("Plumber") >= 0);
+    QVERIFY(f.profile.alerts.isEmpty());
 }
 
 void tst_TransactionsScreen::screenshots() {
