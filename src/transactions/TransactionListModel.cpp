@@ -274,12 +274,16 @@ void TransactionListModel::readSource() {
     // The values that order the rows are read and sorted first, small and plain, and the rows made once,
     // in their place.
     std::vector<OrderValues> order;
-    order.reserve(source_ == Source::Given ? size_t(given_.size()) : rows_.capacity());
+    // The last read of the same source tells about how many rows come: the buffers are made once.
+    const qint64 sourceKey = source_ == Source::Account ? account_ : 0;
+    order.reserve(source_ == Source::Given ? size_t(given_.size()) : lastRowCounts_.value(sourceKey));
     readOrderValues(predicate, computesRunningBalances(), [&](OrderValues& read) {
         if (!readsAll || given_.contains(read.rowID))
             order.push_back(std::move(read));
     });
     std::sort(order.begin(), order.end(), precedes<OrderValues>);
+    if (source_ != Source::Given)
+        lastRowCounts_.insert(sourceKey, order.size());
     rows_.reserve(order.size());
     for (OrderValues& read : order) {
         TransactionListRow& row = rows_.emplace_back();
