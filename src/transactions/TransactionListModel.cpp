@@ -281,13 +281,33 @@ void TransactionListModel::readSource() {
         if (!readsAll || given_.contains(read.rowID))
             order.push_back(std::move(read));
     });
-    std::sort(order.begin(), order.end(), precedes<OrderValues>);
     if (source_ != Source::Given)
         lastRowCounts_.insert(sourceKey, order.size());
+    // Sorted as plain integers, the whole sort keys looked at only where their prefixes tie.
+    struct Sorted {
+        int64_t day;
+        TransactionOrder::SortKeyPrefix prefix;
+        qint64 rowID;
+        quint32 at;
+    };
+    std::vector<Sorted> sorted;
+    sorted.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        sorted.push_back(
+            {order[i].date.toMSecsSinceEpoch(), order[i].sortKeyPrefix, order[i].rowID, quint32(i)});
+    std::sort(sorted.begin(), sorted.end(), [&order](const Sorted& a, const Sorted& b) {
+        if (a.day != b.day)
+            return a.day > b.day;
+        if (a.prefix != b.prefix)
+            return a.prefix > b.prefix;
+        if (const int bySortKey = TransactionOrder::compareSortKeys(order[a.at].sortKey, order[b.at].sortKey))
+            return bySortKey > 0;
+        return a.rowID < b.rowID;
+    });
     rows_.reserve(order.size());
-    for (OrderValues& read : order) {
+    for (const Sorted& entry : sorted) {
         TransactionListRow& row = rows_.emplace_back();
-        read.moveInto(row);
+        order[entry.at].moveInto(row);
         if (source_ == Source::Account)
             row.account = account_;
     }

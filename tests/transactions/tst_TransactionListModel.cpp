@@ -15,7 +15,8 @@ QStringList titles(const TransactionListModel& model) {
     return result;
 }
 
-QHash<ObjectID, QSet<QString>> updatedKeys(const QList<Transaction*>& transactions, const QSet<QString>& keys) {
+QHash<ObjectID, QSet<QString>> updatedKeys(const QList<Transaction*>& transactions,
+                                           const QSet<QString>& keys) {
     QHash<ObjectID, QSet<QString>> result;
     for (const Transaction* t : transactions)
         result.insert(t->objectID(), keys);
@@ -34,6 +35,7 @@ private slots:
     void categoryAndAccountChangesRefreshWhatRowsShow();
     void rowsBeyondTheFirstPageShowTheirOwnValues();
     void tiedAndAbsentSortKeysGiveTheBalancesOfTheStore();
+    void rowsComeInTheDefaultOrderWhereSortKeysShareLongBeginnings();
 };
 
 // Two transactions of one day: the later-created is listed above, and the lower one's balance leaves the
@@ -57,8 +59,10 @@ void tst_TransactionListModel::listsNewestFirstWithRunningBalancesOfTheStore() {
     }
     QCOMPARE(model.rowAt(2).runningBalance, test::dec("90"));
     QCOMPARE(model.rowAt(1).runningBalance, test::dec("70"));
-    QCOMPARE(model.data(model.index(0, TransactionListModel::BalanceColumn)).toString(), QStringLiteral("$75.00"));
-    QCOMPARE(model.data(model.index(1, TransactionListModel::AmountColumn)).toString(), QStringLiteral("-$20.00"));
+    QCOMPARE(model.data(model.index(0, TransactionListModel::BalanceColumn)).toString(),
+             QStringLiteral("$75.00"));
+    QCOMPARE(model.data(model.index(1, TransactionListModel::AmountColumn)).toString(),
+             QStringLiteral("-$20.00"));
 }
 
 void tst_TransactionListModel::rowTexts_data() {
@@ -71,19 +75,36 @@ void tst_TransactionListModel::rowTexts_data() {
     QTest::addColumn<QString>("category");
     QTest::addColumn<int>("partCount");
 
-    QTest::newRow("yesterday, one category with emoji")
-        << 1 << "Bakery" << "Food:-12" << "Yesterday" << "Bakery" << false << "Food 🍞" << 1;
-    QTest::newRow("today, uncategorised shows no category")
-        << 0 << "Shop" << "" << "Today" << "Shop" << false << "" << 1;
-    QTest::newRow("tomorrow") << -1 << "Rent" << "" << "Tomorrow" << "Rent" << false << "" << 1;
-    QTest::newRow("two days ago is a date") << 2 << "Gas" << "" << "Mar 13, 2024" << "Gas" << false << "" << 1;
-    QTest::newRow("untitled: the category names the row")
-        << 3 << "" << "Food:-12" << "Mar 12, 2024" << "Food" << true << "Food 🍞" << 1;
-    QTest::newRow("untitled uncategorised") << 3 << "" << "" << "Mar 12, 2024" << "Uncategorized" << true << ""
-                                            << 1;
+    QTest::newRow("yesterday, one category with emoji") << 1 << "Bakery"
+                                                        << "Food:-12"
+                                                        << "Yesterday"
+                                                        << "Bakery" << false << "Food 🍞" << 1;
+    QTest::newRow("today, uncategorised shows no category") << 0 << "Shop"
+                                                            << ""
+                                                            << "Today"
+                                                            << "Shop" << false << "" << 1;
+    QTest::newRow("tomorrow") << -1 << "Rent"
+                              << ""
+                              << "Tomorrow"
+                              << "Rent" << false << "" << 1;
+    QTest::newRow("two days ago is a date") << 2 << "Gas"
+                                            << ""
+                                            << "Mar 13, 2024"
+                                            << "Gas" << false << "" << 1;
+    QTest::newRow("untitled: the category names the row") << 3 << ""
+                                                          << "Food:-12"
+                                                          << "Mar 12, 2024"
+                                                          << "Food" << true << "Food 🍞" << 1;
+    QTest::newRow("untitled uncategorised") << 3 << ""
+                                            << ""
+                                            << "Mar 12, 2024"
+                                            << "Uncategorized" << true << "" << 1;
     QTest::newRow("split: categorised by amount ascending, then uncategorised")
-        << 4 << "" << "Food:-10,-:-25,Rent:-30" << "Mar 11, 2024" << "Food, Uncategorized and Rent" << true
-        << "Rent: -30.00\nFood 🍞: -10.00\nUncategorized: -25.00" << 3;
+        << 4 << ""
+        << "Food:-10,-:-25,Rent:-30"
+        << "Mar 11, 2024"
+        << "Food, Uncategorized and Rent" << true << "Rent: -30.00\nFood 🍞: -10.00\nUncategorized: -25.00"
+        << 3;
 }
 
 void tst_TransactionListModel::rowTexts() {
@@ -109,10 +130,13 @@ void tst_TransactionListModel::rowTexts() {
     TransactionListModel model(f.context());
     model.showAccount(checking);
     QCOMPARE(model.rowCount(), 1);
-    const auto value = [&](int column, int role = Qt::DisplayRole) { return model.data(model.index(0, column), role); };
+    const auto value = [&](int column, int role = Qt::DisplayRole) {
+        return model.data(model.index(0, column), role);
+    };
     QCOMPARE(value(TransactionListModel::DateColumn).toString(), date);
     QCOMPARE(value(TransactionListModel::DescriptionColumn).toString(), description);
-    QCOMPARE(value(TransactionListModel::DescriptionColumn, TransactionListModel::TitleIsCategoryBasedRole).toBool(),
+    QCOMPARE(value(TransactionListModel::DescriptionColumn, TransactionListModel::TitleIsCategoryBasedRole)
+                 .toBool(),
              categoryBased);
     QCOMPARE(value(TransactionListModel::CategoryColumn).toString(), category);
     QCOMPARE(value(0, TransactionListModel::PartCountRole).toInt(), partCount);
@@ -197,7 +221,8 @@ void tst_TransactionListModel::givenSetAndAllAccounts() {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.showSet({mine, theirs});
     QCOMPARE(titles(model), (QStringList{"Theirs", "Mine"}));
-    QCOMPARE(model.data(model.index(0, TransactionListModel::AmountColumn)).toString(), QStringLiteral("-€2.00"));
+    QCOMPARE(model.data(model.index(0, TransactionListModel::AmountColumn)).toString(),
+             QStringLiteral("-€2.00"));
     QVERIFY(model.data(model.index(0, TransactionListModel::BalanceColumn)).toString().isEmpty());
     other->setTitle(QStringLiteral("Changed"));
     f.save();
@@ -224,13 +249,15 @@ void tst_TransactionListModel::categoryAndAccountChangesRefreshWhatRowsShow() {
     checking->setStartBalance(test::dec("100"));
     checking->setCurrencyCode(QStringLiteral("EUR"));
     f.save();
-    model.applyChanges({}, {{food->objectID(), {"name"}}, {checking->objectID(), {"startBalance", "currencyCode"}}},
-                       {});
+    model.applyChanges(
+        {}, {{food->objectID(), {"name"}}, {checking->objectID(), {"startBalance", "currencyCode"}}}, {});
     QCOMPARE(model.data(model.index(0, TransactionListModel::CategoryColumn)).toString(),
              QStringLiteral("Rent: -6.00\nGroceries: -4.00"));
-    QCOMPARE(model.data(model.index(1, TransactionListModel::CategoryColumn)).toString(), QStringLiteral("Groceries"));
+    QCOMPARE(model.data(model.index(1, TransactionListModel::CategoryColumn)).toString(),
+             QStringLiteral("Groceries"));
     QCOMPARE(model.rowAt(0).runningBalance, test::dec("89"));
-    QCOMPARE(model.data(model.index(0, TransactionListModel::AmountColumn)).toString(), QStringLiteral("-€10.00"));
+    QCOMPARE(model.data(model.index(0, TransactionListModel::AmountColumn)).toString(),
+             QStringLiteral("-€10.00"));
 }
 
 // A row's texts are read with its page when first shown; rows far down a long list, and a row changed
@@ -240,8 +267,9 @@ void tst_TransactionListModel::rowsBeyondTheFirstPageShowTheirOwnValues() {
     Account* checking = f.account("Checking");
     QList<Transaction*> all;
     for (int i = 0; i < 700; ++i)
-        all.append(f.transaction(checking, i, QByteArray::number(-i - 1).constData(), QStringLiteral("T%1").arg(i),
-                                 {}, i % 7 == 0 ? QStringLiteral("Food:-0.5,Rent:%1").arg(-i - 0.5) : QString()));
+        all.append(f.transaction(checking, i, QByteArray::number(-i - 1).constData(),
+                                 QStringLiteral("T%1").arg(i), {},
+                                 i % 7 == 0 ? QStringLiteral("Food:-0.5,Rent:%1").arg(-i - 0.5) : QString()));
     f.save();
     TransactionListModel model(f.context());
     model.showAccount(checking);
@@ -251,7 +279,8 @@ void tst_TransactionListModel::rowsBeyondTheFirstPageShowTheirOwnValues() {
     for (const int row : {699, 0, 300, 650, 651}) {
         const QString expected = row == 650 ? QStringLiteral("Changed") : QStringLiteral("T%1").arg(row);
         QCOMPARE(model.data(model.index(row, TransactionListModel::DescriptionColumn)).toString(), expected);
-        QCOMPARE(model.data(model.index(row, 0), TransactionListModel::PartCountRole).toInt(), row % 7 == 0 ? 2 : 1);
+        QCOMPARE(model.data(model.index(row, 0), TransactionListModel::PartCountRole).toInt(),
+                 row % 7 == 0 ? 2 : 1);
         QCOMPARE(model.rowAt(row).runningBalance, all[row]->runningBalance());
     }
 }
@@ -286,6 +315,41 @@ void tst_TransactionListModel::tiedAndAbsentSortKeysGiveTheBalancesOfTheStore() 
     f.save();
     model.applyChanges({}, updatedKeys({all[6]}, {"date"}), {});
     compareWithTheStore();
+}
+
+// Sort keys of one day that agree in their first characters, tie, are absent or empty, in accounts that
+// interleave: every list shows them exactly in the default order, newest first.
+void tst_TransactionListModel::rowsComeInTheDefaultOrderWhereSortKeysShareLongBeginnings() {
+    ListFixture f;
+    Account* checking = f.account("Checking", "USD", test::dec("0"));
+    Account* savings = f.account("Savings", "USD", test::dec("0"));
+    const QStringList keys{QStringLiteral("10:00:00.000 b"),
+                           QStringLiteral("10:00:00.000 a"),
+                           QStringLiteral("10:00:00.000 ab"),
+                           QStringLiteral("10:00:00.001"),
+                           QStringLiteral("10:00"),
+                           QString(),
+                           QStringLiteral(""),
+                           QStringLiteral("10:00:00.000 b")};
+    QList<Transaction*> all;
+    for (int i = 0; i < 96; ++i)
+        all.append(f.transaction(i % 2 ? checking : savings, i % 3, "-1", QStringLiteral("T%1").arg(i),
+                                 keys[(i * 5) % keys.size()]));
+    f.save();
+    const auto expectOrder = [](QList<Transaction*> transactions, const TransactionListModel& model) {
+        std::sort(transactions.begin(), transactions.end(), [](const Transaction* a, const Transaction* b) {
+            return TransactionOrder::precedesInDefaultOrder({a->date(), a->sortKey(), a->rowID()},
+                                                            {b->date(), b->sortKey(), b->rowID()});
+        });
+        QCOMPARE(model.rowCount(), int(transactions.size()));
+        for (int row = 0; row < model.rowCount(); ++row)
+            QCOMPARE(model.rowAt(row).rowID, transactions[row]->rowID());
+    };
+    TransactionListModel model(f.context());
+    model.showAll();
+    expectOrder(all, model);
+    model.showAccount(checking);
+    expectOrder(checking->transactions(), model);
 }
 
 QTEST_GUILESS_MAIN(tst_TransactionListModel)
