@@ -11,12 +11,9 @@
 #include "platform/data/PersistentStore.h"
 
 #include <QMimeData>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
-#include <memory>
-#include <utility>
 
 namespace {
 const QString kTransaction = QStringLiteral("Transaction");
@@ -52,10 +49,6 @@ const QStringList& detailKeys() {
 }
 // Rows whose details are read together, when the first of them is shown.
 constexpr int kPageSize = 128;
-
-// A list this long takes longer than a frame to free: a reload frees the rows it leaves off the main
-// thread.
-constexpr size_t kRowsFreedElsewhere = 20000;
 
 // A change set this large is read as a reload: one pass over the source instead of one IN list per row.
 constexpr qsizetype kLargestIncrementalChange = 500;
@@ -173,7 +166,7 @@ void TransactionListModel::setRunningBalancesWanted(bool wanted) {
 
 void TransactionListModel::reload() {
     beginResetModel();
-    discardRows();
+    rows_.clear();
     if (source_ != Source::None) {
         loadLookups();
         readSource();
@@ -181,20 +174,6 @@ void TransactionListModel::reload() {
     }
     rebuildIndex();
     endResetModel();
-}
-
-void TransactionListModel::discardRows() {
-    if (rows_.size() >= kRowsFreedElsewhere) {
-        // Nothing else holds these rows: only their texts' shared counts, which are atomic.
-        auto rows = std::make_shared<std::vector<TransactionListRow>>(std::exchange(rows_, {}));
-        auto index = std::make_shared<QHash<qint64, int>>(std::exchange(indexOfRow_, {}));
-        QThreadPool::globalInstance()->start([rows = std::move(rows), index = std::move(index)]() mutable {
-            rows.reset();
-            index.reset();
-        });
-    }
-    rows_.clear();
-    indexOfRow_.clear();
 }
 
 // ---- Reading ----

@@ -140,8 +140,6 @@ private:
     struct OrderValues;
 
     void resetTo(Source source, qint64 account, QSet<qint64> given);
-    // Empties the rows and their index; a long list is freed off the main thread.
-    void discardRows();
     void loadLookups();
     void loadCategories();
     void loadAccounts();
