@@ -11,12 +11,9 @@
 #include "platform/data/PersistentStore.h"
 
 #include <QMimeData>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
-#include <memory>
-#include <utility>
 
 namespace {
 const QString kTransaction = QStringLiteral("Transaction");
@@ -52,10 +49,6 @@ const QStringList& detailKeys() {
 }
 // Rows whose details are read together, when the first of them is shown.
 constexpr int kPageSize = 128;
-
-// A list this long takes longer than a frame to free: a reload frees the rows it leaves off the main
-// thread.
-constexpr size_t kRowsFreedElsewhere = 20000;
 
 // A change set this large is read as a reload: one pass over the source instead of one IN list per row.
 constexpr qsizetype kLargestIncrementalChange = 500;
@@ -173,7 +166,7 @@ void TransactionListModel::setRunningBalancesWanted(bool wanted) {
 
 void TransactionListModel::reload() {
     beginResetModel();
-    discardRows();
+    rows_.clear();
     if (source_ != Source::None) {
         loadLookups();
         readSource();
@@ -181,20 +174,6 @@ void TransactionListModel::reload() {
     }
     rebuildIndex();
     endResetModel();
-}
-
-void TransactionListModel::discardRows() {
-    if (rows_.size() >= kRowsFreedElsewhere) {
-        // Nothing else holds these rows: only their texts' shared counts, which are atomic.
-        auto rows = std::make_shared<std::vector<TransactionListRow>>(std::exchange(rows_, {}));
-        auto index = std::make_shared<QHash<qint64, int>>(std::exchange(indexOfRow_, {}));
-        QThreadPool::globalInstance()->start([rows = std::move(rows), index = std::move(index)]() mutable {
-            rows.reset();
-            index.reset();
-        });
-    }
-    rows_.clear();
-    indexOfRow_.clear();
 }
 
 // ---- Reading ----
@@ -274,16 +253,40 @@ void TransactionListModel::readSource() {
     // The values that order the rows are read and sorted first, small and plain, and the rows made once,
     // in their place.
     std::vector<OrderValues> order;
-    order.reserve(source_ == Source::Given ? size_t(given_.size()) : rows_.capacity());
+    // The last read of the same source tells about how many rows come: the buffers are made once.
+    const qint64 sourceKey = source_ == Source::Account ? account_ : 0;
+    order.reserve(source_ == Source::Given ? size_t(given_.size()) : lastRowCounts_.value(sourceKey));
     readOrderValues(predicate, computesRunningBalances(), [&](OrderValues& read) {
         if (!readsAll || given_.contains(read.rowID))
             order.push_back(std::move(read));
     });
-    std::sort(order.begin(), order.end(), precedes<OrderValues>);
+    if (source_ != Source::Given)
+        lastRowCounts_.insert(sourceKey, order.size());
+    // Sorted as plain integers, the whole sort keys looked at only where their prefixes tie.
+    struct Sorted {
+        int64_t day;
+        TransactionOrder::SortKeyPrefix prefix;
+        qint64 rowID;
+        quint32 at;
+    };
+    std::vector<Sorted> sorted;
+    sorted.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        sorted.push_back(
+            {order[i].date.toMSecsSinceEpoch(), order[i].sortKeyPrefix, order[i].rowID, quint32(i)});
+    std::sort(sorted.begin(), sorted.end(), [&order](const Sorted& a, const Sorted& b) {
+        if (a.day != b.day)
+            return a.day > b.day;
+        if (a.prefix != b.prefix)
+            return a.prefix > b.prefix;
+        if (const int bySortKey = TransactionOrder::compareSortKeys(order[a.at].sortKey, order[b.at].sortKey))
+            return bySortKey > 0;
+        return a.rowID < b.rowID;
+    });
     rows_.reserve(order.size());
-    for (OrderValues& read : order) {
+    for (const Sorted& entry : sorted) {
         TransactionListRow& row = rows_.emplace_back();
-        read.moveInto(row);
+        order[entry.at].moveInto(row);
         if (source_ == Source::Account)
             row.account = account_;
     }

@@ -140,8 +140,6 @@ private:
     struct OrderValues;
 
     void resetTo(Source source, qint64 account, QSet<qint64> given);
-    // Empties the rows and their index; a long list is freed off the main thread.
-    void discardRows();
     void loadLookups();
     void loadCategories();
     void loadAccounts();
@@ -182,6 +180,8 @@ private:
     bool runningBalancesWanted_ = true;
     mutable std::vector<TransactionListRow> rows_; // details are read as rows are shown
     QHash<qint64, int> indexOfRow_;
+    // The rows last read of each account (0: all accounts), to make the buffers of the next read at once.
+    QHash<qint64, size_t> lastRowCounts_;
     QHash<qint64, CategoryInfo> categories_;
     QHash<qint64, AccountInfo> accounts_;
     DateText dateFormatter_{DateText::Form::Medium};

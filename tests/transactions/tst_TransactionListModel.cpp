@@ -35,6 +35,7 @@ private slots:
     void categoryAndAccountChangesRefreshWhatRowsShow();
     void rowsBeyondTheFirstPageShowTheirOwnValues();
     void tiedAndAbsentSortKeysGiveTheBalancesOfTheStore();
+    void rowsComeInTheDefaultOrderWhereSortKeysShareLongBeginnings();
 };
 
 // Two transactions of one day: the later-created is listed above, and the lower one's balance leaves the
@@ -314,6 +315,41 @@ void tst_TransactionListModel::tiedAndAbsentSortKeysGiveTheBalancesOfTheStore() 
     f.save();
     model.applyChanges({}, updatedKeys({all[6]}, {"date"}), {});
     compareWithTheStore();
+}
+
+// Sort keys of one day that agree in their first characters, tie, are absent or empty, in accounts that
+// interleave: every list shows them exactly in the default order, newest first.
+void tst_TransactionListModel::rowsComeInTheDefaultOrderWhereSortKeysShareLongBeginnings() {
+    ListFixture f;
+    Account* checking = f.account("Checking", "USD", test::dec("0"));
+    Account* savings = f.account("Savings", "USD", test::dec("0"));
+    const QStringList keys{QStringLiteral("10:00:00.000 b"),
+                           QStringLiteral("10:00:00.000 a"),
+                           QStringLiteral("10:00:00.000 ab"),
+                           QStringLiteral("10:00:00.001"),
+                           QStringLiteral("10:00"),
+                           QString(),
+                           QStringLiteral(""),
+                           QStringLiteral("10:00:00.000 b")};
+    QList<Transaction*> all;
+    for (int i = 0; i < 96; ++i)
+        all.append(f.transaction(i % 2 ? checking : savings, i % 3, "-1", QStringLiteral("T%1").arg(i),
+                                 keys[(i * 5) % keys.size()]));
+    f.save();
+    const auto expectOrder = [](QList<Transaction*> transactions, const TransactionListModel& model) {
+        std::sort(transactions.begin(), transactions.end(), [](const Transaction* a, const Transaction* b) {
+            return TransactionOrder::precedesInDefaultOrder({a->date(), a->sortKey(), a->rowID()},
+                                                            {b->date(), b->sortKey(), b->rowID()});
+        });
+        QCOMPARE(model.rowCount(), int(transactions.size()));
+        for (int row = 0; row < model.rowCount(); ++row)
+            QCOMPARE(model.rowAt(row).rowID, transactions[row]->rowID());
+    };
+    TransactionListModel model(f.context());
+    model.showAll();
+    expectOrder(all, model);
+    model.showAccount(checking);
+    expectOrder(checking->transactions(), model);
 }
 
 QTEST_GUILESS_MAIN(tst_TransactionListModel)
