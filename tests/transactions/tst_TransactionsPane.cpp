@@ -341,15 +341,15 @@ void tst_TransactionsPane::theSearchResultsTakeTheRowCommandsOfTheirSelection() 
     QCOMPARE(QApplication::focusWidget(), table);
     QCOMPARE(results(f).selectedRows().size(), 2);
     QVERIFY(f.openedMenuItem(QStringLiteral("&Edit"), QStringLiteral("Delete"))->isEnabled());
-    QVERIFY(!f.openedMenuItem(QStringLiteral("&File"), schedule)->isEnabled());
+    QVERIFY(!f.openedMenuItem(QStringLiteral("&Transaction"), schedule)->isEnabled());
 
     click(1, Qt::NoModifier);
     QCOMPARE(QApplication::focusWidget(), table);
     Transaction* chosen = results(f).selectedTransactions().value(0);
     QVERIFY(chosen);
     QVERIFY(f.openedMenuItem(QStringLiteral("&Edit"), QStringLiteral("Delete"))->isEnabled());
-    QVERIFY(f.openedMenuItem(QStringLiteral("&File"), schedule)->isEnabled());
-    f.openedMenuItem(QStringLiteral("&File"), schedule, WindowFixture::PickIt);
+    QVERIFY(f.openedMenuItem(QStringLiteral("&Transaction"), schedule)->isEnabled());
+    f.openedMenuItem(QStringLiteral("&Transaction"), schedule, WindowFixture::PickIt);
     QCOMPARE(ScheduledItem::countInContext(f.context()), 1);
     const ScheduledItem* made = ScheduledItem::allInContext(f.context()).first();
     QCOMPARE(made->title(), QStringLiteral("Grocer"));

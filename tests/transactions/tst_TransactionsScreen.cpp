@@ -67,7 +67,7 @@ private:
                 shelltest::screenshot(menu, screenshotName);
             for (const QAction* item : menu->actions())
                 if (!item->isSeparator())
-                    items.append({item->text(), item->isEnabled()});
+                    items.append({QString(item->text()).remove(u'&'), item->isEnabled()});
             menu->close();
         });
         const QPoint at = f.cellCenter(0, TransactionListModel::DescriptionColumn);
@@ -618,7 +618,7 @@ void tst_TransactionsScreen::theRowCommandsFollowHowManyRowsAreSelected() {
     QAction* remove = f.openedMenuItem(QStringLiteral("&Edit"), QStringLiteral("Delete"));
     QVERIFY(remove);
     QCOMPARE(remove->isEnabled(), eachSelected);
-    QAction* schedule = f.openedMenuItem(QStringLiteral("&File"),
+    QAction* schedule = f.openedMenuItem(QStringLiteral("&Transaction"),
                                          QStringLiteral("New Scheduled Transaction from Transaction"));
     QVERIFY(schedule);
     QCOMPARE(schedule->isEnabled(), oneSelected);
@@ -638,7 +638,7 @@ void tst_TransactionsScreen::theRowCommandsFollowHowManyRowsAreSelected() {
         f.showWindow(); // active again after the menu
         f.clickRow(f.rowTitled(QStringLiteral("Plumber")));
         QCOMPARE(QApplication::focusWidget(), f.table());
-        f.openedMenuItem(QStringLiteral("&File"),
+        f.openedMenuItem(QStringLiteral("&Transaction"),
                          QStringLiteral("New Scheduled Transaction from Transaction"), WindowFixture::PickIt);
         QCOMPARE(ScheduledItem::countInContext(f.context()), 1);
         QCOMPARE(ScheduledItem::allInContext(f.context()).first()->title(), QStringLiteral("Plumber"));

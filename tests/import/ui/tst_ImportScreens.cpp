@@ -948,11 +948,11 @@ void tst_ImportScreens::theBankSheetFirstShowsTheAccountsDefaults_data() {
     QTest::addColumn<QDate>("startBalanceDay");
     QTest::addColumn<QDate>("since");
     const QDate none;
-    // A new account's balance starts the day before it was made.
-    QTest::newRow("nothing stored") << none << QList<QDate>() << none << QDate(2024, 3, 15);
-    QTest::newRow("a start balance") << none << QList<QDate>() << QDate(2024, 1, 31) << QDate(2024, 2, 1);
-    QTest::newRow("typed transactions")
-        << none << QList<QDate>{QDate(2024, 3, 10)} << none << QDate(2024, 3, 10);
+    // The import takes every line not yet in the account whatever its day: only a line from the bank is
+    // worth naming, never a start balance or a typed transaction it does not filter by.
+    QTest::newRow("nothing stored") << none << QList<QDate>() << none << none;
+    QTest::newRow("a start balance") << none << QList<QDate>() << QDate(2024, 1, 31) << none;
+    QTest::newRow("typed transactions") << none << QList<QDate>{QDate(2024, 3, 10)} << none << none;
     QTest::newRow("the bank's between typed ones")
         << QDate(2024, 3, 4) << QList<QDate>{QDate(2024, 3, 1), QDate(2024, 3, 10)} << QDate(2024, 1, 31)
         << QDate(2024, 3, 4);
@@ -986,8 +986,13 @@ void tst_ImportScreens::theBankSheetFirstShowsTheAccountsDefaults() {
     f.clickToolbar(MainToolbar::kTransactionImport);
     ImportSheet* sheet = f.sheet();
     QTRY_VERIFY(sheet && sheet->isVisible());
-    QVERIFY2(sheet->startDateField()->text().endsWith(DateText::shortDate(day(since))),
-             qPrintable(sheet->startDateField()->text()));
+    const QString stated = sheet->startDateField()->text();
+    if (since.isValid())
+        QVERIFY2(stated.startsWith(QStringLiteral("The latest transaction from the bank is of %1.")
+                                       .arg(DateText::shortDate(day(since)))),
+                 qPrintable(stated));
+    else
+        QCOMPARE(stated, QStringLiteral("Every transaction of the file will be imported."));
     QVERIFY(sheet->fileField()->text().isEmpty());
     QVERIFY(!sheet->importButton()->isEnabled());
     QTest::mouseClick(sheet->settingsButton(), Qt::LeftButton);
