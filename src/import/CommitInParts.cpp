@@ -5,9 +5,20 @@
 
 #include <QElapsedTimer>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace {
+// Parts before the last are not waited for on the disk: the last part's commit, which waits, makes
+// every earlier one durable too, since the log is written in order. A crash before it loses parts, never
+// a part's half, and the work is then done again as after a stop. Waiting for the disk at every part
+// would make each part cost a disk flush, whatever its size.
+void waitForTheDiskOnCommit(ObjectContext& context, bool wait) {
+    sqlite3_exec(context.connection(), wait ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL",
+                 nullptr, nullptr, nullptr);
+}
+
 // A waiting save of the window is let go first; one takes well under this.
 constexpr int kLongestWaitingSaveMs = 100;
 constexpr qint64 kSmallestPart = 16;
@@ -21,9 +32,11 @@ CommitInParts::CommitInParts(ObjectContext& context) : context_(context) {
             saved_.append(notification);
     });
     saved_.context = &context_;
+    waitForTheDiskOnCommit(context_, false);
 }
 
 CommitInParts::~CommitInParts() {
+    waitForTheDiskOnCommit(context_, true);
     context_.store().removeSaveListener(listener_);
 }
 
@@ -38,6 +51,7 @@ bool CommitInParts::unitDone() {
 bool CommitInParts::finish() {
     if (error_)
         return false;
+    waitForTheDiskOnCommit(context_, true);
     return commit();
 }
 
