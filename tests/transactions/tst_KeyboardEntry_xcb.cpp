@@ -386,41 +386,56 @@ void tst_KeyboardEntry_xcb::aChosenCategoryStaysWhenThePayeeIsCompletedLater() {
 
 void tst_KeyboardEntry_xcb::anAccountPickedInThePopUpStaysWhenThePayeeIsCompletedLater_data() {
     QTest::addColumn<QList<int>>("popUpKeys"); // pressed in the account pop-up, which opens on Checking
+    QTest::addColumn<bool>("inAnAddGivenUp");  // the keys went to an earlier add left by Escape
     QTest::addColumn<QString>("payeePrefix");
     QTest::addColumn<QString>("expectedAccount");
     QTest::addColumn<QString>("expectedCurrency");
     // Grocer is usually paid from Checking, Cinema from Savings.
     QTest::newRow("Savings picked, then a Checking payee")
-        << QList<int>{Qt::Key_Down} << QStringLiteral("gr") << QStringLiteral("Savings")
+        << QList<int>{Qt::Key_Down} << false << QStringLiteral("gr") << QStringLiteral("Savings")
         << QStringLiteral("EUR");
     QTest::newRow("Checking picked back, then a Savings payee")
-        << QList<int>{Qt::Key_Down, Qt::Key_Up} << QStringLiteral("cin") << QStringLiteral("Checking")
-        << QStringLiteral("USD");
+        << QList<int>{Qt::Key_Down, Qt::Key_Up} << false << QStringLiteral("cin")
+        << QStringLiteral("Checking") << QStringLiteral("USD");
     QTest::newRow("nothing picked: the payee's account")
-        << QList<int>{} << QStringLiteral("cin") << QStringLiteral("Savings") << QStringLiteral("EUR");
+        << QList<int>{} << false << QStringLiteral("cin") << QStringLiteral("Savings")
+        << QStringLiteral("EUR");
+    QTest::newRow("picked in an add given up: the payee's account")
+        << QList<int>{Qt::Key_Down, Qt::Key_Up} << true << QStringLiteral("cin") << QStringLiteral("Savings")
+        << QStringLiteral("EUR");
 }
 
 void tst_KeyboardEntry_xcb::anAccountPickedInThePopUpStaysWhenThePayeeIsCompletedLater() {
     QFETCH(QList<int>, popUpKeys);
+    QFETCH(bool, inAnAddGivenUp);
     QFETCH(QString, payeePrefix);
     QFETCH(QString, expectedAccount);
     QFETCH(QString, expectedCurrency);
     WindowFixture f;
     f.selectInSidebar(QStringLiteral("All Accounts"));
-    f.clickToolbar(MainToolbar::kTransactionAdd);
-    QTRY_VERIFY(f.editor()->isVisible());
-    Transaction* added = f.list().editedTransaction();
-    QComboBox* popUp = f.editor()->accountPopup();
-    QVERIFY(popUp->isVisible());
-    QCOMPARE(popUp->currentText(), QStringLiteral("Checking"));
-    QCOMPARE(focused(), f.editor()->titleField());
-
-    // Across the amount, category and notes to the account pop-up, the last field drawn.
-    for (int step = 0; step < 4; ++step)
-        press(Qt::Key_Tab);
-    QCOMPARE(focused(), popUp);
+    QComboBox* popUp = nullptr;
+    // Opens an add and goes across the amount, category and notes to the account pop-up, the last field.
+    const auto addAndReachThePopUp = [&] {
+        f.clickToolbar(MainToolbar::kTransactionAdd);
+        QTRY_VERIFY(f.editor()->isVisible());
+        popUp = f.editor()->accountPopup();
+        QVERIFY(popUp->isVisible());
+        QCOMPARE(popUp->currentText(), QStringLiteral("Checking"));
+        QCOMPARE(focused(), f.editor()->titleField());
+        for (int step = 0; step < 4; ++step)
+            press(Qt::Key_Tab);
+        QCOMPARE(focused(), popUp);
+    };
+    addAndReachThePopUp();
     for (const int key : popUpKeys)
         press(Qt::Key(key));
+    if (inAnAddGivenUp) {
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!f.editor()->isVisible());
+        addAndReachThePopUp();
+    }
+    QVERIFY(!QTest::currentTestFailed());
+    Transaction* added = f.list().editedTransaction();
 
     // Round to the payee (the day and check number come first) and complete a known one by Tab.
     for (int step = 0; step < 3; ++step)
