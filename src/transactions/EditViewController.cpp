@@ -138,7 +138,10 @@ void EditViewController::buildFields() {
             &EditViewController::amountChanged);
     payeeCompleter_ = new PayeeCompleter(titleField_, context_);
     connect(payeeCompleter_, &PayeeCompleter::completionAccepted, this, &EditViewController::payeeAccepted);
-    connect(accountPopup_, &QComboBox::activated, this, [this] { accountChosen(); });
+    connect(accountPopup_, &QComboBox::activated, this, [this] {
+        accountPickedByHand_ = true;
+        accountChosen();
+    });
     connect(disclosureButton_, &QToolButton::toggled, this, [this](bool on) {
         if (on)
             showAdvanced();
@@ -164,6 +167,7 @@ void EditViewController::setup(bool isAdd) {
     Transaction* t = transaction_;
 
     choosesAccount_ = isAdd && !parentController_.isAccountSpecific();
+    accountPickedByHand_ = false;
     accountRow_->setVisible(choosesAccount_);
     accountPopup_->clear();
     if (choosesAccount_) {
@@ -381,7 +385,7 @@ void EditViewController::payeeAccepted(const QString& completion) {
             singleCategoryField_->setCategoryValue(category);
         }
     }
-    if (isAdd_ && !parentController_.isAccountSpecific()) {
+    if (choosesAccount_ && !accountPickedByHand_) {
         if (Account* account = Transaction::mostUsedAccountForName(completion, context_)) {
             const int index = accountPopup_->findText(account->name(), Qt::MatchExactly);
             if (index >= 0) {

@@ -30,7 +30,8 @@ class TransactionsTableController;
 // title and day, and for matched ones Undo Match. Everything typed stays in the fields until the edit ends:
 // Return writes the fields back and saves, Escape discards (a transaction just added is removed). The payee
 // completes from earlier payees; accepting one fills in its most used category when none is chosen and,
-// while adding in the list of all accounts, its most used account. The panel changes only its own height.
+// while adding in the list of all accounts, its most used account unless one was picked in the account
+// pop-up. The panel changes only its own height.
 class EditViewController : public QWidget, public TransactionEditorPanel {
     Q_OBJECT
 public:
@@ -104,6 +105,8 @@ private:
     Transaction* transaction_ = nullptr;
     bool isAdd_ = false;
     bool choosesAccount_ = false;
+    // Set once the person picks in the account pop-up; from then on a completed payee leaves it alone.
+    bool accountPickedByHand_ = false;
     bool isShowingSplits_ = false;
     CategoryDL* currentCategory_ = nullptr;
     QList<SplitRowController*> rows_;

@@ -12,6 +12,7 @@
 #include "transactions/SplitRowController.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +49,8 @@ private slots:
     void everyTypedFieldIsStoredInItsOwnAttribute_data();
     void everyTypedFieldIsStoredInItsOwnAttribute();
     void aChosenCategoryStaysWhenThePayeeIsCompletedLater();
+    void anAccountPickedInThePopUpStaysWhenThePayeeIsCompletedLater_data();
+    void anAccountPickedInThePopUpStaysWhenThePayeeIsCompletedLater();
 };
 
 void tst_KeyboardEntry_xcb::aWholeTransactionByKeyboard() {
@@ -379,6 +382,76 @@ void tst_KeyboardEntry_xcb::aChosenCategoryStaysWhenThePayeeIsCompletedLater() {
     QCOMPARE(added->title(), QStringLiteral("Grocer"));
     QCOMPARE(added->theCategory(), f.category(QStringLiteral("Fun")));
     QCOMPARE(added->amount(), test::dec("-9"));
+}
+
+void tst_KeyboardEntry_xcb::anAccountPickedInThePopUpStaysWhenThePayeeIsCompletedLater_data() {
+    QTest::addColumn<QList<int>>("popUpKeys"); // pressed in the account pop-up, which opens on Checking
+    QTest::addColumn<bool>("inAnAddGivenUp");  // the keys went to an earlier add left by Escape
+    QTest::addColumn<QString>("payeePrefix");
+    QTest::addColumn<QString>("expectedAccount");
+    QTest::addColumn<QString>("expectedCurrency");
+    // Grocer is usually paid from Checking, Cinema from Savings.
+    QTest::newRow("Savings picked, then a Checking payee")
+        << QList<int>{Qt::Key_Down} << false << QStringLiteral("gr") << QStringLiteral("Savings")
+        << QStringLiteral("EUR");
+    QTest::newRow("Checking picked back, then a Savings payee")
+        << QList<int>{Qt::Key_Down, Qt::Key_Up} << false << QStringLiteral("cin")
+        << QStringLiteral("Checking") << QStringLiteral("USD");
+    QTest::newRow("nothing picked: the payee's account")
+        << QList<int>{} << false << QStringLiteral("cin") << QStringLiteral("Savings")
+        << QStringLiteral("EUR");
+    QTest::newRow("picked in an add given up: the payee's account")
+        << QList<int>{Qt::Key_Down, Qt::Key_Up} << true << QStringLiteral("cin") << QStringLiteral("Savings")
+        << QStringLiteral("EUR");
+}
+
+void tst_KeyboardEntry_xcb::anAccountPickedInThePopUpStaysWhenThePayeeIsCompletedLater() {
+    QFETCH(QList<int>, popUpKeys);
+    QFETCH(bool, inAnAddGivenUp);
+    QFETCH(QString, payeePrefix);
+    QFETCH(QString, expectedAccount);
+    QFETCH(QString, expectedCurrency);
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("All Accounts"));
+    QComboBox* popUp = nullptr;
+    // Opens an add and goes across the amount, category and notes to the account pop-up, the last field.
+    const auto addAndReachThePopUp = [&] {
+        f.clickToolbar(MainToolbar::kTransactionAdd);
+        QTRY_VERIFY(f.editor()->isVisible());
+        popUp = f.editor()->accountPopup();
+        QVERIFY(popUp->isVisible());
+        QCOMPARE(popUp->currentText(), QStringLiteral("Checking"));
+        QCOMPARE(focused(), f.editor()->titleField());
+        for (int step = 0; step < 4; ++step)
+            press(Qt::Key_Tab);
+        QCOMPARE(focused(), popUp);
+    };
+    addAndReachThePopUp();
+    for (const int key : popUpKeys)
+        press(Qt::Key(key));
+    if (inAnAddGivenUp) {
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!f.editor()->isVisible());
+        addAndReachThePopUp();
+    }
+    QVERIFY(!QTest::currentTestFailed());
+    Transaction* added = f.list().editedTransaction();
+
+    // Round to the payee (the day and check number come first) and complete a known one by Tab.
+    for (int step = 0; step < 3; ++step)
+        press(Qt::Key_Tab);
+    QCOMPARE(focused(), f.editor()->titleField());
+    type(payeePrefix);
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), f.editor()->currencyField()->amountField());
+    QCOMPARE(popUp->currentText(), expectedAccount);
+    QCOMPARE(f.editor()->currencyField()->currencyCode(), expectedCurrency);
+    type(QStringLiteral("9"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(!f.editor()->isVisible());
+    QCOMPARE(added->account(), f.account(expectedAccount));
+    QCOMPARE(added->amount(), test::dec("-9"));
+    QVERIFY(f.profile.alerts.isEmpty());
 }
 
 QTEST_MAIN(tst_KeyboardEntry_xcb)

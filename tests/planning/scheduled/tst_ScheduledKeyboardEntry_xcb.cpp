@@ -10,8 +10,10 @@
 #include "support/KeyboardTyping.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
+#include "transactions/CurrencyField.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +29,8 @@ private slots:
     void aNewItemByKeyboard();
     void aPaymentByKeyboard_data();
     void aPaymentByKeyboard();
+    void aCategoryAndAccountChosenFirstStayWhenThePayeeIsTyped_data();
+    void aCategoryAndAccountChosenFirstStayWhenThePayeeIsTyped();
 };
 
 namespace {
@@ -51,19 +55,26 @@ void takeTheCompletion(CategoryField* field, const QString& prefix, QWidget* scr
     pressKey(Qt::Key_Return);
     QTRY_VERIFY(!popup->isVisible());
 }
+// Saves what the test set up and opens the new item sheet from the scheduled screen's toolbar; the sheet
+// once it has the focus, else none.
+ScheduledSheetController* newItemSheet(ScheduledFixture& f) {
+    f.save();
+    f.showScheduled();
+    f.clickToolbar(MainToolbar::kScheduledAdd);
+    ScheduledSheetController* sheet = f.screen()->existingSheetController();
+    const bool ready =
+        sheet && QTest::qWaitFor([sheet] {
+            return sheet->isVisible() && sheet->isActiveWindow() && sheet->isAncestorOf(focused());
+        });
+    return ready ? sheet : nullptr;
+}
 } // namespace
 
 void tst_ScheduledKeyboardEntry_xcb::aNewItemByKeyboard() {
     ScheduledFixture f;
     CategoryDL* home = f.category(QStringLiteral("Home"));
-    f.save();
-    f.showScheduled();
-    f.clickToolbar(MainToolbar::kScheduledAdd);
-    ScheduledSheetController* sheet = f.screen()->existingSheetController();
+    ScheduledSheetController* sheet = newItemSheet(f);
     QVERIFY(sheet);
-    QTRY_VERIFY(sheet->isVisible());
-    QTRY_VERIFY(sheet->isActiveWindow());
-    QTRY_VERIFY(sheet->isAncestorOf(focused()));
     QVERIFY(tabTo(sheet->titleField())); // the sheet opens on its Create button
     QCOMPARE(sheet->titleField()->selectedText(), sheet->titleField()->text());
     typeKeys(QStringLiteral("Rent"));
@@ -133,6 +144,60 @@ void tst_ScheduledKeyboardEntry_xcb::aPaymentByKeyboard() {
     QCOMPARE(paid.first()->date(), Date::dateWithYear_DL(2024, 3, 14));
     QCOMPARE(paid.first()->amount(), test::dec("-75"));
     QCOMPARE(paid.first()->splitToSingle(), home);
+    QVERIFY(f.profile.alerts.isEmpty());
+}
+
+void tst_ScheduledKeyboardEntry_xcb::aCategoryAndAccountChosenFirstStayWhenThePayeeIsTyped_data() {
+    QTest::addColumn<bool>("leaveThePayeeByReturn"); // else by Tab, and the next Return confirms
+    QTest::newRow("Tab after the payee") << false;
+    QTest::newRow("Return after the payee") << true;
+}
+
+// A payee with a history of its own (Food, paid from Checking) typed after the person chose Home and
+// Savings: what was chosen is what is stored.
+void tst_ScheduledKeyboardEntry_xcb::aCategoryAndAccountChosenFirstStayWhenThePayeeIsTyped() {
+    QFETCH(bool, leaveThePayeeByReturn);
+    ScheduledFixture f;
+    CategoryDL* home = f.category(QStringLiteral("Home"));
+    CategoryDL* food = f.category(QStringLiteral("Food"));
+    for (const int daysAgo : {3, 10}) {
+        Transaction* paid = Transaction::insertInContext(f.context());
+        paid->setAccount(f.checking);
+        paid->setDate(inDays(-daysAgo));
+        paid->setAmount(test::dec("-40"));
+        paid->setTitle(QStringLiteral("Grocer"));
+        paid->setSingleCategory(food);
+    }
+    ScheduledSheetController* sheet = newItemSheet(f);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->accountPopup()->currentText(), QStringLiteral("Checking"));
+
+    QVERIFY(tabTo(sheet->amountField()));
+    typeKeys(QStringLiteral("40"));
+    pressKey(Qt::Key_Tab);
+    takeTheCompletion(sheet->categoryField(), QStringLiteral("Hom"));
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(focused(), sheet->accountPopup());
+    pressKey(Qt::Key_Down);
+    QCOMPARE(sheet->accountPopup()->currentText(), QStringLiteral("Savings"));
+
+    QVERIFY(tabTo(sheet->titleField()));
+    typeKeys(QStringLiteral("Grocer"));
+    pressKey(leaveThePayeeByReturn ? Qt::Key_Return : Qt::Key_Tab);
+    if (!leaveThePayeeByReturn) {
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->categoryField()->categoryValue(), home);
+        QCOMPARE(sheet->accountPopup()->currentText(), QStringLiteral("Savings"));
+        QCOMPARE(sheet->currencyField()->currencyCode(), QStringLiteral("EUR"));
+        pressKey(Qt::Key_Return);
+    }
+    QTRY_VERIFY(!sheet->isVisible());
+
+    ScheduledItem* item = f.itemTitled(QStringLiteral("Grocer"));
+    QVERIFY(item);
+    QCOMPARE(item->category(), home);
+    QCOMPARE(item->account(), f.savings);
+    QCOMPARE(item->amount(), test::dec("-40"));
     QVERIFY(f.profile.alerts.isEmpty());
 }
 
