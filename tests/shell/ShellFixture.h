@@ -159,7 +159,7 @@ inline void screenshot(QWidget* widget, const QString& name) {
         widget->grab().save(QDir(folder).filePath(name + suffix));
     };
     grab(QStringLiteral("-light.png"));
-    QApplication::setPalette(appearance::darkPalette());
+    DesktopAppearance::applyDarkPalette();
     grab(QStringLiteral("-dark.png"));
     QApplication::setPalette(original);
 }

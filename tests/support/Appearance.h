@@ -29,7 +29,10 @@ inline QPalette darkPalette() {
 inline void apply(TrendsDefines::Appearance appearance) {
     static const bool styled = (QApplication::setStyle(QStringLiteral("Fusion")), true);
     Q_UNUSED(styled)
-    QApplication::setPalette(appearance == TrendsDefines::Appearance::Dark ? darkPalette() : lightPalette());
+    if (appearance == TrendsDefines::Appearance::Dark)
+        DesktopAppearance::applyDarkPalette();
+    else
+        QApplication::setPalette(lightPalette());
 }
 
 inline QString name(TrendsDefines::Appearance appearance) {

@@ -44,7 +44,7 @@ inline void screenshotOfScreen(QWidget* window, const QString& name) {
             .save(QDir(folder).filePath(name + suffix));
     };
     grab(QStringLiteral("-light.png"));
-    QApplication::setPalette(appearance::darkPalette());
+    DesktopAppearance::applyDarkPalette();
     grab(QStringLiteral("-dark.png"));
     QApplication::setPalette(original);
 }

@@ -23,9 +23,18 @@ bool DesktopAppearance::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void DesktopAppearance::setApplicationPalette(const QPalette& palette) {
+void DesktopAppearance::setApplicationPalette(TrendsDefines::Appearance appearance) {
     settingPalette_ = true;
-    QApplication::setPalette(palette);
+    if (appearance == TrendsDefines::Appearance::Dark)
+        applyDarkPalette();
+    else
+        QApplication::setPalette(lightPalette());
+    settingPalette_ = false;
+}
+
+void DesktopAppearance::restorePlatformPalette() {
+    settingPalette_ = true;
+    QApplication::setPalette(platformPalette_);
     settingPalette_ = false;
 }
 
@@ -48,11 +57,11 @@ void DesktopAppearance::follow(DesktopColorScheme::Preference preference) {
     const TrendsDefines::Appearance wanted = appearanceFor(preference, platform);
     if (wanted == platform) {
         if (replacedPalette_)
-            setApplicationPalette(platformPalette_);
+            restorePlatformPalette();
         replacedPalette_ = false;
         return;
     }
-    setApplicationPalette(wanted == TrendsDefines::Appearance::Dark ? darkPalette() : lightPalette());
+    setApplicationPalette(wanted);
     replacedPalette_ = true;
 }
 
@@ -83,6 +92,24 @@ QPalette DesktopAppearance::darkPalette() {
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabledText);
     return palette;
+}
+
+void DesktopAppearance::applyDarkPalette() {
+    QApplication::setPalette(darkPalette());
+    // Fusion frames a check box or radio indicator in a shade of Window and fills it, and the menu behind
+    // it, with Base; with the dark Window that frame is as dark as what surrounds it and an unticked box
+    // disappears. These widgets use Window for nothing else but a menu's rim, so a light Window there
+    // gives the frame 3:1 against the window and the menu background. A radio button's thin round
+    // frame, softened by antialiasing, needs a lighter shade than a square box.
+    const auto withFrameShade = [](const QColor& window) {
+        QPalette palette = darkPalette();
+        palette.setColor(QPalette::Window, window);
+        return palette;
+    };
+    const QPalette boxes = withFrameShade(QColor(0x9A, 0x9A, 0x9E));
+    QApplication::setPalette(boxes, "QMenu");
+    QApplication::setPalette(boxes, "QCheckBox");
+    QApplication::setPalette(withFrameShade(QColor(0xC0, 0xC0, 0xC4)), "QRadioButton");
 }
 
 QPalette DesktopAppearance::lightPalette() {

@@ -25,12 +25,18 @@ public:
     static QPalette darkPalette();
     static QPalette lightPalette();
 
+    // Makes the application dark: the dark palette, and for menus, check boxes and radio buttons a variant
+    // of it in which their unticked indicators stand out. Setting any other application palette later
+    // drops the variants again.
+    static void applyDarkPalette();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void follow(DesktopColorScheme::Preference preference);
-    void setApplicationPalette(const QPalette& palette);
+    void setApplicationPalette(TrendsDefines::Appearance appearance);
+    void restorePlatformPalette();
 
     DesktopColorScheme* scheme_;
     QPalette platformPalette_;

@@ -7,6 +7,8 @@
 #include "support/Appearance.h"
 #include "support/StandInPortal.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
 
 using namespace shelltest;
@@ -14,6 +16,13 @@ using namespace shelltest;
 namespace {
 TrendsDefines::Appearance drawnAppearance(QWidget* widget) {
     return TrendsDefines::appearanceForWindowColor(widget->palette().color(QPalette::Window));
+}
+
+// Dark menus frame their unticked check boxes in a lighter shade than the window's; light ones use the
+// window's own.
+bool menuFramesIndicatorsLighter(QMainWindow* window) {
+    const QMenu* menu = window->menuBar()->actions().first()->menu();
+    return menu->palette().color(QPalette::Window) != window->palette().color(QPalette::Window);
 }
 
 void grab(QWidget* window, const QString& name) {
@@ -44,6 +53,7 @@ private slots:
         QTRY_COMPARE(drawnAppearance(f.window()), TrendsDefines::Appearance::Dark);
         QCOMPARE(drawnAppearance(f.window()->sourceList()), TrendsDefines::Appearance::Dark);
         QCOMPARE(TrendsDefines::currentAppearance(), TrendsDefines::Appearance::Dark);
+        QVERIFY(menuFramesIndicatorsLighter(f.window()));
         grab(f.window(), QStringLiteral("desktop-prefers-dark"));
 
         portal.announce(2);
