@@ -10,19 +10,21 @@
 #include <algorithm>
 
 namespace {
-// Parts before the last are not waited for on the disk: the last part's commit, which waits, makes
-// every earlier one durable too, since the log is written in order. A crash before it loses parts, never
-// a part's half, and the work is then done again as after a stop. Waiting for the disk at every part
-// would make each part cost a disk flush, whatever its size.
-void waitForTheDiskOnCommit(ObjectContext& context, bool wait) {
-    sqlite3_exec(context.connection(), wait ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL",
-                 nullptr, nullptr, nullptr);
-}
-
 // A waiting save of the window is let go first; one takes well under this.
 constexpr int kLongestWaitingSaveMs = 100;
 constexpr qint64 kSmallestPart = 16;
 constexpr qint64 kLargestPart = 8192;
+
+// The log is flushed to the disk at every commit with "FULL", at checkpoints only with "NORMAL"; either
+// way a commit is whole or absent after a crash. A flush costs more than writing a small part.
+// Parts also let the log grow longer before its pages are copied back into the file: small parts write
+// the same index pages again and again, and a copy back writes each page once however often it changed.
+void flushEveryCommit(ObjectContext& context, bool everyCommit) {
+    sqlite3_exec(context.connection(),
+                 everyCommit ? "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 1000"
+                             : "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 8192",
+                 nullptr, nullptr, nullptr);
+}
 } // namespace
 
 CommitInParts::CommitInParts(ObjectContext& context) : context_(context) {
@@ -32,11 +34,13 @@ CommitInParts::CommitInParts(ObjectContext& context) : context_(context) {
             saved_.append(notification);
     });
     saved_.context = &context_;
-    waitForTheDiskOnCommit(context_, false);
+    // The parts before the last are not flushed one by one: a power cut may lose the latest of them, as a
+    // crash between two parts leaves only the parts before it. The last commit flushes them all.
+    flushEveryCommit(context_, false);
 }
 
 CommitInParts::~CommitInParts() {
-    waitForTheDiskOnCommit(context_, true);
+    flushEveryCommit(context_, true);
     context_.store().removeSaveListener(listener_);
 }
 
@@ -49,9 +53,9 @@ bool CommitInParts::unitDone() {
 }
 
 bool CommitInParts::finish() {
+    flushEveryCommit(context_, true);
     if (error_)
         return false;
-    waitForTheDiskOnCommit(context_, true);
     return commit();
 }
 
@@ -77,6 +81,9 @@ bool CommitInParts::commit() {
         partSize_ = std::clamp<qint64>(qint64(fitting), kSmallestPart, kLargestPart);
         // Growing at most fourfold keeps a commit slowed by a busy disk from making the next one too large.
         partSize_ = std::min(partSize_, std::max(units, kSmallestPart) * 4);
+        // Shrinking at most by half: one commit slowed by a checkpoint or a disk busy elsewhere says little
+        // about the next, and many small parts write the same index pages again and again.
+        partSize_ = std::max(partSize_, units / 2);
     }
     return true;
 }
