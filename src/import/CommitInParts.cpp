@@ -13,7 +13,6 @@ namespace {
 // A waiting save of the window is let go first; one takes well under this.
 constexpr int kLongestWaitingSaveMs = 100;
 constexpr qint64 kSmallestPart = 16;
-constexpr qint64 kLargestPart = 8192;
 
 // The log is flushed to the disk at every commit with "FULL", at checkpoints only with "NORMAL"; either
 // way a commit is whole or absent after a crash. A flush costs more than writing a small part.
@@ -27,7 +26,9 @@ void flushEveryCommit(ObjectContext& context, bool everyCommit) {
 }
 } // namespace
 
-CommitInParts::CommitInParts(ObjectContext& context) : context_(context) {
+CommitInParts::CommitInParts(ObjectContext& context, qint64 largestPart)
+    : context_(context), largestPart_(std::max(largestPart, kSmallestPart)),
+      partSize_(std::min<qint64>(64, largestPart_)) {
     const ObjectContext* own = &context_;
     listener_ = context_.store().addSaveListener([this, own](const SaveNotification& notification) {
         if (notification.context == own)
@@ -78,12 +79,12 @@ bool CommitInParts::commit() {
     // The next part is as large as this machine commits within the goal, judged by this commit.
     if (units > 0) {
         const double fitting = double(units) * double(kCommitGoalMs * 1'000'000) / double(elapsedNs);
-        partSize_ = std::clamp<qint64>(qint64(fitting), kSmallestPart, kLargestPart);
+        partSize_ = std::clamp<qint64>(qint64(fitting), kSmallestPart, largestPart_);
         // Growing at most fourfold keeps a commit slowed by a busy disk from making the next one too large.
         partSize_ = std::min(partSize_, std::max(units, kSmallestPart) * 4);
         // Shrinking at most by half: one commit slowed by a checkpoint or a disk busy elsewhere says little
         // about the next, and many small parts write the same index pages again and again.
-        partSize_ = std::max(partSize_, units / 2);
+        partSize_ = std::min(std::max(partSize_, units / 2), largestPart_);
     }
     return true;
 }

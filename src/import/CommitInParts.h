@@ -23,7 +23,11 @@ class CommitInParts {
 public:
     static constexpr qint64 kCommitGoalMs = 2;
 
-    explicit CommitInParts(ObjectContext& context);
+    static constexpr qint64 kLargestPart = 8192;
+
+    // largestPart bounds the units of one part: work whose every unit reads the store (a delete that
+    // looks up what goes with the record) writes all pending changes at each read, so its parts stay small.
+    explicit CommitInParts(ObjectContext& context, qint64 largestPart = kLargestPart);
     ~CommitInParts();
     CommitInParts(const CommitInParts&) = delete;
     CommitInParts& operator=(const CommitInParts&) = delete;
@@ -49,7 +53,8 @@ private:
     SaveNotification saved_;
     std::optional<Error> error_;
     qint64 unitsPending_ = 0;
-    qint64 partSize_ = 64;
+    qint64 largestPart_;
+    qint64 partSize_;
     int parts_ = 0;
     qint64 longestCommitNs_ = 0;
 };

@@ -7,6 +7,10 @@
 
 #include <QDebug>
 
+namespace {
+constexpr qint64 kTakeBackPart = 32;
+} // namespace
+
 void PartsTakeBack::remember(const ManagedObject& object, const QStringList& keys) {
     QVariantMap& values = remembered_[object.objectID()];
     for (const QString& key : keys)
@@ -30,7 +34,9 @@ void PartsTakeBack::rememberBankMerge(Account& account) {
 
 bool PartsTakeBack::takeBack(ObjectContext& context, const SaveNotification& saved,
                              SaveNotification& takenBack, Error& error) const {
-    CommitInParts parts(context);
+    // Each delete reads the store for what goes with the record, writing every pending delete first: small
+    // parts keep that from growing with the part.
+    CommitInParts parts(context, kTakeBackPart);
     for (const ObjectID& id : saved.inserted) {
         // A split goes with its transaction by the delete rules.
         if (ManagedObject* object = context.existingObject(id); object && !object->isDeleted())
