@@ -27,7 +27,7 @@ void flushEveryCommit(ObjectContext& context, bool everyCommit) {
 } // namespace
 
 CommitInParts::CommitInParts(ObjectContext& context, qint64 largestPart)
-    : context_(context), largestPart_(std::max(largestPart, kSmallestPart)),
+    : context_(context), largestPart_(std::max<qint64>(largestPart, 1)),
       partSize_(std::min<qint64>(64, largestPart_)) {
     const ObjectContext* own = &context_;
     listener_ = context_.store().addSaveListener([this, own](const SaveNotification& notification) {
@@ -79,7 +79,7 @@ bool CommitInParts::commit() {
     // The next part is as large as this machine commits within the goal, judged by this commit.
     if (units > 0) {
         const double fitting = double(units) * double(kCommitGoalMs * 1'000'000) / double(elapsedNs);
-        partSize_ = std::clamp<qint64>(qint64(fitting), kSmallestPart, largestPart_);
+        partSize_ = std::clamp<qint64>(qint64(fitting), std::min(kSmallestPart, largestPart_), largestPart_);
         // Growing at most fourfold keeps a commit slowed by a busy disk from making the next one too large.
         partSize_ = std::min(partSize_, std::max(units, kSmallestPart) * 4);
         // Shrinking at most by half: one commit slowed by a checkpoint or a disk busy elsewhere says little

@@ -8,7 +8,7 @@
 #include <QDebug>
 
 namespace {
-constexpr qint64 kTakeBackPart = 32;
+constexpr qint64 kTakeBackPart = 8;
 } // namespace
 
 void PartsTakeBack::remember(const ManagedObject& object, const QStringList& keys) {
