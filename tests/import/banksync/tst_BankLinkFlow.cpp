@@ -177,7 +177,9 @@ private slots:
         QVERIFY(BankSyncAPI::plaidAccountIDsBeingLinked().isEmpty());
         QTRY_COMPARE(visa->transactions().size(), 1);
         QTRY_COMPARE(flow.checking->transactions().size(), 1);
-        QCOMPARE(visa->startBalance(), test::dec("-50.00"));
+        // The pull is merged on a worker in parts: the line can be read from the store before the window's
+        // context takes in the whole pull, with the start balance it sets.
+        QTRY_COMPARE(visa->startBalance(), test::dec("-50.00"));
         const QJsonObject pull = jsonOf(flow.requestsTo("/plaid/pull_transactions").value(0).body);
         // The linked accounts, then every account of the flow (the skipped one too).
         QCOMPARE(pull.value("plaid_account_ids").toVariant().toStringList(),
