@@ -209,13 +209,8 @@ QString storeFromGenerator(const QString& folder, int transactions) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir folder;
-    qputenv("XDG_RUNTIME_DIR", folder.filePath("run").toUtf8());
-    QDir().mkpath(folder.filePath("run"));
-    QFile::setPermissions(folder.filePath("run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    bench::useOwnRuntimeFolder(folder.path());
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovalinder"));
