@@ -384,9 +384,12 @@ int main(int argc, char** argv) {
         settle(300);
     }
 
-    settle(1000);
-    malloc_trim(0);
+    // The window gives memory back by itself once it has been left alone for a moment; the bench waits
+    // for that rather than trimming the heap on the window's behalf.
+    settle(3000);
     const double idleMemory = bench::residentMiB();
+    const double idleHeapMiB = heapMiB();
+    const double idleSqliteMiB = double(sqlite3_memory_used()) / (1024.0 * 1024.0);
 
     // 100,000 transactions as records in a context of their own.
     double recordsMiB = 0;
@@ -442,6 +445,8 @@ int main(int argc, char** argv) {
          {"sidebar's first build (main thread)", "sidebar first build", "raw account sums", 0, 0.020},
          {"cancel a search", "cancel a search", "raw all order values", 0, 0.100}});
     printMemory("application idle, resident", idleMemory, memoryBeforeLaunch, 100);
+    std::printf("  %-44s %8.1f MiB   of which SQLite %.1f MiB\n", "  heap in use when idle", idleHeapMiB,
+                idleSqliteMiB);
     printMemory("100,000 transactions as records", recordsMiB, recordsFloorMiB, 100);
     std::printf("  %-44s %8.2fx  (goal 3x: %s; the lines read hold %.2fx)\n",
                 "OFX reader, peak memory / file size", ofxPeakRatio, ofxPeakRatio <= 3 ? "met" : "missed",

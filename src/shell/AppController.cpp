@@ -12,6 +12,7 @@
 #include "platform/ui/Alerts.h"
 #include "reports/trends/TrendsController.h"
 #include "shell/CommandRouter.h"
+#include "shell/IdleMemoryRelease.h"
 #include "shell/JoiningStatusBar.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
@@ -156,6 +157,8 @@ void AppController::startDucatel() {
     UserDefaults::standard().registerDefaults({{QStringLiteral("NSApplicationCrashOnExceptions"), true}});
     coreDataController_->startSyncTimer();
     coreDataController_->checkStoreInBackground();
+    // The launch read much of the store; what it leaves behind goes back once the window is left alone.
+    (new IdleMemoryRelease(window_.get()))->schedule();
     ShellServices::shared().sendUsageReport();
     displayOnLaunchNotifications();
     appIsRunning_ = true;

@@ -29,6 +29,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 CoreDataController::CoreDataController() {
     afterLoadStatus_ = 2;
     // An obsolete key; nothing reads it.
@@ -118,6 +120,11 @@ CoreDataController::LoadOutcome CoreDataController::addStoreToCoordinator() {
     std::unique_ptr<ObjectContext> context = store_->newContext(&error);
     if (!context)
         return refuseStore(error);
+    // The window's connection reads what the screens show and writes a person's edits; the large writes
+    // (imports, merges, sync) have contexts of their own with a large cache. Its pages are read again
+    // from the system's cache of the file at little cost, so holding the whole store in this process as
+    // well would only double it.
+    sqlite3_exec(context->connection(), "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
     mainContext_ = std::move(context);
     ObjectContext::setMainContext(mainContext_.get());
     makeSyncEngine();
