@@ -8,6 +8,11 @@ template <typename T> void put(QVariantMap& map, const QString& key, const std::
         map.insert(key, QVariant::fromValue(*value));
 }
 
+void put(QVariantMap& map, const QString& key, const ActivityText& value) {
+    if (value)
+        map.insert(key, *value);
+}
+
 void put(QVariantMap& map, const QString& key, const std::optional<int64_t>& value) {
     if (value)
         map.insert(key, QVariant::fromValue(qlonglong(*value)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/ActivityText.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 
@@ -17,17 +18,18 @@
 // dictionary with exactly those keys.
 
 // One bank line. The readers fill what the file holds; the clean-up then adds "date" and may change
-// "name", "fitID" and "checkNumber".
+// "name", "fitID" and "checkNumber". The texts are ActivityText: a large file's lines hold about what
+// the file spends on them, and share the values they repeat.
 struct ActivityLine {
-    std::optional<QString> DTPOSTED;   // OFX: the posting date-time as written
-    std::optional<QString> dateString; // QIF, CSV: the date as written; its order is settled later
-    Decimal amount;                    // signed, negative for money out
-    std::optional<QString> name;
-    std::optional<QString> memo;
+    ActivityText DTPOSTED;   // OFX: the posting date-time as written
+    ActivityText dateString; // QIF, CSV: the date as written; its order is settled later
+    Decimal amount;          // signed, negative for money out
+    ActivityText name;
+    ActivityText memo;
     std::optional<int64_t> checkNumber;
-    std::optional<QString> fitID;
-    std::optional<QString> referenceNumber;
-    std::optional<QString> transactionType;
+    ActivityText fitID;
+    ActivityText referenceNumber;
+    ActivityText transactionType;
     std::optional<bool> isPending; // a bank QIF's cleared status; read by no consumer
     std::optional<Date> date;      // written by the clean-up: the calendar day of the line
 

@@ -8,11 +8,13 @@
 
 #include <QDate>
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -59,6 +61,26 @@ template <typename Visit> void forEachTag(std::string_view text, size_t longest,
     }
 }
 
+// The calendar day of the first eight characters (yyyyMMdd); nothing when they are no real day.
+template <typename Char> std::optional<Date> dayOfDigits(const Char* text, size_t size) {
+    if (size < 8)
+        return std::nullopt;
+    int digits[8];
+    for (int i = 0; i < 8; ++i) {
+        const Char c = text[i];
+        if (c < Char('0') || c > Char('9'))
+            return std::nullopt;
+        digits[i] = int(c - Char('0'));
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int month = digits[4] * 10 + digits[5];
+    const int day = digits[6] * 10 + digits[7];
+    const QDate calendarDay(year, month, day);
+    if (year == 0 || !calendarDay.isValid())
+        return std::nullopt;
+    return Date::fromQDate(calendarDay);
+}
+
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isAsciiSpace(text.front()))
         text.remove_prefix(1);
@@ -98,25 +120,31 @@ struct Source {
 // letter case.
 class TagIndex {
 public:
+    // Eight bytes: a large file holds one for every twenty-odd of its bytes.
     struct Tag {
-        uint32_t at;  // the "<"
-        uint32_t end; // the ">"
-        uint16_t name;
+        uint32_t at;    // the "<"
+        uint8_t length; // to the ">"
+        uint8_t name;
         bool closing;
+        uint32_t end() const { return at + length; }
     };
 
     TagIndex(std::string_view text, std::vector<std::string_view> upperNames)
         : text_(text), names_(std::move(upperNames)) {
         for (size_t i = 0; i < names_.size(); ++i) {
             DL_ASSERT(names_[i].size() < sizeof(Buffer), "an OFX tag name longer than the reader expects");
+            DL_ASSERT(i <= UINT8_MAX, "more OFX tag names than the index numbers");
             longest_ = std::max(longest_, names_[i].size());
             byLength_[names_[i].size()].push_back(uint16_t(i));
         }
-        tags_.reserve(text.size() / 24);
+        // Room for more tags than a bank's file holds (one in about 26 bytes of a plain statement), so
+        // that the list is never copied to grow: the room left over is never written, so it takes address
+        // space only.
+        tags_.reserve(text.size() / 12);
         forEachTag(text, longest_, [&](size_t start, size_t nameEnd, std::string_view name, bool closing) {
             const int id = nameOf(name);
             if (id >= 0)
-                tags_.push_back(Tag{uint32_t(start), uint32_t(nameEnd), uint16_t(id), closing});
+                tags_.push_back(Tag{uint32_t(start), uint8_t(nameEnd - start), uint8_t(id), closing});
         });
     }
 
@@ -225,7 +253,7 @@ public:
         auto tag = std::lower_bound(tags.begin(), tags.end(), from,
                                     [](const TagIndex::Tag& t, uint32_t at) { return t.at < at; });
         for (; tag != tags.end() && tag->at < to; ++tag) {
-            if (tag->end >= to || tag->name >= levelNames_.size())
+            if (tag->end() >= to || tag->name >= levelNames_.size())
                 continue;
             const int id = levelNames_[tag->name];
             if (id >= 0)
@@ -274,6 +302,8 @@ public:
 
     const std::string_view& name(int id) const { return names_[size_t(id)]; }
     bool hasOpeningTag(int id) const { return !opens_[size_t(id)].empty(); }
+    // At least as many as there are elements of the name.
+    size_t openingTagCount(int id) const { return opens_[size_t(id)].size(); }
 
 private:
     // The trimmed content of the element whose opening tag stands at p; answers where it ends.
@@ -354,20 +384,24 @@ QString tagText(std::string_view name) {
 }
 
 // A leaf element's value (decoded, trimmed of every kind of white space) and how many non-empty ones
-// there are.
-struct Leaf {
-    std::optional<QString> value;
+// there are. Text is QString, or ActivityText for what a line keeps.
+template <typename Text> struct Leaf {
+    std::optional<Text> value;
     size_t count = 0;
 };
 
-Leaf leaf(const TagLevel& level, int id, const Source& source) {
-    Leaf found;
+// The first value is made by fromAscii (of its bytes, when they are ASCII) or fromText (of the decoded
+// text).
+template <typename Text, typename FromAscii, typename FromText>
+Leaf<Text> leafWith(const TagLevel& level, int id, const Source& source, FromAscii fromAscii,
+                    FromText fromText) {
+    Leaf<Text> found;
     level.eachElement(id, [&](std::string_view content) {
         // Content is trimmed of ASCII white space and never empty: when it is ASCII there is nothing
         // more to trim, and only the first value needs to become text.
         if (Source::isAscii(content)) {
             if (!found.value)
-                found.value = QString::fromLatin1(content.data(), qsizetype(content.size()));
+                found.value = fromAscii(content);
             ++found.count;
             return;
         }
@@ -375,10 +409,21 @@ Leaf leaf(const TagLevel& level, int id, const Source& source) {
         if (value.isEmpty())
             return;
         if (!found.value)
-            found.value = std::move(value);
+            found.value = fromText(std::move(value));
         ++found.count;
     });
     return found;
+}
+
+template <typename Text = QString> Leaf<Text> leaf(const TagLevel& level, int id, const Source& source) {
+    const auto fromText = [](QString text) { return Text(std::move(text)); };
+    if constexpr (std::is_same_v<Text, ActivityText>)
+        return leafWith<Text>(level, id, source, &ActivityText::fromLatin1, fromText);
+    else
+        return leafWith<Text>(
+            level, id, source,
+            [](std::string_view bytes) { return QString::fromLatin1(bytes.data(), qsizetype(bytes.size())); },
+            fromText);
 }
 
 QStringList leafValues(const TagLevel& level, int id, const Source& source) {
@@ -391,19 +436,92 @@ QStringList leafValues(const TagLevel& level, int id, const Source& source) {
     return values;
 }
 
-QString exactlyOne(const TagLevel& level, int id, const Source& source) {
-    Leaf found = leaf(level, id, source);
+template <typename Text = QString> Text exactlyOne(const TagLevel& level, int id, const Source& source) {
+    Leaf<Text> found = leaf<Text>(level, id, source);
     if (found.count != 1)
         wrongCount(1, level.name(id), found.count);
     return std::move(*found.value);
 }
 
-std::optional<QString> optionalOne(const TagLevel& level, int id, const Source& source) {
-    Leaf found = leaf(level, id, source);
+template <typename Text = QString>
+std::optional<Text> optionalOne(const TagLevel& level, int id, const Source& source) {
+    Leaf<Text> found = leaf<Text>(level, id, source);
     if (found.count > 1)
         tooMany(level.name(id), found.count);
     return std::move(found.value);
 }
+
+ActivityText optionalText(const TagLevel& level, int id, const Source& source) {
+    return optionalOne<ActivityText>(level, id, source).value_or(ActivityText());
+}
+
+// Whether processName leaves ASCII text as it is: single spaces, no other white space, no ampersand.
+bool isPlainName(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c > ' ' && c != '&')
+            continue;
+        if (c == '&' || (isAsciiSpace(c) && (c != ' ' || (i + 1 < text.size() && isAsciiSpace(text[i + 1])))))
+            return false;
+    }
+    return true;
+}
+
+// A NAME or MEMO as processName makes it. Most are ASCII with single spaces and no ampersand, and keep
+// the bytes of the file.
+ActivityText nameText(const TagLevel& level, int id, const Source& source) {
+    Leaf<ActivityText> found = leafWith<ActivityText>(
+        level, id, source,
+        [](std::string_view bytes) {
+            return isPlainName(bytes) ? ActivityText::fromLatin1(bytes)
+                                      : ActivityText(OFXReader::processName(
+                                            QString::fromLatin1(bytes.data(), qsizetype(bytes.size()))));
+        },
+        [](const QString& text) { return ActivityText(OFXReader::processName(text)); });
+    if (found.count > 1)
+        tooMany(level.name(id), found.count);
+    return std::move(found.value).value_or(ActivityText());
+}
+
+// A DTPOSTED: its text, with whether its first eight characters are a calendar day.
+ActivityText postedText(const TagLevel& level, int id, const Source& source, bool& isDay) {
+    Leaf<ActivityText> found = leafWith<ActivityText>(
+        level, id, source,
+        [&](std::string_view bytes) {
+            isDay = dayOfDigits(bytes.data(), bytes.size()).has_value();
+            return ActivityText::fromLatin1(bytes);
+        },
+        [&](const QString& text) {
+            isDay = OFXReader::parseDate(text).has_value();
+            return ActivityText(text);
+        });
+    if (found.count != 1)
+        wrongCount(1, level.name(id), found.count);
+    return std::move(*found.value);
+}
+
+// The values of one field that lines repeat (a payee, a type, a posting time, a memo a bank writes on
+// every card payment) kept once for the whole file. A field whose values rarely come back (a memo that
+// holds a reference) stops being noted once that shows, so that noting costs no more than it saves.
+class SharedTexts {
+public:
+    ActivityText share(ActivityText text) {
+        if (!text)
+            return text;
+        if (const auto found = texts_.constFind(text); found != texts_.cend()) {
+            ++repeats_;
+            return *found;
+        }
+        if (texts_.size() < kTrial || repeats_ * 4 >= size_t(texts_.size()))
+            texts_.insert(text);
+        return text;
+    }
+
+private:
+    static constexpr qsizetype kTrial = 256;
+    QSet<ActivityText> texts_;
+    size_t repeats_ = 0;
+};
 
 std::string_view exactlyOneAggregate(const TagLevel& level, int id) {
     std::vector<std::string_view> found = level.elements(id);
@@ -546,6 +664,7 @@ ActivityDictionary readOFX(std::string_view text, const Source& source) {
     TagLevel statementLevel(statementNames);
     TagLevel listLevel(listNames);
     TagLevel lineLevel(lineNames);
+    SharedTexts sharedTimes, sharedNames, sharedMemos, sharedTypes;
 
     for (const auto& [tag, statement] : top.elements(std::vector<int>{STMTRS, CCSTMTRS})) {
         ActivityAccount account;
@@ -561,29 +680,28 @@ ActivityDictionary readOFX(std::string_view text, const Source& source) {
             account.startDate = OFXReader::parseDate(exactlyOne(listLevel, DTSTART, source));
             account.endDate = OFXReader::parseDate(exactlyOne(listLevel, DTEND, source));
             QList<ActivityLine> lines;
-            const std::vector<std::string_view> transactions = listLevel.elements(STMTTRN);
-            lines.reserve(qsizetype(transactions.size()));
-            for (std::string_view transaction : transactions) {
+            lines.reserve(qsizetype(listLevel.openingTagCount(STMTTRN)));
+            listLevel.eachElement(STMTTRN, [&](std::string_view transaction) {
                 lineLevel.scan(transaction, index);
                 ActivityLine line;
-                line.DTPOSTED = exactlyOne(lineLevel, DTPOSTED, source);
+                bool isDay = false;
+                line.DTPOSTED = sharedTimes.share(postedText(lineLevel, DTPOSTED, source, isDay));
                 const QString amount = exactlyOne(lineLevel, TRNAMT, source);
-                if (!OFXReader::parseDate(*line.DTPOSTED))
+                if (!isDay)
                     throw DLParseException(QStringLiteral("Could not read the date \"%1\" in DTPOSTED.")
                                                .arg(ImportException::excerpt(*line.DTPOSTED)));
                 line.amount = amountOf(amount, "TRNAMT");
-                if (std::optional<QString> name = optionalOne(lineLevel, NAME, source))
-                    line.name = OFXReader::processName(*name);
-                if (std::optional<QString> memo = optionalOne(lineLevel, MEMO, source))
-                    line.memo = OFXReader::processName(*memo);
+                line.name = sharedNames.share(nameText(lineLevel, NAME, source));
+                line.memo = sharedMemos.share(nameText(lineLevel, MEMO, source));
                 if (std::optional<QString> check = optionalOne(lineLevel, CHECKNUM, source);
                     check && allDigits(*check))
                     line.checkNumber = wholeNumber(*check);
-                line.fitID = optionalOne(lineLevel, FITID, source);
-                line.referenceNumber = optionalOne(lineLevel, REFNUM, source);
-                line.transactionType = optionalOne(lineLevel, TRNTYPE, source);
+                // Identities, unique to their line: nothing to share.
+                line.fitID = optionalText(lineLevel, FITID, source);
+                line.referenceNumber = optionalText(lineLevel, REFNUM, source);
+                line.transactionType = sharedTypes.share(optionalText(lineLevel, TRNTYPE, source));
                 lines.append(std::move(line));
-            }
+            });
             account.transactions = std::move(lines);
         }
 
@@ -750,22 +868,7 @@ QList<QPair<QString, QString>> OFXReader::elementsByTags(const QStringList& tags
 }
 
 std::optional<Date> OFXReader::parseDate(const QString& text) {
-    if (text.size() < 8)
-        return std::nullopt;
-    int digits[8];
-    for (int i = 0; i < 8; ++i) {
-        const QChar c = text[i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        digits[i] = c.unicode() - u'0';
-    }
-    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
-    const int month = digits[4] * 10 + digits[5];
-    const int day = digits[6] * 10 + digits[7];
-    const QDate calendarDay(year, month, day);
-    if (year == 0 || !calendarDay.isValid())
-        return std::nullopt;
-    return Date::fromQDate(calendarDay);
+    return dayOfDigits(reinterpret_cast<const char16_t*>(text.constData()), size_t(text.size()));
 }
 
 QString OFXReader::processName(const QString& text) {
