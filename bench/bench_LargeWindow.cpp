@@ -244,12 +244,16 @@ int main(int argc, char** argv) {
     QFile::copy(storePath, floorCopy);
 
     QString largestAccount;
+    QString smallestAccount;
     QString lastDay;
     {
         const RawStore raw(storePath);
         largestAccount =
             raw.text("SELECT a.name FROM Account a JOIN (SELECT account, count(*) AS n FROM "
                      "\"Transaction\" GROUP BY account ORDER BY n DESC LIMIT 1) b ON a._pk = b.account");
+        smallestAccount =
+            raw.text("SELECT a.name FROM Account a JOIN (SELECT account, count(*) AS n FROM "
+                     "\"Transaction\" GROUP BY account ORDER BY n ASC LIMIT 1) b ON a._pk = b.account");
         lastDay = raw.text("SELECT max(date) FROM \"Transaction\"");
     }
     const QDate today = QDate::fromString(lastDay.left(10), Qt::ISODate).addDays(1);
@@ -390,6 +394,13 @@ int main(int argc, char** argv) {
     const double idleMemory = bench::residentMiB();
     const double idleHeapMiB = heapMiB();
     const double idleSqliteMiB = double(sqlite3_memory_used()) / (1024.0 * 1024.0);
+    // The same with the smallest account shown instead of All Accounts: the difference is what the list
+    // of every transaction holds.
+    double idleSmallAccountMiB = 0;
+    if (clickSidebarRow(smallestAccount)) {
+        settle(3000);
+        idleSmallAccountMiB = bench::residentMiB();
+    }
 
     // 100,000 transactions as records in a context of their own.
     double recordsMiB = 0;
@@ -447,6 +458,8 @@ int main(int argc, char** argv) {
     printMemory("application idle, resident", idleMemory, memoryBeforeLaunch, 100);
     std::printf("  %-44s %8.1f MiB   of which SQLite %.1f MiB\n", "  heap in use when idle", idleHeapMiB,
                 idleSqliteMiB);
+    std::printf("  %-44s %8.1f MiB   (All Accounts' list: %.1f MiB)\n", "  idle, the smallest account shown",
+                idleSmallAccountMiB, idleMemory - idleSmallAccountMiB);
     printMemory("100,000 transactions as records", recordsMiB, recordsFloorMiB, 100);
     std::printf("  %-44s %8.2fx  (goal 3x: %s; the lines read hold %.2fx)\n",
                 "OFX reader, peak memory / file size", ofxPeakRatio, ofxPeakRatio <= 3 ? "met" : "missed",
