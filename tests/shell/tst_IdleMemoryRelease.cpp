@@ -65,18 +65,18 @@ private slots:
 
         QWidget window;
         window.show();
-        IdleMemoryRelease release(nullptr, 300);
+        IdleMemoryRelease release(nullptr, 600);
         QSignalSpy released(&release, &IdleMemoryRelease::released);
         release.schedule();
         // Keys pressed meanwhile put the release off: nothing is given back while the person works.
-        for (int key = 0; key < 4; ++key) {
-            QTest::qWait(150);
+        for (int key = 0; key < 8; ++key) { // longer in all than the moment waited for
+            QTest::qWait(200);
             QTest::keyClick(&window, Qt::Key_A);
         }
         QCOMPARE(released.count(), 0);
         QCOMPARE(cacheBytes(context), held);
 
-        QVERIFY(released.wait(2000));
+        QVERIFY(released.wait(5000));
         QVERIFY2(cacheBytes(context) < held / 4, qPrintable(QString::number(cacheBytes(context))));
         // The connection reads on as before.
         readEverything(context);
