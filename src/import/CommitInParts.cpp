@@ -3,8 +3,6 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
-#include <QElapsedTimer>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -26,8 +24,8 @@ void flushEveryCommit(ObjectContext& context, bool everyCommit) {
 }
 } // namespace
 
-CommitInParts::CommitInParts(ObjectContext& context, qint64 largestPart)
-    : context_(context), largestPart_(std::max<qint64>(largestPart, 1)),
+CommitInParts::CommitInParts(ObjectContext& context, Lock lock, qint64 largestPart)
+    : context_(context), lock_(lock), largestPart_(std::max<qint64>(largestPart, 1)),
       partSize_(std::min<qint64>(64, largestPart_)) {
     const ObjectContext* own = &context_;
     listener_ = context_.store().addSaveListener([this, own](const SaveNotification& notification) {
@@ -38,6 +36,11 @@ CommitInParts::CommitInParts(ObjectContext& context, qint64 largestPart)
     // The parts before the last are not flushed one by one: a power cut may lose the latest of them, as a
     // crash between two parts leaves only the parts before it. The last commit flushes them all.
     flushEveryCommit(context_, false);
+    // A statement that may have to be taken back alone keeps what it overwrote in a journal of its own,
+    // here in memory rather than in a file made and removed at every commit. (Set outside a transaction.)
+    sqlite3_exec(context_.connection(), "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    if (lock_ == Lock::ForThePart)
+        beginPart();
 }
 
 CommitInParts::~CommitInParts() {
@@ -45,10 +48,28 @@ CommitInParts::~CommitInParts() {
     context_.store().removeSaveListener(listener_);
 }
 
+bool CommitInParts::beginPart() {
+    if (parts_ > 0)
+        context_.store().writeLockWaits().letWaitingWritersGo(kLongestWaitingSaveMs);
+    Error error;
+    if (!context_.beginTransaction(&error)) {
+        error_ = error;
+        return false;
+    }
+    partBegan_.start();
+    return true;
+}
+
 bool CommitInParts::unitDone() {
     if (error_)
         return false;
-    if (++unitsPending_ < partSize_)
+    ++unitsPending_;
+    if (lock_ == Lock::ForThePart) {
+        if (unitsPending_ < largestPart_ && partBegan_.elapsed() < kHeldPartMs)
+            return true;
+        return commit() && beginPart();
+    }
+    if (unitsPending_ < partSize_)
         return true;
     return commit();
 }
@@ -62,10 +83,13 @@ bool CommitInParts::finish() {
 
 bool CommitInParts::commit() {
     const qint64 units = std::exchange(unitsPending_, 0);
-    if (!context_.hasChanges())
-        return true;
-    if (parts_ > 0)
-        context_.store().writeLockWaits().letWaitingWritersGo(kLongestWaitingSaveMs);
+    // A part that holds the lock commits even without changes, to give the lock up.
+    if (lock_ == Lock::ForTheCommit) {
+        if (!context_.hasChanges())
+            return true;
+        if (parts_ > 0)
+            context_.store().writeLockWaits().letWaitingWritersGo(kLongestWaitingSaveMs);
+    }
     QElapsedTimer watch;
     watch.start();
     Error error;
@@ -76,6 +100,8 @@ bool CommitInParts::commit() {
     const qint64 elapsedNs = std::max<qint64>(watch.nsecsElapsed(), 1);
     longestCommitNs_ = std::max(longestCommitNs_, elapsedNs);
     ++parts_;
+    if (lock_ == Lock::ForThePart)
+        return true;
     // The next part is as large as this machine commits within the goal, judged by this commit.
     if (units > 0) {
         const double fitting = double(units) * double(kCommitGoalMs * 1'000'000) / double(elapsedNs);

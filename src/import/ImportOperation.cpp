@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -90,7 +91,7 @@ void ImportOperation::checkAbort() const {
 void ImportOperation::reportProgress(qint64 value, qint64 maximum) {
     // A value to set, never an increment: updates may be left out, here about two hundred per import.
     const qint64 step = std::max<qint64>(1, maximum / 200);
-    if (value != maximum && value != 0 && lastReported_ >= 0 && value - lastReported_ < step)
+    if (value != maximum && value != 0 && lastReported_ >= 0 && std::abs(value - lastReported_) < step)
         return;
     lastReported_ = value;
     post([this, value, maximum] { emit progressChanged(value, maximum); });
@@ -114,15 +115,29 @@ void ImportOperation::import() {
     if (ManagedObject* target =
             targetAccountID_.isNull() ? nullptr : run.context->existingObject(targetAccountID_))
         takeBack.remember(*target, {QStringLiteral("startBalance"), QStringLiteral("startBalanceDate")});
+    // Taking back many saved parts takes a while: the person is told at once that the import stops, and
+    // the bar goes back as the lines are taken out.
+    const auto takeBackParts = [&](const QString& label, bool aborted) {
+        if (aborted || parts.partsCommitted() > 0)
+            post([this, label] {
+                emit stopping();
+                emit progressLabelChanged(label);
+            });
+        return takeBack.undo(*run.context, parts,
+                             [this](qint64 done, qint64 total) { reportProgress(total - done, total); });
+    };
     const auto notSaved = [&] {
         // The error may quote imported values: its text goes to the debug log only.
         qWarning().noquote() << "WARNING: the imported data could not be saved";
         qDebug().noquote() << parts.error()->localizedDescription;
-        takeBack.undo(*run.context, parts);
+        takeBackParts(QStringLiteral("Removing the lines saved so far..."), false);
         post([this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
     };
     const auto stop = [&](const ImportException& exception) {
-        if (!takeBack.undo(*run.context, parts)) {
+        const bool aborted = exception.name() == QLatin1String("Abort");
+        if (!takeBackParts(aborted ? QStringLiteral("Cancelling...")
+                                   : QStringLiteral("Removing the lines saved so far..."),
+                           aborted)) {
             post(
                 [this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
             return;
