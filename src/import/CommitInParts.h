@@ -26,7 +26,8 @@ class ObjectContext;
 // once, when the work ends.
 class CommitInParts {
 public:
-    static constexpr qint64 kCommitGoalMs = 2;
+    // Well within a frame: a save of the window that finds a part committing waits for it at most.
+    static constexpr qint64 kCommitGoalMs = 5;
 
     static constexpr qint64 kHeldPartMs = 4;
 
@@ -59,6 +60,8 @@ private:
     bool commit();
     // Lock::ForThePart: the write transaction of the next part, begun once waiting saves went first.
     bool beginPart();
+    // Copies the log's pages back into the file, flushing both, outside any write transaction.
+    void copyLogBack();
 
     ObjectContext& context_;
     Lock lock_;
@@ -71,4 +74,5 @@ private:
     qint64 partSize_;
     int parts_ = 0;
     qint64 longestCommitNs_ = 0;
+    int logPages_ = 0;
 };

@@ -98,14 +98,19 @@ void ImportOperation::reportProgress(qint64 value, qint64 maximum) {
 }
 
 void ImportOperation::import() {
+    // The answer goes once the run's context is gone: the window deletes the operation as soon as it has
+    // the answer, waiting for its thread, and a context of a large import takes a while to take down.
+    post(importAndAnswer());
+}
+
+std::function<void()> ImportOperation::importAndAnswer() {
     Run run;
     Error error;
     run.context = store_->newContext(&error);
     if (!run.context) {
         const ImportException failure(QStringLiteral("NSInternalInconsistencyException"),
                                       error.localizedDescription);
-        post([this, failure] { emit failed(failure); });
-        return;
+        return [this, failure] { emit failed(failure); };
     }
     // Saved in parts as the lines go, so that no commit keeps a save of the window waiting; taken back out
     // when the import ends before its end, so that a retry starts from the store as it was.
@@ -131,18 +136,17 @@ void ImportOperation::import() {
         qWarning().noquote() << "WARNING: the imported data could not be saved";
         qDebug().noquote() << parts.error()->localizedDescription;
         takeBackParts(QStringLiteral("Removing the lines saved so far..."), false);
-        post([this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
+        return std::function<void()>(
+            [this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
     };
-    const auto stop = [&](const ImportException& exception) {
+    const auto stop = [&](const ImportException& exception) -> std::function<void()> {
         const bool aborted = exception.name() == QLatin1String("Abort");
         if (!takeBackParts(aborted ? QStringLiteral("Cancelling...")
                                    : QStringLiteral("Removing the lines saved so far..."),
-                           aborted)) {
-            post(
-                [this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
-            return;
-        }
-        post([this, exception] { emit failed(exception); });
+                           aborted))
+            return
+                [this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); };
+        return [this, exception] { emit failed(exception); };
     };
 
     try {
@@ -156,24 +160,18 @@ void ImportOperation::import() {
         else
             importFileIntoContext(run);
     } catch (const ImportException& exception) {
-        if (parts.error())
-            notSaved();
-        else
-            stop(exception);
-        return;
+        return parts.error() ? notSaved() : stop(exception);
     } catch (const std::exception& exception) {
-        stop(ImportException(QStringLiteral("NSGenericException"), QString::fromUtf8(exception.what())));
-        return;
+        return stop(
+            ImportException(QStringLiteral("NSGenericException"), QString::fromUtf8(exception.what())));
     }
 
     post([this] {
         emit progressLabelChanged(QStringLiteral("Saving changes..."));
         emit progressChanged(0, 0);
     });
-    if (!parts.finish()) {
-        notSaved();
-        return;
-    }
+    if (!parts.finish())
+        return notSaved();
     std::optional<SaveNotification> saved;
     if (parts.partsCommitted() > 0)
         saved = parts.saved();
@@ -186,7 +184,7 @@ void ImportOperation::import() {
     for (const CategoryDL* category : run.categoriesAdded)
         result.categoriesAdded.append(category->objectID());
     result.numberOfTransactionsAdded = run.transactionsAdded.size();
-    post([this, result] { emit finished(result); });
+    return [this, result] { emit finished(result); };
 }
 
 DateOrder ImportOperation::guessDateOrder(const QStringList& dateStrings, bool shouldAskForDateFormat) {

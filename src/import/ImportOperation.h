@@ -94,6 +94,8 @@ signals:
 
 private:
     struct Run;
+    // import() up to its answer (exactly one of finished, failed or saveFailed), which it returns.
+    std::function<void()> importAndAnswer();
     void importFileIntoContext(Run& run);
     void importSingleAccountFileIntoContext(Run& run);
     void importCSVIntoContext(Run& run);
