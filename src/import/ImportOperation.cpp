@@ -94,6 +94,7 @@ void ImportOperation::reportProgress(qint64 value, qint64 maximum) {
     if (value != maximum && value != 0 && lastReported_ >= 0 && std::abs(value - lastReported_) < step)
         return;
     lastReported_ = value;
+    lastMaximum_ = maximum;
     post([this, value, maximum] { emit progressChanged(value, maximum); });
 }
 
@@ -128,8 +129,12 @@ std::function<void()> ImportOperation::importAndAnswer() {
                 emit stopping();
                 emit progressLabelChanged(label);
             });
-        return takeBack.undo(*run.context, parts,
-                             [this](qint64 done, qint64 total) { reportProgress(total - done, total); });
+        // The bar goes back from where the import left it to nothing.
+        const qint64 reached = std::max<qint64>(lastReported_, 0);
+        const qint64 lines = lastMaximum_ > 0 ? lastMaximum_ : 1;
+        return takeBack.undo(*run.context, parts, [this, reached, lines](qint64 done, qint64 total) {
+            reportProgress(reached * (total - done) / std::max<qint64>(total, 1), lines);
+        });
     };
     const auto notSaved = [&] {
         // The error may quote imported values: its text goes to the debug log only.

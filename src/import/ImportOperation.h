@@ -119,4 +119,5 @@ private:
     std::atomic<bool> abortImport_ = false;
     QThread* thread_ = nullptr;
     qint64 lastReported_ = -1;
+    qint64 lastMaximum_ = 0;
 };
