@@ -12,8 +12,10 @@ namespace {
 constexpr int kLongestWaitingSaveMs = 100;
 constexpr qint64 kSmallestPart = 16;
 
-// How many log pages the parts write before their pages are copied back into the file.
-constexpr int kLogPagesBeforeCopyBack = 2048;
+// How many log pages the parts write before their pages are copied back into the file: each copy back
+// flushes the log and the file to the disk, which costs more than copying; one takes about as long as a
+// few parts, so that progress and Abort still answer within a tenth of a second.
+constexpr int kLogPagesBeforeCopyBack = 8192;
 
 // Told by SQLite after each commit: how many pages the log holds.
 int logGrew(void* pages, sqlite3*, const char*, int logPages) {
