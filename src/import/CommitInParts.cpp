@@ -1,5 +1,6 @@
 #include "import/CommitInParts.h"
 
+#include "platform/data/LogCopyBack.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
@@ -31,8 +32,8 @@ int logGrew(void* pages, sqlite3*, const char*, int logPages) {
 // time it holds the write lock alone.
 void flushEveryCommit(ObjectContext& context, bool everyCommit, int* logPages) {
     if (everyCommit) {
-        sqlite3_exec(context.connection(), "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 1000",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(context.connection(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        LogCopyBack::install(context.connection());
         return;
     }
     sqlite3_exec(context.connection(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
@@ -52,6 +53,7 @@ CommitInParts::CommitInParts(ObjectContext& context, Lock lock, qint64 largestPa
     // The parts before the last are not flushed one by one: a power cut may lose the latest of them, as a
     // crash between two parts leaves only the parts before it. The last commit flushes them all.
     flushEveryCommit(context_, false, &logPages_);
+    LogCopyBack::workBegins(context_.connection());
     // A statement that may have to be taken back alone keeps what it overwrote in a journal of its own,
     // here in memory rather than in a file made and removed at every commit. (Set outside a transaction.)
     sqlite3_exec(context_.connection(), "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
@@ -61,6 +63,7 @@ CommitInParts::CommitInParts(ObjectContext& context, Lock lock, qint64 largestPa
 
 CommitInParts::~CommitInParts() {
     flushEveryCommit(context_, true, nullptr);
+    LogCopyBack::workEnds(context_.connection());
     context_.store().removeSaveListener(listener_);
 }
 
