@@ -7,6 +7,7 @@
 #include "import/ImportOperation.h"
 #include "import/QIFReader.h"
 #include "model/ModelSchema.h"
+#include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
@@ -88,7 +89,8 @@ struct Run {
 struct Watched {
     qint64 longestStall = 0;
     qint64 longestProgressGap = 0;
-    qint64 abortWait = -1;
+    qint64 abortWait = -1; // until the operation says it stops
+    qint64 abortEnd = -1;  // until it has taken back what it saved
     bool finished = false;
 };
 Watched watch(Run& run, int abortAfterMs) {
@@ -116,9 +118,13 @@ Watched watch(Run& run, int abortAfterMs) {
         seen.finished = true;
         loop.quit();
     });
-    QObject::connect(&operation, &ImportOperation::failed, &loop, [&] {
+    QObject::connect(&operation, &ImportOperation::stopping, [&] {
         if (sinceAbort.isValid())
             seen.abortWait = sinceAbort.elapsed();
+    });
+    QObject::connect(&operation, &ImportOperation::failed, &loop, [&] {
+        if (sinceAbort.isValid())
+            seen.abortEnd = sinceAbort.elapsed();
         loop.quit();
     });
     QObject::connect(&operation, &ImportOperation::saveFailed, &loop, [&] { loop.quit(); });
@@ -168,13 +174,24 @@ void BM_AbortAnswers(benchmark::State& state) {
     qifFile();
     for (auto _ : state) {
         qint64 longest = 0;
+        qint64 longestEnd = 0;
+        qint64 longestStall = 0;
         for (int at : {50, 400, 900, 1500, 2200, 3000}) {
             Run run;
             const Watched seen = watch(run, at);
-            if (seen.abortWait >= 0)
-                longest = std::max(longest, seen.abortWait);
+            longest = std::max(longest, seen.abortWait);
+            longestEnd = std::max(longestEnd, seen.abortEnd);
+            longestStall = std::max(longestStall, seen.longestStall);
+            // What the stopped import saved is all taken back. (An import that ended before the abort
+            // came keeps its lines.)
+            if (!seen.finished && Transaction::countInContext(*run.store->newContext()) != 0)
+                state.SkipWithError("the aborted import left transactions");
+            if (seen.finished)
+                std::fprintf(stderr, "the import had ended before the abort after %d ms\n", at);
         }
         bench::Figures::add("abort wait", double(longest) / 1000.0);
+        bench::Figures::add("abort end", double(longestEnd) / 1000.0);
+        bench::Figures::add("abort stall", double(longestStall) / 1000.0);
     }
 }
 
@@ -233,7 +250,9 @@ int main(int argc, char** argv) {
         {"60,000 lines in two accounts: import against reading and raw inserts", "import", "floor", 2.0},
         {"  longest main-thread stall", "main-thread stall", "", 0, 0.050},
         {"  longest gap between two progress reports", "progress gap", "", 0, 0.100},
-        {"  longest wait for Abort to answer", "abort wait", "", 0, 0.100},
+        {"  longest wait for Abort to answer (the import says it stops)", "abort wait", "", 0, 0.100},
+        {"  longest time from Abort until what it saved is taken back", "abort end", ""},
+        {"  longest main-thread stall while it stops", "abort stall", "", 0, 0.050},
     };
     const int status = bench::runBenchmarks(argc, argv, "Import from App of a two-account QIF file", ratios);
     QFile::remove(QDir::temp().filePath(QStringLiteral("tovalinder-bench-import.sqlite")));

@@ -1,9 +1,8 @@
 #include "import/CommitInParts.h"
 
+#include "platform/data/LogCopyBack.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
-
-#include <QElapsedTimer>
 
 #include <sqlite3.h>
 
@@ -14,20 +13,36 @@ namespace {
 constexpr int kLongestWaitingSaveMs = 100;
 constexpr qint64 kSmallestPart = 16;
 
+// How many log pages the parts write before their pages are copied back into the file: each copy back
+// flushes the log and the file to the disk, which costs more than copying; one takes about as long as a
+// few parts, so that progress and Abort still answer within a tenth of a second.
+constexpr int kLogPagesBeforeCopyBack = 8192;
+
+// Told by SQLite after each commit: how many pages the log holds.
+int logGrew(void* pages, sqlite3*, const char*, int logPages) {
+    *static_cast<int*>(pages) = logPages;
+    return SQLITE_OK;
+}
+
 // The log is flushed to the disk at every commit with "FULL", at checkpoints only with "NORMAL"; either
 // way a commit is whole or absent after a crash. A flush costs more than writing a small part.
-// Parts also let the log grow longer before its pages are copied back into the file: small parts write
-// the same index pages again and again, and a copy back writes each page once however often it changed.
-void flushEveryCommit(ObjectContext& context, bool everyCommit) {
-    sqlite3_exec(context.connection(),
-                 everyCommit ? "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 1000"
-                             : "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 8192",
-                 nullptr, nullptr, nullptr);
+// Parts also let the log grow longer before its pages are copied back into the file (small parts write
+// the same index pages again and again, and a copy back writes each page once however often it changed),
+// and the copy back is done between two parts rather than inside a commit, so that a part is sized by the
+// time it holds the write lock alone.
+void flushEveryCommit(ObjectContext& context, bool everyCommit, int* logPages) {
+    if (everyCommit) {
+        sqlite3_exec(context.connection(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        LogCopyBack::install(context.connection());
+        return;
+    }
+    sqlite3_exec(context.connection(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_wal_hook(context.connection(), logGrew, logPages);
 }
 } // namespace
 
-CommitInParts::CommitInParts(ObjectContext& context, qint64 largestPart)
-    : context_(context), largestPart_(std::max<qint64>(largestPart, 1)),
+CommitInParts::CommitInParts(ObjectContext& context, Lock lock, qint64 largestPart)
+    : context_(context), lock_(lock), largestPart_(std::max<qint64>(largestPart, 1)),
       partSize_(std::min<qint64>(64, largestPart_)) {
     const ObjectContext* own = &context_;
     listener_ = context_.store().addSaveListener([this, own](const SaveNotification& notification) {
@@ -37,24 +52,62 @@ CommitInParts::CommitInParts(ObjectContext& context, qint64 largestPart)
     saved_.context = &context_;
     // The parts before the last are not flushed one by one: a power cut may lose the latest of them, as a
     // crash between two parts leaves only the parts before it. The last commit flushes them all.
-    flushEveryCommit(context_, false);
+    flushEveryCommit(context_, false, &logPages_);
+    LogCopyBack::workBegins(context_.connection());
+    // A statement that may have to be taken back alone keeps what it overwrote in a journal of its own,
+    // here in memory rather than in a file made and removed at every commit. (Set outside a transaction.)
+    sqlite3_exec(context_.connection(), "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    if (lock_ == Lock::ForThePart)
+        beginPart();
 }
 
 CommitInParts::~CommitInParts() {
-    flushEveryCommit(context_, true);
+    flushEveryCommit(context_, true, nullptr);
+    LogCopyBack::workEnds(context_.connection());
     context_.store().removeSaveListener(listener_);
+}
+
+bool CommitInParts::beginPart() {
+    if (parts_ > 0)
+        context_.store().writeLockWaits().letWaitingWritersGo(kLongestWaitingSaveMs);
+    Error error;
+    if (!context_.beginTransaction(&error)) {
+        error_ = error;
+        return false;
+    }
+    partBegan_.start();
+    return true;
+}
+
+void CommitInParts::copyLogBack() {
+    if (logPages_ == 0)
+        return;
+    // Passive: the window's saves go on meanwhile; pages a reader still needs wait for the next one.
+    sqlite3_wal_checkpoint_v2(context_.connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    logPages_ = 0;
 }
 
 bool CommitInParts::unitDone() {
     if (error_)
         return false;
-    if (++unitsPending_ < partSize_)
+    ++unitsPending_;
+    if (lock_ == Lock::ForThePart) {
+        if (unitsPending_ < largestPart_ && partBegan_.elapsed() < kHeldPartMs)
+            return true;
+        return commit() && beginPart();
+    }
+    if (unitsPending_ < partSize_)
         return true;
     return commit();
 }
 
 bool CommitInParts::finish() {
-    flushEveryCommit(context_, true);
+    // The last commit flushes the log to the disk while it holds the write lock: what the parts before it
+    // wrote is flushed (and copied back) before, without the lock. (A part that holds the lock is still
+    // open here.)
+    if (lock_ == Lock::ForTheCommit)
+        copyLogBack();
+    flushEveryCommit(context_, true, nullptr);
     if (error_)
         return false;
     return commit();
@@ -62,10 +115,13 @@ bool CommitInParts::finish() {
 
 bool CommitInParts::commit() {
     const qint64 units = std::exchange(unitsPending_, 0);
-    if (!context_.hasChanges())
-        return true;
-    if (parts_ > 0)
-        context_.store().writeLockWaits().letWaitingWritersGo(kLongestWaitingSaveMs);
+    // A part that holds the lock commits even without changes, to give the lock up.
+    if (lock_ == Lock::ForTheCommit) {
+        if (!context_.hasChanges())
+            return true;
+        if (parts_ > 0)
+            context_.store().writeLockWaits().letWaitingWritersGo(kLongestWaitingSaveMs);
+    }
     QElapsedTimer watch;
     watch.start();
     Error error;
@@ -76,6 +132,10 @@ bool CommitInParts::commit() {
     const qint64 elapsedNs = std::max<qint64>(watch.nsecsElapsed(), 1);
     longestCommitNs_ = std::max(longestCommitNs_, elapsedNs);
     ++parts_;
+    if (logPages_ >= kLogPagesBeforeCopyBack)
+        copyLogBack();
+    if (lock_ == Lock::ForThePart)
+        return true;
     // The next part is as large as this machine commits within the goal, judged by this commit.
     if (units > 0) {
         const double fitting = double(units) * double(kCommitGoalMs * 1'000'000) / double(elapsedNs);

@@ -3,6 +3,7 @@
 #include "platform/data/SaveNotification.h"
 #include "platform/foundation/Error.h"
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <optional>
@@ -14,6 +15,10 @@ class ObjectContext;
 // than a frame. Between two parts a waiting save goes first. The size of a part follows the time its
 // commits take: what one part holds is committed within kCommitGoalMs on this machine.
 //
+// Work whose units read the store (a delete looks up what goes with the record) holds the write lock for
+// the whole part instead, from its first unit to its commit, so that each read writes only the changes
+// made since the one before, not all of the part's again; its part ends after kHeldPartMs.
+//
 // What the parts committed is in the store once committed: a failure or a stop after the first part
 // leaves those parts saved (each a whole set of units of work) and the rest not. Work that can be done
 // again without doubling (a bank import, which finds the lines already saved as duplicates) completes
@@ -21,13 +26,19 @@ class ObjectContext;
 // once, when the work ends.
 class CommitInParts {
 public:
-    static constexpr qint64 kCommitGoalMs = 2;
+    // Well within a frame: a save of the window that finds a part committing waits for it at most.
+    static constexpr qint64 kCommitGoalMs = 5;
+
+    static constexpr qint64 kHeldPartMs = 4;
 
     static constexpr qint64 kLargestPart = 8192;
 
-    // largestPart bounds the units of one part: work whose every unit reads the store (a delete that
-    // looks up what goes with the record) writes all pending changes at each read, so its parts stay small.
-    explicit CommitInParts(ObjectContext& context, qint64 largestPart = kLargestPart);
+    // When the part holds the write lock: for its commit alone, or from its first unit on.
+    enum class Lock { ForTheCommit, ForThePart };
+
+    // largestPart bounds the units of one part.
+    explicit CommitInParts(ObjectContext& context, Lock lock = Lock::ForTheCommit,
+                           qint64 largestPart = kLargestPart);
     ~CommitInParts();
     CommitInParts(const CommitInParts&) = delete;
     CommitInParts& operator=(const CommitInParts&) = delete;
@@ -47,8 +58,14 @@ public:
 
 private:
     bool commit();
+    // Lock::ForThePart: the write transaction of the next part, begun once waiting saves went first.
+    bool beginPart();
+    // Copies the log's pages back into the file, flushing both, outside any write transaction.
+    void copyLogBack();
 
     ObjectContext& context_;
+    Lock lock_;
+    QElapsedTimer partBegan_;
     quint64 listener_ = 0;
     SaveNotification saved_;
     std::optional<Error> error_;
@@ -57,4 +74,5 @@ private:
     qint64 partSize_;
     int parts_ = 0;
     qint64 longestCommitNs_ = 0;
+    int logPages_ = 0;
 };

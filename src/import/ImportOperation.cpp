@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -90,21 +91,27 @@ void ImportOperation::checkAbort() const {
 void ImportOperation::reportProgress(qint64 value, qint64 maximum) {
     // A value to set, never an increment: updates may be left out, here about two hundred per import.
     const qint64 step = std::max<qint64>(1, maximum / 200);
-    if (value != maximum && value != 0 && lastReported_ >= 0 && value - lastReported_ < step)
+    if (value != maximum && value != 0 && lastReported_ >= 0 && std::abs(value - lastReported_) < step)
         return;
     lastReported_ = value;
+    lastMaximum_ = maximum;
     post([this, value, maximum] { emit progressChanged(value, maximum); });
 }
 
 void ImportOperation::import() {
+    // The answer goes once the run's context is gone: the window deletes the operation as soon as it has
+    // the answer, waiting for its thread, and a context of a large import takes a while to take down.
+    post(importAndAnswer());
+}
+
+std::function<void()> ImportOperation::importAndAnswer() {
     Run run;
     Error error;
     run.context = store_->newContext(&error);
     if (!run.context) {
         const ImportException failure(QStringLiteral("NSInternalInconsistencyException"),
                                       error.localizedDescription);
-        post([this, failure] { emit failed(failure); });
-        return;
+        return [this, failure] { emit failed(failure); };
     }
     // Saved in parts as the lines go, so that no commit keeps a save of the window waiting; taken back out
     // when the import ends before its end, so that a retry starts from the store as it was.
@@ -114,20 +121,37 @@ void ImportOperation::import() {
     if (ManagedObject* target =
             targetAccountID_.isNull() ? nullptr : run.context->existingObject(targetAccountID_))
         takeBack.remember(*target, {QStringLiteral("startBalance"), QStringLiteral("startBalanceDate")});
+    // Taking back many saved parts takes a while: the person is told at once that the import stops, and
+    // the bar goes back as the lines are taken out.
+    const auto takeBackParts = [&](const QString& label, bool aborted) {
+        if (aborted || parts.partsCommitted() > 0)
+            post([this, label] {
+                emit stopping();
+                emit progressLabelChanged(label);
+            });
+        // The bar goes back from where the import left it to nothing.
+        const qint64 reached = std::max<qint64>(lastReported_, 0);
+        const qint64 lines = lastMaximum_ > 0 ? lastMaximum_ : 1;
+        return takeBack.undo(*run.context, parts, [this, reached, lines](qint64 done, qint64 total) {
+            reportProgress(reached * (total - done) / std::max<qint64>(total, 1), lines);
+        });
+    };
     const auto notSaved = [&] {
         // The error may quote imported values: its text goes to the debug log only.
         qWarning().noquote() << "WARNING: the imported data could not be saved";
         qDebug().noquote() << parts.error()->localizedDescription;
-        takeBack.undo(*run.context, parts);
-        post([this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
+        takeBackParts(QStringLiteral("Removing the lines saved so far..."), false);
+        return std::function<void()>(
+            [this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
     };
-    const auto stop = [&](const ImportException& exception) {
-        if (!takeBack.undo(*run.context, parts)) {
-            post(
-                [this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); });
-            return;
-        }
-        post([this, exception] { emit failed(exception); });
+    const auto stop = [&](const ImportException& exception) -> std::function<void()> {
+        const bool aborted = exception.name() == QLatin1String("Abort");
+        if (!takeBackParts(aborted ? QStringLiteral("Cancelling...")
+                                   : QStringLiteral("Removing the lines saved so far..."),
+                           aborted))
+            return
+                [this] { emit saveFailed(QStringLiteral("An error occurred while saving imported data.")); };
+        return [this, exception] { emit failed(exception); };
     };
 
     try {
@@ -141,24 +165,18 @@ void ImportOperation::import() {
         else
             importFileIntoContext(run);
     } catch (const ImportException& exception) {
-        if (parts.error())
-            notSaved();
-        else
-            stop(exception);
-        return;
+        return parts.error() ? notSaved() : stop(exception);
     } catch (const std::exception& exception) {
-        stop(ImportException(QStringLiteral("NSGenericException"), QString::fromUtf8(exception.what())));
-        return;
+        return stop(
+            ImportException(QStringLiteral("NSGenericException"), QString::fromUtf8(exception.what())));
     }
 
     post([this] {
         emit progressLabelChanged(QStringLiteral("Saving changes..."));
         emit progressChanged(0, 0);
     });
-    if (!parts.finish()) {
-        notSaved();
-        return;
-    }
+    if (!parts.finish())
+        return notSaved();
     std::optional<SaveNotification> saved;
     if (parts.partsCommitted() > 0)
         saved = parts.saved();
@@ -171,7 +189,7 @@ void ImportOperation::import() {
     for (const CategoryDL* category : run.categoriesAdded)
         result.categoriesAdded.append(category->objectID());
     result.numberOfTransactionsAdded = run.transactionsAdded.size();
-    post([this, result] { emit finished(result); });
+    return [this, result] { emit finished(result); };
 }
 
 DateOrder ImportOperation::guessDateOrder(const QStringList& dateStrings, bool shouldAskForDateFormat) {

@@ -43,7 +43,9 @@ struct ImportOperationResult {
 // (PartsTakeBack), so a retry starts from the store as it was; only when that fails too, or the process
 // dies between two parts, do the parts stay saved. Every signal is delivered on the thread the operation
 // object lives on (the main thread): progress as values to set (maximum 0: not known yet), then exactly
-// one of finished, failed or saveFailed. The main context takes the save in with mergeChangesFromSave.
+// one of finished, failed or saveFailed; an import that stops after its start says so with stopping()
+// before what it saved is taken back, with progress, and failed or saveFailed follows. The main context takes
+// the save in with mergeChangesFromSave.
 class ImportOperation : public QObject {
     Q_OBJECT
 public:
@@ -85,11 +87,15 @@ signals:
     void progressChanged(qint64 value, qint64 maximum);
     void progressLabelChanged(const QString& label);
     void finished(const ImportOperationResult& result);
+    // The import stops (Abort, a failure): what it saved is being taken back.
+    void stopping();
     void failed(const ImportException& exception);
     void saveFailed(const QString& message);
 
 private:
     struct Run;
+    // import() up to its answer (exactly one of finished, failed or saveFailed), which it returns.
+    std::function<void()> importAndAnswer();
     void importFileIntoContext(Run& run);
     void importSingleAccountFileIntoContext(Run& run);
     void importCSVIntoContext(Run& run);
@@ -113,4 +119,5 @@ private:
     std::atomic<bool> abortImport_ = false;
     QThread* thread_ = nullptr;
     qint64 lastReported_ = -1;
+    qint64 lastMaximum_ = 0;
 };

@@ -7,10 +7,6 @@
 
 #include <QDebug>
 
-namespace {
-constexpr qint64 kTakeBackPart = 8;
-} // namespace
-
 void PartsTakeBack::remember(const ManagedObject& object, const QStringList& keys) {
     QVariantMap& values = remembered_[object.objectID()];
     for (const QString& key : keys)
@@ -33,43 +29,54 @@ void PartsTakeBack::rememberBankMerge(Account& account) {
 }
 
 bool PartsTakeBack::takeBack(ObjectContext& context, const SaveNotification& saved,
-                             SaveNotification& takenBack, Error& error) const {
-    // Each delete reads the store for what goes with the record, writing every pending delete first: small
-    // parts keep that from growing with the part.
-    CommitInParts parts(context, kTakeBackPart);
+                             SaveNotification& takenBack, Error& error, const Progress& progress) const {
+    // Each delete reads the store for what goes with the record: a part holding the write lock writes only
+    // the deletes since the last read, so the take-back grows with what it takes back, not its square.
+    CommitInParts parts(context, CommitInParts::Lock::ForThePart);
+    const qint64 total = saved.inserted.size() + saved.updated.size();
+    qint64 done = 0;
+    const auto unitDone = [&] {
+        if (progress)
+            progress(++done, total);
+        return parts.unitDone();
+    };
     for (const ObjectID& id : saved.inserted) {
         // A split goes with its transaction by the delete rules.
         if (ManagedObject* object = context.existingObject(id); object && !object->isDeleted())
             context.deleteObject(object);
-        parts.unitDone();
+        if (!unitDone())
+            break;
     }
     for (const ObjectID& id : saved.updated) {
+        if (parts.error())
+            break;
         const auto values = remembered_.constFind(id);
         ManagedObject* object = values == remembered_.cend() ? nullptr : context.existingObject(id);
-        if (!object)
-            continue;
-        for (auto it = values->cbegin(); it != values->cend(); ++it)
-            if (object->valueForKey(it.key()) != it.value())
-                object->setValueForKey(it.key(), it.value());
-        parts.unitDone();
+        if (object)
+            for (auto it = values->cbegin(); it != values->cend(); ++it)
+                if (object->valueForKey(it.key()) != it.value())
+                    object->setValueForKey(it.key(), it.value());
+        if (!unitDone())
+            break;
     }
-    const bool done = parts.finish();
+    const bool whole = parts.finish();
     takenBack = parts.saved();
-    if (!done) {
+    if (!whole) {
         error = *parts.error();
         context.rollback();
     }
-    return done;
+    return whole;
 }
 
-bool PartsTakeBack::undo(ObjectContext& context, const CommitInParts& parts) const {
+bool PartsTakeBack::undo(ObjectContext& context, const CommitInParts& parts, const Progress& progress) const {
     context.rollback();
-    const SaveNotification& saved = parts.saved();
+    // A copy: the parts go on gathering what this context saves, the take-back's own commits too.
+    const SaveNotification saved = parts.saved();
     if (saved.inserted.isEmpty() && saved.updated.isEmpty() && saved.deleted.isEmpty())
         return true;
     SaveNotification takenBack;
     Error error;
-    if (takeBack(context, saved, takenBack, error))
+    if (takeBack(context, saved, takenBack, error, progress))
         return true;
     // The error may quote imported values: its text goes to the debug log only.
     qWarning().noquote() << "WARNING: the saved parts of stopped work could not be taken back";

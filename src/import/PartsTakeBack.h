@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 class Account;
 class CommitInParts;
 class ManagedObject;
@@ -20,6 +22,9 @@ class ObjectContext;
 // crash between two parts still leaves the parts saved until then.
 class PartsTakeBack {
 public:
+    // Told after each record taken back: how many of how many.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
     // The record's values of these keys, as they are now.
     void remember(const ManagedObject& object, const QStringList& keys);
     // What a merge of bank lines into the account may change: its start balance, and the bank fields,
@@ -29,10 +34,10 @@ public:
     // In `context` (the work's, its unsaved changes rolled back): undoes what `saved` holds. False, with
     // `error`, when a part could not be saved; `takenBack` holds what was saved of it.
     bool takeBack(ObjectContext& context, const SaveNotification& saved, SaveNotification& takenBack,
-                  Error& error) const;
+                  Error& error, const Progress& progress = {}) const;
     // Ends work that stopped: its unsaved changes rolled back, and what `parts` saved taken back. False
     // (and logged) when that could not be saved, and the parts stay saved.
-    bool undo(ObjectContext& context, const CommitInParts& parts) const;
+    bool undo(ObjectContext& context, const CommitInParts& parts, const Progress& progress = {}) const;
 
 private:
     QHash<ObjectID, QVariantMap> remembered_;

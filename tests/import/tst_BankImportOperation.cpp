@@ -150,7 +150,9 @@ private slots:
     void aPullThatCannotSaveAPartIsTakenBackWhole_data() {
         QTest::addColumn<int>("failAt"); // 0: no failure
         QTest::newRow("saved") << 0;
-        QTest::newRow("the third part fails") << 3;
+        // The second save is always a part: the first holds 64 lines, the second at most four times as
+        // many, fewer than the first account's lines, whose last ones the merge saves itself.
+        QTest::newRow("the second part fails") << 2;
     }
     void aPullThatCannotSaveAPartIsTakenBackWhole() {
         QFETCH(int, failAt);

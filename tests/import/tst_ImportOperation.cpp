@@ -216,6 +216,62 @@ private slots:
             dec("10"));
     }
 
+    // An abort late in a large import: thousands of saved records (accounts, transactions with their split
+    // sets and splits, categories) are taken back whole, every table holds what it held before; the
+    // operation says at once that it stops, then the bar goes back to nothing before it fails.
+    void anAbortLateInALargeImportTakesBackEverySavedRecord() {
+        OperationFixture f;
+        QVERIFY(f.save());
+        QByteArray text;
+        for (const char* account : {"Everyday", "Savings"}) {
+            text += QByteArray("!Account\nN") + account + "\nTBank\n^\n!Type:Bank\n";
+            for (int line = 0; line < 3000; ++line) {
+                text += "D" + QByteArray::number(1 + line % 28) + "/01/2023\nT-10\nPPayee " +
+                        QByteArray::number(line % 50) + "\n";
+                if (line % 5 == 0)
+                    text += "SFood " + QByteArray::number(line % 9) + "\n$-6\nSHome\n$-4\n";
+                else if (line % 7 == 0)
+                    text += "L[Cash]\n";
+                else
+                    text += "LCategory " + QByteArray::number(line % 30) + "\n";
+                text += "^\n";
+            }
+        }
+        const auto rowsOfEveryTable = [&f] {
+            QMap<QString, qint64> rows;
+            const std::unique_ptr<ObjectContext> fresh = f.freshContext();
+            for (const EntityDescription& entity : f.store->model().entities())
+                rows.insert(entity.name, fresh->countForFetchRequest(FetchRequest::forEntity(entity.name)));
+            return rows;
+        };
+        const QMap<QString, qint64> before = rowsOfEveryTable();
+        ImportOperation operation(f.store, f.write("large.qif", text));
+        operation.setUserSelectedDateFormat(DateOrder::DMY);
+        qint64 savedTransactions = 0;
+        const quint64 listener = f.store->addSaveListener([&](const SaveNotification& saved) {
+            if (saved.context == f.context.get())
+                return;
+            for (const ObjectID& id : saved.inserted)
+                if (id.entityName() == Transaction::entityName() && ++savedTransactions == 4500)
+                    operation.abort();
+        });
+        QStringList answers;
+        connect(&operation, &ImportOperation::stopping, this,
+                [&] { answers.append(QStringLiteral("stopping")); });
+        connect(&operation, &ImportOperation::failed, this,
+                [&] { answers.append(QStringLiteral("failed")); });
+        const Outcome outcome = f.run(operation);
+        f.store->removeSaveListener(listener);
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.failed->name(), QStringLiteral("Abort"));
+        QVERIFY2(savedTransactions >= 4500, "the abort came before 4500 transactions were saved");
+        QCOMPARE(answers, (QStringList{QStringLiteral("stopping"), QStringLiteral("failed")}));
+        QCOMPARE(outcome.labels.last(), QStringLiteral("Cancelling..."));
+        QVERIFY(!outcome.progress.isEmpty());
+        QCOMPARE(outcome.progress.last().first, qint64(0));
+        QCOMPARE(rowsOfEveryTable(), before);
+    }
+
     void abortStopsAtTheNextLineAndSavesNothing() {
         OperationFixture f;
         QVERIFY(f.save());

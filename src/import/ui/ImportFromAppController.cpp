@@ -156,6 +156,7 @@ void ImportFromAppController::startOperation(std::unique_ptr<ImportOperation> op
     connect(running, &ImportOperation::progressChanged, this, &ImportFromAppController::progressChanged);
     connect(running, &ImportOperation::progressLabelChanged, this,
             &ImportFromAppController::progressLabelChanged);
+    connect(running, &ImportOperation::stopping, this, &ImportFromAppController::stopping);
     connect(running, &ImportOperation::finished, this, &ImportFromAppController::finishSuccessfulImport);
     connect(running, &ImportOperation::failed, this, &ImportFromAppController::handleImportException);
     connect(running, &ImportOperation::saveFailed, this, &ImportFromAppController::crashWithError);

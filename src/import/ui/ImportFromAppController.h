@@ -90,6 +90,8 @@ signals:
     void viewChanged(ImportFromAppController::View view);
     void progressChanged(qint64 value, qint64 maximum);
     void progressLabelChanged(const QString& label);
+    // The running import stops and takes back what it saved; Abort has nothing more to do.
+    void stopping();
     // The import ended (or the person cancelled): the sheet closes.
     void closed();
 

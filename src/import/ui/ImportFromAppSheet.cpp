@@ -49,6 +49,7 @@ ImportFromAppSheet::ImportFromAppSheet(ImportFromAppController& controller, QWid
     connect(&controller_, &ImportFromAppController::progressChanged, this,
             [this](qint64 value, qint64 maximum) { SheetPages::setProgress(progressBar_, value, maximum); });
     connect(&controller_, &ImportFromAppController::progressLabelChanged, progressLabel_, &QLabel::setText);
+    connect(&controller_, &ImportFromAppController::stopping, abort_, [this] { abort_->setEnabled(false); });
     connect(csvView_, &CSVSettingView::didFinishParsingCSV, &controller_,
             &ImportFromAppController::didFinishParsingCSV);
     connect(csvView_, &CSVSettingView::userDidCancelCSVImport, &controller_,
@@ -205,6 +206,7 @@ void ImportFromAppSheet::showView(ImportFromAppController::View view) {
         csvView_->tableView()->setFocus();
         break;
     case View::Progress:
+        abort_->setEnabled(true);
         abort_->setFocus();
         break;
     case View::DateFormat: {

@@ -3,10 +3,19 @@
 #include "platform/data/SaveNotification.h"
 
 void ChangeSet::unite(const ChangeSet& later) {
-    for (const ObjectID& id : later.inserted) {
-        deleted.remove(id);
-        updated.remove(id);
-        inserted.insert(id);
+    if (isEmpty()) {
+        // A large import's arrivals pass through here on the main thread: taken whole, not one by one.
+        inserted = later.inserted;
+    } else {
+        const bool nothingToForget = deleted.isEmpty() && updated.isEmpty();
+        inserted.reserve(inserted.size() + later.inserted.size());
+        for (const ObjectID& id : later.inserted) {
+            if (!nothingToForget) {
+                deleted.remove(id);
+                updated.remove(id);
+            }
+            inserted.insert(id);
+        }
     }
     for (auto it = later.updated.cbegin(); it != later.updated.cend(); ++it) {
         if (inserted.contains(it.key()) || deleted.contains(it.key()))

@@ -1342,12 +1342,23 @@ void ObjectContext::mergeChangesFromSave(const SaveNotification& notification) {
 }
 
 ChangeSet ObjectContext::mergedChanges(const SaveNotification& notification) const {
-    // Keys another context changed are news here unless this context's own unsaved values hide them.
+    // Keys another context changed are news here unless this context's own unsaved values hide them. An
+    // arrival, or a record gone, is news as that alone. Each record is hashed once or twice: a large
+    // import's arrivals are taken in on the main thread.
     ChangeSet merged;
     auto ours = [this](const ObjectID& id) { return id.storeIdentifier() == impl_->storeId; };
+    merged.inserted.reserve(notification.inserted.size());
+    for (const ObjectID& id : notification.inserted)
+        if (ours(id))
+            merged.inserted.insert(id);
+    for (const ObjectID& id : notification.deleted)
+        if (ours(id)) {
+            merged.inserted.remove(id);
+            merged.deleted.insert(id);
+        }
     for (const ObjectID& id : notification.updated) {
         const EntityDescription* entity = impl_->model.entity(id.entityName());
-        if (!ours(id) || entity == nullptr)
+        if (!ours(id) || entity == nullptr || merged.inserted.contains(id) || merged.deleted.contains(id))
             continue;
         const QStringList& names = impl_->slotKeys[size_t(entity->index)];
         const auto known = notification.updatedKeys.constFind(id);
@@ -1361,13 +1372,5 @@ ChangeSet ObjectContext::mergedChanges(const SaveNotification& notification) con
         if (!keys.isEmpty())
             merged.updated[id].unite(keys);
     }
-    ChangeSet arrivals;
-    for (const ObjectID& id : notification.inserted)
-        if (ours(id))
-            arrivals.inserted.insert(id);
-    for (const ObjectID& id : notification.deleted)
-        if (ours(id))
-            arrivals.deleted.insert(id);
-    merged.unite(arrivals);
     return merged;
 }

@@ -1,5 +1,6 @@
 #include "platform/data/PersistentStore.h"
 
+#include "platform/data/LogCopyBack.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/ObjectContextImpl.h"
 #include "platform/data/SqlConnection.h"
@@ -197,6 +198,7 @@ std::unique_ptr<ObjectContext> PersistentStore::newContext(Error* error) {
     if (!db)
         return nullptr;
     db->execute("PRAGMA synchronous = FULL");
+    LogCopyBack::install(db->handle());
     db->waitForWriteLock(writeLockWaits_, kBusyTimeoutMs);
     auto impl = std::make_unique<ObjectContext::Impl>(std::move(db), model_, identifier_);
     return std::unique_ptr<ObjectContext>(new ObjectContext(shared_from_this(), std::move(impl)));

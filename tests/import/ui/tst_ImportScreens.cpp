@@ -335,7 +335,8 @@ void tst_ImportScreens::theSameFileTwiceAddsNothing() {
     QVERIFY(f.undoOffered());
     f.clickImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
     // The sheet says what the import takes: the empty account has no bank line to name.
-    QCOMPARE(f.sheet()->startDateField()->text(), QStringLiteral("Every transaction of the file will be imported."));
+    QCOMPARE(f.sheet()->startDateField()->text(),
+             QStringLiteral("Every transaction of the file will be imported."));
     f.awaitMerge();
     QVERIFY(!f.undoOffered());
     QCOMPARE(f.sheet()->summaryTitle()->text(), QStringLiteral("3 transactions were imported"));
@@ -349,9 +350,10 @@ void tst_ImportScreens::theSameFileTwiceAddsNothing() {
 
     const qint64 stored = f.storedTransactions();
     f.clickImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
-    QCOMPARE(f.sheet()->startDateField()->text(),
-             QStringLiteral("The latest transaction from the bank is of 1/9/2023. Every transaction of the file "
-                            "that is not in the account yet will be imported."));
+    QCOMPARE(
+        f.sheet()->startDateField()->text(),
+        QStringLiteral("The latest transaction from the bank is of 1/9/2023. Every transaction of the file "
+                       "that is not in the account yet will be imported."));
     f.awaitMerge();
     QCOMPARE(f.sheet()->summaryTitle()->text(), QStringLiteral("0 transactions were imported"));
     QCOMPARE(f.sheet()->duplicateLabel()->text(), QStringLiteral("3 duplicates were not imported"));
@@ -663,7 +665,13 @@ void tst_ImportScreens::abortLeavesTheDatabaseAsItWasWhileTheWindowAnswers() {
                              20000);
     QVERIFY(sheet->progressLabel()->text().startsWith(QStringLiteral("Importing 40000 transactions")));
     shelltest::screenshot(sheet, QStringLiteral("import-from-app-progress"));
+    // Stopped half-way, thousands of saved lines are taken back: the sheet says so at once, Abort has
+    // nothing more to do, and the bar goes back.
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->progressBar()->value() > 20000, 20000);
     QTest::mouseClick(sheet->abortButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->progressLabel()->text(), QStringLiteral("Cancelling..."), 2000);
+    QVERIFY(!sheet->abortButton()->isEnabled());
+    shelltest::screenshot(sheet, QStringLiteral("import-from-app-cancelling"));
     QTRY_COMPARE_WITH_TIMEOUT(sheet->currentView(), ImportFromAppController::View::Main, 20000);
     QVERIFY(f.profile.alerts.isEmpty());
     QCOMPARE(f.storedTransactions(), stored);

@@ -110,7 +110,8 @@ struct FeedFixture : test::FixtureStore {
 };
 
 // Another context's save on a thread of its own, as background work makes it.
-SaveNotification saveElsewhere(test::FixtureStore& fixture, const std::function<void(ObjectContext&)>& change) {
+SaveNotification saveElsewhere(test::FixtureStore& fixture,
+                               const std::function<void(ObjectContext&)>& change) {
     SaveNotification received;
     const quint64 token = fixture.store->addSaveListener([&](const SaveNotification& notification) {
         if (notification.context != fixture.context.get())
@@ -136,6 +137,7 @@ private slots:
     void undoRedoAndRollbackDeliverWhatTheyChanged();
     void mergesDeliverWhatTheOtherSaveChangedHere();
     void postsFromAnotherThreadArriveOnTheMainThreadInOrder();
+    void aGatheredSaveTellsEachRecordsLastState();
     void unitingKeepsTheLastStateOfEachRecord_data();
     void unitingKeepsTheLastStateOfEachRecord();
 };
@@ -249,6 +251,32 @@ void tst_ChangeFeed::mergesDeliverWhatTheOtherSaveChangedHere() {
     QVERIFY(other->save());
     QVERIFY(feed.sets.isEmpty());
     QVERIFY(feed.allOnMainThread);
+}
+
+// Background work saved in parts hands over one notification gathered from all of them: a record it
+// inserted and then changed arrives new, one it inserted and took back again is told as gone.
+void tst_ChangeFeed::aGatheredSaveTellsEachRecordsLastState() {
+    FeedFixture fixture;
+    const std::unique_ptr<ObjectContext> background = fixture.freshContext();
+    FeedRecorder feed;
+    const QString store = fixture.account->objectID().storeIdentifier();
+    const ObjectID kept(store, QStringLiteral("Transaction"), 901);
+    const ObjectID gone(store, QStringLiteral("Transaction"), 902);
+    SaveNotification gathered;
+    gathered.context = background.get();
+    gathered.inserted = {kept, gone};
+    gathered.updated = {kept, gone, fixture.account->objectID()};
+    gathered.updatedKeys = {{kept, {QStringLiteral("title")}},
+                            {gone, {QStringLiteral("title")}},
+                            {fixture.account->objectID(), {QStringLiteral("startBalance")}}};
+    gathered.deleted = {gone};
+    fixture.context->mergeChangesFromSave(gathered);
+    ChangeSet want;
+    want.inserted = {kept};
+    want.deleted = {gone};
+    want.updated = {{fixture.account->objectID(), {QStringLiteral("startBalance")}}};
+    QCOMPARE(feed.sets.size(), 1);
+    QCOMPARE(describe(feed.sets.first()), describe(want));
 }
 
 void tst_ChangeFeed::postsFromAnotherThreadArriveOnTheMainThreadInOrder() {

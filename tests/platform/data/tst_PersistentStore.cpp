@@ -1,12 +1,14 @@
 #include "model/Account.h"
 #include "model/ModelSchema.h"
 #include "model/Transaction.h"
+#include "platform/data/LogCopyBack.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "support/Db.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +143,7 @@ private slots:
     void firstVersionStoreGainsIndexesAndKeepsRows();
     void failedUpgradeChangesNothing();
     void aSaveWaitingForTheWriteLockIsSeen();
+    void whileWorkCopiesTheLogBackOtherSavesLeaveItToTheWork();
     void everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd_data();
     void everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd();
 };
@@ -382,6 +385,44 @@ void tst_PersistentStore::aSaveWaitingForTheWriteLockIsSeen() {
     QVERIFY(!store->writeLockWaits().someoneWaits());
     saver.join();
     QVERIFY(saved);
+}
+
+// A save whose commit leaves a long log copies it back into the file, and the next save writes the log
+// from its start again; while background work on the file copies back itself, the saves of other
+// connections leave it to the work and the log grows on.
+void tst_PersistentStore::whileWorkCopiesTheLogBackOtherSavesLeaveItToTheWork() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("Database.ducatelsql");
+    Error error;
+    auto store = PersistentStore::open(path, ModelSchema::dataModel(), &error);
+    QVERIFY2(store, qPrintable(error.localizedDescription));
+    auto window = store->newContext();
+    auto work = store->newContext();
+    auto account = Account::insertInContext(*window);
+    account->setName("Long notes");
+    QVERIFY(window->save());
+    // Each save writes far more than the pages after which a log is copied back.
+    const QString notes(20000, u'n');
+    auto bigSave = [&] {
+        for (int i = 0; i < 400; ++i) {
+            Transaction* transaction = Transaction::insertInContext(*window);
+            transaction->setAccount(account);
+            transaction->setNotes(notes);
+        }
+        return window->save();
+    };
+    const auto logBytes = [&] { return QFileInfo(path + "-wal").size(); };
+    QVERIFY(bigSave());
+    const qint64 oneSave = logBytes();
+    QVERIFY(oneSave > qint64(LogCopyBack::kLogPagesBeforeCopyBack) * 4096);
+    QVERIFY(bigSave());
+    QVERIFY2(logBytes() < oneSave * 3 / 2, "the window's save did not copy the log back");
+    LogCopyBack::workBegins(work->connection());
+    QVERIFY(bigSave());
+    QVERIFY(bigSave());
+    QVERIFY2(logBytes() > oneSave * 3 / 2, "the window's save copied back while the work does");
+    LogCopyBack::workEnds(work->connection());
+    sqlite3_wal_checkpoint_v2(work->connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 #include "tst_PersistentStore.moc"
