@@ -13,6 +13,8 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QThread>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -65,6 +67,9 @@ constexpr qsizetype kLargestSelfList = 10000;
 // the older ones off the main thread.
 constexpr int kRowsReadAtOnce = 300;
 std::optional<int> rowsReadAtOnceForTesting;
+// A list longer than this is freed off the main thread when it is read again.
+constexpr size_t kLargestListFreedAtOnce = 20000;
+constexpr size_t kRowsFreedAtOnce = 2000;
 
 // The default order with the packed sortKey prefixes: day descending, sortKey descending, row ascending.
 // For the rows of the list and for the values that order them as they are read.
@@ -210,6 +215,13 @@ void TransactionListModel::setRunningBalancesWanted(bool wanted) {
 void TransactionListModel::reload() {
     beginResetModel();
     stopLoading();
+    if (rows_.size() > kLargestListFreedAtOnce) {
+        // A million rows and their index take a quarter of a second to free: the list left behind is
+        // freed on a thread of its own once the next one is whole.
+        auto& left = leftBehind_.emplace_back();
+        left.rows.swap(rows_);
+        left.indexOfRow.swap(indexOfRow_);
+    }
     rows_.clear();
     if (source_ != Source::None) {
         loadLookups();
@@ -218,6 +230,12 @@ void TransactionListModel::reload() {
     }
     rebuildIndex();
     endResetModel();
+    // After the events at hand: a list cleared is often shown again at once (another account).
+    if (!leftBehind_.empty() && !loading_)
+        QTimer::singleShot(0, this, [this] {
+            if (!loading_)
+                freeLeftBehind();
+        });
 }
 
 // ---- Reading ----
@@ -428,12 +446,34 @@ void TransactionListModel::OlderRows::readWith(ObjectContext& context) {
         return;
     std::vector<TransactionListRow> sorted = sortedRows(std::move(order), account, shown);
     QHash<qint64, int> index;
-    index.reserve(qsizetype(sorted.size() - shown));
+    index.reserve(qsizetype(sorted.size())); // the rows shown join it on the main thread, without a rehash
     for (size_t i = shown; i < sorted.size(); ++i)
         index.insert(sorted[i].rowID, int(i));
     const std::lock_guard lock(mutex);
     rows = std::move(sorted);
     indexOfRow = std::move(index);
+}
+
+void TransactionListModel::freeLeftBehind() {
+    // Not while the next list is read: the heap the rows came from would be shared by the two threads,
+    // and the reading one holds the store library's allocation lock, which the main thread needs, while it
+    // waits for the heap.
+    if (leftBehind_.empty())
+        return;
+    auto left = std::make_shared<std::vector<LeftBehind>>(std::move(leftBehind_));
+    leftBehind_.clear();
+    olderRowReaders_.start([left] {
+        // In small parts with pauses: freeing without a pause keeps the heap's lock, and the main thread
+        // waits for it whenever it frees a text made there.
+        for (LeftBehind& list : *left) {
+            QHash<qint64, int>().swap(list.indexOfRow);
+            while (!list.rows.empty()) {
+                list.rows.resize(list.rows.size() - std::min<size_t>(list.rows.size(), kRowsFreedAtOnce));
+                QThread::usleep(100);
+            }
+            std::vector<TransactionListRow>().swap(list.rows);
+        }
+    });
 }
 
 void TransactionListModel::stopLoading() {
@@ -471,6 +511,7 @@ void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
     const QSet<qint64> changed = std::exchange(changedWhileLoading_, {});
     const int first = int(rows_.size());
     if (whole.size() <= read->shown && changed.isEmpty()) {
+        freeLeftBehind();
         emit loadingFinished();
         return;
     }
@@ -500,6 +541,7 @@ void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
             older.insert(at, std::move(row));
         }
         if (older.empty()) {
+            freeLeftBehind();
             emit loadingFinished();
             return;
         }
@@ -516,6 +558,7 @@ void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
     endInsertRows();
     if (computesRunningBalances() && first > 0)
         emit dataChanged(index(0, BalanceColumn), index(first - 1, BalanceColumn));
+    freeLeftBehind();
     emit loadingFinished();
 }
 

@@ -184,6 +184,7 @@ private:
     // By value: the read may be loading_ itself, which this resets.
     void takeOlderRows(std::shared_ptr<OlderRows> read);
     void stopLoading();
+    void freeLeftBehind();
     // The row belongs to the source and, while older rows are on their way, to the days shown.
     bool isShown(const TransactionListRow& row) const;
     // The named rows with every value, whatever their source.
@@ -220,6 +221,12 @@ private:
     std::shared_ptr<OlderRows> loading_;
     Date firstDayShown_;
     QSet<qint64> changedWhileLoading_;
+    // Long lists read again, freed off the main thread once the list that replaced them is whole.
+    struct LeftBehind {
+        std::vector<TransactionListRow> rows;
+        QHash<qint64, int> indexOfRow;
+    };
+    std::vector<LeftBehind> leftBehind_;
     QThreadPool olderRowReaders_;
     QHash<qint64, int> indexOfRow_;
     // The rows last read of each account (0: all accounts), to make the buffers of the next read at once.
