@@ -346,6 +346,16 @@ int main(int argc, char** argv) {
                      largestAccountRow));
     }
 
+    // The same account with its balance column shown: its running balances are computed at the switch.
+    UserDefaults::standard().setObject(true, QStringLiteral("DLShowBalanceColumn"));
+    for (int run = 0; run < kRuns; ++run) {
+        if (!timeSidebarClick(largestAccount, "select largest account, balances") ||
+            !timeSidebarClick(QStringLiteral("All Accounts"), "select All Accounts again"))
+            return 1;
+        settle(100);
+    }
+    UserDefaults::standard().setObject(false, QStringLiteral("DLShowBalanceColumn"));
+
     // One row down in All Accounts, from the first row.
     if (TransactionsTable* table = shownTable()) {
         table->setFocus();
@@ -455,6 +465,11 @@ int main(int argc, char** argv) {
          {"  the list whole (older rows read apart)", "select largest account whole", "raw account rows", 0,
           0},
          {"  longest event meanwhile", "select largest account longest event", "", 0, 0.016},
+         {"  with its balance column shown", "select largest account, balances", "raw account rows", 0,
+          0.050},
+         {"  the list whole (older rows read apart)", "select largest account, balances whole",
+          "raw account rows", 0, 0},
+         {"  longest event meanwhile", "select largest account, balances longest event", "", 0, 0.016},
          {"move the selection one row", "row move", "raw one row", 0, 0.016},
          {"save a title edit in All Accounts", "save a title", "raw title write", 0, 0.020},
          {"launch to idle, store not cached", "launch uncached", "raw uncached open and count", 0,
