@@ -67,6 +67,7 @@ constexpr qsizetype kLargestSelfList = 10000;
 // the older ones off the main thread.
 constexpr int kRowsReadAtOnce = 300;
 std::optional<int> rowsReadAtOnceForTesting;
+std::function<void()> beforeReadingOlderRowsForTesting;
 // A list longer than this is freed off the main thread when it is read again.
 constexpr size_t kLargestListFreedAtOnce = 20000;
 constexpr size_t kRowsFreedAtOnce = 2000;
@@ -164,6 +165,10 @@ TransactionListModel::~TransactionListModel() {
 
 void TransactionListModel::setRowsReadAtOnceForTesting(std::optional<int> rows) {
     rowsReadAtOnceForTesting = rows;
+}
+
+void TransactionListModel::setBeforeReadingOlderRowsForTesting(std::function<void()> hook) {
+    beforeReadingOlderRowsForTesting = std::move(hook);
 }
 
 // ---- Sources ----
@@ -407,30 +412,33 @@ void TransactionListModel::startReadingOlderRows(const std::optional<Predicate>&
     read->shown = rows_.size();
     loading_ = read;
     changedWhileLoading_.clear();
-    olderRowReaders_.start([this, read, store = context_.store().shared_from_this()] {
-        Error error;
-        // A read replaced before it began (the person went on to another list) is not made at all.
-        if (read->abandoned) {
-        } else if (std::unique_ptr<ObjectContext> context = store->newContext(&error)) {
-            // One pass over the rows needs no cache of its own: a large one would leave its freed pages
-            // among the rows' texts made meanwhile, memory the process could not give back.
-            sqlite3_exec(context->connection(), "PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
-            read->readWith(*context);
-            context->rollback();
-        } else {
-            qWarning().noquote() << "The older rows of the list could not open a context:"
-                                 << error.localizedDescription;
-            const std::lock_guard lock(read->mutex);
-            read->failed = true;
-        }
-        {
-            const std::lock_guard lock(read->mutex);
-            read->done = true;
-        }
-        // The pool is waited for before this model goes, so `this` outlives the task.
-        QMetaObject::invokeMethod(
-            this, [this, read] { takeOlderRows(read); }, Qt::QueuedConnection);
-    });
+    olderRowReaders_.start(
+        [this, read, store = context_.store().shared_from_this(), hook = beforeReadingOlderRowsForTesting] {
+            if (hook)
+                hook();
+            Error error;
+            // A read replaced before it began (the person went on to another list) is not made at all.
+            if (read->abandoned) {
+            } else if (std::unique_ptr<ObjectContext> context = store->newContext(&error)) {
+                // One pass over the rows needs no cache of its own: a large one would leave its freed pages
+                // among the rows' texts made meanwhile, memory the process could not give back.
+                sqlite3_exec(context->connection(), "PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
+                read->readWith(*context);
+                context->rollback();
+            } else {
+                qWarning().noquote() << "The older rows of the list could not open a context:"
+                                     << error.localizedDescription;
+                const std::lock_guard lock(read->mutex);
+                read->failed = true;
+            }
+            {
+                const std::lock_guard lock(read->mutex);
+                read->done = true;
+            }
+            // The pool is waited for before this model goes, so `this` outlives the task.
+            QMetaObject::invokeMethod(
+                this, [this, read] { takeOlderRows(read); }, Qt::QueuedConnection);
+        });
 }
 
 void TransactionListModel::OlderRows::readWith(ObjectContext& context) {

@@ -100,6 +100,8 @@ public:
     // How many rows are read at once before the older ones are read off the main thread (the default
     // when none); tests set a few.
     static void setRowsReadAtOnceForTesting(std::optional<int> rows);
+    // Tests: run on the reading thread before the older rows are read (to hold them back a while).
+    static void setBeforeReadingOlderRowsForTesting(std::function<void()> hook);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
