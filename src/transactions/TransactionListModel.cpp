@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -140,6 +141,9 @@ struct TransactionListModel::OlderRows {
     size_t expected = 0;
     // What was read.
     std::mutex mutex;
+    std::condition_variable finished;
+    bool started = false; // by the worker; once taken by the main thread, the worker leaves it
+    bool takenByMainThread = false;
     bool done = false;
     bool failed = false; // no context could be opened: the main thread reads them itself
     // Places for the rows shown when the read began, then the rows older than the first day shown, in
@@ -416,6 +420,12 @@ void TransactionListModel::startReadingOlderRows(const std::optional<Predicate>&
         [this, read, store = context_.store().shared_from_this(), hook = beforeReadingOlderRowsForTesting] {
             if (hook)
                 hook();
+            {
+                const std::lock_guard lock(read->mutex);
+                if (read->takenByMainThread)
+                    return;
+                read->started = true;
+            }
             Error error;
             // A read replaced before it began (the person went on to another list) is not made at all.
             if (read->abandoned) {
@@ -435,6 +445,7 @@ void TransactionListModel::startReadingOlderRows(const std::optional<Predicate>&
                 const std::lock_guard lock(read->mutex);
                 read->done = true;
             }
+            read->finished.notify_all();
             // The pool is waited for before this model goes, so `this` outlives the task.
             QMetaObject::invokeMethod(
                 this, [this, read] { takeOlderRows(read); }, Qt::QueuedConnection);
@@ -494,8 +505,21 @@ void TransactionListModel::stopLoading() {
 void TransactionListModel::finishLoading() {
     if (!loading_)
         return;
-    olderRowReaders_.waitForDone();
-    takeOlderRows(loading_);
+    const std::shared_ptr<OlderRows> read = loading_;
+    {
+        std::unique_lock lock(read->mutex);
+        if (read->started) {
+            read->finished.wait(lock, [&read] { return read->done; });
+        } else {
+            // Still waiting for a thread (others are freeing or reading lists left behind): read here.
+            read->takenByMainThread = true;
+            lock.unlock();
+            read->readWith(context_);
+            lock.lock();
+            read->done = true;
+        }
+    }
+    takeOlderRows(read);
 }
 
 void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {

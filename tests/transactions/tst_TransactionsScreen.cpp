@@ -384,6 +384,18 @@ void tst_TransactionsScreen::aLongListShowsItsNewestDaysFirstAndKeepsTheSelectio
     for (int row = 0; row < model->rowCount(); ++row)
         QCOMPARE(model->rowAt(row).runningBalance, model->transactionAt(row)->runningBalance());
 
+    // The oldest row selected and the list read again: it is selected again once the older rows arrive.
+    f.clickRow(whole - 1);
+    Transaction* oldest = model->transactionAt(whole - 1);
+    f.list().toggleBalanceColumn();
+    f.list().toggleBalanceColumn();
+    QVERIFY(model->isLoading());
+    QVERIFY(f.list().selectedTransactions().isEmpty());
+    finished.clear();
+    gate.release();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(f.list().selectedTransactions(), QList<Transaction*>{oldest});
+
     // All accounts, held back again: Select All takes in the older rows first and totals every one.
     f.selectInSidebar(QStringLiteral("All Accounts"));
     QVERIFY(model->isLoading());
