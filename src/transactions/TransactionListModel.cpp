@@ -69,8 +69,11 @@ constexpr qsizetype kLargestSelfList = 10000;
 constexpr int kRowsReadAtOnce = 300;
 std::optional<int> rowsReadAtOnceForTesting;
 std::function<void()> beforeReadingOlderRowsForTesting;
-// A list longer than this is freed off the main thread when it is read again.
-constexpr size_t kLargestListFreedAtOnce = 20000;
+// A list longer than this is freed off the main thread when it is read again (200,000 rows take some 50 ms
+// to free). A shorter one is freed at once, where the next read reuses its memory (freed later on another
+// thread, 100,000 rows left some 20 MiB the process could not give back), unless a longer one is being
+// freed meanwhile: the two threads would wait for each other's heap at every row.
+constexpr size_t kLargestListFreedAtOnce = 200000;
 constexpr size_t kRowsFreedAtOnce = 2000;
 
 // The default order with the packed sortKey prefixes: day descending, sortKey descending, row ascending.
@@ -224,7 +227,7 @@ void TransactionListModel::setRunningBalancesWanted(bool wanted) {
 void TransactionListModel::reload() {
     beginResetModel();
     stopLoading();
-    if (rows_.size() > kLargestListFreedAtOnce) {
+    if (rows_.size() > kLargestListFreedAtOnce || (freesRunning_ > 0 && rows_.size() > kRowsFreedAtOnce)) {
         // A million rows and their index take a quarter of a second to free: the list left behind is
         // freed on a thread of its own once the next one is whole.
         auto& left = leftBehind_.emplace_back();
@@ -481,7 +484,8 @@ void TransactionListModel::freeLeftBehind() {
         return;
     auto left = std::make_shared<std::vector<LeftBehind>>(std::move(leftBehind_));
     leftBehind_.clear();
-    olderRowReaders_.start([left] {
+    ++freesRunning_;
+    olderRowReaders_.start([left, running = &freesRunning_] {
         // In small parts with pauses: freeing without a pause keeps the heap's lock, and the main thread
         // waits for it whenever it frees a text made there.
         for (LeftBehind& list : *left) {
@@ -492,6 +496,7 @@ void TransactionListModel::freeLeftBehind() {
             }
             std::vector<TransactionListRow>().swap(list.rows);
         }
+        --*running; // the pool is waited for before the model goes
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -229,6 +230,7 @@ private:
         QHash<qint64, int> indexOfRow;
     };
     std::vector<LeftBehind> leftBehind_;
+    std::atomic<int> freesRunning_ = 0;
     QThreadPool olderRowReaders_;
     QHash<qint64, int> indexOfRow_;
     // The rows last read of each account (0: all accounts), to make the buffers of the next read at once.
