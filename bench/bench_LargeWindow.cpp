@@ -29,6 +29,7 @@
 #include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
 #include "store/CoreDataController.h"
+#include "transactions/TransactionListModel.h"
 #include "transactions/TransactionsTable.h"
 
 #include <QApplication>
@@ -178,7 +179,9 @@ TransactionsTable* shownTable() {
     return nullptr;
 }
 
-// Times the click on a sidebar row until the window is idle again; false when the row is missing.
+// Times the click on a sidebar row until the window is idle again; false when the row is missing. A long
+// list shows at once and reads its older rows off the main thread: the time until it is whole, and the
+// longest the window spent on one event meanwhile (taking them in), are figures of their own.
 bool timeSidebarClick(const QString& title, const std::string& figure) {
     QElapsedTimer timer;
     timer.start();
@@ -186,6 +189,17 @@ bool timeSidebarClick(const QString& title, const std::string& figure) {
         return false;
     bench::drainEvents();
     bench::Figures::add(figure, elapsedSeconds(timer));
+    TransactionsTable* table = shownTable();
+    auto* list = table ? qobject_cast<TransactionListModel*>(table->model()) : nullptr;
+    double longest = 0;
+    while (list && list->isLoading() && timer.elapsed() < 120000) {
+        QElapsedTimer event;
+        event.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, elapsedSeconds(event));
+    }
+    bench::Figures::add(figure + " whole", elapsedSeconds(timer));
+    bench::Figures::add(figure + " longest event", longest);
     return true;
 }
 
@@ -336,6 +350,16 @@ int main(int argc, char** argv) {
                      largestAccountRow));
     }
 
+    // The same account with its balance column shown: its running balances are computed at the switch.
+    UserDefaults::standard().setObject(true, QStringLiteral("DLShowBalanceColumn"));
+    for (int run = 0; run < kRuns; ++run) {
+        if (!timeSidebarClick(largestAccount, "select largest account, balances") ||
+            !timeSidebarClick(QStringLiteral("All Accounts"), "select All Accounts again"))
+            return 1;
+        settle(100);
+    }
+    UserDefaults::standard().setObject(false, QStringLiteral("DLShowBalanceColumn"));
+
     // One row down in All Accounts, from the first row.
     if (TransactionsTable* table = shownTable()) {
         table->setFocus();
@@ -448,7 +472,18 @@ int main(int argc, char** argv) {
             .toStdString(),
         {{"select All Accounts", "select All Accounts", "raw all order values", 0,
           transactions > 100000 ? 0.200 : 0.050},
+         {"  the list whole (older rows read apart)", "select All Accounts whole", "raw all order values", 0,
+          0},
+         {"  longest event meanwhile", "select All Accounts longest event", "", 0, 0.016},
          {"select the largest account", "select largest account", "raw account rows", 0, 0.050},
+         {"  the list whole (older rows read apart)", "select largest account whole", "raw account rows", 0,
+          0},
+         {"  longest event meanwhile", "select largest account longest event", "", 0, 0.016},
+         {"  with its balance column shown", "select largest account, balances", "raw account rows", 0,
+          0.050},
+         {"  the list whole (older rows read apart)", "select largest account, balances whole",
+          "raw account rows", 0, 0},
+         {"  longest event meanwhile", "select largest account, balances longest event", "", 0, 0.016},
          {"move the selection one row", "row move", "raw one row", 0, 0.016},
          {"save a title edit in All Accounts", "save a title", "raw title write", 0, 0.020},
          {"launch to idle, store not cached", "launch uncached", "raw uncached open and count", 0,

@@ -10,10 +10,19 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
+#include <QDebug>
+#include <QFileInfo>
 #include <QMimeData>
+#include <QThread>
+#include <QTimer>
+
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace {
 const QString kTransaction = QStringLiteral("Transaction");
@@ -54,6 +63,18 @@ constexpr int kPageSize = 128;
 constexpr qsizetype kLargestIncrementalChange = 500;
 // A given set larger than this is read by reading every transaction and keeping the set's.
 constexpr qsizetype kLargestSelfList = 10000;
+
+// More than a tall window shows: a source with more rows shows those of its newest days at once and reads
+// the older ones off the main thread.
+constexpr int kRowsReadAtOnce = 300;
+std::optional<int> rowsReadAtOnceForTesting;
+std::function<void()> beforeReadingOlderRowsForTesting;
+// A list longer than this is freed off the main thread when it is read again (200,000 rows take some 50 ms
+// to free). A shorter one is freed at once, where the next read reuses its memory (freed later on another
+// thread, 100,000 rows left some 20 MiB the process could not give back), unless a longer one is being
+// freed meanwhile: the two threads would wait for each other's heap at every row.
+constexpr size_t kLargestListFreedAtOnce = 200000;
+constexpr size_t kRowsFreedAtOnce = 2000;
 
 // The default order with the packed sortKey prefixes: day descending, sortKey descending, row ascending.
 // For the rows of the list and for the values that order them as they are read.
@@ -113,10 +134,49 @@ struct TransactionListModel::OrderValues {
     }
 };
 
-TransactionListModel::TransactionListModel(ObjectContext& context, QObject* parent)
-    : QAbstractTableModel(parent), context_(context) {}
+// The older rows of a list, read on a worker thread: handed over once `done` is set.
+struct TransactionListModel::OlderRows {
+    // What to read.
+    std::optional<Predicate> predicate;
+    bool withAmounts = false;
+    qint64 account = 0;
+    int64_t before = 0; // the first day shown
+    size_t expected = 0;
+    // What was read.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool started = false; // by the worker; once taken by the main thread, the worker leaves it
+    bool takenByMainThread = false;
+    bool done = false;
+    bool failed = false; // no context could be opened: the main thread reads them itself
+    // Places for the rows shown when the read began, then the rows older than the first day shown, in
+    // the default order; and where each older row stands in them.
+    size_t shown = 0;
+    std::vector<TransactionListRow> rows;
+    QHash<qint64, int> indexOfRow;
+    std::atomic<bool> abandoned = false; // a newer read replaced this one: the rows need not be sorted
 
-TransactionListModel::~TransactionListModel() = default;
+    void readWith(ObjectContext& context);
+};
+
+TransactionListModel::TransactionListModel(ObjectContext& context, QObject* parent)
+    : QAbstractTableModel(parent), context_(context) {
+    // A read replaced while it runs goes on to its end: the next one does not wait for it.
+    olderRowReaders_.setMaxThreadCount(2);
+}
+
+TransactionListModel::~TransactionListModel() {
+    stopLoading();
+    olderRowReaders_.waitForDone();
+}
+
+void TransactionListModel::setRowsReadAtOnceForTesting(std::optional<int> rows) {
+    rowsReadAtOnceForTesting = rows;
+}
+
+void TransactionListModel::setBeforeReadingOlderRowsForTesting(std::function<void()> hook) {
+    beforeReadingOlderRowsForTesting = std::move(hook);
+}
 
 // ---- Sources ----
 
@@ -166,6 +226,14 @@ void TransactionListModel::setRunningBalancesWanted(bool wanted) {
 
 void TransactionListModel::reload() {
     beginResetModel();
+    stopLoading();
+    if (rows_.size() > kLargestListFreedAtOnce || (freesRunning_ > 0 && rows_.size() > kRowsFreedAtOnce)) {
+        // A million rows and their index take a quarter of a second to free: the list left behind is
+        // freed on a thread of its own once the next one is whole.
+        auto& left = leftBehind_.emplace_back();
+        left.rows.swap(rows_);
+        left.indexOfRow.swap(indexOfRow_);
+    }
     rows_.clear();
     if (source_ != Source::None) {
         loadLookups();
@@ -174,6 +242,12 @@ void TransactionListModel::reload() {
     }
     rebuildIndex();
     endResetModel();
+    // After the events at hand: a list cleared is often shown again at once (another account).
+    if (!leftBehind_.empty() && !loading_)
+        QTimer::singleShot(0, this, [this] {
+            if (!loading_)
+                freeLeftBehind();
+        });
 }
 
 // ---- Reading ----
@@ -231,37 +305,27 @@ std::optional<Predicate> TransactionListModel::sourcePredicate(bool* readsAll) c
     return std::nullopt;
 }
 
-void TransactionListModel::readOrderValues(const std::optional<Predicate>& predicate, bool withAmounts,
-                                           const std::function<void(OrderValues&)>& take) const {
+void TransactionListModel::readOrderValues(ObjectContext& context, const std::optional<Predicate>& predicate,
+                                           bool withAmounts, const std::function<void(OrderValues&)>& take,
+                                           bool newestDays) {
     OrderValues read;
-    context_.fetchValues(FetchRequest::forEntity(kTransaction, predicate), orderKeys(withAmounts),
-                         [&](qint64 rowID, QVariantList& values) {
-                             read.rowID = rowID;
-                             read.date = values[kDate].value<Date>();
-                             read.sortKey = values[kSortKey].toString();
-                             read.sortKeyPrefix = TransactionOrder::prefixOf(read.sortKey);
-                             read.amount = withAmounts && values[kAmount].isValid()
-                                               ? values[kAmount].value<Decimal>()
-                                               : Decimal();
-                             take(read);
-                         });
+    FetchRequest request = FetchRequest::forEntity(kTransaction, predicate);
+    // The newest days alone are read from an index on the day, in its order; a whole source is read in
+    // the order of the rows, from the table or an index that holds every value read.
+    if (newestDays)
+        request.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"), false)};
+    context.fetchValues(request, orderKeys(withAmounts), [&](qint64 rowID, QVariantList& values) {
+        read.rowID = rowID;
+        read.date = values[kDate].value<Date>();
+        read.sortKey = values[kSortKey].toString();
+        read.sortKeyPrefix = TransactionOrder::prefixOf(read.sortKey);
+        read.amount = withAmounts && values[kAmount].isValid() ? values[kAmount].value<Decimal>() : Decimal();
+        take(read);
+    });
 }
 
-void TransactionListModel::readSource() {
-    bool readsAll = false;
-    const std::optional<Predicate> predicate = sourcePredicate(&readsAll);
-    // The values that order the rows are read and sorted first, small and plain, and the rows made once,
-    // in their place.
-    std::vector<OrderValues> order;
-    // The last read of the same source tells about how many rows come: the buffers are made once.
-    const qint64 sourceKey = source_ == Source::Account ? account_ : 0;
-    order.reserve(source_ == Source::Given ? size_t(given_.size()) : lastRowCounts_.value(sourceKey));
-    readOrderValues(predicate, computesRunningBalances(), [&](OrderValues& read) {
-        if (!readsAll || given_.contains(read.rowID))
-            order.push_back(std::move(read));
-    });
-    if (source_ != Source::Given)
-        lastRowCounts_.insert(sourceKey, order.size());
+std::vector<TransactionListRow> TransactionListModel::sortedRows(std::vector<OrderValues> order,
+                                                                 qint64 account, size_t leading) {
     // Sorted as plain integers, the whole sort keys looked at only where their prefixes tie.
     struct Sorted {
         int64_t day;
@@ -283,19 +347,262 @@ void TransactionListModel::readSource() {
             return bySortKey > 0;
         return a.rowID < b.rowID;
     });
-    rows_.reserve(order.size());
+    std::vector<TransactionListRow> rows(leading);
+    rows.reserve(leading + order.size());
     for (const Sorted& entry : sorted) {
-        TransactionListRow& row = rows_.emplace_back();
+        TransactionListRow& row = rows.emplace_back();
         order[entry.at].moveInto(row);
-        if (source_ == Source::Account)
-            row.account = account_;
+        row.account = account;
     }
+    return rows;
+}
+
+void TransactionListModel::readSource() {
+    bool readsAll = false;
+    const std::optional<Predicate> predicate = sourcePredicate(&readsAll);
+    // The values that order the rows are read and sorted first, small and plain, and the rows made once,
+    // in their place.
+    std::vector<OrderValues> order;
+    std::optional<Predicate> readNow = predicate;
+    const std::optional<Date> firstDay = firstDayReadAtOnce(predicate);
+    if (firstDay) {
+        const Predicate newest = Key(QStringLiteral("date")) >= *firstDay;
+        readNow = predicate ? *predicate && newest : newest;
+    } else {
+        // The last read of the same source tells about how many rows come: the buffers are made once.
+        const qint64 sourceKey = source_ == Source::Account ? account_ : 0;
+        order.reserve(source_ == Source::Given ? size_t(given_.size()) : lastRowCounts_.value(sourceKey));
+    }
+    readOrderValues(
+        context_, readNow, computesRunningBalances(),
+        [&](OrderValues& read) {
+            if (!readsAll || given_.contains(read.rowID))
+                order.push_back(std::move(read));
+        },
+        firstDay.has_value());
+    if (!firstDay && source_ != Source::Given)
+        lastRowCounts_.insert(source_ == Source::Account ? account_ : 0, order.size());
+    rows_ = sortedRows(std::move(order), source_ == Source::Account ? account_ : 0, 0);
+    if (firstDay) {
+        firstDayShown_ = *firstDay;
+        startReadingOlderRows(predicate);
+    }
+}
+
+std::optional<Date>
+TransactionListModel::firstDayReadAtOnce(const std::optional<Predicate>& predicate) const {
+    // A given set is read whole; unsaved changes are seen by this context alone; a store without a file
+    // has no other connection to read it.
+    if (source_ != Source::All && source_ != Source::Account)
+        return std::nullopt;
+    if (context_.hasChanges() || !QFileInfo::exists(context_.store().path()))
+        return std::nullopt;
+    FetchRequest request = FetchRequest::forEntity(kTransaction, predicate);
+    request.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"), false)};
+    request.fetchLimit = 1;
+    request.fetchOffset = rowsReadAtOnceForTesting.value_or(kRowsReadAtOnce);
+    const QList<ObjectContext::ValueRow> day = context_.fetchValues(request, {QStringLiteral("date")});
+    if (day.isEmpty() || !day.first().values.first().isValid())
+        return std::nullopt; // few enough rows to read them all now
+    // Every row of that day is read now: the older rows are then exactly those of earlier days.
+    return day.first().values.first().value<Date>();
+}
+
+void TransactionListModel::startReadingOlderRows(const std::optional<Predicate>& predicate) {
+    auto read = std::make_shared<OlderRows>();
+    read->predicate = predicate;
+    read->withAmounts = computesRunningBalances();
+    read->account = source_ == Source::Account ? account_ : 0;
+    read->before = firstDayShown_.toMSecsSinceEpoch();
+    // The last read of the same source tells about how many rows come: the buffers are made once.
+    read->expected = lastRowCounts_.value(read->account);
+    read->shown = rows_.size();
+    loading_ = read;
+    changedWhileLoading_.clear();
+    olderRowReaders_.start(
+        [this, read, store = context_.store().shared_from_this(), hook = beforeReadingOlderRowsForTesting] {
+            if (hook)
+                hook();
+            {
+                const std::lock_guard lock(read->mutex);
+                if (read->takenByMainThread)
+                    return;
+                read->started = true;
+            }
+            Error error;
+            // A read replaced before it began (the person went on to another list) is not made at all.
+            if (read->abandoned) {
+            } else if (std::unique_ptr<ObjectContext> context = store->newContext(&error)) {
+                // One pass over the rows needs no cache of its own: a large one would leave its freed pages
+                // among the rows' texts made meanwhile, memory the process could not give back.
+                sqlite3_exec(context->connection(), "PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
+                read->readWith(*context);
+                context->rollback();
+            } else {
+                qWarning().noquote() << "The older rows of the list could not open a context:"
+                                     << error.localizedDescription;
+                const std::lock_guard lock(read->mutex);
+                read->failed = true;
+            }
+            {
+                const std::lock_guard lock(read->mutex);
+                read->done = true;
+            }
+            read->finished.notify_all();
+            // The pool is waited for before this model goes, so `this` outlives the task.
+            QMetaObject::invokeMethod(
+                this, [this, read] { takeOlderRows(read); }, Qt::QueuedConnection);
+        });
+}
+
+void TransactionListModel::OlderRows::readWith(ObjectContext& context) {
+    std::vector<OrderValues> order;
+    order.reserve(expected);
+    // Every row is read (from the narrow index the whole source is read from) and the newest days' left
+    // out here: a range of days would read each row of the table where it lies.
+    readOrderValues(context, predicate, withAmounts, [&](OrderValues& values) {
+        if (values.date.toMSecsSinceEpoch() < before && !abandoned)
+            order.push_back(std::move(values));
+    });
+    if (abandoned)
+        return;
+    std::vector<TransactionListRow> sorted = sortedRows(std::move(order), account, shown);
+    QHash<qint64, int> index;
+    index.reserve(qsizetype(sorted.size())); // the rows shown join it on the main thread, without a rehash
+    for (size_t i = shown; i < sorted.size(); ++i)
+        index.insert(sorted[i].rowID, int(i));
+    const std::lock_guard lock(mutex);
+    rows = std::move(sorted);
+    indexOfRow = std::move(index);
+}
+
+void TransactionListModel::freeLeftBehind() {
+    // Not while the next list is read: the heap the rows came from would be shared by the two threads,
+    // and the reading one holds the store library's allocation lock, which the main thread needs, while it
+    // waits for the heap.
+    if (leftBehind_.empty())
+        return;
+    auto left = std::make_shared<std::vector<LeftBehind>>(std::move(leftBehind_));
+    leftBehind_.clear();
+    ++freesRunning_;
+    olderRowReaders_.start([left, running = &freesRunning_] {
+        // In small parts with pauses: freeing without a pause keeps the heap's lock, and the main thread
+        // waits for it whenever it frees a text made there.
+        for (LeftBehind& list : *left) {
+            QHash<qint64, int>().swap(list.indexOfRow);
+            while (!list.rows.empty()) {
+                list.rows.resize(list.rows.size() - std::min<size_t>(list.rows.size(), kRowsFreedAtOnce));
+                QThread::usleep(100);
+            }
+            std::vector<TransactionListRow>().swap(list.rows);
+        }
+        --*running; // the pool is waited for before the model goes
+    });
+}
+
+void TransactionListModel::stopLoading() {
+    if (loading_)
+        loading_->abandoned = true;
+    loading_.reset();
+    changedWhileLoading_.clear();
+}
+
+void TransactionListModel::finishLoading() {
+    if (!loading_)
+        return;
+    const std::shared_ptr<OlderRows> read = loading_;
+    {
+        std::unique_lock lock(read->mutex);
+        if (read->started) {
+            read->finished.wait(lock, [&read] { return read->done; });
+        } else {
+            // Still waiting for a thread (others are freeing or reading lists left behind): read here.
+            read->takenByMainThread = true;
+            lock.unlock();
+            read->readWith(context_);
+            lock.lock();
+            read->done = true;
+        }
+    }
+    takeOlderRows(read);
+}
+
+void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
+    if (read != loading_)
+        return; // taken already, or replaced by a newer read
+    std::vector<TransactionListRow> whole;
+    QHash<qint64, int> indexOfOlder;
+    {
+        const std::lock_guard lock(read->mutex);
+        if (!read->done)
+            return;
+    }
+    if (read->failed)
+        read->readWith(context_);
+    {
+        const std::lock_guard lock(read->mutex);
+        whole = std::move(read->rows);
+        indexOfOlder = std::move(read->indexOfRow);
+    }
+    loading_.reset();
+    const QSet<qint64> changed = std::exchange(changedWhileLoading_, {});
+    const int first = int(rows_.size());
+    if (whole.size() <= read->shown && changed.isEmpty()) {
+        freeLeftBehind();
+        emit loadingFinished();
+        return;
+    }
+    if (changed.isEmpty() && size_t(first) == read->shown) {
+        // As when the read began: the rows shown take their places in front, and the older rows' index
+        // (made with the rows) takes in theirs.
+        beginInsertRows({}, first, int(whole.size()) - 1);
+        std::move(rows_.begin(), rows_.end(), whole.begin());
+        rows_.swap(whole);
+        for (int i = 0; i < first; ++i)
+            indexOfOlder.insert(rows_[size_t(i)].rowID, i);
+        indexOfRow_.swap(indexOfOlder);
+    } else {
+        // The rows told changed are read again as they are now, wherever the snapshot of the worker had
+        // them; the newest days shown followed those changes already.
+        std::vector<TransactionListRow> older(std::make_move_iterator(whole.begin() + qsizetype(read->shown)),
+                                              std::make_move_iterator(whole.end()));
+        std::erase_if(older,
+                      [&changed](const TransactionListRow& row) { return changed.contains(row.rowID); });
+        QList<ObjectID> ids;
+        for (const qint64 row : changed)
+            ids.append(transactionID(row));
+        for (TransactionListRow& row : fetchRows(ids)) {
+            if (!belongs(row) || !(row.date < firstDayShown_))
+                continue;
+            const auto at = std::lower_bound(older.begin(), older.end(), row, precedes<TransactionListRow>);
+            older.insert(at, std::move(row));
+        }
+        if (older.empty()) {
+            freeLeftBehind();
+            emit loadingFinished();
+            return;
+        }
+        beginInsertRows({}, first, first + int(older.size()) - 1);
+        rows_.insert(rows_.end(), std::make_move_iterator(older.begin()),
+                     std::make_move_iterator(older.end()));
+        indexOfRow_.reserve(qsizetype(rows_.size()));
+        reindex(first, int(rows_.size()) - 1);
+    }
+    std::vector<TransactionListRow>().swap(whole);
+    if (source_ != Source::Given)
+        lastRowCounts_.insert(source_ == Source::Account ? account_ : 0, rows_.size());
+    computeRunningBalances();
+    endInsertRows();
+    if (computesRunningBalances() && first > 0)
+        emit dataChanged(index(0, BalanceColumn), index(first - 1, BalanceColumn));
+    freeLeftBehind();
+    emit loadingFinished();
 }
 
 QList<TransactionListRow> TransactionListModel::fetchRows(const QList<ObjectID>& only) const {
     // Named rows are read whatever their source, so that a row that left it is seen leaving.
     QList<TransactionListRow> rows;
-    readOrderValues(Predicate::selfIn(only), false,
+    readOrderValues(context_, Predicate::selfIn(only), false,
                     [&](OrderValues& read) { read.moveInto(rows.emplace_back()); });
     readDetails(rows);
     return rows;
@@ -413,8 +720,17 @@ void TransactionListModel::attachSplitParts(QList<TransactionListRow>& rows) con
 void TransactionListModel::computeRunningBalances() {
     if (!computesRunningBalances())
         return;
+    Decimal start = accounts_.value(account_).startBalance;
+    // The rows shown while the older ones are on their way are every row of their days: their balances
+    // start from the sum of every earlier day.
+    if (loading_)
+        start +=
+            context_.sum(kTransaction, QStringLiteral("amount"),
+                         Key(QStringLiteral("account")) == ObjectID(context_.store().identifier(),
+                                                                    QStringLiteral("Account"), account_) &&
+                             Key(QStringLiteral("date")) < firstDayShown_);
     RowsFromTheBottom ascending(rows_);
-    RunningBalances::computeInOrder(accounts_.value(account_).startBalance, ascending);
+    RunningBalances::computeInOrder(start, ascending);
 }
 
 void TransactionListModel::rebuildIndex() {
@@ -442,6 +758,10 @@ bool TransactionListModel::belongs(const TransactionListRow& row) const {
         return given_.contains(row.rowID);
     }
     return false;
+}
+
+bool TransactionListModel::isShown(const TransactionListRow& row) const {
+    return belongs(row) && (!loading_ || !(row.date < firstDayShown_));
 }
 
 int TransactionListModel::insertionPoint(const TransactionListRow& row) const {
@@ -522,8 +842,12 @@ void TransactionListModel::applyChanges(const QSet<ObjectID>& inserted,
             if (!seen.contains(row))
                 removed.insert(row); // deleted meanwhile
     }
+    if (loading_) {
+        changedWhileLoading_.unite(touched);
+        changedWhileLoading_.unite(removed);
+    }
     for (const TransactionListRow& row : fresh)
-        if (!belongs(row))
+        if (!isShown(row))
             removed.insert(row.rowID);
 
     QList<int> leaving;
@@ -541,7 +865,7 @@ void TransactionListModel::applyChanges(const QSet<ObjectID>& inserted,
     }
 
     for (TransactionListRow& row : fresh) {
-        if (!belongs(row))
+        if (!isShown(row))
             continue;
         const int at = rowOfTransaction(row.rowID);
         if (at < 0) {

@@ -11,8 +11,11 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,8 +34,17 @@ class Transaction;
 // with its page of neighbours when it is first shown, so that opening ten years of transactions takes
 // about as long as reading their days.
 //
+// A long account list or the list of all accounts shows its newest rows at once: every transaction of the
+// newest days that make a screenful and more. The older rows are read off the main thread, on a context of
+// their own, and appended when they arrive (the rows shown keep their place, selection and scroll
+// position). Meanwhile the rows shown follow every change as always, and a change to a row not yet shown is
+// taken into the older rows when they arrive, so the list is exact at every moment: the rows shown are
+// exactly the source's transactions of those days, in order. Whoever needs the whole list (select all,
+// printing) calls finishLoading() first.
+//
 // Running balances (the balance column) are computed for an account list that shows them, once per reload
-// and once per change set that touches the account's amounts, days or order.
+// and once per change set that touches the account's amounts, days or order; while the older rows are on
+// their way the balances of the newest rows start from the store's sum of the older ones.
 class TransactionListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -82,6 +94,16 @@ public:
     void applyChanges(const QSet<ObjectID>& inserted, const QHash<ObjectID, QSet<QString>>& updated,
                       const QSet<ObjectID>& deleted);
 
+    // Whether the older rows of the source are still being read off the main thread.
+    bool isLoading() const { return loading_ != nullptr; }
+    // Waits for the older rows and takes them in now.
+    void finishLoading();
+    // How many rows are read at once before the older ones are read off the main thread (the default
+    // when none); tests set a few.
+    static void setRowsReadAtOnceForTesting(std::optional<int> rows);
+    // Tests: run on the reading thread before the older rows are read (to hold them back a while).
+    static void setBeforeReadingOlderRowsForTesting(std::function<void()> hook);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -110,6 +132,8 @@ public:
 signals:
     // The values of these rows have just been read (their heights may change).
     void rowDetailsRead(int first, int last) const;
+    // The older rows read off the main thread have been appended: the list is whole.
+    void loadingFinished();
 
 public:
     bool computesRunningBalances() const { return source_ == Source::Account && runningBalancesWanted_; }
@@ -138,6 +162,7 @@ private:
         Decimal startBalance;
     };
     struct OrderValues;
+    struct OlderRows;
 
     void resetTo(Source source, qint64 account, QSet<qint64> given);
     void loadLookups();
@@ -146,10 +171,25 @@ private:
     // The predicate of the source; none with `readsAll` when every transaction is read and the given set
     // kept from them.
     std::optional<Predicate> sourcePredicate(bool* readsAll) const;
-    void readOrderValues(const std::optional<Predicate>& predicate, bool withAmounts,
-                         const std::function<void(OrderValues&)>& take) const;
-    // Reads the rows of the source into rows_, in order, with their amounts where balances are computed.
+    static void readOrderValues(ObjectContext& context, const std::optional<Predicate>& predicate,
+                                bool withAmounts, const std::function<void(OrderValues&)>& take,
+                                bool newestDays = false);
+    // The rows made from their ordering values, in the default order, after `leading` empty ones.
+    static std::vector<TransactionListRow> sortedRows(std::vector<OrderValues> order, qint64 account,
+                                                      size_t leading);
+    // Reads the rows of the source into rows_, in order, with their amounts where balances are computed;
+    // for a long source only those of its newest days, the rest being read off the main thread.
     void readSource();
+    // The oldest day of the rows read at once, when the source has more rows than are read at once and
+    // its older rows can be read off the main thread.
+    std::optional<Date> firstDayReadAtOnce(const std::optional<Predicate>& predicate) const;
+    void startReadingOlderRows(const std::optional<Predicate>& predicate);
+    // By value: the read may be loading_ itself, which this resets.
+    void takeOlderRows(std::shared_ptr<OlderRows> read);
+    void stopLoading();
+    void freeLeftBehind();
+    // The row belongs to the source and, while older rows are on their way, to the days shown.
+    bool isShown(const TransactionListRow& row) const;
     // The named rows with every value, whatever their source.
     QList<TransactionListRow> fetchRows(const QList<ObjectID>& only) const;
     void attachSplitParts(QList<TransactionListRow>& rows) const;
@@ -179,6 +219,19 @@ private:
     QSet<qint64> given_;
     bool runningBalancesWanted_ = true;
     mutable std::vector<TransactionListRow> rows_; // details are read as rows are shown
+    // The older rows on their way (none when the list is whole), the oldest day shown meanwhile, and the
+    // transactions told changed since they were asked for.
+    std::shared_ptr<OlderRows> loading_;
+    Date firstDayShown_;
+    QSet<qint64> changedWhileLoading_;
+    // Long lists read again, freed off the main thread once the list that replaced them is whole.
+    struct LeftBehind {
+        std::vector<TransactionListRow> rows;
+        QHash<qint64, int> indexOfRow;
+    };
+    std::vector<LeftBehind> leftBehind_;
+    std::atomic<int> freesRunning_ = 0;
+    QThreadPool olderRowReaders_;
     QHash<qint64, int> indexOfRow_;
     // The rows last read of each account (0: all accounts), to make the buffers of the next read at once.
     QHash<qint64, size_t> lastRowCounts_;

@@ -118,6 +118,22 @@ void TransactionsTable::mouseDoubleClickEvent(QMouseEvent* event) {
     emit editRequested();
 }
 
+void TransactionsTable::finishLoading() {
+    if (auto* list = qobject_cast<TransactionListModel*>(model()))
+        list->finishLoading();
+}
+
+void TransactionsTable::selectAll() {
+    finishLoading();
+    QTableView::selectAll();
+}
+
+QModelIndex TransactionsTable::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (cursorAction == MoveEnd)
+        finishLoading();
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
 void TransactionsTable::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:

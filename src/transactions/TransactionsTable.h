@@ -20,6 +20,10 @@ public:
     int mouseOverFlag() const { return mouseOverFlag_; }
     TransactionCellDelegate* cellDelegate() const { return delegate_; }
 
+public slots:
+    // The whole list, once its older rows have arrived.
+    void selectAll() override;
+
 signals:
     void flagClicked(int row);
     void editRequested();
@@ -37,9 +41,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    // The end of the list is its last row, once its older rows have arrived.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void setMouseOverFlag(int row);
+    void finishLoading();
     int selectedRowCount() const;
 
     TransactionCellDelegate* delegate_;

@@ -140,10 +140,24 @@ void TransactionsTableController::rememberSelection() {
 
 void TransactionsTableController::restoreSelection() {
     QItemSelection kept;
+    bool notYetShown = false;
     for (const qint64 transaction : keptSelection_) {
         const int row = model_.rowOfTransaction(transaction);
         if (row >= 0)
             kept.select(model_.index(row, 0), model_.index(row, TransactionListModel::ColumnCount - 1));
+        else
+            notYetShown = true;
+    }
+    if (notYetShown && model_.isLoading()) {
+        // Kept rows among the older ones are selected with them once they arrive, unless the person chose
+        // other rows meanwhile.
+        connect(
+            &model_, &TransactionListModel::loadingFinished, this,
+            [this, kept] {
+                if (selection_.selection() == kept)
+                    restoreSelection();
+            },
+            Qt::SingleShotConnection);
     }
     const bool wasClosing = closing_;
     closing_ = true; // the same rows: the editor stays where it is
@@ -495,7 +509,12 @@ void TransactionsTableController::renderEditPanelForAdd(bool isAdd) {
 }
 
 void TransactionsTableController::showEditPanelForTransaction(Transaction* transaction) {
-    const int row = model_.rowOf(transaction);
+    int row = model_.rowOf(transaction);
+    if (row < 0 && model_.isLoading()) {
+        // Among the older rows, still on their way (a new transaction of an earlier day).
+        model_.finishLoading();
+        row = model_.rowOf(transaction);
+    }
     if (row < 0)
         return;
     closing_ = true;

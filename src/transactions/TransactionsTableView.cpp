@@ -58,7 +58,10 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
     });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         showEmptyMessageIfNeeded();
-        updateRowHeights(first, last);
+        // Many rows at once are the older rows of a long list, their values not read yet: each page gets
+        // its heights when it is read, as after a reset.
+        if (last - first < 200)
+            updateRowHeights(first, last);
         placeEditor();
     });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {

@@ -4,6 +4,8 @@
 #include "model/CategoryDL.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -36,6 +38,8 @@ private slots:
     void rowsBeyondTheFirstPageShowTheirOwnValues();
     void tiedAndAbsentSortKeysGiveTheBalancesOfTheStore();
     void rowsComeInTheDefaultOrderWhereSortKeysShareLongBeginnings();
+    void olderRowsArriveLaterInOrderWithExactBalances_data();
+    void olderRowsArriveLaterInOrderWithExactBalances();
 };
 
 // Two transactions of one day: the later-created is listed above, and the lower one's balance leaves the
@@ -273,6 +277,7 @@ void tst_TransactionListModel::rowsBeyondTheFirstPageShowTheirOwnValues() {
     f.save();
     TransactionListModel model(f.context());
     model.showAccount(checking);
+    model.finishLoading();
     all[650]->setTitle(QStringLiteral("Changed"));
     f.save();
     model.applyChanges({}, updatedKeys({all[650]}, {"title"}), {});
@@ -350,6 +355,126 @@ void tst_TransactionListModel::rowsComeInTheDefaultOrderWhereSortKeysShareLongBe
     expectOrder(all, model);
     model.showAccount(checking);
     expectOrder(checking->transactions(), model);
+}
+
+// A long list shows every transaction of its newest days at once and the older ones when they have been
+// read off the main thread. At every moment the rows shown are a beginning of the whole list in the
+// default order with the balances of the store; a change saved meanwhile, to a row shown or not yet
+// shown, is in its place once everything arrived, and the selected row stays selected.
+void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances_data() {
+    QTest::addColumn<bool>("allAccounts");
+    QTest::addColumn<QString>("change");
+    for (const bool all : {false, true}) {
+        const char* source = all ? "all accounts, " : "account, ";
+        for (const char* change : {"none", "older title", "older to newest", "newest to older", "new older",
+                                   "older deleted", "older amount"})
+            QTest::newRow((QByteArray(source) + change).constData()) << all << QString::fromLatin1(change);
+    }
+}
+
+void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances() {
+    QFETCH(bool, allAccounts);
+    QFETCH(QString, change);
+    ListFixture f;
+    Account* checking = f.account("Checking", "USD", test::dec("1000"));
+    Account* savings = f.account("Savings", "USD", test::dec("50"));
+    QList<Transaction*> made;
+    // Several rows a day, some tied in their sort key and some without one.
+    for (int i = 0; i < 90; ++i) {
+        const QString key = i % 5 == 0   ? QString()
+                            : i % 5 == 1 ? QStringLiteral("10:00:00.000 same0000")
+                                         : QStringLiteral("%1:00:00.000 k%2").arg(10 + i % 12).arg(i);
+        Transaction* t =
+            f.transaction(i % 4 == 3 ? savings : checking, i / 3, QByteArray::number(-(i + 1)),
+                          QStringLiteral("T%1").arg(i), key.isNull() ? QStringLiteral("x") : key);
+        if (key.isNull())
+            t->setSortKey(QString());
+        made.append(t);
+    }
+    f.save();
+    TransactionListModel::setRowsReadAtOnceForTesting(7);
+    const auto restore = qScopeGuard([] { TransactionListModel::setRowsReadAtOnceForTesting(std::nullopt); });
+
+    TransactionListModel model(f.context());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy finished(&model, &TransactionListModel::loadingFinished);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    allAccounts ? model.showAll() : model.showAccount(checking);
+    QVERIFY(model.isLoading());
+    resets.clear();
+
+    const auto expected = [&] {
+        QList<Transaction*> listed;
+        for (Transaction* t :
+             f.context().fetch<Transaction>(FetchRequest::forEntity(QStringLiteral("Transaction"))))
+            if (allAccounts || t->account() == checking)
+                listed.append(t);
+        std::sort(listed.begin(), listed.end(), [](const Transaction* a, const Transaction* b) {
+            return TransactionOrder::precedesInDefaultOrder({a->date(), a->sortKey(), a->rowID()},
+                                                            {b->date(), b->sortKey(), b->rowID()});
+        });
+        return listed;
+    };
+    // The rows shown begin the whole list and hold every row of their days.
+    const auto checkShown = [&] {
+        const QList<Transaction*> whole = expected();
+        const int shown = model.rowCount();
+        QVERIFY(shown > 0 && shown <= whole.size());
+        for (int row = 0; row < shown; ++row) {
+            QCOMPARE(model.rowAt(row).rowID, whole[row]->rowID());
+            QCOMPARE(model.rowAt(row).title, whole[row]->title());
+            if (!allAccounts)
+                QCOMPARE(model.rowAt(row).runningBalance, whole[row]->runningBalance());
+        }
+        if (shown < whole.size())
+            QVERIFY(whole[shown]->date() < whole[shown - 1]->date());
+    };
+    checkShown();
+    QVERIFY(model.rowCount() < int(expected().size()));
+    QItemSelectionModel selection(&model);
+    selection.select(model.index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const qint64 selected = model.rowAt(1).rowID;
+
+    // Rows near the end of the list (the oldest), and the first shown of the checking account.
+    Transaction* older = made[4];
+    Transaction* newest = nullptr;
+    for (Transaction* t : expected())
+        if (t->account() == checking && t->rowID() != selected) {
+            newest = t;
+            break;
+        }
+    QHash<ObjectID, QSet<QString>> updated;
+    QSet<ObjectID> inserted;
+    QSet<ObjectID> deleted;
+    if (change == QLatin1String("older title")) {
+        older->setTitle(QStringLiteral("Renamed"));
+        updated = updatedKeys({older}, {"title"});
+    } else if (change == QLatin1String("older to newest")) {
+        older->setDate(ListFixture::today().daysLater_DL(1));
+        updated = updatedKeys({older}, {"date"});
+    } else if (change == QLatin1String("newest to older")) {
+        newest->setDate(ListFixture::today().daysAgo_DL(40));
+        updated = updatedKeys({newest}, {"date"});
+    } else if (change == QLatin1String("new older")) {
+        inserted.insert(f.transaction(checking, 20, "-500", QStringLiteral("Late entry"))->objectID());
+    } else if (change == QLatin1String("older deleted")) {
+        deleted.insert(older->objectID());
+        f.context().deleteObject(older);
+    } else if (change == QLatin1String("older amount")) {
+        older->setAmount(test::dec("-700"));
+        updated = updatedKeys({older}, {"amount"});
+    }
+    f.save();
+    model.applyChanges(inserted, updated, deleted);
+    checkShown();
+
+    QVERIFY(finished.wait(5000) || finished.size() == 1);
+    QVERIFY(!model.isLoading());
+    checkShown();
+    QCOMPARE(model.rowCount(), int(expected().size()));
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(selection.selectedRows().size(), 1);
+    QCOMPARE(model.rowAt(selection.selectedRows().first().row()).rowID, selected);
 }
 
 QTEST_GUILESS_MAIN(tst_TransactionListModel)

@@ -24,6 +24,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 
@@ -40,6 +43,7 @@ private slots:
     void deleteFlagMatchAndUndoMatchFromTheTable();
     void theAdvancedAreaShowsTheAccountInAllAccounts();
     void undoReloadsTheListKeepingTheSelection();
+    void aLongListShowsItsNewestDaysFirstAndKeepsTheSelection();
     void changesMadeElsewhereUpdateTheirRowsOnly();
     void theOverallBalanceIsTheSidebarsFigureAfterEveryChange();
     void aRefreshWhileEditingKeepsTheEditorOverItsRow();
@@ -341,6 +345,67 @@ void tst_TransactionsScreen::undoReloadsTheListKeepingTheSelection() {
     QVERIFY(!f.list().model()->rowAt(f.rowTitled("Employer")).isPending());
     QCOMPARE(f.list().selectedTransactions(), selected);
     QVERIFY(!f.context().hasChanges());
+}
+
+// A list longer than a window shows its newest days at once and its older rows once they are read off the
+// main thread: the rows shown have their own balances, a row picked meanwhile stays selected and in view,
+// and Select All waits for every row.
+void tst_TransactionsScreen::aLongListShowsItsNewestDaysFirstAndKeepsTheSelection() {
+    WindowFixture f;
+    QSemaphore gate;
+    TransactionListModel::setRowsReadAtOnceForTesting(2);
+    TransactionListModel::setBeforeReadingOlderRowsForTesting([&gate] { gate.acquire(); });
+    const auto restore = qScopeGuard([&gate] {
+        gate.release(100);
+        TransactionListModel::setRowsReadAtOnceForTesting(std::nullopt);
+        TransactionListModel::setBeforeReadingOlderRowsForTesting({});
+    });
+    TransactionListModel* model = f.list().model();
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.list().toggleBalanceColumn(); // read again, with balances: the first read is left behind
+    QVERIFY(model->isLoading());
+    QVERIFY(model->isLoading());
+    const int whole = int(f.checking->transactions().size());
+    QVERIFY(model->rowCount() < whole);
+    for (int row = 0; row < model->rowCount(); ++row)
+        QCOMPARE(model->rowAt(row).runningBalance, f.list().model()->transactionAt(row)->runningBalance());
+    const QString balance = f.screen().statusBar()->statusField()->text();
+    f.clickRow(1);
+    Transaction* picked = model->transactionAt(1);
+    if (!qEnvironmentVariable("TOVALINDER_SCREENSHOTS").isEmpty())
+        shelltest::screenshot(f.window(), QStringLiteral("transactions-list-newest-days"));
+
+    QSignalSpy finished(model, &TransactionListModel::loadingFinished);
+    gate.release(2);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(model->rowCount(), whole);
+    QCOMPARE(f.list().selectedTransactions(), QList<Transaction*>{picked});
+    QCOMPARE(f.screen().statusBar()->statusField()->text(), balance);
+    for (int row = 0; row < model->rowCount(); ++row)
+        QCOMPARE(model->rowAt(row).runningBalance, model->transactionAt(row)->runningBalance());
+
+    // The oldest row selected and the list read again: it is selected again once the older rows arrive.
+    f.clickRow(whole - 1);
+    Transaction* oldest = model->transactionAt(whole - 1);
+    f.list().toggleBalanceColumn();
+    f.list().toggleBalanceColumn();
+    QVERIFY(model->isLoading());
+    QVERIFY(f.list().selectedTransactions().isEmpty());
+    finished.clear();
+    gate.release();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(f.list().selectedTransactions(), QList<Transaction*>{oldest});
+
+    // All accounts, held back again: Select All takes in the older rows first and totals every one.
+    f.selectInSidebar(QStringLiteral("All Accounts"));
+    QVERIFY(model->isLoading());
+    gate.release();
+    f.table()->setFocus();
+    QTest::keyClick(f.table(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(!model->isLoading());
+    QCOMPARE(f.list().selectedRows().size(), 7);
+    QVERIFY(f.screen().statusBar()->statusField()->text().startsWith(QStringLiteral("7 Selected, ")));
+    QVERIFY(f.profile.alerts.isEmpty());
 }
 
 void tst_TransactionsScreen::changesMadeElsewhereUpdateTheirRowsOnly() {

@@ -118,6 +118,7 @@ void tst_TransactionsTableController::theTotalOfAWideSelectionReadsItsRowsTogeth
 
     TransactionsTableController list(f.context());
     list.showAllTransactions();
+    list.model()->finishLoading();
     QSignalSpy reads(list.model(), &TransactionListModel::rowDetailsRead);
     QItemSelection all(list.model()->index(0, 0),
                        list.model()->index(599, TransactionListModel::ColumnCount - 1));

@@ -18,6 +18,8 @@ TransactionPrintController::TransactionPrintController(TransactionsTableControll
     : list_(list), title_(std::move(title)), isSimple_(simple), showBalance_(showBalance) {}
 
 void TransactionPrintController::awakeFromNib() {
+    // Every row of the list is printed from, never only those read so far.
+    list_.model()->finishLoading();
     setDateRange();
     selectedCount_ = list_.selectedRows().size();
     selectRadioButton(preselectedOption(selectedCount_, isSimple_));
