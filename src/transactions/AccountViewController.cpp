@@ -374,12 +374,14 @@ void AccountViewController::cancelSearch() {
     if (MainToolbar* toolbar = ac_.toolbar())
         toolbar->searchField()->clear();
     statusBar_->secondaryLabel()->clear();
-    if (searchController_)
+    if (searchController_) {
+        searchController_->cancel();
         if (TransactionsTableController* results = searchController_->transactionsTableController();
             results && results->editPanelIsOpen()) {
             results->closeEditPanelWriteChanges(true);
             ac_.save();
         }
+    }
     switchTo(listView_);
     transitionToolbarToSearch(false);
     // The list went on taking in every change while the results showed: unless another account was

@@ -8,6 +8,8 @@
 
 #include <QDebug>
 
+#include <sqlite3.h>
+
 SearchController::SearchController(ObjectContext& moc, std::shared_ptr<PersistentStore> store,
                                    QObject* parent)
     : QObject(parent), moc_(moc), store_(std::move(store)) {
@@ -36,10 +38,14 @@ void SearchController::searchWithString(const QString& text) {
         showResults(generation, TransactionKeywordSearch::matching(text, accountID, moc_));
         return;
     }
+    // A search typed over is not started: on ten years of transactions each reads the whole keyword index.
+    pool_.clear();
     pool_.start([this, store = store_, text, accountID, generation] {
         QList<ObjectID> found;
         Error error;
         if (std::unique_ptr<ObjectContext> context = store->newContext(&error)) {
+            // One pass over the index: a large page cache would only be memory kept after the search.
+            sqlite3_exec(context->connection(), "PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
             found = TransactionKeywordSearch::matching(text, accountID, *context);
             context->rollback();
         } else {
@@ -49,6 +55,11 @@ void SearchController::searchWithString(const QString& text) {
         QMetaObject::invokeMethod(
             this, [this, generation, found] { showResults(generation, found); }, Qt::QueuedConnection);
     });
+}
+
+void SearchController::cancel() {
+    pool_.clear();
+    shown_ = ++started_; // a search still running is answered into nothing
 }
 
 void SearchController::showResults(quint64 generation, const QList<ObjectID>& found) {

@@ -54,6 +54,8 @@ public:
     void loadTransactionsTable();
     // Shows what the text finds and tells the parent the count (at once, or when the search is done).
     void searchWithString(const QString& text);
+    // The search ended: a search not yet started is dropped, and one running is not shown.
+    void cancel();
     void updateStatusMessage(const QString& message);
 
 signals:

@@ -31,6 +31,7 @@ private slots:
     void searchingForAnAmountFindsBothSigns();
     void anotherKindOfScreenOrAnEmptyFieldEndsTheSearch();
     void endingASearchShowsTheListAsItFollowedTheChanges();
+    void aSearchEndedBeforeItsResultsCameShowsNothingLater();
     void newTransactionWhileSearchingOpensTheEditorInTheList();
     void anEmptyDatabaseShowsThePlaceholderUntilTheFirstTransaction();
     void theMenuKeyAddsToTheListShown();
@@ -197,6 +198,25 @@ void tst_TransactionsPane::anotherKindOfScreenOrAnEmptyFieldEndsTheSearch() {
     f.selectInSidebar(QStringLiteral("Checking"));
     QCOMPARE(f.screen().transactionsTablePlaceholder()->currentWidget(), f.screen().listView());
     QVERIFY(f.window()->toolbar()->item(MainToolbar::kTransactionAdd));
+}
+
+// Results that come after the search was ended are dropped: no count appears under the list.
+void tst_TransactionsPane::aSearchEndedBeforeItsResultsCameShowsNothingLater() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    QLineEdit* field = f.window()->toolbar()->searchField();
+    QTest::keySequence(f.window(), QKeySequence::Find);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    type(field, QStringLiteral("grocer"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QSignalSpy finished(f.screen().searchController(), &SearchController::searchFinished);
+    QTest::keyClick(field, Qt::Key_Escape); // at once, before the worker's answer is taken in
+    QVERIFY(!f.screen().isShowingSearchView());
+    QVERIFY(!f.screen().searchController()->isSearching());
+    QTest::qWait(300); // the search's worker answers meanwhile, if it was started
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(count(f), QString());
+    QCOMPARE(f.screen().statusBar()->statusField()->text(), QStringLiteral("Balance: $1,904.50"));
 }
 
 // The list under the results takes in every change while they show: ending the search shows it again
