@@ -384,26 +384,24 @@ ManagedObject* ObjectContext::Impl::materialize(const EntityDescription& entity,
     object->context_ = owner;
     object->entity_ = &entity;
     object->row_ = row;
-    // The columns after the row are the slots in order; only those with a value take room.
-    int present = 0;
-    for (int column = 1; column <= entity.slotCount; ++column)
-        present += statement.isNull(column) ? 0 : 1;
-    object->values_.reserve(present);
+    // The columns after the row are the slots in order.
+    SlotValues::Gathering values;
     int column = 1;
     for (const AttributeDescription& attribute : entity.attributes) {
         if (texts != nullptr && attribute.type == AttributeType::Text && !statement.isNull(column))
-            object->values_.set(attribute.slot, texts->text(attribute.slot, statement.textView(column)));
+            values.add(attribute.slot, texts->text(attribute.slot, statement.textView(column)));
         else
-            object->values_.set(attribute.slot, ValueCodec::fromColumn(attribute.type, statement, column));
+            values.add(attribute.slot, ValueCodec::fromColumn(attribute.type, statement, column));
         ++column;
     }
     for (const RelationshipDescription& relationship : entity.relationships) {
         if (relationship.toMany)
             continue;
         if (!statement.isNull(column))
-            object->values_.set(relationship.slot, QVariant(qint64(statement.intValue(column))));
+            values.add(relationship.slot, QVariant(qint64(statement.intValue(column))));
         ++column;
     }
+    object->values_.take(values);
     object->inStore_ = true;
     object->committed_ = true;
     rows.insert(row, object);
@@ -681,7 +679,7 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName, const Q
     object->context_ = this;
     object->entity_ = entity;
     object->row_ = impl_->allocateRow(*entity);
-    object->values_.reserve(entity->slotCount); // its values come one at a time
+    object->values_.holdEverySlot(entity->slotCount);
     object->changed_ = object->everySlot();
     object->dirty_ = object->everySlot();
     object->captured_ = captureEnabled_ ? object->everySlot() : 0;

@@ -3,13 +3,15 @@
 #include <QVariant>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 // The values of one record's slots, keeping only the slots that hold a value, in one block sized to
 // them: most records leave half their slots empty (no notes, no bank details, no schedule), and a
 // record is read for every row of a large list. An empty slot (or one the record cannot have) reads as
 // an invalid QVariant, and setting a slot to an invalid value empties it. A reference to a value stays
-// valid until a slot of the same record gains or loses its value.
+// valid until a slot of the same record gains or loses its value. A new record, whose values come one
+// at a time, holds a place for every slot instead, each found without counting.
 class SlotValues {
 public:
     using Mask = std::uint64_t;
@@ -20,22 +22,45 @@ public:
     SlotValues(const SlotValues&) = delete;
     SlotValues& operator=(const SlotValues&) = delete;
 
-    const QVariant& at(int slot) const { return holds(slot) ? values_[position(slot)] : invalid(); }
+    const QVariant& at(int slot) const {
+        return holds(slot) ? values_[everySlotHeld_ ? slot : position(slot)] : invalid();
+    }
     bool holds(int slot) const {
         return unsigned(slot) < unsigned(kMaxSlots) && ((present_ >> slot) & 1u) != 0;
     }
     // Sets the slot and answers its previous value.
     QVariant exchange(int slot, QVariant value);
     void set(int slot, QVariant value) { exchange(slot, std::move(value)); }
-    // Room for `count` values, so that filling that many slots takes no further block.
-    void reserve(int count);
+    // A place for each of `slotCount` slots, in an empty SlotValues.
+    void holdEverySlot(int slotCount);
+
+    // The values of a record being read, gathered slot by slot in increasing order (an invalid value
+    // leaves its slot empty) and then taken by an empty SlotValues in one block of their size.
+    class Gathering {
+    public:
+        Gathering() = default;
+        ~Gathering();
+        Gathering(const Gathering&) = delete;
+        Gathering& operator=(const Gathering&) = delete;
+        void add(int slot, QVariant value);
+
+    private:
+        friend class SlotValues;
+        alignas(QVariant) std::byte storage_[sizeof(QVariant) * kMaxSlots];
+        Mask present_ = 0;
+        int count_ = 0;
+    };
+    void take(Gathering& values); // only into an empty SlotValues; `values` is left empty
 
 private:
+    void reserve(int count);
     int size() const { return std::popcount(present_); }
     int position(int slot) const { return std::popcount(present_ & ((Mask(1) << slot) - 1)); }
     static const QVariant& invalid();
 
-    QVariant* values_ = nullptr; // size() values, in the order of their slots
+    // size() values, in the order of their slots; or, with every slot held, capacity_ values by slot.
+    QVariant* values_ = nullptr;
     Mask present_ = 0;
     std::uint8_t capacity_ = 0;
+    bool everySlotHeld_ = false;
 };

@@ -47,20 +47,22 @@ private slots:
 void tst_RecordStorage::slotsGainAndLoseValuesInAnyOrder_data() {
     QTest::addColumn<QList<int>>("filled");  // set in this order, each to a value of its own
     QTest::addColumn<QList<int>>("emptied"); // then emptied in this order
-    QTest::addColumn<int>("reserved");       // room made first
-    QTest::newRow("ascending, as a row is read") << QList<int>{0, 1, 2, 5, 18} << QList<int>{} << 5;
-    QTest::newRow("descending, without room") << QList<int>{18, 5, 2, 1, 0} << QList<int>{2} << 0;
-    QTest::newRow("into the gaps") << QList<int>{0, 10, 20, 5, 15, 1, 19} << QList<int>{0, 20, 10} << 2;
+    QTest::addColumn<int>("everySlotHeld");  // a place held for each of so many slots, or none
+    QTest::newRow("ascending, as a row is read") << QList<int>{0, 1, 2, 5, 18} << QList<int>{} << 0;
+    QTest::newRow("descending") << QList<int>{18, 5, 2, 1, 0} << QList<int>{2} << 0;
+    QTest::newRow("into the gaps") << QList<int>{0, 10, 20, 5, 15, 1, 19} << QList<int>{0, 20, 10} << 21;
     QTest::newRow("the last slot a record can have") << QList<int>{63, 0, 62, 31} << QList<int>{63, 0} << 64;
-    QTest::newRow("emptied to nothing and filled again") << QList<int>{3, 4} << QList<int>{3, 4} << 1;
+    QTest::newRow("emptied to nothing") << QList<int>{3, 4} << QList<int>{3, 4} << 0;
+    QTest::newRow("emptied to nothing, every slot held") << QList<int>{3, 4} << QList<int>{4, 3} << 5;
 }
 
 void tst_RecordStorage::slotsGainAndLoseValuesInAnyOrder() {
     QFETCH(QList<int>, filled);
     QFETCH(QList<int>, emptied);
-    QFETCH(int, reserved);
+    QFETCH(int, everySlotHeld);
     SlotValues values;
-    values.reserve(reserved);
+    if (everySlotHeld > 0)
+        values.holdEverySlot(everySlotHeld);
     std::map<int, QVariant> reference;
     for (int slot : filled) {
         const QVariant value(QStringLiteral("value of %1").arg(slot));
@@ -92,8 +94,22 @@ void tst_RecordStorage::manyChangesKeepEverySlotAsAPlainMapWould() {
         SlotValues values;
         std::map<int, QVariant> reference;
         const int slotCount = int(random.bounded(1, SlotValues::kMaxSlots + 1));
-        if (random.bounded(2))
-            values.reserve(int(random.bounded(slotCount + 1)));
+        if (random.bounded(3) == 0) {
+            values.holdEverySlot(slotCount);
+        } else if (random.bounded(2) == 0) {
+            // Read from a row first: some slots empty, some values absent in the row.
+            SlotValues::Gathering gathered;
+            for (int slot = 0; slot < slotCount; ++slot) {
+                if (random.bounded(2) == 0)
+                    continue;
+                const QVariant value = valueFor(random);
+                gathered.add(slot, value);
+                if (value.isValid())
+                    reference[slot] = value;
+            }
+            values.take(gathered);
+            compareWithReference(values, reference);
+        }
         for (int change = 0; change < 200; ++change) {
             const int slot = int(random.bounded(slotCount));
             const QVariant value = valueFor(random);
@@ -128,8 +144,17 @@ void tst_RecordStorage::valuesAreReleasedWhenEmptiedReplacedAndDestroyed() {
         QVERIFY(replaced.isDetached());
         QCOMPARE(values.at(6).toString(), destroyed);
         QCOMPARE(values.at(9).toString(), destroyed);
+        SlotValues everySlot;
+        everySlot.holdEverySlot(12);
+        everySlot.set(11, QVariant(destroyed));
+        everySlot.set(2, QVariant(emptied));
+        everySlot.set(2, QVariant());
+        SlotValues::Gathering neverTaken;
+        neverTaken.add(0, QVariant(emptied));
+        neverTaken.add(3, QVariant(replaced));
     }
     QVERIFY(destroyed.isDetached());
+    QVERIFY(emptied.isDetached() && replaced.isDetached());
 }
 
 void tst_RecordStorage::repeatedTextsAreSharedAndEveryTextReadsAsWritten() {
