@@ -138,19 +138,19 @@ private:
     SlotMask captured_ = 0;
     // The change feed: the slots changed since the main context last told its changes.
     SlotMask feedChanged_ = 0;
-    bool insertCaptured_ : 1 = false;
-    bool deleteCaptured_ : 1 = false;
-    bool inserted_ : 1 = false;
-    bool updated_ : 1 = false;
-    bool deleted_ : 1 = false;
-    bool invalid_ : 1 = false;
-    bool inStore_ : 1 = false;   // its row exists in the store (saved, or written in the open transaction)
-    bool committed_ : 1 = false; // its row exists in the store as of the last save
-    bool needsWrite_ : 1 = false;
-    bool registered_ : 1 = false; // in the context's list of changed records
+    bool insertCaptured_ = false;
+    bool deleteCaptured_ = false;
+    bool inserted_ = false;
+    bool updated_ = false;
+    bool deleted_ = false;
+    bool invalid_ = false;
+    bool inStore_ = false;   // its row exists in the store (saved, or written in the open transaction)
+    bool committed_ = false; // its row exists in the store as of the last save
+    bool needsWrite_ = false;
+    bool registered_ = false; // in the context's list of changed records
     // Touched since the main context last told its changes, and whether it was to be seen then.
-    bool feedNoted_ : 1 = false;
-    bool feedWasVisible_ : 1 = false;
+    bool feedNoted_ = false;
+    bool feedWasVisible_ = false;
 };
 
 Q_DECLARE_METATYPE(ManagedObject*)

@@ -511,7 +511,13 @@ void ObjectContext::Impl::setSlot(ManagedObject* object, int slot, const QVarian
     if (current == value && current.isValid() == value.isValid())
         return;
     noteSlotForFeed(object, slot);
-    QVariant old = object->values_.exchange(slot, value);
+    // A context that keeps no undo (an import's, the sync engine's) is spared a copy and an action per value.
+    const bool undoable = owner->undo_.isUndoRegistrationEnabled();
+    QVariant old;
+    if (undoable)
+        old = object->values_.exchange(slot, value);
+    else
+        object->values_.set(slot, value);
     const ManagedObject::SlotMask bit = ManagedObject::maskOf(slot);
     object->changed_ |= bit;
     object->dirty_ |= bit;
@@ -522,8 +528,7 @@ void ObjectContext::Impl::setSlot(ManagedObject* object, int slot, const QVarian
     noteChanged(object);
     if (!object->deleted_)
         queueWrite(object);
-    // A context that keeps no undo (an import's, the sync engine's) is spared an action per value.
-    if (owner->undo_.isUndoRegistrationEnabled())
+    if (undoable)
         owner->undo_.registerUndo([this, object, slot, old = std::move(old)] { setSlot(object, slot, old); });
 }
 

@@ -30,7 +30,9 @@ public:
     }
     // Sets the slot and answers its previous value.
     QVariant exchange(int slot, QVariant value);
-    void set(int slot, QVariant value) { exchange(slot, std::move(value)); }
+    // Sets the slot, in place where it has one.
+    void set(int slot, const QVariant& value) { setValue(slot, value); }
+    void set(int slot, QVariant&& value) { setValue(slot, std::move(value)); }
     // A place for each of `slotCount` slots, in an empty SlotValues.
     void holdEverySlot(int slotCount);
 
@@ -53,6 +55,7 @@ public:
     void take(Gathering& values); // only into an empty SlotValues; `values` is left empty
 
 private:
+    template <class Value> void setValue(int slot, Value&& value);
     void reserve(int count);
     int size() const { return std::popcount(present_); }
     int position(int slot) const { return std::popcount(present_ & ((Mask(1) << slot) - 1)); }
@@ -64,3 +67,15 @@ private:
     std::uint8_t capacity_ = 0;
     bool everySlotHeld_ = false;
 };
+
+template <class Value> void SlotValues::setValue(int slot, Value&& value) {
+    const bool valid = value.isValid();
+    if (everySlotHeld_) {
+        values_[slot] = std::forward<Value>(value);
+        present_ = valid ? present_ | (Mask(1) << slot) : present_ & ~(Mask(1) << slot);
+    } else if (valid && holds(slot)) {
+        values_[position(slot)] = std::forward<Value>(value);
+    } else {
+        exchange(slot, QVariant(std::forward<Value>(value)));
+    }
+}
