@@ -71,6 +71,7 @@ private:
 template <class Value> void SlotValues::setValue(int slot, Value&& value) {
     const bool valid = value.isValid();
     if (everySlotHeld_) {
+        Q_ASSERT(slot < capacity_);
         values_[slot] = std::forward<Value>(value);
         present_ = valid ? present_ | (Mask(1) << slot) : present_ & ~(Mask(1) << slot);
     } else if (valid && holds(slot)) {

@@ -53,7 +53,7 @@ void tst_RecordStorage::slotsGainAndLoseValuesInAnyOrder_data() {
     QTest::newRow("into the gaps") << QList<int>{0, 10, 20, 5, 15, 1, 19} << QList<int>{0, 20, 10} << 21;
     QTest::newRow("the last slot a record can have") << QList<int>{63, 0, 62, 31} << QList<int>{63, 0} << 64;
     QTest::newRow("emptied to nothing") << QList<int>{3, 4} << QList<int>{3, 4} << 0;
-    QTest::newRow("emptied to nothing, every slot held") << QList<int>{3, 4} << QList<int>{4, 3} << 5;
+    QTest::newRow("emptied to nothing, every slot held") << QList<int>{3, 4} << QList<int>{4, 3} << 8;
 }
 
 void tst_RecordStorage::slotsGainAndLoseValuesInAnyOrder() {
