@@ -428,16 +428,20 @@ int main(int argc, char** argv) {
 
     // 100,000 transactions as records in a context of their own.
     double recordsMiB = 0;
+    double recordsSqliteMiB = 0; // of which the pages the context's own connection keeps
     double recordsFloorMiB = 0;
     {
         std::unique_ptr<ObjectContext> context =
             AppController::shared()->managedObjectContext()->store().newContext();
         malloc_trim(0);
         const double before = heapMiB();
+        const sqlite3_int64 sqliteBefore = sqlite3_memory_used();
         FetchRequest request = FetchRequest::forEntity(QStringLiteral("Transaction"));
         request.fetchLimit = 100000;
         const QList<Transaction*> records = context->fetch<Transaction>(request);
-        recordsMiB = (heapMiB() - before) * 100000.0 / double(std::max<qsizetype>(1, records.size()));
+        const double scale = 100000.0 / double(std::max<qsizetype>(1, records.size()));
+        recordsMiB = (heapMiB() - before) * scale;
+        recordsSqliteMiB = double(sqlite3_memory_used() - sqliteBefore) / (1024.0 * 1024.0) * scale;
         qint64 bytes = 0;
         raw.read("SELECT * FROM \"Transaction\" LIMIT 100000", 0, &bytes);
         recordsFloorMiB = double(bytes) / (1024.0 * 1024.0);
@@ -496,6 +500,7 @@ int main(int argc, char** argv) {
     std::printf("  %-44s %8.1f MiB   (All Accounts' list: %.1f MiB)\n", "  idle, the smallest account shown",
                 idleSmallAccountMiB, idleMemory - idleSmallAccountMiB);
     printMemory("100,000 transactions as records", recordsMiB, recordsFloorMiB, 100);
+    std::printf("  %-44s %8.1f MiB\n", "  of which its connection's page cache", recordsSqliteMiB);
     std::printf("  %-44s %8.2fx  (goal 3x: %s; the lines read hold %.2fx)\n",
                 "OFX reader, peak memory / file size", ofxPeakRatio, ofxPeakRatio <= 3 ? "met" : "missed",
                 ofxResultRatio);

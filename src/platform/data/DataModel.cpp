@@ -1,5 +1,6 @@
 #include "platform/data/DataModel.h"
 
+#include "platform/data/SlotValues.h"
 #include "platform/data/SqlNames.h"
 #include "platform/foundation/Assert.h"
 
@@ -24,6 +25,7 @@ DataModel::DataModel(QList<EntityDescription> entities, QList<SchemaStep> laterS
             if (!relationship.toMany)
                 relationship.slot = slot++;
         }
+        DL_ASSERT(slot <= SlotValues::kMaxSlots, "an entity with more slots than a record can hold");
         entity.slotCount = slot;
     }
     for (EntityDescription& entity : entities_) {

@@ -6,11 +6,12 @@
 #include "platform/data/ValueCodec.h"
 #include "platform/foundation/Assert.h"
 
-namespace {
-const QVariant kInvalid;
-}
-
 ManagedObject::~ManagedObject() = default;
+
+ManagedObject::SlotMask ManagedObject::everySlot() const {
+    const int count = entity_->slotCount;
+    return count >= SlotValues::kMaxSlots ? ~SlotMask(0) : maskOf(count) - 1;
+}
 
 ObjectID ManagedObject::objectID() const {
     if (context_ == nullptr)
@@ -20,12 +21,12 @@ ObjectID ManagedObject::objectID() const {
 
 QString ManagedObject::cloudID() const {
     const int index = entity_->attributeIndex(QStringLiteral("cloudID"));
-    return index < 0 ? QString() : values_[size_t(entity_->attributes[index].slot)].toString();
+    return index < 0 ? QString() : values_.at(entity_->attributes[index].slot).toString();
 }
 
 QVariant ManagedObject::valueForKey(const QString& key) const {
     if (const AttributeDescription* attribute = entity_->attribute(key))
-        return values_[size_t(attribute->slot)];
+        return values_.at(attribute->slot);
     const RelationshipDescription* relationship = entity_->relationship(key);
     DL_ASSERT(relationship != nullptr && !relationship->toMany, "valueForKey: the entity has no such key");
     ManagedObject* target = toOneAt(relationship->slot);
@@ -59,7 +60,7 @@ void ManagedObject::setToOneForKey(const QString& key, ManagedObject* target) {
 const QVariant& ManagedObject::valueOfAttributeAt(int attributeIndex) const {
     DL_ASSERT(attributeIndex >= 0 && attributeIndex < entity_->attributes.size(),
               "valueOfAttributeAt: the entity has no such attribute");
-    return values_[size_t(entity_->attributes[attributeIndex].slot)];
+    return values_.at(entity_->attributes[attributeIndex].slot);
 }
 
 ManagedObject* ManagedObject::toOneOfRelationshipAt(int relationshipIndex) const {
@@ -69,7 +70,7 @@ ManagedObject* ManagedObject::toOneOfRelationshipAt(int relationshipIndex) const
     if (context_ == nullptr)
         return nullptr;
     const RelationshipDescription& relationship = entity_->relationships[relationshipIndex];
-    const QVariant& value = values_[size_t(relationship.slot)];
+    const QVariant& value = values_.at(relationship.slot);
     if (!value.isValid())
         return nullptr;
     return context_->impl_->objectForRow(relationship.destinationIndex, value.toLongLong());
@@ -85,10 +86,10 @@ QList<ManagedObject*> ManagedObject::toManyForKey(const QString& key) const {
 QStringList ManagedObject::changedKeys() const {
     QStringList keys;
     for (const AttributeDescription& attribute : entity_->attributes)
-        if (changed_[size_t(attribute.slot)])
+        if (inMask(changed_, attribute.slot))
             keys.append(attribute.name);
     for (const RelationshipDescription& relationship : entity_->relationships)
-        if (!relationship.toMany && changed_[size_t(relationship.slot)])
+        if (!relationship.toMany && inMask(changed_, relationship.slot))
             keys.append(relationship.name);
     return keys;
 }
@@ -104,7 +105,7 @@ Error missingValueError(const ManagedObject& object, const QString& key) {
 bool ManagedObject::validateForInsert(std::optional<Error>& error) {
     bool ok = true;
     for (const AttributeDescription& attribute : entity_->attributes) {
-        const QVariant& value = values_[size_t(attribute.slot)];
+        const QVariant& value = values_.at(attribute.slot);
         if (!attribute.optional && !value.isValid()) {
             reportError(error, missingValueError(*this, attribute.name));
             ok = false;
@@ -172,7 +173,7 @@ void ManagedObject::reportError(std::optional<Error>& slot, const Error& newErro
 }
 
 const QVariant& ManagedObject::primitiveValue(int slot) const {
-    return (slot >= 0 && size_t(slot) < values_.size()) ? values_[size_t(slot)] : kInvalid;
+    return values_.at(slot); // a slot the entity does not have reads as empty
 }
 
 void ManagedObject::setPrimitiveValue(int slot, const QVariant& value) {

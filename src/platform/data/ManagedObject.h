@@ -2,6 +2,7 @@
 
 #include "platform/data/EntityDescription.h"
 #include "platform/data/ObjectID.h"
+#include "platform/data/SlotValues.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 #include "platform/foundation/Error.h"
@@ -119,16 +120,24 @@ protected:
 
 private:
     friend class ObjectContext;
+    using SlotMask = SlotValues::Mask;
+
+    static bool inMask(SlotMask mask, int slot) { return ((mask >> slot) & 1u) != 0; }
+    static SlotMask maskOf(int slot) { return SlotMask(1) << slot; }
+    SlotMask everySlot() const; // a mask of all the entity's slots
 
     ObjectContext* context_ = nullptr;
     const EntityDescription* entity_ = nullptr;
     qint64 row_ = 0;
-    std::vector<QVariant> values_;
-    std::vector<bool> changed_; // slots changed since the last save
-    std::vector<bool> dirty_;   // slots changed since the record was last written into the store
+    SlotValues values_;
+    // Slot masks (an entity has at most SlotValues::kMaxSlots slots).
+    SlotMask changed_ = 0; // changed since the last save
+    SlotMask dirty_ = 0;   // changed since the record was last written into the store
     // Change capture is decided when a change is made, not at the save: slots changed while the
     // context's capture was on, and whether its insertion and deletion were made with capture on.
-    std::vector<bool> captured_;
+    SlotMask captured_ = 0;
+    // The change feed: the slots changed since the main context last told its changes.
+    SlotMask feedChanged_ = 0;
     bool insertCaptured_ = false;
     bool deleteCaptured_ = false;
     bool inserted_ = false;
@@ -139,11 +148,9 @@ private:
     bool committed_ = false; // its row exists in the store as of the last save
     bool needsWrite_ = false;
     bool registered_ = false; // in the context's list of changed records
-    // The change feed: touched since the main context last told its changes, whether it was to be seen
-    // then, and the slots changed since.
+    // Touched since the main context last told its changes, and whether it was to be seen then.
     bool feedNoted_ = false;
     bool feedWasVisible_ = false;
-    std::vector<bool> feedChanged_;
 };
 
 Q_DECLARE_METATYPE(ManagedObject*)

@@ -300,12 +300,12 @@ bool ObjectContext::Impl::writeObject(ManagedObject* object, Error* error) {
         QStringList assignments;
         QList<int> changedSlots;
         for (const AttributeDescription& attribute : entity.attributes)
-            if (object->dirty_[size_t(attribute.slot)]) {
+            if (ManagedObject::inMask(object->dirty_, attribute.slot)) {
                 assignments.append(SqlNames::quoted(attribute.name) + QStringLiteral(" = ?"));
                 changedSlots.append(attribute.slot);
             }
         for (const RelationshipDescription& relationship : entity.relationships)
-            if (!relationship.toMany && object->dirty_[size_t(relationship.slot)]) {
+            if (!relationship.toMany && ManagedObject::inMask(object->dirty_, relationship.slot)) {
                 assignments.append(SqlNames::quoted(relationship.name) + QStringLiteral(" = ?"));
                 changedSlots.append(relationship.slot);
             }
@@ -332,13 +332,13 @@ bool ObjectContext::Impl::writeObject(ManagedObject* object, Error* error) {
         return false;
     }
     object->inStore_ = !object->deleted_;
-    std::fill(object->dirty_.begin(), object->dirty_.end(), false);
+    object->dirty_ = 0;
     return true;
 }
 
 void ObjectContext::Impl::bindSlot(SqlStatement& statement, int index, const ManagedObject& object,
                                    int slot) {
-    const QVariant& value = object.values_[size_t(slot)];
+    const QVariant& value = object.values_.at(slot);
     if (slot < object.entity_->attributes.size()) {
         const std::optional<ValueCodec::Stored> stored =
             ValueCodec::toStored(object.entity_->attributes[slot].type, value);
@@ -372,7 +372,7 @@ void ObjectContext::Impl::flushOrAssert() {
 }
 
 ManagedObject* ObjectContext::Impl::materialize(const EntityDescription& entity,
-                                                const SqlStatement& statement) {
+                                                const SqlStatement& statement, RepeatedTexts* texts) {
     const qint64 row = statement.intValue(0);
     QHash<qint64, ManagedObject*>& rows = identity[size_t(entity.index)];
     if (ManagedObject* known = rows.value(row))
@@ -384,20 +384,24 @@ ManagedObject* ObjectContext::Impl::materialize(const EntityDescription& entity,
     object->context_ = owner;
     object->entity_ = &entity;
     object->row_ = row;
-    object->values_.resize(size_t(entity.slotCount));
-    object->changed_.assign(size_t(entity.slotCount), false);
-    object->dirty_.assign(size_t(entity.slotCount), false);
-    object->captured_.assign(size_t(entity.slotCount), false);
+    // The columns after the row are the slots in order.
+    SlotValues::Gathering values;
     int column = 1;
-    for (const AttributeDescription& attribute : entity.attributes)
-        object->values_[size_t(attribute.slot)] = ValueCodec::fromColumn(attribute.type, statement, column++);
+    for (const AttributeDescription& attribute : entity.attributes) {
+        if (texts != nullptr && attribute.type == AttributeType::Text && !statement.isNull(column))
+            values.add(attribute.slot, texts->text(attribute.slot, statement.textView(column)));
+        else
+            values.add(attribute.slot, ValueCodec::fromColumn(attribute.type, statement, column));
+        ++column;
+    }
     for (const RelationshipDescription& relationship : entity.relationships) {
         if (relationship.toMany)
             continue;
         if (!statement.isNull(column))
-            object->values_[size_t(relationship.slot)] = QVariant(qint64(statement.intValue(column)));
+            values.add(relationship.slot, QVariant(qint64(statement.intValue(column))));
         ++column;
     }
+    object->values_.take(values);
     object->inStore_ = true;
     object->committed_ = true;
     rows.insert(row, object);
@@ -447,17 +451,18 @@ bool ObjectContext::Impl::readValues(ManagedObject* object, bool keepChanges) {
     if (found) {
         int column = 1;
         for (const AttributeDescription& attribute : entity.attributes) {
-            if (!(keepChanges && object->changed_[size_t(attribute.slot)]))
-                object->values_[size_t(attribute.slot)] =
-                    ValueCodec::fromColumn(attribute.type, *statement, column);
+            if (!(keepChanges && ManagedObject::inMask(object->changed_, attribute.slot)))
+                object->values_.set(attribute.slot,
+                                    ValueCodec::fromColumn(attribute.type, *statement, column));
             ++column;
         }
         for (const RelationshipDescription& relationship : entity.relationships) {
             if (relationship.toMany)
                 continue;
-            if (!(keepChanges && object->changed_[size_t(relationship.slot)]))
-                object->values_[size_t(relationship.slot)] =
-                    statement->isNull(column) ? QVariant() : QVariant(qint64(statement->intValue(column)));
+            if (!(keepChanges && ManagedObject::inMask(object->changed_, relationship.slot)))
+                object->values_.set(relationship.slot, statement->isNull(column)
+                                                           ? QVariant()
+                                                           : QVariant(qint64(statement->intValue(column))));
             ++column;
         }
     }
@@ -477,8 +482,9 @@ QList<ManagedObject*> ObjectContext::Impl::fetchWhere(const EntityDescription& e
     for (qsizetype i = 0; i < bindings.size(); ++i)
         ValueCodec::bind(*statement, int(i) + 1, bindings[i]);
     QList<ManagedObject*> result;
+    RepeatedTexts texts;
     while (statement->step())
-        if (ManagedObject* object = materialize(entity, *statement))
+        if (ManagedObject* object = materialize(entity, *statement, &texts))
             result.append(object);
     DL_ASSERT(!statement->failed(), kStoreFailure);
     statement->reset();
@@ -501,28 +507,29 @@ void ObjectContext::Impl::queueWrite(ManagedObject* object) {
 }
 
 void ObjectContext::Impl::setSlot(ManagedObject* object, int slot, const QVariant& value) {
-    QVariant& current = object->values_[size_t(slot)];
+    const QVariant& current = object->values_.at(slot);
     if (current == value && current.isValid() == value.isValid())
         return;
+    noteSlotForFeed(object, slot);
     // A context that keeps no undo (an import's, the sync engine's) is spared a copy and an action per value.
     const bool undoable = owner->undo_.isUndoRegistrationEnabled();
     QVariant old;
-    noteSlotForFeed(object, slot);
     if (undoable)
-        old = std::exchange(current, value);
+        old = object->values_.exchange(slot, value);
     else
-        current = value;
-    object->changed_[size_t(slot)] = true;
-    object->dirty_[size_t(slot)] = true;
+        object->values_.set(slot, value);
+    const ManagedObject::SlotMask bit = ManagedObject::maskOf(slot);
+    object->changed_ |= bit;
+    object->dirty_ |= bit;
     if (owner->captureEnabled_)
-        object->captured_[size_t(slot)] = true;
+        object->captured_ |= bit;
     if (!object->inserted_)
         object->updated_ = true;
     noteChanged(object);
     if (!object->deleted_)
         queueWrite(object);
     if (undoable)
-        owner->undo_.registerUndo([this, object, slot, old] { setSlot(object, slot, old); });
+        owner->undo_.registerUndo([this, object, slot, old = std::move(old)] { setSlot(object, slot, old); });
 }
 
 void ObjectContext::Impl::setToOne(ManagedObject* object, const RelationshipDescription& relationship,
@@ -531,7 +538,7 @@ void ObjectContext::Impl::setToOne(ManagedObject* object, const RelationshipDesc
                   (target->context_ == owner && target->entity_->index == relationship.destinationIndex),
               "a relationship set to a record of another context or entity");
     ManagedObject* old =
-        objectForRow(relationship.destinationIndex, object->values_[size_t(relationship.slot)].toLongLong());
+        objectForRow(relationship.destinationIndex, object->values_.at(relationship.slot).toLongLong());
     if (old == target)
         return;
     setSlot(object, relationship.slot, target ? QVariant(target->row_) : QVariant());
@@ -540,13 +547,13 @@ void ObjectContext::Impl::setToOne(ManagedObject* object, const RelationshipDesc
     if (inverse.toMany)
         return; // the to-many side is the set of records pointing here: nothing more to keep in step
     // One to one: both columns name each other.
-    if (old != nullptr && old->values_[size_t(inverse.slot)].toLongLong() == object->row_)
+    if (old != nullptr && old->values_.at(inverse.slot).toLongLong() == object->row_)
         setSlot(old, inverse.slot, QVariant());
     if (target != nullptr) {
         ManagedObject* previous =
-            objectForRow(object->entity_->index, target->values_[size_t(inverse.slot)].toLongLong());
+            objectForRow(object->entity_->index, target->values_.at(inverse.slot).toLongLong());
         if (previous != nullptr && previous != object &&
-            previous->values_[size_t(relationship.slot)].toLongLong() == target->row_)
+            previous->values_.at(relationship.slot).toLongLong() == target->row_)
             setSlot(previous, relationship.slot, QVariant());
         setSlot(target, inverse.slot, QVariant(object->row_));
     }
@@ -578,8 +585,8 @@ void ObjectContext::Impl::resurrect(ManagedObject* object) {
         // Its deletion was saved: bringing it back inserts it again, with every value.
         object->inserted_ = true;
         object->insertCaptured_ = owner->captureEnabled_;
-        std::fill(object->changed_.begin(), object->changed_.end(), true);
-        object->captured_.assign(object->captured_.size(), owner->captureEnabled_);
+        object->changed_ = object->everySlot();
+        object->captured_ = owner->captureEnabled_ ? object->everySlot() : 0;
     }
     noteChanged(object);
     if (!object->inStore_)
@@ -596,14 +603,14 @@ void ObjectContext::Impl::noteForFeed(ManagedObject* object, bool wasVisible) {
         return;
     object->feedNoted_ = true;
     object->feedWasVisible_ = wasVisible;
-    object->feedChanged_.assign(object->values_.size(), false);
+    object->feedChanged_ = 0;
     feedTouched.push_back(object);
 }
 
 void ObjectContext::Impl::noteSlotForFeed(ManagedObject* object, int slot) {
     noteForFeed(object, !object->deleted_ && !object->invalid_);
     if (object->feedNoted_)
-        object->feedChanged_[size_t(slot)] = true;
+        object->feedChanged_ |= ManagedObject::maskOf(slot);
 }
 
 ChangeSet ObjectContext::Impl::takeFeedChanges() {
@@ -617,14 +624,14 @@ ChangeSet ObjectContext::Impl::takeFeedChanges() {
         } else if (visible) {
             QSet<QString> keys;
             const QStringList& names = slotKeys[size_t(object->entity_->index)];
-            for (size_t slot = 0; slot < object->feedChanged_.size(); ++slot)
-                if (object->feedChanged_[slot])
-                    keys.insert(names[qsizetype(slot)]);
+            for (qsizetype slot = 0; slot < names.size(); ++slot)
+                if (ManagedObject::inMask(object->feedChanged_, int(slot)))
+                    keys.insert(names[slot]);
             if (!keys.isEmpty())
                 changes.updated.insert(object->objectID(), keys);
         }
         object->feedNoted_ = false;
-        object->feedChanged_.clear();
+        object->feedChanged_ = 0;
     }
     feedTouched.clear();
     return changes;
@@ -677,12 +684,12 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName, const Q
     object->context_ = this;
     object->entity_ = entity;
     object->row_ = impl_->allocateRow(*entity);
-    object->values_.resize(size_t(entity->slotCount));
-    object->changed_.assign(size_t(entity->slotCount), true);
-    object->dirty_.assign(size_t(entity->slotCount), true);
-    object->captured_.assign(size_t(entity->slotCount), captureEnabled_);
+    object->values_.holdEverySlot(entity->slotCount);
+    object->changed_ = object->everySlot();
+    object->dirty_ = object->everySlot();
+    object->captured_ = captureEnabled_ ? object->everySlot() : 0;
     for (const AttributeDescription& attribute : entity->attributes)
-        object->values_[size_t(attribute.slot)] = slotDefault(*entity, attribute.slot);
+        object->values_.set(attribute.slot, slotDefault(*entity, attribute.slot));
     object->inserted_ = true;
     object->insertCaptured_ = captureEnabled_;
     impl_->noteForFeed(object, false);
@@ -725,7 +732,7 @@ void ObjectContext::deleteObject(ManagedObject* object) {
                 continue;
             if (relationship.deleteRule == DeleteRule::Cascade)
                 deleteObject(target);
-            else if (!inverse.toMany && target->values_[size_t(inverse.slot)].toLongLong() == object->row_)
+            else if (!inverse.toMany && target->values_.at(inverse.slot).toLongLong() == object->row_)
                 impl_->setSlot(target, inverse.slot, QVariant());
         }
     }
@@ -742,8 +749,9 @@ QList<ManagedObject*> ObjectContext::executeFetchRequest(const FetchRequest& req
     DL_ASSERT(statement != nullptr, kStoreFailure);
     compiler.bindAll(*statement);
     QList<ManagedObject*> result;
+    RepeatedTexts texts;
     while (statement->step())
-        if (ManagedObject* object = impl_->materialize(*entity, *statement))
+        if (ManagedObject* object = impl_->materialize(*entity, *statement, &texts))
             result.append(object);
     DL_ASSERT(!statement->failed(), kStoreFailure);
     statement->reset();
@@ -1134,7 +1142,8 @@ bool ObjectContext::commitChanges(SaveNotification& notification, Error* error) 
     for (ManagedObject* object : impl_->changed)
         if (!object->deleted_ && object->entity_->hasCloudIDAttribute() &&
             (object->inserted_ ||
-             object->changed_[size_t(object->entity_->attributeIndex(QStringLiteral("cloudID")))]))
+             ManagedObject::inMask(object->changed_,
+                                   object->entity_->attribute(QStringLiteral("cloudID"))->slot)))
             if (const QString identity = object->cloudID(); !identity.isEmpty()) // none is stored as none
                 newIdentities[object->entity_->index].insert(identity);
     for (auto it = newIdentities.cbegin(); it != newIdentities.cend(); ++it) {
@@ -1188,8 +1197,8 @@ bool ObjectContext::commitChanges(SaveNotification& notification, Error* error) 
         }
         object->inserted_ = false;
         object->updated_ = false;
-        std::fill(object->changed_.begin(), object->changed_.end(), false);
-        std::fill(object->captured_.begin(), object->captured_.end(), false);
+        object->changed_ = 0;
+        object->captured_ = 0;
     }
     impl_->changed.clear();
     return true;
@@ -1217,12 +1226,13 @@ QList<CapturedChange> ObjectContext::capturedChanges() {
             // An insertion made with capture off travels as an update of what was changed with it on.
             const bool insert = object->inserted_ && object->insertCaptured_;
             change.operation = insert ? CapturedChange::Operation::Insert : CapturedChange::Operation::Update;
-            const std::vector<bool>& travelling = insert ? object->changed_ : object->captured_;
+            const ManagedObject::SlotMask travelling = insert ? object->changed_ : object->captured_;
             for (const AttributeDescription& attribute : object->entity_->attributes)
-                if (attribute.name != QLatin1String("cloudID") && travelling[size_t(attribute.slot)])
-                    change.values.insert(attribute.name, object->values_[size_t(attribute.slot)]);
+                if (attribute.name != QLatin1String("cloudID") &&
+                    ManagedObject::inMask(travelling, attribute.slot))
+                    change.values.insert(attribute.name, object->values_.at(attribute.slot));
             for (const RelationshipDescription& relationship : object->entity_->relationships) {
-                if (relationship.toMany || !travelling[size_t(relationship.slot)])
+                if (relationship.toMany || !ManagedObject::inMask(travelling, relationship.slot))
                     continue;
                 ManagedObject* target = object->toOneAt(relationship.slot);
                 change.relationships.insert(relationship.name, target ? target->cloudID() : QString());
@@ -1259,9 +1269,7 @@ void ObjectContext::rollback() {
         // What the record loses is news to the views: its changed values and, for a new record, itself.
         impl_->noteForFeed(object, !object->deleted_ && !object->invalid_);
         if (object->feedNoted_)
-            for (size_t slot = 0; slot < object->changed_.size(); ++slot)
-                if (object->changed_[slot])
-                    object->feedChanged_[slot] = true;
+            object->feedChanged_ |= object->changed_;
         const auto entityIndex = size_t(object->entity_->index);
         impl_->graveyard[entityIndex].remove(object->row_);
         if (!object->committed_) {
@@ -1273,9 +1281,9 @@ void ObjectContext::rollback() {
         object->deleted_ = false;
         object->inserted_ = false;
         object->updated_ = false;
-        std::fill(object->changed_.begin(), object->changed_.end(), false);
-        std::fill(object->dirty_.begin(), object->dirty_.end(), false);
-        std::fill(object->captured_.begin(), object->captured_.end(), false);
+        object->changed_ = 0;
+        object->dirty_ = 0;
+        object->captured_ = 0;
         impl_->identity[entityIndex].insert(object->row_, object);
         if (!impl_->readValues(object, false)) {
             object->invalid_ = true;
@@ -1366,9 +1374,9 @@ ChangeSet ObjectContext::mergedChanges(const SaveNotification& notification) con
                                  ? known.value()
                                  : QSet<QString>(names.cbegin(), names.cend());
         if (const ManagedObject* object = impl_->identity[size_t(entity->index)].value(id.rowID()))
-            for (size_t slot = 0; slot < object->changed_.size(); ++slot)
-                if (object->changed_[slot])
-                    keys.remove(names[qsizetype(slot)]);
+            for (qsizetype slot = 0; slot < names.size(); ++slot)
+                if (ManagedObject::inMask(object->changed_, int(slot)))
+                    keys.remove(names[slot]);
         if (!keys.isEmpty())
             merged.updated[id].unite(keys);
     }

@@ -3,6 +3,7 @@
 #include "platform/data/ChangeSet.h"
 #include "platform/data/DataModel.h"
 #include "platform/data/ObjectContext.h"
+#include "platform/data/RepeatedTexts.h"
 #include "platform/data/SqlConnection.h"
 #include "platform/data/ValueCodec.h"
 
@@ -98,7 +99,10 @@ struct ObjectContext::Impl {
     void endQueries();
 
     // Reading.
-    ManagedObject* materialize(const EntityDescription& entity, const SqlStatement& statement);
+    // A record of the statement's row (the known one when its row is held). The rows of one query pass
+    // the same `texts`, so that the text values they repeat are held once.
+    ManagedObject* materialize(const EntityDescription& entity, const SqlStatement& statement,
+                               RepeatedTexts* texts = nullptr);
     void wakeFetched(); // awakeFromFetch for the records loaded since
     ManagedObject* loadRow(const EntityDescription& entity, qint64 row);
     ManagedObject* objectForRow(int entityIndex, qint64 row);

@@ -81,6 +81,7 @@ private slots:
     void maximumIsSixteenBit();
     void fetchingInsideAwakeFromFetchLeavesTheOuterFetchWhole();
     void lookupsByCloudIDSeeUnsavedChangesAndWakeLoadedRecordsOnce();
+    void emptySlotsOfAFetchedRecordTakeValuesAndGiveThemUp();
 };
 
 void tst_ObjectContext::everyEntityAndRelationshipSurvivesSaveAndFreshContext() {
@@ -782,6 +783,73 @@ void tst_ObjectContext::lookupsByCloudIDSeeUnsavedChangesAndWakeLoadedRecordsOnc
     ManagedObject* added = context->insertNewObject("Account", {{"cloudID", second}, {"name", "Again"}});
     QCOMPARE(context->objectWithCloudID("Account", second), added);
     QVERIFY(context->objectWithCloudID("Account", "") == nullptr);
+}
+
+// A fetched record keeps only the values it has: slots gaining and losing values, through undo, redo, the
+// save and a rollback, read as they were set, and records of one fetch share the texts they repeat.
+void tst_ObjectContext::emptySlotsOfAFetchedRecordTakeValuesAndGiveThemUp() {
+    test::FixtureStore fixture;
+    {
+        ObjectContext& context = *fixture.context;
+        auto* account = Account::insertInContext(context);
+        account->setName("A");
+        newTransaction(context, account, "1");
+        newTransaction(context, account, "2")->setNotes(QStringLiteral("Second"));
+        Error error;
+        QVERIFY2(context.save(&error), qPrintable(error.localizedDescription));
+    }
+    std::unique_ptr<ObjectContext> context = fixture.freshContext();
+    FetchRequest request = FetchRequest::forEntity(Transaction::entityName());
+    request.sortDescriptors = {SortDescriptor::by(QStringLiteral("amount"))};
+    const QList<Transaction*> fetched = context->fetch<Transaction>(request);
+    QCOMPARE(fetched.size(), 2);
+    QCOMPARE(fetched[0]->title().constData(), fetched[1]->title().constData());
+    Transaction* first = fetched[0];
+    QVERIFY(first->notes().isNull() && !first->checkNumber() && first->category() == nullptr);
+    QCOMPARE(first->account(), fetched[1]->account());
+
+    auto* category = CategoryDL::insertInContext(*context);
+    category->setName(QStringLiteral("Food"));
+    context->endUndoGrouping();
+    first->setNotes(QStringLiteral("Notes between title and amount"));
+    first->setCheckNumber(42);
+    first->setCategory(category);
+    first->setTitle(QString());
+    first->setType(QStringLiteral("Check"));
+    auto expectChanged = [](Transaction* record, CategoryDL* itsCategory) {
+        QCOMPARE(record->notes(), QStringLiteral("Notes between title and amount"));
+        QCOMPARE(record->checkNumber(), std::optional<qint64>(42));
+        QCOMPARE(record->category(), itsCategory);
+        QVERIFY(record->title().isNull());
+        QCOMPARE(record->type(), QStringLiteral("Check"));
+        QCOMPARE(record->amount(), dec("1"));
+        QCOMPARE(record->date(), Date::dateWithYear_DL(2024, 3, 15));
+    };
+    expectChanged(first, category);
+    const QStringList changedKeys = first->changedKeys();
+    const QSet<QString> keys(changedKeys.cbegin(), changedKeys.cend());
+    QCOMPARE(keys, (QSet<QString>{"notes", "checkNumber", "category", "title", "type"}));
+    context->undo();
+    QVERIFY(first->notes().isNull() && !first->checkNumber() && first->category() == nullptr);
+    QCOMPARE(first->title(), QStringLiteral("Payee"));
+    QVERIFY(first->type().isNull());
+    context->redo();
+    expectChanged(first, category);
+    QVERIFY(context->save());
+
+    std::unique_ptr<ObjectContext> reader = fixture.freshContext();
+    first = Transaction::findByID(first->objectID(), *reader);
+    CategoryDL* savedCategory = CategoryDL::findByID(category->objectID(), *reader);
+    expectChanged(first, savedCategory);
+    // Emptied and filled again, then rolled back: the record reads as saved.
+    first->setNotes(QString());
+    first->setCheckNumber(std::nullopt);
+    first->setTitle(QStringLiteral("Back"));
+    first->setCategory(nullptr);
+    QVERIFY(first->notes().isNull() && !first->checkNumber() && first->category() == nullptr);
+    QCOMPARE(first->title(), QStringLiteral("Back"));
+    reader->rollback();
+    expectChanged(first, savedCategory);
 }
 
 QTEST_GUILESS_MAIN(tst_ObjectContext)
