@@ -303,8 +303,7 @@ Transaction* ImportOperation::createTransaction(Run& run, const AccountLine& lin
                               QStringLiteral("there should be at least one splits per transaction in the "
                                              "Account Dictionary"));
 
-    Transaction* transaction = Transaction::insertInContext(*run.context);
-    transaction->setDate(*day);
+    Transaction* transaction = Transaction::insertInContext(*run.context, *day);
     // The amount comes first: the single-category setter builds its split from it.
     transaction->setAmount(line.amount);
     QString notes = line.memo.value_or(QString());
