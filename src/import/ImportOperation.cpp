@@ -45,6 +45,7 @@ struct ImportOperation::Run {
     CommitInParts* parts = nullptr; // saves what is made in parts as the lines go
     std::optional<DateOrder> order;
     QHash<QString, CategoryDL*> categoriesByFoldedName;
+    QHash<QString, CategoryDL*> categoriesByName; // as the file writes them: each name is folded once
     CategoryDL* transferCategory = nullptr;
     ImportOperationResult result;
     QList<Transaction*> transactionsAdded;
@@ -113,6 +114,9 @@ std::function<void()> ImportOperation::importAndAnswer() {
                                       error.localizedDescription);
         return [this, failure] { emit failed(failure); };
     }
+    // The context ends with the import and what it saved is taken back by PartsTakeBack, never by undo:
+    // it keeps no undo action (one per value set, a closure and a copy of the value each).
+    run.context->undoManager().disableUndoRegistration();
     // Saved in parts as the lines go, so that no commit keeps a save of the window waiting; taken back out
     // when the import ends before its end, so that a retry starts from the store as it was.
     CommitInParts parts(*run.context);
@@ -269,14 +273,18 @@ CategoryDL* ImportOperation::categoryForName(Run& run, const std::optional<QStri
         }
         return run.transferCategory;
     }
+    if (CategoryDL* seen = run.categoriesByName.value(*name))
+        return seen;
     const QString folded = TextFolding::fold(*name);
-    if (CategoryDL* known = run.categoriesByFoldedName.value(folded))
-        return known;
-    CategoryDL* created = CategoryDL::insertInContext(*run.context);
-    created->setName(*name);
-    run.categoriesByFoldedName.insert(folded, created);
-    run.categoriesAdded.append(created);
-    return created;
+    CategoryDL* category = run.categoriesByFoldedName.value(folded);
+    if (!category) {
+        category = CategoryDL::insertInContext(*run.context);
+        category->setName(*name);
+        run.categoriesByFoldedName.insert(folded, category);
+        run.categoriesAdded.append(category);
+    }
+    run.categoriesByName.insert(*name, category);
+    return category;
 }
 
 Transaction* ImportOperation::createTransaction(Run& run, const AccountLine& line) {
@@ -295,8 +303,7 @@ Transaction* ImportOperation::createTransaction(Run& run, const AccountLine& lin
                               QStringLiteral("there should be at least one splits per transaction in the "
                                              "Account Dictionary"));
 
-    Transaction* transaction = Transaction::insertInContext(*run.context);
-    transaction->setDate(*day);
+    Transaction* transaction = Transaction::insertInContext(*run.context, *day);
     // The amount comes first: the single-category setter builds its split from it.
     transaction->setAmount(line.amount);
     QString notes = line.memo.value_or(QString());

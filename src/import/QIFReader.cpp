@@ -30,16 +30,9 @@ ReaderPattern fieldPatternFor(const QString& code) {
     return ReaderPattern(QStringLiteral("(?m)^%1(.*)$").arg(escaped));
 }
 
-// The codes the reader asks for are compiled once; any other code is compiled when asked for.
-const ReaderPattern* knownFieldPattern(const QString& code) {
-    static const QHash<QString, ReaderPattern> known = [] {
-        QHash<QString, ReaderPattern> table;
-        for (const char* code : {"D", "T", "P", "M", "N", "C", "L", "S", "E", "$", "B"})
-            table.insert(QString::fromLatin1(code), fieldPatternFor(QString::fromLatin1(code)));
-        return table;
-    }();
-    const auto found = known.constFind(code);
-    return found == known.constEnd() ? nullptr : &*found;
+// The codes the reader asks for, found by the line scanner; any other code is compiled when asked for.
+bool isKnownFieldCode(const QString& code) {
+    return code.size() == 1 && QStringView(u"DTPMNCLSE$B").contains(code[0]);
 }
 
 // The characters that end a line, as the field patterns' "^" and "$" see them.
@@ -77,6 +70,17 @@ Line lineAt(QStringView text, qsizetype start) {
         line.next += crlf ? 2 : 1;
     }
     return line;
+}
+
+// The first line of `text` that starts with `code`, as "(?m)^" followed by the code finds it.
+std::optional<Line> firstLineStartingWith(QStringView text, QChar code) {
+    for (qsizetype at = 0; at < text.size();) {
+        const Line line = lineAt(text, at);
+        if (line.end > line.start && text[line.start] == code)
+            return line;
+        at = line.next;
+    }
+    return std::nullopt;
 }
 
 bool isBlank(QStringView text) {
@@ -157,19 +161,24 @@ QStringList QIFReader::records(const QString& text, int count) {
 }
 
 std::optional<QString> QIFReader::field(const QString& code, const QString& record) {
-    const ReaderPattern* known = knownFieldPattern(code);
-    const std::optional<IcuRegex::Match> match =
-        known ? known->firstMatch(record) : fieldPatternFor(code).firstMatch(record);
-    if (!match)
-        return std::nullopt;
-    const QString value = match->group(1);
-    if (value.trimmed().isEmpty())
+    std::optional<QString> value;
+    if (isKnownFieldCode(code)) {
+        // The same line as the code's pattern finds, at a fraction of its cost per field.
+        if (const std::optional<Line> line = firstLineStartingWith(record, code[0]))
+            value = record.sliced(line->start + 1, line->end - line->start - 1);
+    } else if (const std::optional<IcuRegex::Match> match = fieldPatternFor(code).firstMatch(record)) {
+        value = match->group(1);
+    }
+    if (!value || value->trimmed().isEmpty())
         return std::nullopt;
     return value;
 }
 
 QStringList QIFReader::splits(const QString& record) {
     QStringList groups;
+    // Every group starts with an "S" line; most records have none and are spared the expression.
+    if (!firstLineStartingWith(record, u'S'))
+        return groups;
     for (const IcuRegex::Match& match : patterns().splitGroup.allMatches(record))
         groups.append(match.group(0));
     return groups;

@@ -280,8 +280,12 @@ QList<Transaction*> transactionsTitled(const QString& payee, ObjectContext& cont
 // ---- Creating and ordering ----
 
 Transaction* Transaction::insertInContext(ObjectContext& context) {
+    return insertInContext(context, Date::today_DL());
+}
+
+Transaction* Transaction::insertInContext(ObjectContext& context, const Date& day) {
     Transaction* transaction = Entity::insertInContext(context);
-    transaction->setDate(Date::today_DL());
+    transaction->setDate(day);
     transaction->setSingleCategory(nullptr);
     transaction->generateSortKey();
     return transaction;

@@ -71,6 +71,8 @@ public:
     // A new transaction dated today, uncategorised, with a fresh sortKey, amount zero and flagged; the
     // caller sets its account.
     static Transaction* insertInContext(ObjectContext& context);
+    // The same on `day`: an import dates every line itself, and finding today costs a time-zone lookup.
+    static Transaction* insertInContext(ObjectContext& context, const Date& day);
     static Transaction* insert();
     // "HH:mm:ss.SSS" of the local time now, a blank and 8 random digits and lower-case letters.
     void generateSortKey();

@@ -1,6 +1,7 @@
 #include "import/ImportException.h"
 #include "import/ImportTestSupport.h"
 #include "import/QIFReader.h"
+#include "import/ReaderPattern.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -38,6 +39,63 @@ private slots:
         QCOMPARE(lines[2].amount, dec("-45"));
 
         QCOMPARE(QIFReader::parseFileForTransactions(fixture("bank_cr.qif")), result);
+    }
+
+    // A field's value is the rest of the first line that starts with its code, with every line end the
+    // field's regular expression knows: the reader finds exactly what that expression finds.
+    void aFieldIsTheLineItsPatternFinds_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("record");
+        QTest::newRow("first of two") << "P"
+                                      << "D1/2/23\nPFirst\nPSecond\n^";
+        QTest::newRow("crlf") << "T"
+                              << "D1/2/23\r\nT-12.50\r\n^";
+        QTest::newRow("lone cr") << "M"
+                                 << "D1/2/23\rMmemo\r^";
+        QTest::newRow("other line ends")
+            << "N" << QStringLiteral("D1\u000BN7\u000CPx\u0085Ly\u2028Ez\u2029^");
+        QTest::newRow("not at a line start") << "L"
+                                             << "PCall L\nLFood\n^";
+        QTest::newRow("last line without end") << "$"
+                                               << "SHome\n$12";
+        QTest::newRow("blank value") << "M"
+                                     << "M   \nMlater\n^";
+        QTest::newRow("empty value") << "P"
+                                     << "P\n^";
+        QTest::newRow("absent") << "C"
+                                << "D1/2/23\n^";
+        QTest::newRow("empty record") << "D"
+                                      << "";
+        QTest::newRow("unknown code") << "X"
+                                      << "D1\nXextra\n^";
+    }
+    void aFieldIsTheLineItsPatternFinds() {
+        QFETCH(QString, code);
+        QFETCH(QString, record);
+        const QString escaped = code == QLatin1String("$") ? QStringLiteral("\\$") : code;
+        const std::optional<IcuRegex::Match> match =
+            ReaderPattern(QStringLiteral("(?m)^%1(.*)$").arg(escaped)).firstMatch(record);
+        std::optional<QString> expected = match ? std::optional<QString>(match->group(1)) : std::nullopt;
+        if (expected && expected->trimmed().isEmpty())
+            expected.reset();
+        QCOMPARE(QIFReader::field(code, record), expected);
+    }
+
+    void splitGroupsAreThoseTheirPatternFinds_data() {
+        QTest::addColumn<QString>("record");
+        QTest::newRow("two groups") << "D1/2/23\nT-5\nSFood\nEcake\n$-3\nSHome\n$-2\n^";
+        QTest::newRow("no split") << "D1/2/23\nT-5\nLFood\n^";
+        QTest::newRow("S inside a line only") << "D1/2/23\nPS and $ Ltd\nMS\n$-2\n^";
+        QTest::newRow("after a lone cr") << "T-5\rSFood\r$-5\r^";
+        QTest::newRow("first line") << "SFood\n$-5";
+    }
+    void splitGroupsAreThoseTheirPatternFinds() {
+        QFETCH(QString, record);
+        QStringList expected;
+        const ReaderPattern group(QStringLiteral("(?m)(^S.*$\\s{0,2}+)(^E.*$\\s{0,2}+)?(^\\$.*$\\s{0,2}+)"));
+        for (const IcuRegex::Match& match : group.allMatches(record))
+            expected.append(match.group(0));
+        QCOMPARE(QIFReader::splits(record), expected);
     }
 
     void pendingFlagFollowsTheClearedField_data() {
