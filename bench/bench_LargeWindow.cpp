@@ -203,9 +203,13 @@ bool timeSidebarClick(const QString& title, const std::string& figure) {
     return true;
 }
 
+// A goal of 0: none at this size.
 void printMemory(const char* what, double measured, double floor, double goal) {
-    std::printf("  %-44s %8.1f MiB   floor %7.1f MiB   %5.2fx  (goal %.0f MiB: %s)\n", what, measured, floor,
-                floor > 0 ? measured / floor : 0.0, goal, measured <= goal ? "met" : "missed");
+    std::printf("  %-44s %8.1f MiB   floor %7.1f MiB   %5.2fx", what, measured, floor,
+                floor > 0 ? measured / floor : 0.0);
+    if (goal > 0)
+        std::printf("  (goal %.0f MiB: %s)", goal, measured <= goal ? "met" : "missed");
+    std::printf("\n");
 }
 
 QString storeFromGenerator(const QString& folder, int transactions) {
@@ -238,7 +242,7 @@ int main(int argc, char** argv) {
                                          QStringLiteral("path"));
     parser.addOptions({transactionsOption, storeOption});
     parser.process(application);
-    const int transactions = parser.value(transactionsOption).toInt();
+    int transactions = parser.value(transactionsOption).toInt();
 
     CoreDataController::setApplicationSupportFolderPathForTesting(folder.filePath("app"));
     UserDefaults::useFileForTesting(folder.filePath("defaults.ini"));
@@ -269,6 +273,8 @@ int main(int argc, char** argv) {
             raw.text("SELECT a.name FROM Account a JOIN (SELECT account, count(*) AS n FROM "
                      "\"Transaction\" GROUP BY account ORDER BY n ASC LIMIT 1) b ON a._pk = b.account");
         lastDay = raw.text("SELECT max(date) FROM \"Transaction\"");
+        // A given store says itself how large it is; the goals follow its size.
+        transactions = raw.text("SELECT count(*) FROM \"Transaction\"").toInt();
     }
     const QDate today = QDate::fromString(lastDay.left(10), Qt::ISODate).addDays(1);
     Clock::setFixedNow(QDateTime(today.isValid() ? today : QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
@@ -494,7 +500,8 @@ int main(int argc, char** argv) {
           transactions > 100000 ? 0 : 0.500},
          {"sidebar's first build (main thread)", "sidebar first build", "raw account sums", 0, 0.020},
          {"cancel a search", "cancel a search", "raw all order values", 0, 0.100}});
-    printMemory("application idle, resident", idleMemory, memoryBeforeLaunch, 100);
+    printMemory("application idle, resident", idleMemory, memoryBeforeLaunch,
+                transactions > 100000 ? 0 : 100);
     std::printf("  %-44s %8.1f MiB   of which SQLite %.1f MiB\n", "  heap in use when idle", idleHeapMiB,
                 idleSqliteMiB);
     std::printf("  %-44s %8.1f MiB   (All Accounts' list: %.1f MiB)\n", "  idle, the smallest account shown",
