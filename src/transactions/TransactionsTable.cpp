@@ -123,6 +123,13 @@ void TransactionsTable::finishLoading() {
         list->finishLoading();
 }
 
+void TransactionsTable::keepCurrentRowInSight() {
+    if (!currentIndex().isValid())
+        return;
+    updateGeometries();
+    scrollTo(currentIndex());
+}
+
 void TransactionsTable::selectAll() {
     finishLoading();
     QTableView::selectAll();
@@ -131,6 +138,10 @@ void TransactionsTable::selectAll() {
 QModelIndex TransactionsTable::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
     if (cursorAction == MoveEnd)
         finishLoading();
+    // Rows are chosen whole: Home and End go to the first and last row, as Ctrl+Home and Ctrl+End do,
+    // not to the first and last column of the row.
+    if (cursorAction == MoveHome || cursorAction == MoveEnd)
+        modifiers |= Qt::ControlModifier;
     return QTableView::moveCursor(cursorAction, modifiers);
 }
 

@@ -19,6 +19,9 @@ public:
 
     int mouseOverFlag() const { return mouseOverFlag_; }
     TransactionCellDelegate* cellDelegate() const { return delegate_; }
+    // Scrolls the current row into sight after rows changed height: the scroll range is brought up to
+    // date first, which the view otherwise does a moment later.
+    void keepCurrentRowInSight();
 
 public slots:
     // The whole list, once its older rows have arrived.

@@ -79,7 +79,14 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
                     updateRowHeights(first.row(), last.row());
             });
     connect(model, &TransactionListModel::rowDetailsRead, this, [this](int first, int last) {
-        QTimer::singleShot(0, this, [this, first, last] { updateRowHeights(first, last); });
+        QTimer::singleShot(0, this, [this, first, last] {
+            updateRowHeights(first, last);
+            // The view was scrolled to the current row at the default heights (End, a row chosen
+            // far away): the rows that grew must not push it out of sight.
+            const QModelIndex current = table_->currentIndex();
+            if (current.isValid() && current.row() >= first && current.row() <= last)
+                table_->keepCurrentRowInSight();
+        });
     });
 
     // The menus' items and their keys follow the selection.

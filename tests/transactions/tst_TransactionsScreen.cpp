@@ -405,6 +405,14 @@ void tst_TransactionsScreen::aLongListShowsItsNewestDaysFirstAndKeepsTheSelectio
     QVERIFY(!model->isLoading());
     QCOMPARE(f.list().selectedRows().size(), 7);
     QVERIFY(f.screen().statusBar()->statusField()->text().startsWith(QStringLiteral("7 Selected, ")));
+
+    // End and Home go to the last and first row (not the row's last and first column), the row in sight.
+    for (const auto& [key, row] : {std::pair{Qt::Key_End, 6}, std::pair{Qt::Key_Home, 0}}) {
+        QTest::keyClick(f.table(), key);
+        QCOMPARE(f.list().selectedRows(), QList<int>{row});
+        QTRY_VERIFY(f.table()->viewport()->rect().contains(
+            f.table()->visualRect(f.table()->model()->index(row, TransactionListModel::DateColumn))));
+    }
     QVERIFY(f.profile.alerts.isEmpty());
 }
 
