@@ -135,6 +135,18 @@ public:
                                                   Qt::MatchExactly | Qt::MatchRecursive);
         return rows.isEmpty() ? QString() : rows.first().data(SidebarModel::BalanceTextRole).toString();
     }
+    // Account > Reconcile on the selected account, then the file: Choose... and Reconcile in its sheet.
+    ReconcileSheet* openReconcile() {
+        chooseMenu(QStringLiteral("reconcileAccount"));
+        ReconcileSheet* reconcile = commands().reconcileSheet();
+        [&] { QTRY_VERIFY(reconcile && reconcile->isVisible()); }();
+        return QTest::currentTestFailed() ? nullptr : reconcile;
+    }
+    void reconcileWith(ReconcileSheet* reconcile, const QString& path) {
+        chosenPath = path;
+        QTest::mouseClick(reconcile->chooseButton(), Qt::LeftButton);
+        QTest::mouseClick(reconcile->reconcileButton(), Qt::LeftButton);
+    }
     // The merge runs on its own thread: its end comes through the event loop.
     void awaitMerge() { QTRY_VERIFY_WITH_TIMEOUT(!sheet() || !sheet()->controller().isImporting(), 30000); }
     // A file of the test's own, with these bytes.
@@ -854,12 +866,9 @@ void tst_ImportScreens::anImportThatCreatesNothingEnds() {
 void tst_ImportScreens::reconcileShowsWhatDoesNotMatch() {
     ImportWindow f;
     f.selectInSidebar(QStringLiteral("Bank"));
-    f.chooseMenu(QStringLiteral("reconcileAccount"));
-    ReconcileSheet* sheet = f.commands().reconcileSheet();
-    QTRY_VERIFY(sheet && sheet->isVisible());
-    f.chosenPath = fixture("sgml_checking.ofx");
-    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
-    QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
+    ReconcileSheet* sheet = f.openReconcile();
+    QVERIFY(sheet);
+    f.reconcileWith(sheet, fixture("sgml_checking.ofx"));
     // The lines without a cleared transaction are listed in the sheet, not in the log.
     const QString findings = sheet->findingsView()->toPlainText();
     // The empty account took its start balance from the statement, and the sheet says so.
@@ -874,9 +883,7 @@ void tst_ImportScreens::reconcileShowsWhatDoesNotMatch() {
     QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
 
     // Of two statements the person chooses one; the empty account takes its start balance from it.
-    f.chosenPath = fixture("two_statements.ofx");
-    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
-    QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
+    f.reconcileWith(sheet, fixture("two_statements.ofx"));
     QVERIFY(sheet->statementPopup()->isVisibleTo(sheet));
     QCOMPARE(sheet->statementPopup()->count(), 2);
     QCOMPARE(sheet->statementPopup()->itemText(0), QStringLiteral("Checking xxxxHK-1"));
@@ -885,9 +892,7 @@ void tst_ImportScreens::reconcileShowsWhatDoesNotMatch() {
     QCOMPARE(f.bank()->startBalance(), test::dec("11"));
 
     f.profile.alerts.clear();
-    f.chosenPath = fixture("investment_only.ofx");
-    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
-    QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
+    f.reconcileWith(sheet, fixture("investment_only.ofx"));
     QCOMPARE(f.profile.alerts.size(), 1);
     QVERIFY(f.profile.alerts.first().informativeText.contains(QStringLiteral("investment statement")));
 }
@@ -899,12 +904,9 @@ void tst_ImportScreens::reconcileAfterAnImportSaysWhyItsLinesDoNotMatchYet() {
     QTest::mouseClick(f.sheet()->doneButton(), Qt::LeftButton);
     QTRY_VERIFY(!f.sheet()->isVisible());
     const Decimal start = f.bank()->startBalance();
-    f.chooseMenu(QStringLiteral("reconcileAccount"));
-    ReconcileSheet* sheet = f.commands().reconcileSheet();
-    QTRY_VERIFY(sheet && sheet->isVisible());
-    f.chosenPath = fixture("sgml_checking.ofx");
-    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
-    QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
+    ReconcileSheet* sheet = f.openReconcile();
+    QVERIFY(sheet);
+    f.reconcileWith(sheet, fixture("sgml_checking.ofx"));
     QString findings = sheet->findingsView()->toPlainText();
     QVERIFY2(findings.contains(QStringLiteral("Each of them has a transaction of the same amount that is not "
                                               "cleared yet (new from the bank, or pending)")),
