@@ -330,10 +330,9 @@ void ScheduledScreen::selectItem(ScheduledItem* item) {
 void ScheduledScreen::handleCommand(const QString& command) {
     if (!isVisible())
         return;
+    // Skip has a menu command: it comes through the router (performCommand).
     if (command == QLatin1String("addScheduled"))
         add();
-    else if (command == QLatin1String("skipScheduled"))
-        skip();
 }
 
 bool ScheduledScreen::validateCommand(const QString& command, CommandState& state) {

@@ -229,13 +229,9 @@ void BreakdownScreen::reload() {
 }
 
 void BreakdownScreen::handleCommand(const QString& command) {
-    // The toolbar names the previous button's command with its historical spelling.
-    if (command == QLatin1String("breakdownShowPrevious") || command == QLatin1String("breakdowShowPrevious"))
-        controller_.showPrevious();
-    else if (command == QLatin1String("breakdownShowNext"))
-        controller_.showNext();
-    else if (command == QLatin1String("breakdownSegmentedControlChanged") && toolbar_ &&
-             toolbar_->breakdownSegmentedControl())
+    // The period steppers have menu commands: they come through the router (performCommand).
+    if (command == QLatin1String("breakdownSegmentedControlChanged") && toolbar_ &&
+        toolbar_->breakdownSegmentedControl())
         controller_.segmentedControlChanged(toolbar_->breakdownSegmentedControl()->selectedSegment());
     else if (command == QLatin1String("printActiveView") && isVisible())
         print();

@@ -49,8 +49,8 @@ public:
     void setSaveHandler(std::function<void()> save) { controller_.setSaveHandler(std::move(save)); }
     // Rebuilds the period menu and shows the current month's expense side.
     void reload();
-    // The toolbar's and the shell's commands: "breakdownShowPrevious", "breakdownShowNext",
-    // "breakdownSegmentedControlChanged", and while shown "printActiveView" and "exportCSV".
+    // The toolbar's and the shell's commands without a menu item: "breakdownSegmentedControlChanged", and
+    // while shown "printActiveView" and "exportCSV".
     void handleCommand(const QString& command);
     // CommandResponder: the menu's period and side items, "breakdowShowPrevious", "breakdownShowNext",
     // "showExpenses" and "showIncome" (checked for the side shown).
