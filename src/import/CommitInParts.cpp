@@ -79,12 +79,19 @@ bool CommitInParts::beginPart() {
     return true;
 }
 
+int CommitInParts::pagesSinceCopyBack() {
+    // A log copied back whole starts again from its beginning at the next commit.
+    if (logPages_ < copiedBackAt_)
+        copiedBackAt_ = 0;
+    return logPages_ - copiedBackAt_;
+}
+
 void CommitInParts::copyLogBack() {
-    if (logPages_ == 0)
+    if (pagesSinceCopyBack() == 0)
         return;
     // Passive: the window's saves go on meanwhile; pages a reader still needs wait for the next one.
     sqlite3_wal_checkpoint_v2(context_.connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    logPages_ = 0;
+    copiedBackAt_ = logPages_;
 }
 
 bool CommitInParts::unitDone() {
@@ -110,7 +117,14 @@ bool CommitInParts::finish() {
     flushEveryCommit(context_, true, nullptr);
     if (error_)
         return false;
-    return commit();
+    if (!commit())
+        return false;
+    // The parts that held the lock left their pages in the log: copied back here, not by a save of the
+    // window once the work has ended.
+    if (lock_ == Lock::ForThePart)
+        sqlite3_wal_checkpoint_v2(context_.connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
+    return true;
 }
 
 bool CommitInParts::commit() {
@@ -132,7 +146,7 @@ bool CommitInParts::commit() {
     const qint64 elapsedNs = std::max<qint64>(watch.nsecsElapsed(), 1);
     longestCommitNs_ = std::max(longestCommitNs_, elapsedNs);
     ++parts_;
-    if (logPages_ >= kLogPagesBeforeCopyBack)
+    if (pagesSinceCopyBack() >= kLogPagesBeforeCopyBack)
         copyLogBack();
     if (lock_ == Lock::ForThePart)
         return true;

@@ -61,6 +61,7 @@ private:
     // Lock::ForThePart: the write transaction of the next part, begun once waiting saves went first.
     bool beginPart();
     // Copies the log's pages back into the file, flushing both, outside any write transaction.
+    int pagesSinceCopyBack();
     void copyLogBack();
 
     ObjectContext& context_;
@@ -74,5 +75,6 @@ private:
     qint64 partSize_;
     int parts_ = 0;
     qint64 longestCommitNs_ = 0;
-    int logPages_ = 0;
+    int logPages_ = 0;     // the log's length after the last commit
+    int copiedBackAt_ = 0; // its length at the last copy back (a reader may keep it from restarting)
 };

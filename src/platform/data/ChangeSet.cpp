@@ -7,13 +7,10 @@ void ChangeSet::unite(const ChangeSet& later) {
         // A large import's arrivals pass through here on the main thread: taken whole, not one by one.
         inserted = later.inserted;
     } else {
-        const bool nothingToForget = deleted.isEmpty() && updated.isEmpty();
         inserted.reserve(inserted.size() + later.inserted.size());
         for (const ObjectID& id : later.inserted) {
-            if (!nothingToForget) {
-                deleted.remove(id);
-                updated.remove(id);
-            }
+            deleted.remove(id);
+            updated.remove(id);
             inserted.insert(id);
         }
     }
