@@ -532,6 +532,7 @@ void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
         return; // taken already, or replaced by a newer read
     std::vector<TransactionListRow> whole;
     QHash<qint64, int> indexOfOlder;
+    QList<int> refetched;
     {
         const std::lock_guard lock(read->mutex);
         if (!read->done)
@@ -582,6 +583,10 @@ void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
             emit loadingFinished();
             return;
         }
+        // Read again with their details: their heights are told, as a page read when shown tells its own.
+        for (int i = 0; i < int(older.size()); ++i)
+            if (changed.contains(older[size_t(i)].rowID))
+                refetched.append(first + i);
         beginInsertRows({}, first, first + int(older.size()) - 1);
         rows_.insert(rows_.end(), std::make_move_iterator(older.begin()),
                      std::make_move_iterator(older.end()));
@@ -593,6 +598,8 @@ void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
         lastRowCounts_.insert(source_ == Source::Account ? account_ : 0, rows_.size());
     computeRunningBalances();
     endInsertRows();
+    for (const int row : refetched)
+        emit rowDetailsRead(row, row);
     if (computesRunningBalances() && first > 0)
         emit dataChanged(index(0, BalanceColumn), index(first - 1, BalanceColumn));
     freeLeftBehind();

@@ -508,13 +508,18 @@ void TransactionsTableController::renderEditPanelForAdd(bool isAdd) {
     emit scrollToRowRequested(rows.first());
 }
 
-void TransactionsTableController::showEditPanelForTransaction(Transaction* transaction) {
+int TransactionsTableController::rowTakingInOlderRows(const Transaction* transaction) {
     int row = model_.rowOf(transaction);
     if (row < 0 && model_.isLoading()) {
-        // Among the older rows, still on their way (a new transaction of an earlier day).
+        // Among the older rows, still on their way (a transaction of an earlier day).
         model_.finishLoading();
         row = model_.rowOf(transaction);
     }
+    return row;
+}
+
+void TransactionsTableController::showEditPanelForTransaction(Transaction* transaction) {
+    const int row = rowTakingInOlderRows(transaction);
     if (row < 0)
         return;
     closing_ = true;
@@ -563,7 +568,7 @@ void TransactionsTableController::closeEditPanelWriteChanges(bool write) {
     if (writes) {
         applyToModel({}, {transaction->objectID()}, {}); // placed again by its new day
         if (!preserve) {
-            const int row = model_.rowOf(transaction);
+            const int row = rowTakingInOlderRows(transaction);
             selectRow(row);
             if (row >= 0)
                 emit scrollToRowRequested(row);

@@ -129,6 +129,9 @@ signals:
     void focusRequested();
 
 private:
+    // The transaction's row, once the older rows are in if it is among them.
+    int rowTakingInOlderRows(const Transaction* transaction);
+
     void afterShowing();
     // The account's balance as its sidebar row shows it (summed here only when the sidebar does not).
     QString balanceText(const Account& account) const;

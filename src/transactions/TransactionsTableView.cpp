@@ -80,11 +80,14 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
             });
     connect(model, &TransactionListModel::rowDetailsRead, this, [this](int first, int last) {
         QTimer::singleShot(0, this, [this, first, last] {
-            updateRowHeights(first, last);
             // The view was scrolled to the current row at the default heights (End, a row chosen
-            // far away): the rows that grew must not push it out of sight.
+            // far away): the rows that grow must not push it out of sight. A current row scrolled away
+            // from stays where it is.
             const QModelIndex current = table_->currentIndex();
-            if (current.isValid() && current.row() >= first && current.row() <= last)
+            const bool inSight = current.isValid() && current.row() >= first && current.row() <= last &&
+                                 table_->viewport()->rect().intersects(table_->visualRect(current));
+            updateRowHeights(first, last);
+            if (inSight)
                 table_->keepCurrentRowInSight();
         });
     });
