@@ -455,16 +455,21 @@ ActivityText optionalText(const TagLevel& level, int id, const Source& source) {
     return optionalOne<ActivityText>(level, id, source).value_or(ActivityText());
 }
 
-// Whether processName leaves ASCII text as it is: single spaces, no other white space, no ampersand.
-bool isPlainName(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c > ' ' && c != '&')
-            continue;
-        if (c == '&' || (isAsciiSpace(c) && (c != ' ' || (i + 1 < text.size() && isAsciiSpace(text[i + 1])))))
+// Whether processName leaves a text as it is: single spaces, no other white space, no ampersand. For the
+// file's bytes and for decoded text alike, each with its own idea of white space.
+template <typename Char, typename IsSpace> bool isPlainName(const Char* chars, size_t size, IsSpace isSpace) {
+    for (size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<std::make_unsigned_t<Char>>(chars[i]);
+        if (c > u' ' && c < 0x80 && c != u'&')
+            continue; // the common case: a visible ASCII character
+        if (c == u'&' || (isSpace(chars[i]) && (c != u' ' || (i + 1 < size && isSpace(chars[i + 1])))))
             return false;
     }
     return true;
+}
+
+bool isPlainName(std::string_view text) {
+    return isPlainName(text.data(), text.size(), [](char c) { return isAsciiSpace(c); });
 }
 
 // A NAME or MEMO as processName makes it. Most are ASCII with single spaces and no ampersand, and keep
@@ -873,17 +878,8 @@ std::optional<Date> OFXReader::parseDate(const QString& text) {
 
 QString OFXReader::processName(const QString& text) {
     // Most names hold single spaces and no ampersand; only the others go through the patterns.
-    bool plain = true;
-    const qsizetype size = text.size();
-    const QChar* chars = text.constData();
-    for (qsizetype i = 0; i < size && plain; ++i) {
-        const char16_t c = chars[i].unicode();
-        if (c > u' ' && c < 0x80 && c != u'&')
-            continue; // the common case: a visible ASCII character
-        if (c == u'&' || (QChar::isSpace(c) && (c != u' ' || (i + 1 < size && chars[i + 1].isSpace()))))
-            plain = false;
-    }
-    if (plain)
+    if (isPlainName(reinterpret_cast<const char16_t*>(text.constData()), size_t(text.size()),
+                    [](char16_t c) { return QChar::isSpace(c); }))
         return text;
     static const ReaderPattern space(QStringLiteral("\\s+"));
     static const ReaderPattern ampersand(QStringLiteral("(?i)&(amp;)+"));

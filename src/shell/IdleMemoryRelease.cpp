@@ -37,7 +37,8 @@ bool IdleMemoryRelease::eventFilter(QObject* watched, QEvent* event) {
 void IdleMemoryRelease::release() {
     if (ObjectContext* context = ObjectContext::mainContext())
         sqlite3_db_release_memory(context->connection());
-    // Trimming walks the whole heap: a few milliseconds that no keystroke should wait for.
+    // Trimming walks the whole heap for a few milliseconds: on a worker the window goes on drawing and
+    // answering meanwhile (an allocation it makes may wait for the heap's lock a moment).
     QThreadPool::globalInstance()->start([] { malloc_trim(0); });
     emit released();
 }
