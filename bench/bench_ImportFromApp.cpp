@@ -161,9 +161,19 @@ void BM_ImportFromApp(benchmark::State& state) {
             state.SkipWithError("the import did not finish");
         bench::Figures::add("main-thread stall", double(seen.longestStall) / 1000.0);
         bench::Figures::add("progress gap", double(seen.longestProgressGap) / 1000.0);
-        // The floor's rows: what this import stored, kept for the raw inserts.
-        QFile::remove(QDir::temp().filePath(QStringLiteral("tovalinder-bench-import.sqlite")));
-        QFile::copy(run->path, QDir::temp().filePath(QStringLiteral("tovalinder-bench-import.sqlite")));
+        // The floor's rows: what this import stored, kept for the raw inserts (with what its log holds).
+        // The floor's rows: what this import stored, kept for the raw inserts (with what its log holds).
+        const QString kept = QDir::temp().filePath(QStringLiteral("tovalinder-bench-import.sqlite"));
+        QFile::remove(kept);
+        {
+            const std::unique_ptr<ObjectContext> reader = run->store->newContext();
+            int logPages = -1;
+            int copied = -1;
+            const int rc = sqlite3_wal_checkpoint_v2(reader->connection(), nullptr,
+                                                     SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied);
+            if (rc != SQLITE_OK || logPages != copied || !QFile::copy(run->path, kept))
+                std::fprintf(stderr, "the imported rows could not be kept\n");
+        }
         run.reset();
         state.ResumeTiming();
     }
@@ -195,13 +205,101 @@ void BM_AbortAnswers(benchmark::State& state) {
     }
 }
 
-// Reading the file, then every row the import stored inserted by SQLite itself into an empty store.
+// The rows the import stored, read back as values to insert again.
+struct StoredRows {
+    struct Table {
+        QByteArray name;
+        QByteArray insert; // INSERT INTO "<table>" VALUES (?, ?, ...)
+        int columns = 0;
+        std::vector<std::vector<QVariant>> rows;
+    };
+    std::vector<Table> tables;
+};
+
+StoredRows readStoredRows(sqlite3* db) {
+    StoredRows stored;
+    for (const EntityDescription& entity : ModelSchema::dataModel().entities()) {
+        StoredRows::Table table;
+        table.name = entity.name.toUtf8();
+        const QByteArray select = "SELECT * FROM src.\"" + entity.name.toUtf8() + "\"";
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, select.constData(), -1, &statement, nullptr) != SQLITE_OK)
+            continue;
+        table.columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<QVariant> row;
+            row.reserve(size_t(table.columns));
+            for (int c = 0; c < table.columns; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_INTEGER:
+                    row.emplace_back(qint64(sqlite3_column_int64(statement, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    row.emplace_back(sqlite3_column_double(statement, c));
+                    break;
+                case SQLITE_NULL:
+                    row.emplace_back();
+                    break;
+                default:
+                    row.emplace_back(
+                        QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                                   sqlite3_column_bytes(statement, c)));
+                }
+            }
+            table.rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(statement);
+        QByteArray marks;
+        for (int c = 0; c < table.columns; ++c)
+            marks += c == 0 ? "?" : ", ?";
+        table.insert = "INSERT INTO main.\"" + entity.name.toUtf8() + "\" VALUES (" + marks + ")";
+        stored.tables.push_back(std::move(table));
+    }
+    return stored;
+}
+
+// Every row inserted with a statement of its own, its values bound one by one, in one transaction.
+bool insertRowByRow(sqlite3* db, const StoredRows& stored) {
+    bool written = true;
+    for (const StoredRows::Table& table : stored.tables) {
+        const QByteArray clear = "DELETE FROM main.\"" + table.name + "\"";
+        written = written && sqlite3_exec(db, clear.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_stmt* insert = nullptr;
+        written =
+            written && sqlite3_prepare_v2(db, table.insert.constData(), -1, &insert, nullptr) == SQLITE_OK;
+        for (const std::vector<QVariant>& row : table.rows) {
+            if (!written)
+                break;
+            for (int c = 0; c < table.columns; ++c) {
+                const QVariant& value = row[size_t(c)];
+                if (!value.isValid()) {
+                    sqlite3_bind_null(insert, c + 1);
+                } else if (value.typeId() == QMetaType::LongLong) {
+                    sqlite3_bind_int64(insert, c + 1, value.toLongLong());
+                } else if (value.typeId() == QMetaType::Double) {
+                    sqlite3_bind_double(insert, c + 1, value.toDouble());
+                } else {
+                    const QByteArray& text = *static_cast<const QByteArray*>(value.constData());
+                    sqlite3_bind_text(insert, c + 1, text.constData(), int(text.size()), SQLITE_STATIC);
+                }
+            }
+            written = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    return written;
+}
+
+// Reading the file, then every row the import stored inserted into an empty store with the same tables
+// and indexes: with a statement a row ("floor"), and by SQLite itself in one statement a table ("copy").
 void BM_ReadAndRawInsert(benchmark::State& state) {
     const QString imported = QDir::temp().filePath(QStringLiteral("tovalinder-bench-import.sqlite"));
     if (!QFile::exists(imported)) {
         state.SkipWithError("run the import first");
         return;
     }
+    const bool rowByRow = state.range(0) == 1;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
@@ -211,21 +309,26 @@ void BM_ReadAndRawInsert(benchmark::State& state) {
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         const QByteArray attach = "ATTACH DATABASE '" + imported.toUtf8() + "' AS src";
         sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+        const StoredRows stored = rowByRow ? readStoredRows(db) : StoredRows();
         state.ResumeTiming();
         bool written = true;
         {
-            bench::Stopwatch timed("floor");
+            bench::Stopwatch timed(rowByRow ? "floor" : "copy");
             const QList<AccountDictionary> accounts = QIFReader::parseAccountsFileFromApp(qifFile());
             benchmark::DoNotOptimize(accounts);
             written = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-            for (const EntityDescription& entity : ModelSchema::dataModel().entities()) {
-                const QByteArray sql =
-                    QStringLiteral("DELETE FROM main.\"%1\"; INSERT INTO main.\"%1\" SELECT * FROM "
-                                   "src.\"%1\"")
-                        .arg(entity.name)
-                        .toUtf8();
-                written =
-                    written && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (rowByRow) {
+                written = written && insertRowByRow(db, stored);
+            } else {
+                for (const EntityDescription& entity : ModelSchema::dataModel().entities()) {
+                    const QByteArray sql =
+                        QStringLiteral("DELETE FROM main.\"%1\"; INSERT INTO main.\"%1\" SELECT * FROM "
+                                       "src.\"%1\"")
+                            .arg(entity.name)
+                            .toUtf8();
+                    written =
+                        written && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+                }
             }
             written =
                 sqlite3_exec(db, written ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK &&
@@ -242,12 +345,13 @@ void BM_ReadAndRawInsert(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ImportFromApp)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAndRawInsert)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndRawInsert)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AbortAnswers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     const std::vector<bench::Ratio> ratios{
         {"60,000 lines in two accounts: import against reading and raw inserts", "import", "floor", 2.0},
+        {"  the same rows copied by SQLite a table at once, beside the floor", "copy", "floor"},
         {"  longest main-thread stall", "main-thread stall", "", 0, 0.050},
         {"  longest gap between two progress reports", "progress gap", "", 0, 0.100},
         {"  longest wait for Abort to answer (the import says it stops)", "abort wait", "", 0, 0.100},

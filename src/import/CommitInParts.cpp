@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace {
@@ -17,6 +20,11 @@ constexpr qint64 kSmallestPart = 16;
 // flushes the log and the file to the disk, which costs more than copying; one takes about as long as a
 // few parts, so that progress and Abort still answer within a tenth of a second.
 constexpr int kLogPagesBeforeCopyBack = 8192;
+// Parts that write as they go are few and long and write far fewer pages: an import of tens of thousands
+// of lines is copied back once, when it ends, instead of pausing its progress and Abort for a tenth of a
+// second every few thousand lines. Only one of a few hundred thousand lines pauses on the way, so that
+// the log never grows without bound.
+constexpr int kLogPagesBeforeCopyBackWhileWriting = 32768;
 
 // Told by SQLite after each commit: how many pages the log holds.
 int logGrew(void* pages, sqlite3*, const char*, int logPages) {
@@ -75,8 +83,38 @@ bool CommitInParts::beginPart() {
         error_ = error;
         return false;
     }
+    partOpen_ = true;
     partBegan_.start();
     return true;
+}
+
+bool CommitInParts::writeUnits() {
+    unitsUnwritten_ = 0;
+    if (!partOpen_ && !beginPart())
+        return false;
+    Error error;
+    if (!context_.writePendingChanges(&error)) {
+        error_ = error;
+        return false;
+    }
+    return true;
+}
+
+bool CommitInParts::flushLog() {
+    // The log's own file, synced through a descriptor of ours: what the parts wrote into it is on the disk
+    // once this returns, and no save of the window waited meanwhile.
+    const char* log = sqlite3_filename_wal(sqlite3_db_filename(context_.connection(), "main"));
+    if (log == nullptr)
+        return true;
+    const int descriptor = ::open(log, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return true; // no log: every commit is already in the file
+    const bool flushed = ::fdatasync(descriptor) == 0;
+    ::close(descriptor);
+    if (!flushed)
+        error_ = Error::make(DLDataErrorDomain, 134030,
+                             QStringLiteral("The store's log could not be written to the disk."));
+    return flushed;
 }
 
 int CommitInParts::pagesSinceCopyBack() {
@@ -98,6 +136,14 @@ bool CommitInParts::unitDone() {
     if (error_)
         return false;
     ++unitsPending_;
+    if (lock_ == Lock::ForTheWrites) {
+        if (++unitsUnwritten_ >= kUnitsPerWrite && !writeUnits())
+            return false;
+        if (!partOpen_ || (unitsPending_ < largestPart_ && partBegan_.elapsed() < kLongestWritingPartMs &&
+                           !context_.store().writeLockWaits().someoneWaits()))
+            return true;
+        return commit();
+    }
     if (lock_ == Lock::ForThePart) {
         if (unitsPending_ < largestPart_ && partBegan_.elapsed() < kHeldPartMs)
             return true;
@@ -109,46 +155,50 @@ bool CommitInParts::unitDone() {
 }
 
 bool CommitInParts::finish() {
-    // The last commit flushes the log to the disk while it holds the write lock: what the parts before it
-    // wrote is flushed (and copied back) before, without the lock. (A part that holds the lock is still
-    // open here.)
-    if (lock_ == Lock::ForTheCommit)
+    if (lock_ != Lock::ForTheCommit) {
+        // The last part commits as the others did, without flushing the log while it holds the lock; the
+        // log is flushed after, and then copied back, so that no save of the window waits for the disk.
+        if (error_ || !commit() || !flushLog())
+            return false;
         copyLogBack();
+        return true;
+    }
+    // The last commit flushes the log to the disk while it holds the write lock: what the parts before it
+    // wrote is flushed (and copied back) before, without the lock.
+    copyLogBack();
     flushEveryCommit(context_, true, nullptr);
     if (error_)
         return false;
-    if (!commit())
-        return false;
-    // The parts that held the lock left their pages in the log: copied back here, not by a save of the
-    // window once the work has ended.
-    if (lock_ == Lock::ForThePart)
-        sqlite3_wal_checkpoint_v2(context_.connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                  nullptr);
-    return true;
+    return commit();
 }
 
 bool CommitInParts::commit() {
     const qint64 units = std::exchange(unitsPending_, 0);
-    // A part that holds the lock commits even without changes, to give the lock up.
-    if (lock_ == Lock::ForTheCommit) {
+    // A part that holds the lock commits even without changes, to give the lock up; one that does not yet
+    // takes it for its commit alone.
+    if (!partOpen_) {
         if (!context_.hasChanges())
             return true;
         if (parts_ > 0)
             context_.store().writeLockWaits().letWaitingWritersGo(kLongestWaitingSaveMs);
     }
+    unitsUnwritten_ = 0;
     QElapsedTimer watch;
     watch.start();
     Error error;
-    if (!context_.save(&error)) {
+    const bool saved = context_.save(&error);
+    partOpen_ = false; // a failed save gives the lock up too
+    if (!saved) {
         error_ = error;
         return false;
     }
     const qint64 elapsedNs = std::max<qint64>(watch.nsecsElapsed(), 1);
     longestCommitNs_ = std::max(longestCommitNs_, elapsedNs);
     ++parts_;
-    if (pagesSinceCopyBack() >= kLogPagesBeforeCopyBack)
+    if (pagesSinceCopyBack() >=
+        (lock_ == Lock::ForTheWrites ? kLogPagesBeforeCopyBackWhileWriting : kLogPagesBeforeCopyBack))
         copyLogBack();
-    if (lock_ == Lock::ForThePart)
+    if (lock_ != Lock::ForTheCommit)
         return true;
     // The next part is as large as this machine commits within the goal, judged by this commit.
     if (units > 0) {

@@ -19,6 +19,13 @@ class ObjectContext;
 // the whole part instead, from its first unit to its commit, so that each read writes only the changes
 // made since the one before, not all of the part's again; its part ends after kHeldPartMs.
 //
+// Work that makes many records (an import) writes them as it goes instead: a part takes the write lock
+// at its first write and writes the records made since every few units, and ends as soon as a save of
+// the window waits for the lock, or after kLongestWritingPartMs. A commit then has little left to write,
+// and parts are long while nobody else writes: each commit writes again every index page its records
+// touched (a part of a few hundred lines touches most pages of an index by payee or category), so
+// fewer, longer parts write far less.
+//
 // What the parts committed is in the store once committed: a failure or a stop after the first part
 // leaves those parts saved (each a whole set of units of work) and the rest not. Work that can be done
 // again without doubling (a bank import, which finds the lines already saved as duplicates) completes
@@ -31,10 +38,17 @@ public:
 
     static constexpr qint64 kHeldPartMs = 4;
 
+    // A part that writes as it goes ends after this, if no save of the window asked for the lock first;
+    // what its commit still holds (validating its records, writing its pages into the log) takes well
+    // under kCommitGoalMs.
+    static constexpr qint64 kLongestWritingPartMs = 25;
+    static constexpr qint64 kUnitsPerWrite = 32;
+
     static constexpr qint64 kLargestPart = 8192;
 
-    // When the part holds the write lock: for its commit alone, or from its first unit on.
-    enum class Lock { ForTheCommit, ForThePart };
+    // When the part holds the write lock: for its commit alone, from its first unit on, or from its
+    // first write on, writing as it goes.
+    enum class Lock { ForTheCommit, ForThePart, ForTheWrites };
 
     // largestPart bounds the units of one part.
     explicit CommitInParts(ObjectContext& context, Lock lock = Lock::ForTheCommit,
@@ -58,8 +72,13 @@ public:
 
 private:
     bool commit();
-    // Lock::ForThePart: the write transaction of the next part, begun once waiting saves went first.
+    // Lock::ForThePart, Lock::ForTheWrites: the write transaction of the next part, begun once waiting
+    // saves went first.
     bool beginPart();
+    // Lock::ForTheWrites: writes what the units made since the last write, beginning the part if needed.
+    bool writeUnits();
+    // The log's pages, written by parts committed without flushing, made durable without the lock.
+    bool flushLog();
     // Copies the log's pages back into the file, flushing both, outside any write transaction.
     int pagesSinceCopyBack();
     void copyLogBack();
@@ -71,6 +90,8 @@ private:
     SaveNotification saved_;
     std::optional<Error> error_;
     qint64 unitsPending_ = 0;
+    qint64 unitsUnwritten_ = 0; // Lock::ForTheWrites: made since the last write
+    bool partOpen_ = false;     // its write transaction is open
     qint64 largestPart_;
     qint64 partSize_;
     int parts_ = 0;

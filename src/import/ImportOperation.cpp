@@ -119,7 +119,7 @@ std::function<void()> ImportOperation::importAndAnswer() {
     run.context->undoManager().disableUndoRegistration();
     // Saved in parts as the lines go, so that no commit keeps a save of the window waiting; taken back out
     // when the import ends before its end, so that a retry starts from the store as it was.
-    CommitInParts parts(*run.context);
+    CommitInParts parts(*run.context, CommitInParts::Lock::ForTheWrites);
     run.parts = &parts;
     PartsTakeBack takeBack;
     if (ManagedObject* target =

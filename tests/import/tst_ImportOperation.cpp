@@ -1,6 +1,7 @@
 // The import of another application's files, on its own context: accounts, start balances, categories,
 // splits and transfer titles, the date order, and that a failure or an abort leaves the store unchanged.
 
+#include "import/CommitInParts.h"
 #include "import/ImportOperation.h"
 #include "import/ImportTestSupport.h"
 #include "import/MergeFixture.h"
@@ -190,7 +191,9 @@ private slots:
         f.account->setStartBalance(dec("10"));
         QVERIFY(f.save());
         QByteArray text = "!Type:Bank\nD01/02/2023\nT-1\nPA\nLNew\n^\n";
-        for (int line = 0; line < 1500; ++line)
+        // More lines than the largest part holds, so that a part is saved before the end however fast
+        // the machine writes.
+        for (int line = 0; line <= CommitInParts::kLargestPart; ++line)
             text += "D01/03/2023\nT-2\nPB\n^\n";
         text += "D31/12/2023\nT-3\nPC\n^\n";
         const qint64 categories = f.storedCategories();
@@ -225,7 +228,9 @@ private slots:
         QByteArray text;
         for (const char* account : {"Everyday", "Savings"}) {
             text += QByteArray("!Account\nN") + account + "\nTBank\n^\n!Type:Bank\n";
-            for (int line = 0; line < 3000; ++line) {
+            // Lines enough that however large the parts are, one ends before the abort's point and the
+            // abort comes before the last.
+            for (int line = 0; line < CommitInParts::kLargestPart; ++line) {
                 text += "D" + QByteArray::number(1 + line % 28) + "/01/2023\nT-10\nPPayee " +
                         QByteArray::number(line % 50) + "\n";
                 if (line % 5 == 0)
@@ -252,7 +257,7 @@ private slots:
             if (saved.context == f.context.get())
                 return;
             for (const ObjectID& id : saved.inserted)
-                if (id.entityName() == Transaction::entityName() && ++savedTransactions == 4500)
+                if (id.entityName() == Transaction::entityName() && ++savedTransactions == 6000)
                     operation.abort();
         });
         QStringList answers;
@@ -264,7 +269,7 @@ private slots:
         f.store->removeSaveListener(listener);
         QVERIFY(outcome.failed);
         QCOMPARE(outcome.failed->name(), QStringLiteral("Abort"));
-        QVERIFY2(savedTransactions >= 4500, "the abort came before 4500 transactions were saved");
+        QVERIFY2(savedTransactions >= 6000, "the abort came before 6000 transactions were saved");
         QCOMPARE(answers, (QStringList{QStringLiteral("stopping"), QStringLiteral("failed")}));
         QCOMPARE(outcome.labels.last(), QStringLiteral("Cancelling..."));
         QVERIFY(!outcome.progress.isEmpty());

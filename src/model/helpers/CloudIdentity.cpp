@@ -1,5 +1,6 @@
 #include "model/helpers/CloudIdentity.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 
 #include <array>
@@ -35,8 +36,15 @@ QString CloudIdentity::newCloudID() {
     std::array<quint8, kIdentifierBytes> bytes{};
     for (int i = 0; i < kIdentifierBytes; ++i)
         bytes[size_t(i)] = quint8(words[i / 4] >> (8 * (i % 4)));
-    // A random (version 4) UUID of the standard variant.
-    bytes[6] = quint8((bytes[6] & 0x0F) | 0x40);
+    // A time-ordered (version 7) UUID of the standard variant: the first 48 bits are the milliseconds
+    // since 1970, the other 74 random. Records made one after another then have identities that sort
+    // one after another, so each lands at the end of its table's identity index: a save writes the
+    // index's last pages, not a page anywhere in it for every record (a large import saved in parts
+    // would otherwise write most of the index again at every part).
+    const auto milliseconds = quint64(QDateTime::currentMSecsSinceEpoch());
+    for (int i = 0; i < 6; ++i)
+        bytes[size_t(i)] = quint8(milliseconds >> (8 * (5 - i)));
+    bytes[6] = quint8((bytes[6] & 0x0F) | 0x70);
     bytes[8] = quint8((bytes[8] & 0x3F) | 0x80);
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
     QString text(36, Qt::Uninitialized);

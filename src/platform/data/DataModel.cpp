@@ -27,6 +27,8 @@ DataModel::DataModel(QList<EntityDescription> entities, QList<SchemaStep> laterS
         }
         DL_ASSERT(slot <= SlotValues::kMaxSlots, "an entity with more slots than a record can hold");
         entity.slotCount = slot;
+        const AttributeDescription* identity = entity.attribute(QStringLiteral("cloudID"));
+        entity.cloudIDSlot = identity ? identity->slot : -1;
     }
     for (EntityDescription& entity : entities_) {
         for (RelationshipDescription& relationship : entity.relationships) {

@@ -54,13 +54,14 @@ struct EntityDescription {
     QList<AttributeDescription> attributes;
     QList<RelationshipDescription> relationships;
     std::function<ManagedObject*()> makeObject;
-    int index = -1;    // position in the DataModel
-    int slotCount = 0; // attributes plus to-one relationships
+    int index = -1;       // position in the DataModel
+    int slotCount = 0;    // attributes plus to-one relationships
+    int cloudIDSlot = -1; // the identity's slot; -1 for an entity without one (resolved by DataModel)
 
     // Looked up by name; -1 when absent.
     int attributeIndex(const QString& name) const;
     int relationshipIndex(const QString& name) const;
     const AttributeDescription* attribute(const QString& name) const;
     const RelationshipDescription* relationship(const QString& name) const;
-    bool hasCloudIDAttribute() const { return attributeIndex(QStringLiteral("cloudID")) >= 0; }
+    bool hasCloudIDAttribute() const { return cloudIDSlot >= 0; }
 };

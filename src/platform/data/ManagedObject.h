@@ -148,6 +148,9 @@ private:
     bool committed_ = false; // its row exists in the store as of the last save
     bool needsWrite_ = false;
     bool registered_ = false; // in the context's list of changed records
+    // Its identity was made for it when it was inserted (a new UUID of the time and 74 random bits) and
+    // has not been set since: no other record can have it, so a save need not look for one.
+    bool identityIsNew_ = false;
     // Touched since the main context last told its changes, and whether it was to be seen then.
     bool feedNoted_ = false;
     bool feedWasVisible_ = false;

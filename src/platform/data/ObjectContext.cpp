@@ -340,9 +340,7 @@ void ObjectContext::Impl::bindSlot(SqlStatement& statement, int index, const Man
                                    int slot) {
     const QVariant& value = object.values_.at(slot);
     if (slot < object.entity_->attributes.size()) {
-        const std::optional<ValueCodec::Stored> stored =
-            ValueCodec::toStored(object.entity_->attributes[slot].type, value);
-        ValueCodec::bind(statement, index, stored.value_or(ValueCodec::Stored{}));
+        ValueCodec::bindValue(statement, index, object.entity_->attributes[slot].type, value);
     } else if (value.isValid()) {
         statement.bindInt(index, value.toLongLong());
     } else {
@@ -518,6 +516,8 @@ void ObjectContext::Impl::setSlot(ManagedObject* object, int slot, const QVarian
         old = object->values_.exchange(slot, value);
     else
         object->values_.set(slot, value);
+    if (slot == object->entity_->cloudIDSlot)
+        object->identityIsNew_ = false;
     const ManagedObject::SlotMask bit = ManagedObject::maskOf(slot);
     object->changed_ |= bit;
     object->dirty_ |= bit;
@@ -708,6 +708,8 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName, const Q
         }
     }
     object->awakeFromInsert();
+    if (entity->cloudIDSlot >= 0 && !initialValues.contains(QStringLiteral("cloudID")))
+        object->identityIsNew_ = object->values_.at(entity->cloudIDSlot).isValid();
     return object;
 }
 
@@ -1137,13 +1139,12 @@ bool ObjectContext::commitChanges(SaveNotification& notification, Error* error) 
     if (!impl_->flush(&storeError))
         return fail(storeError);
 
-    // cloudID is unique per entity.
+    // cloudID is unique per entity. An identity made for a record as it was inserted is new and is not
+    // looked up: an import of tens of thousands of records would otherwise look each one up.
     QHash<int, QSet<QString>> newIdentities;
     for (ManagedObject* object : impl_->changed)
-        if (!object->deleted_ && object->entity_->hasCloudIDAttribute() &&
-            (object->inserted_ ||
-             ManagedObject::inMask(object->changed_,
-                                   object->entity_->attribute(QStringLiteral("cloudID"))->slot)))
+        if (!object->deleted_ && object->entity_->hasCloudIDAttribute() && !object->identityIsNew_ &&
+            (object->inserted_ || ManagedObject::inMask(object->changed_, object->entity_->cloudIDSlot)))
             if (const QString identity = object->cloudID(); !identity.isEmpty()) // none is stored as none
                 newIdentities[object->entity_->index].insert(identity);
     for (auto it = newIdentities.cbegin(); it != newIdentities.cend(); ++it) {
@@ -1251,6 +1252,11 @@ bool ObjectContext::beginTransaction(Error* error) {
         return false;
     impl_->explicitTransaction = true;
     return true;
+}
+
+bool ObjectContext::writePendingChanges(Error* error) {
+    DL_ASSERT(impl_->explicitTransaction, "writePendingChanges: no transaction begun");
+    return impl_->flush(error);
 }
 
 void ObjectContext::rollback() {

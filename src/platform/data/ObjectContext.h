@@ -150,6 +150,10 @@ public:
     // save and is discarded with rollback() or a failed save. For short work off the main thread (the sync
     // engine's merges); it also spares queries the writing of the pending changes each time.
     bool beginTransaction(Error* error = nullptr);
+    // Inside the transaction beginTransaction() opened: writes the changes made since into it now,
+    // unvalidated, so that the save that ends it has only the rest to write. False when the store
+    // refused them (they stay to be written by the save).
+    bool writePendingChanges(Error* error = nullptr);
 
     // Undo and redo of this context's changes; a save after an undo saves the undone state. The main
     // context tells the change feed what they changed (undoManager().undo() itself does not).

@@ -217,6 +217,56 @@ QVariant ValueCodec::fromColumn(AttributeType type, const SqlStatement& statemen
     return {};
 }
 
+void ValueCodec::bindValue(SqlStatement& statement, int index, AttributeType type, const QVariant& value) {
+    // Every value of every record a save writes comes here: the forms records hold are bound at once.
+    if (!value.isValid() || value.isNull()) {
+        statement.bindNull(index);
+        return;
+    }
+    const QMetaType held = value.metaType();
+    switch (type) {
+    case AttributeType::Text:
+        if (held.id() == QMetaType::QString) {
+            statement.bindText(index, storableText(*static_cast<const QString*>(value.constData())));
+            return;
+        }
+        break;
+    case AttributeType::Decimal:
+        if (held == QMetaType::fromType<Decimal>()) {
+            statement.bindText(index, static_cast<const Decimal*>(value.constData())->toString());
+            return;
+        }
+        break;
+    case AttributeType::Day:
+        if (held == QMetaType::fromType<Date>()) {
+            statement.bindText(index, static_cast<const Date*>(value.constData())->utcDay().toDayString());
+            return;
+        }
+        break;
+    case AttributeType::Instant:
+        if (held == QMetaType::fromType<Date>()) {
+            statement.bindInt(index, static_cast<const Date*>(value.constData())->toMSecsSinceEpoch());
+            return;
+        }
+        break;
+    case AttributeType::Boolean:
+        if (held.id() == QMetaType::Bool) {
+            statement.bindInt(index, *static_cast<const bool*>(value.constData()) ? 1 : 0);
+            return;
+        }
+        break;
+    case AttributeType::Integer:
+        if (held.id() == QMetaType::LongLong) {
+            statement.bindInt(index, *static_cast<const qint64*>(value.constData()));
+            return;
+        }
+        break;
+    case AttributeType::Archived:
+        break;
+    }
+    bind(statement, index, toStored(type, value).value_or(Stored{}));
+}
+
 void ValueCodec::bind(SqlStatement& statement, int index, const Stored& value) {
     switch (value.kind) {
     case Stored::Kind::Null:

@@ -24,6 +24,8 @@ std::optional<Stored> toStored(AttributeType type, const QVariant& value);
 // its type (a damaged file) reads as absent.
 QVariant fromColumn(AttributeType type, const SqlStatement& statement, int column);
 void bind(SqlStatement& statement, int index, const Stored& value);
+// Binds what toStored makes of the value (absent when it cannot be held), without the copies between.
+void bindValue(SqlStatement& statement, int index, AttributeType type, const QVariant& value);
 // The in-memory form of a value given by generic code (an int for an integer attribute becomes
 // qint64, a QString for a decimal attribute is parsed); nothing when it does not fit the type.
 // Text, also inside archived values, is taken as storableText makes it.

@@ -61,7 +61,26 @@ bool Date::isDay() const {
 }
 
 QString Date::toDayString() const {
-    return toQDate().toString(QStringLiteral("yyyy-MM-dd"));
+    // Written for every stored day, so formatted by hand where the form is plain digits.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    toQDate().getDate(&year, &month, &day);
+    if (year < 1 || year > 9999)
+        return toQDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QString text(10, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const auto digits = [&out](int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            out[i] = char16_t(u'0' + value % 10);
+        out += count;
+    };
+    digits(year, 4);
+    *out++ = u'-';
+    digits(month, 2);
+    *out++ = u'-';
+    digits(day, 2);
+    return text;
 }
 
 std::optional<Date> Date::fromDayString(const QString& text) {

@@ -594,13 +594,18 @@ void tst_ObjectContext::cloudIDIsGivenOnlyWhenAbsent() {
 void tst_ObjectContext::duplicateCloudIDFailsTheSave_data() {
     // A save that gives few records their identities looks each one up; one that gives many (against
     // what the table holds) reads the whole index once.
+    // An identity given after the insertion (as sync gives a record its peer's) counts as one given with
+    // it: only an identity made for the record when it was inserted is known to be new.
     QTest::addColumn<int>("others");
-    QTest::newRow("small table") << 0;
-    QTest::newRow("large table") << 200;
+    QTest::addColumn<bool>("givenAfterInsertion");
+    QTest::newRow("small table") << 0 << false;
+    QTest::newRow("large table") << 200 << false;
+    QTest::newRow("identity given after insertion") << 0 << true;
 }
 
 void tst_ObjectContext::duplicateCloudIDFailsTheSave() {
     QFETCH(int, others);
+    QFETCH(bool, givenAfterInsertion);
     test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     const QString id = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
@@ -609,7 +614,10 @@ void tst_ObjectContext::duplicateCloudIDFailsTheSave() {
     context.insertNewObject("CategoryGroup", {{"cloudID", id}});
     QVERIFY(context.save());
     context.insertNewObject("CategoryGroup");
-    context.insertNewObject("CategoryGroup", {{"cloudID", id}});
+    if (givenAfterInsertion)
+        context.insertNewObject("CategoryGroup")->setValueForKey("cloudID", id);
+    else
+        context.insertNewObject("CategoryGroup", {{"cloudID", id}});
     // The same identity in another entity is no conflict.
     context.insertNewObject("Budget", {{"cloudID", id}});
     Error error;

@@ -346,6 +346,8 @@ private slots:
         QTest::newRow("day") << "2021-03-28" << true;
         QTest::newRow("leap day") << "2024-02-29" << true;
         QTest::newRow("first day of the era") << "0001-01-01" << true;
+        QTest::newRow("day before 1970") << "1969-12-31" << true;
+        QTest::newRow("last four-digit year") << "9999-12-31" << true;
         QTest::newRow("no leap day in a common year") << "2023-02-29" << false;
         QTest::newRow("month 13") << "2021-13-01" << false;
         QTest::newRow("day 0") << "2021-01-00" << false;

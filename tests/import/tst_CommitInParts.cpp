@@ -1,0 +1,79 @@
+#include "import/CommitInParts.h"
+#include "model/Account.h"
+#include "model/CategoryDL.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
+#include "support/FixtureStore.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+// Work that writes its records as it goes (an import) holds the write lock for long parts: another
+// context's save still gets in while the work goes on, and what the work made is saved whole, once.
+class TestCommitInParts : public QObject {
+    Q_OBJECT
+private slots:
+    void aSaveGetsInWhileWorkWritesAsItGoes() {
+        test::FixtureStore fixture(test::FixtureStore::LeaveMainAlone);
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> made{0};
+        std::atomic<int> partsBeforeStop{0};
+        std::atomic<bool> finished{false};
+        qint64 savedByWork = 0;
+        std::thread work([&] {
+            const std::unique_ptr<ObjectContext> context = fixture.freshContext();
+            context->undoManager().disableUndoRegistration();
+            CommitInParts parts(*context, CommitInParts::Lock::ForTheWrites);
+            while (!stop) {
+                CategoryDL::insertInContext(*context)->setName(QStringLiteral("Made %1").arg(made.load()));
+                ++made;
+                if (!parts.unitDone())
+                    return;
+            }
+            partsBeforeStop = parts.partsCommitted();
+            finished = parts.finish();
+            savedByWork = parts.saved().inserted.size();
+        });
+        // The work holds the lock between its writes most of the time: this save waits for a part to end,
+        // not for the work.
+        QTRY_VERIFY(made > 2 * CommitInParts::kUnitsPerWrite);
+        const std::unique_ptr<ObjectContext> window = fixture.freshContext();
+        Account::insertInContext(*window)->setName(QStringLiteral("Saved meanwhile"));
+        QVERIFY(window->save());
+        const qint64 madeWhenSaved = made;
+        QTRY_VERIFY(made > madeWhenSaved + 2 * CommitInParts::kUnitsPerWrite); // the work went on after it
+        stop = true;
+        work.join();
+        QVERIFY(finished);
+        QVERIFY(partsBeforeStop >= 1);
+        QCOMPARE(savedByWork, made.load());
+        const std::unique_ptr<ObjectContext> later = fixture.freshContext();
+        QCOMPARE(CategoryDL::countInContext(*later), made.load());
+        QCOMPARE(Account::countInContext(*later), qint64(1));
+    }
+
+    // Work stopped with a part open leaves that part unsaved, and the lock free for others.
+    void aStopWithAnOpenPartTakesItBack() {
+        test::FixtureStore fixture(test::FixtureStore::LeaveMainAlone);
+        const std::unique_ptr<ObjectContext> context = fixture.freshContext();
+        context->undoManager().disableUndoRegistration();
+        {
+            CommitInParts parts(*context, CommitInParts::Lock::ForTheWrites);
+            for (int i = 0; i < CommitInParts::kUnitsPerWrite; ++i) {
+                CategoryDL::insertInContext(*context)->setName(QStringLiteral("Unsaved %1").arg(i));
+                QVERIFY(parts.unitDone());
+            }
+            QCOMPARE(parts.partsCommitted(), 0);
+            context->rollback();
+        }
+        const std::unique_ptr<ObjectContext> window = fixture.freshContext();
+        Account::insertInContext(*window)->setName(QStringLiteral("After"));
+        QVERIFY(window->save());
+        QCOMPARE(CategoryDL::countInContext(*fixture.freshContext()), qint64(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommitInParts)
+#include "tst_CommitInParts.moc"
