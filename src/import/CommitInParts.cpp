@@ -70,6 +70,8 @@ CommitInParts::CommitInParts(ObjectContext& context, Lock lock, qint64 largestPa
 }
 
 CommitInParts::~CommitInParts() {
+    if (logDescriptor_ >= 0)
+        ::close(logDescriptor_);
     flushEveryCommit(context_, true, nullptr);
     LogCopyBack::workEnds(context_.connection());
     context_.store().removeSaveListener(listener_);
@@ -100,21 +102,34 @@ bool CommitInParts::writeUnits() {
     return true;
 }
 
+int CommitInParts::logDescriptor() {
+    if (logDescriptor_ >= 0)
+        return logDescriptor_;
+    const char* database = sqlite3_db_filename(context_.connection(), "main");
+    if (database == nullptr || *database == '\0')
+        return -1; // a store in memory has no log
+    if (const char* log = sqlite3_filename_wal(database))
+        logDescriptor_ = ::open(log, O_RDONLY | O_CLOEXEC);
+    return logDescriptor_;
+}
+
+void CommitInParts::startWritingLogOut() {
+    // The disk takes the pages while the work goes on, so that the flush at the end waits for little.
+    if (const int log = logDescriptor(); log >= 0)
+        ::sync_file_range(log, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool CommitInParts::flushLog() {
     // The log's own file, synced through a descriptor of ours: what the parts wrote into it is on the disk
     // once this returns, and no save of the window waited meanwhile.
-    const char* log = sqlite3_filename_wal(sqlite3_db_filename(context_.connection(), "main"));
-    if (log == nullptr)
-        return true;
-    const int descriptor = ::open(log, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    const int log = logDescriptor();
+    if (log < 0)
         return true; // no log: every commit is already in the file
-    const bool flushed = ::fdatasync(descriptor) == 0;
-    ::close(descriptor);
-    if (!flushed)
-        error_ = Error::make(DLDataErrorDomain, 134030,
-                             QStringLiteral("The store's log could not be written to the disk."));
-    return flushed;
+    if (::fdatasync(log) == 0)
+        return true;
+    error_ = Error::make(DLDataErrorDomain, 134030,
+                         QStringLiteral("The store's log could not be written to the disk."));
+    return false;
 }
 
 int CommitInParts::pagesSinceCopyBack() {
@@ -198,6 +213,8 @@ bool CommitInParts::commit() {
     if (pagesSinceCopyBack() >=
         (lock_ == Lock::ForTheWrites ? kLogPagesBeforeCopyBackWhileWriting : kLogPagesBeforeCopyBack))
         copyLogBack();
+    if (lock_ == Lock::ForTheWrites)
+        startWritingLogOut();
     if (lock_ != Lock::ForTheCommit)
         return true;
     // The next part is as large as this machine commits within the goal, judged by this commit.

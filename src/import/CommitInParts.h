@@ -79,6 +79,10 @@ private:
     bool writeUnits();
     // The log's pages, written by parts committed without flushing, made durable without the lock.
     bool flushLog();
+    // Lock::ForTheWrites: the disk begins taking the log's new pages, without waiting for it.
+    void startWritingLogOut();
+    // The log's file, opened once (-1: none).
+    int logDescriptor();
     // Copies the log's pages back into the file, flushing both, outside any write transaction.
     int pagesSinceCopyBack();
     void copyLogBack();
@@ -92,6 +96,7 @@ private:
     qint64 unitsPending_ = 0;
     qint64 unitsUnwritten_ = 0; // Lock::ForTheWrites: made since the last write
     bool partOpen_ = false;     // its write transaction is open
+    int logDescriptor_ = -1;
     qint64 largestPart_;
     qint64 partSize_;
     int parts_ = 0;

@@ -7,6 +7,8 @@
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/PlainSplit.h"
+#include "model/Split.h"
+#include "model/SplitSet.h"
 #include "model/Transaction.h"
 #include "model/TransferSetting.h"
 #include "model/helpers/ArrayExtensions.h"
@@ -35,6 +37,21 @@ bool blank(const QString& text) {
 
 bool isTransferText(const QString& category) {
     return category.size() >= 2 && category.startsWith(u'[') && category.endsWith(u']');
+}
+
+// Rows for every record the lines will make, taken at once (a line of several splits makes a split set
+// and a split each, and one more for what they leave of its amount).
+void reserveRowsFor(ObjectContext& context, const QList<const AccountLine*>& lines) {
+    qint64 splitSets = 0;
+    qint64 splits = 0;
+    for (const AccountLine* line : lines)
+        if (line->splits.size() > 1) {
+            ++splitSets;
+            splits += line->splits.size() + 1;
+        }
+    context.reserveRowsForInserts(Transaction::entityName(), lines.size());
+    context.reserveRowsForInserts(SplitSet::entityName(), splitSets);
+    context.reserveRowsForInserts(Split::entityName(), splits);
 }
 
 } // namespace
@@ -375,6 +392,7 @@ void ImportOperation::importFileIntoContext(Run& run) {
     // Every query comes before the first line: a query writes what the context holds so far, which
     // after an account of 30,000 lines takes seconds in which neither progress nor Abort would answer.
     prepareTransferCategory(run, all);
+    reserveRowsFor(*run.context, all);
     QList<Account*> made;
     for (const AccountDictionary& dictionary : accounts) {
         checkAbort();
@@ -422,6 +440,7 @@ void ImportOperation::importSingleAccountFileIntoContext(Run& run) {
         all.append(&line);
     run.order = dateOrderFor(all);
     prepareTransferCategory(run, all);
+    reserveRowsFor(*run.context, all);
     const qint64 total = all.size();
     post([this, total] {
         emit progressChanged(0, total);
@@ -444,6 +463,7 @@ void ImportOperation::importCSVIntoContext(Run& run) {
         all.append(&line);
     run.order = dateOrderFor(all);
     prepareTransferCategory(run, all);
+    reserveRowsFor(*run.context, all);
     const qint64 total = all.size();
     post([this, total] {
         emit progressChanged(0, total);

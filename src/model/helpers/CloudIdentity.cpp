@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <sys/random.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 
 namespace {
@@ -17,13 +20,31 @@ class RandomBytes {
 public:
     const quint32* nextIdentifier() {
         if (next_ == kIdentifiersPerDraw) {
-            QRandomGenerator::system()->fillRange(words_.data(), qsizetype(words_.size()));
+            draw();
             next_ = 0;
         }
         return words_.data() + kWordsPerIdentifier * next_++;
     }
 
 private:
+    // From the kernel's generator: Qt's system generator asks the processor first, which a virtual
+    // machine may answer a hundred times slower.
+    void draw() {
+        auto* bytes = reinterpret_cast<char*>(words_.data());
+        size_t filled = 0;
+        const size_t size = words_.size() * sizeof(quint32);
+        while (filled < size) {
+            const ssize_t got = ::getrandom(bytes + filled, size - filled, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                QRandomGenerator::system()->fillRange(words_.data(), qsizetype(words_.size()));
+                return;
+            }
+            filled += size_t(got);
+        }
+    }
+
     static constexpr int kWordsPerIdentifier = kIdentifierBytes / int(sizeof(quint32));
     std::array<quint32, size_t(kWordsPerIdentifier) * kIdentifiersPerDraw> words_{};
     int next_ = kIdentifiersPerDraw;

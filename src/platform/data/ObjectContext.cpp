@@ -231,6 +231,9 @@ void ObjectContext::reserveRowsForInserts(const QString& entityName, qint64 coun
     const qint64 next = impl_->nextRow[index];
     if (count <= 0 || (next != 0 && impl_->reservedUpTo[index] - next + 1 >= count))
         return;
+    // The records to come are found by their row: room for them at once, not grown again and again.
+    QHash<qint64, ManagedObject*>& rows = impl_->identity[index];
+    rows.reserve(rows.size() + count);
     DL_ASSERT(impl_->reserveRows(*entity, next, count), "the store could not reserve rows for new records");
 }
 
