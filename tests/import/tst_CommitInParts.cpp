@@ -4,6 +4,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "support/FixtureStore.h"
+#include "support/StoreLocks.h"
 
 #include <QtTest>
 
@@ -42,6 +43,7 @@ private slots:
         const std::unique_ptr<ObjectContext> window = fixture.freshContext();
         Account::insertInContext(*window)->setName(QStringLiteral("Saved meanwhile"));
         QVERIFY(window->save());
+        const test::StoreLocks looker(fixture.path);
         const qint64 madeWhenSaved = made;
         QTRY_VERIFY(made > madeWhenSaved + 2 * CommitInParts::kUnitsPerWrite); // the work went on after it
         stop = true;
@@ -52,6 +54,10 @@ private slots:
         const std::unique_ptr<ObjectContext> later = fixture.freshContext();
         QCOMPARE(CategoryDL::countInContext(*later), made.load());
         QCOMPARE(Account::countInContext(*later), qint64(1));
+        // The work's connection is gone, the window's is not: the log is still the store's, and the
+        // window's connection keeps its lock (the work flushed the log through a descriptor of its own).
+        QVERIFY(QFileInfo::exists(fixture.path + QStringLiteral("-wal")));
+        QVERIFY(looker.readLockHeld());
     }
 
     // Work stopped with a part open leaves that part unsaved, and the lock free for others.

@@ -174,9 +174,10 @@ bool PersistentStore::lastSessionEndedCleanly(const QString& path) {
 }
 
 std::optional<Error> PersistentStore::checkIntegrity(const QString& path) {
-    if (!hasDatabaseHeader(path))
-        return storeError(kErrorNotAStore, path,
-                          QStringLiteral("The file at %1 is not a database.").arg(path));
+    // Read through SQLite alone, never a descriptor of our own: closing any descriptor of the file gives
+    // up every lock this process holds on it, the open store's too, and another process could then take
+    // the store's log away from under it. (A file that is not a database fails the check; open() reads
+    // the header itself before any connection exists.)
     sqlite3* handle = nullptr;
     const int opened =
         sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr);

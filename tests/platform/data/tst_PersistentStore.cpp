@@ -5,6 +5,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "support/Db.h"
+#include "support/StoreLocks.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -146,6 +147,7 @@ private slots:
     void whileWorkCopiesTheLogBackOtherSavesLeaveItToTheWork();
     void everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd_data();
     void everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd();
+    void checkingAnOpenStoreKeepsItsLocks();
 };
 
 void tst_PersistentStore::everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd_data() {
@@ -188,6 +190,25 @@ void tst_PersistentStore::everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd() {
         QCOMPARE(found->code, PersistentStore::kErrorNotAStore);
     if (uncleanEnd) // what the session had saved is there
         QCOMPARE(Account::countInContext(*store->newContext()), 2);
+}
+
+// The check of an open store (run once the window is up) reads the file through SQLite alone: the store
+// keeps the lock its connections hold, so that no other process can take its log away from under it.
+void tst_PersistentStore::checkingAnOpenStoreKeepsItsLocks() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Database.ducatelsql"));
+    auto store = PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
+    QVERIFY(store);
+    auto context = store->newContext();
+    Account::insertInContext(*context)->setName(QStringLiteral("Kept"));
+    QVERIFY(context->save());
+    QCOMPARE(Account::countInContext(*context), 1);
+    auto looker = std::make_unique<test::StoreLocks>(path);
+    QVERIFY(looker->readLockHeld());
+    QVERIFY(!PersistentStore::checkIntegrity(path));
+    QVERIFY(looker->readLockHeld());
+    context.reset();
+    store.reset();
 }
 
 void tst_PersistentStore::badFilesFailToOpenAndStayUntouched_data() {
