@@ -20,10 +20,6 @@ std::atomic<ObjectContext*> mainContextPointer{nullptr};
 
 const char* kStoreFailure = "the store could not carry out a fetch";
 
-QVariant slotDefault(const EntityDescription& entity, int slot) {
-    return slot < entity.attributes.size() ? entity.attributes[slot].defaultValue : QVariant();
-}
-
 // The query of a fetch request: its predicate and order compiled first, so that the joins they need
 // are known when the FROM clause is written.
 QString selectText(QueryCompiler& compiler, const QString& columns, const FetchRequest& request) {
@@ -692,7 +688,8 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName, const Q
     object->dirty_ = object->everySlot();
     object->captured_ = captureEnabled_ ? object->everySlot() : 0;
     for (const AttributeDescription& attribute : entity->attributes)
-        object->values_.set(attribute.slot, slotDefault(*entity, attribute.slot));
+        if (attribute.defaultValue.isValid()) // every slot already holds none
+            object->values_.set(attribute.slot, attribute.defaultValue);
     object->inserted_ = true;
     object->insertCaptured_ = captureEnabled_;
     impl_->noteForFeed(object, false);
