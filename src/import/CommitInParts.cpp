@@ -3,6 +3,7 @@
 #include "platform/data/LogCopyBack.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
+#include "platform/foundation/Assert.h"
 
 #include <sqlite3.h>
 
@@ -167,6 +168,11 @@ bool CommitInParts::unitDone() {
     if (unitsPending_ < partSize_)
         return true;
     return commit();
+}
+
+bool CommitInParts::commitRest() {
+    DL_ASSERT(lock_ != Lock::ForTheCommit, "commitRest: its last commit is the one that flushes the log");
+    return !error_ && commit();
 }
 
 bool CommitInParts::finish() {

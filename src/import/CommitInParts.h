@@ -62,6 +62,10 @@ public:
     bool unitDone();
     // Commits what is left; false when that or an earlier commit failed.
     bool finish();
+    // A part that holds the lock (not Lock::ForTheCommit): commits what is left without flushing the log,
+    // so that the caller can let its records go while finish() then flushes the log; false when that or
+    // an earlier commit failed.
+    bool commitRest();
 
     int partsCommitted() const { return parts_; }
     const std::optional<Error>& error() const { return error_; }

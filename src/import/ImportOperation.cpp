@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -196,13 +197,9 @@ std::function<void()> ImportOperation::importAndAnswer() {
         emit progressLabelChanged(QStringLiteral("Saving changes..."));
         emit progressChanged(0, 0);
     });
-    if (!parts.finish())
+    if (!parts.commitRest())
         return notSaved();
-    std::optional<SaveNotification> saved;
-    if (parts.partsCommitted() > 0)
-        saved = parts.saved();
     ImportOperationResult result;
-    result.notification = saved;
     for (const Transaction* transaction : run.transactionsAdded)
         result.transactionsAdded.append(transaction->objectID());
     for (const Account* account : run.accountsAdded)
@@ -210,6 +207,21 @@ std::function<void()> ImportOperation::importAndAnswer() {
     for (const CategoryDL* category : run.categoriesAdded)
         result.categoriesAdded.append(category->objectID());
     result.numberOfTransactionsAdded = run.transactionsAdded.size();
+    // Every record is saved: they are destroyed on a thread of their own while the log goes to the disk.
+    // (A take-back after a failed flush finds them again in the store.)
+    run.transactionsAdded.clear();
+    run.accountsAdded.clear();
+    run.categoriesAdded.clear();
+    run.categoriesByFoldedName.clear();
+    run.categoriesByName.clear();
+    run.transferCategory = nullptr;
+    std::thread disposal([records = run.context->releaseRecords()]() mutable { records.clear(); });
+    const bool flushed = parts.finish();
+    disposal.join();
+    if (!flushed)
+        return notSaved();
+    if (parts.partsCommitted() > 0)
+        result.notification = parts.saved();
     return [this, result] { emit finished(result); };
 }
 

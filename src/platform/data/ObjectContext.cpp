@@ -1254,6 +1254,22 @@ bool ObjectContext::beginTransaction(Error* error) {
     return true;
 }
 
+std::vector<std::unique_ptr<ManagedObject>> ObjectContext::releaseRecords() {
+    DL_ASSERT(!hasChanges() && impl_->writeQueue.empty() && !impl_->inTransaction,
+              "releaseRecords: the records have changes not saved");
+    undo_.removeAllActions(); // its actions point at the records
+    for (QHash<qint64, ManagedObject*>& rows : impl_->identity)
+        rows.clear();
+    for (QHash<qint64, ManagedObject*>& rows : impl_->graveyard)
+        rows.clear();
+    impl_->changed.clear();
+    impl_->awakeQueue.clear();
+    impl_->feedTouched.clear();
+    for (const auto& object : impl_->owned)
+        object->context_ = nullptr;
+    return std::exchange(impl_->owned, {});
+}
+
 bool ObjectContext::writePendingChanges(Error* error) {
     DL_ASSERT(impl_->explicitTransaction, "writePendingChanges: no transaction begun");
     return impl_->flush(error);

@@ -145,6 +145,10 @@ public:
     // failure, and nothing was written to the file.
     bool save(Error* error = nullptr);
     void rollback();
+    // Forgets every record, saved as they all must be: the context holds none afterwards, and every
+    // pointer to one of them is invalid. They are handed back to be destroyed wherever the caller likes
+    // (a context of a large import takes tens of milliseconds to destroy its records).
+    std::vector<std::unique_ptr<ManagedObject>> releaseRecords();
     // Opens the write transaction now and keeps it, with the write lock, until the next save() or
     // rollback(), so that what store-level code writes through connection() meanwhile commits with the
     // save and is discarded with rollback() or a failed save. For short work off the main thread (the sync

@@ -75,6 +75,7 @@ private slots:
     void cloudIDIsGivenOnlyWhenAbsent();
     void duplicateCloudIDFailsTheSave_data();
     void duplicateCloudIDFailsTheSave();
+    void releasedRecordsAreFoundAgainInTheStore();
     void exactSumsAndGroupedSums();
     void exactSumsAcrossScalesAndSizes_data();
     void exactSumsAcrossScalesAndSizes();
@@ -624,6 +625,28 @@ void tst_ObjectContext::duplicateCloudIDFailsTheSave() {
     QVERIFY(!context.save(&error));
     QCOMPARE(error.code, ObjectContext::kErrorDuplicateCloudID);
     QCOMPARE(error.userInfo.value("entity").toString(), QString("CategoryGroup"));
+}
+
+// A context that let its saved records go (to be destroyed elsewhere) holds none, and reads them again
+// from the store as new ones when asked.
+void tst_ObjectContext::releasedRecordsAreFoundAgainInTheStore() {
+    test::FixtureStore fixture;
+    ObjectContext& context = *fixture.context;
+    auto* account = Account::insertInContext(context);
+    account->setName("Kept");
+    QVERIFY(context.save());
+    const ObjectID id = account->objectID();
+    std::vector<std::unique_ptr<ManagedObject>> records = context.releaseRecords();
+    QVERIFY(std::any_of(records.begin(), records.end(),
+                        [account](const auto& record) { return record.get() == account; }));
+    records.clear();
+    QVERIFY(!context.hasChanges());
+    auto* again = static_cast<Account*>(context.existingObject(id));
+    QVERIFY(again != nullptr);
+    QCOMPARE(again->name(), QString("Kept"));
+    again->setName("Changed");
+    QVERIFY(context.save());
+    QCOMPARE(static_cast<Account*>(fixture.freshContext()->existingObject(id))->name(), QString("Changed"));
 }
 
 void tst_ObjectContext::exactSumsAndGroupedSums() {
