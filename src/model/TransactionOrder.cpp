@@ -2,7 +2,35 @@
 
 #include <QTimeZone>
 
+#include <limits>
+
 namespace {
+constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
+
+// The zone's offset from UTC at the instant. Every new transaction asks for one: the zone's rules are
+// looked up again only when the instant leaves the span between two of its transitions, or the zone
+// changes.
+int offsetFromUtcAt(const QDateTime& instant, const QTimeZone& zone) {
+    struct Span {
+        QByteArray zone;
+        qint64 from = 0;
+        qint64 until = 0; // empty: nothing kept yet
+        int offset = 0;
+    };
+    thread_local Span kept;
+    const qint64 at = instant.toMSecsSinceEpoch();
+    if (at >= kept.from && at < kept.until && zone.id() == kept.zone)
+        return kept.offset;
+    kept.zone = zone.id();
+    kept.offset = zone.offsetFromUtc(instant);
+    const QTimeZone::OffsetData previous = zone.previousTransition(instant.addMSecs(1));
+    const QTimeZone::OffsetData next = zone.nextTransition(instant);
+    kept.from =
+        previous.atUtc.isValid() ? previous.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    kept.until = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    return kept.offset;
+}
+
 // UTF-16 orders a surrogate (U+D800..U+DFFF) below U+E000..U+FFFF although the code point it belongs to is
 // larger; moving both ranges into code point order fixes that with one addition per differing unit.
 char32_t codePointOrderWeight(char16_t unit) {
@@ -55,9 +83,11 @@ bool TransactionOrder::precedesInDefaultOrder(const Key& a, const Key& b) {
 
 QString TransactionOrder::sortKeyAt(const QDateTime& instant, const QTimeZone& zone,
                                     const QString& randomPart) {
-    const QTime time = instant.toTimeZone(zone).time();
-    if (!time.isValid())
+    if (!instant.isValid() || !zone.isValid())
         return QLatin1Char(' ') + randomPart; // as the format writes no time
+    const qint64 local = instant.toMSecsSinceEpoch() + qint64(offsetFromUtcAt(instant, zone)) * 1000;
+    const QTime time =
+        QTime::fromMSecsSinceStartOfDay(int(((local % kMsecsPerDay) + kMsecsPerDay) % kMsecsPerDay));
     // "HH:mm:ss.zzz" written digit by digit: every new transaction gets one, and the locale's formatter
     // costs more than the rest of an import's insertion.
     char text[13];

@@ -109,6 +109,34 @@ private slots:
                  QString("10:09:08.100 c"));
     }
 
+    // One instant after another across a zone's clock changes, and from one zone to another: each key
+    // has the local time of its own instant.
+    void sortKeysFollowClockChanges() {
+        const QTimeZone berlin("Europe/Berlin");
+        const QTimeZone stJohns("America/St_Johns");
+        const QTimeZone utc("UTC");
+        const auto at = [](int month, int day, int hour, int minute, int second, int msec) {
+            return QDateTime(QDate(2024, month, day), QTime(hour, minute, second, msec), Qt::UTC);
+        };
+        const struct {
+            QDateTime instant;
+            const QTimeZone& zone;
+            QString key;
+        } steps[] = {
+            {at(3, 31, 0, 59, 59, 999), berlin, "01:59:59.999 x"}, // the last instant of winter time
+            {at(3, 31, 1, 0, 0, 0), berlin, "03:00:00.000 x"},     // summer time from here
+            {at(3, 31, 0, 59, 59, 999), berlin, "01:59:59.999 x"}, // and back before it
+            {at(10, 27, 0, 59, 59, 999), berlin, "02:59:59.999 x"},
+            {at(10, 27, 1, 0, 0, 0), berlin, "02:00:00.000 x"},
+            {at(10, 27, 1, 0, 0, 0), utc, "01:00:00.000 x"},
+            {at(10, 27, 1, 0, 0, 0), stJohns, "22:30:00.000 x"}, // half an hour off, the day before
+            {at(6, 30, 23, 15, 7, 45), berlin, "01:15:07.045 x"},
+        };
+        for (const auto& step : steps)
+            QCOMPARE(TransactionOrder::sortKeyAt(step.instant, step.zone, "x"), step.key);
+        QCOMPARE(TransactionOrder::sortKeyAt(QDateTime(), utc, "x"), QString(" x"));
+    }
+
     void runningBalancesOfSameDayFollowSortKeys() {
         const Date d = day(2024, 5, 10);
         const QList<RunningBalances::Row> rows = {
