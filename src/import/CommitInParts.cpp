@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 // A waiting save of the window is let go first; one takes well under this.
@@ -107,10 +108,13 @@ int CommitInParts::logDescriptor() {
     if (logDescriptor_ >= 0)
         return logDescriptor_;
     const char* database = sqlite3_db_filename(context_.connection(), "main");
+    logMissing_ = true; // a store in memory has no log
     if (database == nullptr || *database == '\0')
-        return -1; // a store in memory has no log
-    if (const char* log = sqlite3_filename_wal(database))
+        return -1;
+    if (const char* log = sqlite3_filename_wal(database)) {
         logDescriptor_ = ::open(log, O_RDONLY | O_CLOEXEC);
+        logMissing_ = logDescriptor_ < 0 && errno == ENOENT;
+    }
     return logDescriptor_;
 }
 
@@ -124,9 +128,9 @@ bool CommitInParts::flushLog() {
     // The log's own file, synced through a descriptor of ours: what the parts wrote into it is on the disk
     // once this returns, and no save of the window waited meanwhile.
     const int log = logDescriptor();
-    if (log < 0)
+    if (log < 0 && logMissing_)
         return true; // no log: every commit is already in the file
-    if (::fdatasync(log) == 0)
+    if (log >= 0 && ::fdatasync(log) == 0)
         return true;
     error_ = Error::make(DLDataErrorDomain, 134030,
                          QStringLiteral("The store's log could not be written to the disk."));

@@ -101,6 +101,7 @@ private:
     qint64 unitsUnwritten_ = 0; // Lock::ForTheWrites: made since the last write
     bool partOpen_ = false;     // its write transaction is open
     int logDescriptor_ = -1;
+    bool logMissing_ = false; // the log's file is not there (nothing to flush), as opposed to not opened
     qint64 largestPart_;
     qint64 partSize_;
     int parts_ = 0;
