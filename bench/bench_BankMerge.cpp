@@ -10,6 +10,7 @@
 // same way.
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
+#include "bench/support/RawRows.h"
 #include "import/BankFileReadOperation.h"
 #include "import/BankImportOperation.h"
 #include "import/BankMerge.h"
@@ -115,70 +116,6 @@ std::string key(const char* what, int lines) {
     return std::string(what) + "/" + std::to_string(lines);
 }
 
-// Rows of entity tables held as SQLite values, to be written again exactly as they were.
-class RawRows {
-public:
-    RawRows() = default;
-    RawRows(const RawRows&) = delete;
-    RawRows& operator=(const RawRows&) = delete;
-    RawRows(RawRows&& other) noexcept : tables_(std::move(other.tables_)) {}
-    ~RawRows() {
-        for (Table& table : tables_)
-            for (sqlite3_value* value : table.values)
-                sqlite3_value_free(value);
-    }
-
-    // Every row of the table whose key is above `afterRow`, every column but the key.
-    void read(sqlite3* db, const QString& table, qint64 afterRow) {
-        Table read;
-        read.name = table;
-        sqlite3_stmt* statement = nullptr;
-        const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" WHERE _pk > ?").arg(table).toUtf8();
-        sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
-        sqlite3_bind_int64(statement, 1, afterRow);
-        const int columns = sqlite3_column_count(statement);
-        for (int column = 1; column < columns; ++column)
-            read.columns.append(u'"' + QString::fromUtf8(sqlite3_column_name(statement, column)) + u'"');
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            for (int column = 1; column < columns; ++column)
-                read.values.push_back(sqlite3_value_dup(sqlite3_column_value(statement, column)));
-        sqlite3_finalize(statement);
-        tables_.push_back(std::move(read));
-    }
-
-    // One transaction of prepared inserts, as plain as SQLite allows.
-    bool writeInto(sqlite3* db) const {
-        bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const Table& table : tables_) {
-            if (table.columns.isEmpty())
-                continue;
-            QStringList marks(table.columns.size(), QStringLiteral("?"));
-            const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                       .arg(table.name, table.columns.join(u','), marks.join(u','))
-                                       .toUtf8();
-            sqlite3_stmt* statement = nullptr;
-            ok = ok && sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK;
-            const size_t width = size_t(table.columns.size());
-            for (size_t start = 0; ok && start < table.values.size(); start += width) {
-                for (size_t column = 0; column < width; ++column)
-                    sqlite3_bind_value(statement, int(column) + 1, table.values[start + column]);
-                ok = sqlite3_step(statement) == SQLITE_DONE;
-                sqlite3_reset(statement);
-            }
-            sqlite3_finalize(statement);
-        }
-        return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
-    }
-
-private:
-    struct Table {
-        QString name;
-        QStringList columns;
-        std::vector<sqlite3_value*> values;
-    };
-    std::vector<Table> tables_;
-};
-
 qint64 largestRow(sqlite3* db, const QString& table) {
     sqlite3_stmt* statement = nullptr;
     const QByteArray sql = QStringLiteral("SELECT coalesce(max(_pk), 0) FROM \"%1\"").arg(table).toUtf8();
@@ -188,26 +125,20 @@ qint64 largestRow(sqlite3* db, const QString& table) {
     return row;
 }
 
-sqlite3* openRaw(const QString& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    return db;
-}
-
 // The transactions an import of `lines` added, as it saved them, taken from one run's result.
-std::map<int, RawRows>& importedRows() {
-    static std::map<int, RawRows> rows;
+std::map<int, bench::RawRows>& importedRows() {
+    static std::map<int, bench::RawRows> rows;
     return rows;
 }
 
 void keepImportedRows(int lines, const QString& result) {
     if (importedRows().count(lines))
         return;
-    sqlite3* before = openRaw(base().path);
+    sqlite3* before = bench::openRaw(base().path);
     const qint64 stored = largestRow(before, QStringLiteral("Transaction"));
     sqlite3_close(before);
-    sqlite3* after = openRaw(result);
-    RawRows rows;
+    sqlite3* after = bench::openRaw(result);
+    bench::RawRows rows;
     rows.read(after, QStringLiteral("Transaction"), stored);
     sqlite3_close(after);
     importedRows().emplace(lines, std::move(rows));
@@ -263,7 +194,7 @@ void BM_ReadAndRawInsert(benchmark::State& state) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("raw.ducatelsql"));
         QFile::copy(base().path, path);
-        sqlite3* db = openRaw(path);
+        sqlite3* db = bench::openRaw(path);
         state.ResumeTiming();
         bool written = false;
         {
@@ -282,8 +213,8 @@ void BM_ReadAndRawInsert(benchmark::State& state) {
 
 // Every row of the saved database written raw into an empty database of the same schema.
 void BM_RawInsertWholeDatabase(benchmark::State& state) {
-    RawRows rows;
-    sqlite3* source = openRaw(base().path);
+    bench::RawRows rows;
+    sqlite3* source = bench::openRaw(base().path);
     for (const EntityDescription& entity : ModelSchema::dataModel().entities())
         rows.read(source, entity.name, 0);
     sqlite3_close(source);
@@ -292,7 +223,7 @@ void BM_RawInsertWholeDatabase(benchmark::State& state) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("empty.ducatelsql"));
         PersistentStore::open(path, ModelSchema::dataModel(), nullptr).reset();
-        sqlite3* db = openRaw(path);
+        sqlite3* db = bench::openRaw(path);
         state.ResumeTiming();
         bool written = false;
         {

@@ -4,6 +4,7 @@
 // longest main-thread stall, the longest gap between two progress reports, and the longest wait from
 // Abort to the operation's answer at points throughout the import.
 #include "bench/support/RatioPrinter.h"
+#include "bench/support/RawRows.h"
 #include "import/ImportOperation.h"
 #include "import/QIFReader.h"
 #include "model/ModelSchema.h"
@@ -205,94 +206,9 @@ void BM_AbortAnswers(benchmark::State& state) {
     }
 }
 
-// The rows the import stored, read back as values to insert again.
-struct StoredRows {
-    struct Table {
-        QByteArray name;
-        QByteArray insert; // INSERT INTO "<table>" VALUES (?, ?, ...)
-        int columns = 0;
-        std::vector<std::vector<QVariant>> rows;
-    };
-    std::vector<Table> tables;
-};
-
-StoredRows readStoredRows(sqlite3* db) {
-    StoredRows stored;
-    for (const EntityDescription& entity : ModelSchema::dataModel().entities()) {
-        StoredRows::Table table;
-        table.name = entity.name.toUtf8();
-        const QByteArray select = "SELECT * FROM src.\"" + entity.name.toUtf8() + "\"";
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, select.constData(), -1, &statement, nullptr) != SQLITE_OK)
-            continue;
-        table.columns = sqlite3_column_count(statement);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            std::vector<QVariant> row;
-            row.reserve(size_t(table.columns));
-            for (int c = 0; c < table.columns; ++c) {
-                switch (sqlite3_column_type(statement, c)) {
-                case SQLITE_INTEGER:
-                    row.emplace_back(qint64(sqlite3_column_int64(statement, c)));
-                    break;
-                case SQLITE_FLOAT:
-                    row.emplace_back(sqlite3_column_double(statement, c));
-                    break;
-                case SQLITE_NULL:
-                    row.emplace_back();
-                    break;
-                default:
-                    row.emplace_back(
-                        QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
-                                   sqlite3_column_bytes(statement, c)));
-                }
-            }
-            table.rows.push_back(std::move(row));
-        }
-        sqlite3_finalize(statement);
-        QByteArray marks;
-        for (int c = 0; c < table.columns; ++c)
-            marks += c == 0 ? "?" : ", ?";
-        table.insert = "INSERT INTO main.\"" + entity.name.toUtf8() + "\" VALUES (" + marks + ")";
-        stored.tables.push_back(std::move(table));
-    }
-    return stored;
-}
-
-// Every row inserted with a statement of its own, its values bound one by one, in one transaction.
-bool insertRowByRow(sqlite3* db, const StoredRows& stored) {
-    bool written = true;
-    for (const StoredRows::Table& table : stored.tables) {
-        const QByteArray clear = "DELETE FROM main.\"" + table.name + "\"";
-        written = written && sqlite3_exec(db, clear.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_stmt* insert = nullptr;
-        written =
-            written && sqlite3_prepare_v2(db, table.insert.constData(), -1, &insert, nullptr) == SQLITE_OK;
-        for (const std::vector<QVariant>& row : table.rows) {
-            if (!written)
-                break;
-            for (int c = 0; c < table.columns; ++c) {
-                const QVariant& value = row[size_t(c)];
-                if (!value.isValid()) {
-                    sqlite3_bind_null(insert, c + 1);
-                } else if (value.typeId() == QMetaType::LongLong) {
-                    sqlite3_bind_int64(insert, c + 1, value.toLongLong());
-                } else if (value.typeId() == QMetaType::Double) {
-                    sqlite3_bind_double(insert, c + 1, value.toDouble());
-                } else {
-                    const QByteArray& text = *static_cast<const QByteArray*>(value.constData());
-                    sqlite3_bind_text(insert, c + 1, text.constData(), int(text.size()), SQLITE_STATIC);
-                }
-            }
-            written = sqlite3_step(insert) == SQLITE_DONE;
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-    }
-    return written;
-}
-
 // Reading the file, then every row the import stored inserted into an empty store with the same tables
-// and indexes: with a statement a row ("floor"), and by SQLite itself in one statement a table ("copy").
+// and indexes: with a statement a table, each row's values bound one by one ("floor"), and by SQLite
+// itself in one statement a table, which copies records and index entries in order ("copy").
 void BM_ReadAndRawInsert(benchmark::State& state) {
     const QString imported = QDir::temp().filePath(QStringLiteral("tovalinder-bench-import.sqlite"));
     if (!QFile::exists(imported)) {
@@ -305,34 +221,38 @@ void BM_ReadAndRawInsert(benchmark::State& state) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("raw.ducatelsql"));
         PersistentStore::open(path, ModelSchema::dataModel(), nullptr).reset();
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        const QByteArray attach = "ATTACH DATABASE '" + imported.toUtf8() + "' AS src";
-        sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
-        const StoredRows stored = rowByRow ? readStoredRows(db) : StoredRows();
+        sqlite3* db = bench::openRaw(path);
+        bench::RawRows rows;
+        if (rowByRow) {
+            sqlite3* source = bench::openRaw(imported);
+            for (const EntityDescription& entity : ModelSchema::dataModel().entities())
+                rows.read(source, entity.name, 0);
+            sqlite3_close(source);
+        } else {
+            const QByteArray attach = "ATTACH DATABASE '" + imported.toUtf8() + "' AS src";
+            sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+        }
         state.ResumeTiming();
         bool written = true;
         {
             bench::Stopwatch timed(rowByRow ? "floor" : "copy");
             const QList<AccountDictionary> accounts = QIFReader::parseAccountsFileFromApp(qifFile());
             benchmark::DoNotOptimize(accounts);
-            written = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
             if (rowByRow) {
-                written = written && insertRowByRow(db, stored);
+                written = rows.writeInto(db);
             } else {
+                written = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
                 for (const EntityDescription& entity : ModelSchema::dataModel().entities()) {
-                    const QByteArray sql =
-                        QStringLiteral("DELETE FROM main.\"%1\"; INSERT INTO main.\"%1\" SELECT * FROM "
-                                       "src.\"%1\"")
-                            .arg(entity.name)
-                            .toUtf8();
+                    const QByteArray sql = QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM src.\"%1\"")
+                                               .arg(entity.name)
+                                               .toUtf8();
                     written =
                         written && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
                 }
+                written = sqlite3_exec(db, written ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) ==
+                              SQLITE_OK &&
+                          written;
             }
-            written =
-                sqlite3_exec(db, written ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK &&
-                written;
         }
         state.PauseTiming();
         sqlite3_close(db);

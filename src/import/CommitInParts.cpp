@@ -61,7 +61,8 @@ CommitInParts::CommitInParts(ObjectContext& context, Lock lock, qint64 largestPa
     });
     saved_.context = &context_;
     // The parts before the last are not flushed one by one: a power cut may lose the latest of them, as a
-    // crash between two parts leaves only the parts before it. The last commit flushes them all.
+    // crash between two parts leaves only the parts before it. finish() flushes them all: with the last
+    // commit, or after it when the parts hold the lock.
     flushEveryCommit(context_, false, &logPages_);
     LogCopyBack::workBegins(context_.connection());
     // A statement that may have to be taken back alone keeps what it overwrote in a journal of its own,
