@@ -1,6 +1,7 @@
 #include "support/FixtureStore.h"
 
 #include "model/Currency.h"
+#include "platform/data/SqlConnection.h"
 #include "platform/data/ValueCodec.h"
 #include "support/TestSupport.h"
 
@@ -34,6 +35,62 @@ QString withUnits(std::initializer_list<char16_t> units) {
 class TestValueCodec : public QObject {
     Q_OBJECT
 private slots:
+    // A value bound for a save is what its stored form says, whether it is bound at once (the forms
+    // records hold) or through the stored form (any other).
+    void aBoundValueIsItsStoredForm_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        const auto row = [](const char* name, AttributeType type, const QVariant& value) {
+            QTest::newRow(name) << int(type) << value;
+        };
+        row("text", AttributeType::Text, QStringLiteral("Caf\u00e9"));
+        row("text with a lone surrogate", AttributeType::Text, withUnits({u'A', 0xD83D}));
+        row("empty text", AttributeType::Text, QString(""));
+        row("decimal", AttributeType::Decimal, QVariant::fromValue(dec("-1234.50")));
+        row("decimal given as text", AttributeType::Decimal, QStringLiteral("7.25"));
+        row("day", AttributeType::Day,
+            QVariant::fromValue(*Date::fromDayString(QStringLiteral("1969-12-31"))));
+        row("day with a time", AttributeType::Day,
+            QVariant::fromValue(Date::fromMSecsSinceEpoch(86400000LL * 3 + 5000)));
+        row("instant", AttributeType::Instant,
+            QVariant::fromValue(Date::fromMSecsSinceEpoch(1234567890123LL)));
+        row("boolean", AttributeType::Boolean, QVariant(true));
+        row("boolean given as a number", AttributeType::Boolean, QVariant(0));
+        row("integer", AttributeType::Integer, QVariant(qint64(-42)));
+        row("integer given as int", AttributeType::Integer, QVariant(7));
+        row("none", AttributeType::Integer, QVariant());
+        row("not a decimal", AttributeType::Decimal, QVariant(QStringList{QStringLiteral("x")}));
+        row("archived", AttributeType::Archived, QVariantMap{{QStringLiteral("a"), 1}});
+    }
+    void aBoundValueIsItsStoredForm() {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        QTemporaryDir folder;
+        Error error;
+        const std::unique_ptr<SqlConnection> db =
+            SqlConnection::open(folder.filePath(QStringLiteral("values.sqlite")), true, &error);
+        QVERIFY(db);
+        const std::unique_ptr<SqlStatement> select = db->prepare(QStringLiteral("SELECT ?1, typeof(?1)"));
+        QVERIFY(select);
+        ValueCodec::bindValue(*select, 1, AttributeType(type), value);
+        QVERIFY(select->step());
+        const ValueCodec::Stored stored =
+            ValueCodec::toStored(AttributeType(type), value).value_or(ValueCodec::Stored{});
+        switch (stored.kind) {
+        case ValueCodec::Stored::Kind::Null:
+            QCOMPARE(select->textValue(1), QStringLiteral("null"));
+            break;
+        case ValueCodec::Stored::Kind::Integer:
+            QCOMPARE(select->textValue(1), QStringLiteral("integer"));
+            QCOMPARE(qint64(select->intValue(0)), stored.integer);
+            break;
+        case ValueCodec::Stored::Kind::Text:
+            QCOMPARE(select->textValue(1), QStringLiteral("text"));
+            QCOMPARE(select->textValue(0), stored.text);
+            break;
+        }
+    }
+
     // Written into the store and read back by another context, every decimal is the same number with the
     // same text, and the store orders them as numbers. The seed is fixed.
     void everyDecimalSurvivesTheStore() {
