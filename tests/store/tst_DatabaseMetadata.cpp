@@ -37,16 +37,29 @@ QByteArray xmlPlist(const QString& body) {
 } // namespace
 
 namespace {
-// Whether a separate process gets the lock: the lock of a file is between processes.
-bool acquiresInAnotherProcess(const QString& lockPath) {
+enum class Privileges { AsThisProcess, Unprivileged };
+
+// Whether a separate process gets the lock: the lock of a file is between processes. An unprivileged
+// copy is what meets a file it may not open: a file's mode does not keep the superuser out, so when the
+// suite runs as root the copy gives up root first (its folder must let others in).
+bool acquiresInAnotherProcess(const QString& lockPath, Privileges privileges = Privileges::AsThisProcess) {
     const pid_t child = fork();
     if (child == 0) {
+        if (privileges == Privileges::Unprivileged && geteuid() == 0 &&
+            (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
         SingleCopyGuard guard(lockPath);
         _exit(guard.acquire() ? 1 : 0);
     }
     int status = -1;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// Lets an unprivileged copy into the folder, to make its lock file there.
+QString openFolderIn(QTemporaryDir& dir) {
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    return dir.path();
 }
 } // namespace
 
@@ -127,32 +140,79 @@ private slots:
 
     void aLockFileNoLiveProcessHoldsIsTakenOver_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("readable");
-        QTest::newRow("empty (a kill right after it was made)") << QByteArray() << true;
-        QTest::newRow("cut short") << QByteArray("12") << true;
-        QTest::newRow("not a pid") << QByteArray("\xff\x00garbage\n", 10) << true;
-        QTest::newRow("the pid of a live process") << QByteArray::number(qint64(getpid())) << true;
-        QTest::newRow("unreadable") << QByteArray("1\n") << false;
+        QTest::newRow("empty (a kill right after it was made)") << QByteArray();
+        QTest::newRow("cut short") << QByteArray("12");
+        QTest::newRow("not a pid") << QByteArray("\xff\x00garbage\n", 10);
+        QTest::newRow("the pid of a live process") << QByteArray::number(qint64(getpid()));
     }
     void aLockFileNoLiveProcessHoldsIsTakenOver() {
         QFETCH(QByteArray, content);
-        QFETCH(bool, readable);
-        if (!readable && geteuid() == 0)
-            QSKIP("a file's mode does not keep the superuser out");
         QTemporaryDir dir;
         const QString lockPath = dir.filePath("Tovalinder.lock");
-        QFile file(lockPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        if (!readable)
-            QVERIFY(file.setPermissions({}));
+        writeFile(lockPath, content);
         SingleCopyGuard guard(lockPath);
         QVERIFY(guard.acquire());
         // It is held for real: another process is refused.
         QCOMPARE(acquiresInAnotherProcess(lockPath), false);
         guard.release();
         QCOMPARE(acquiresInAnotherProcess(lockPath), true);
+    }
+
+    // A lock file this copy may not open is asked about in the system's table of locks, whose lines name
+    // the file by its device in hexadecimal: a disk (fe:00 here) and a memory file system (00:1f) read
+    // apart in decimal.
+    void aLockFileThisCopyMayNotOpenIsTakenOverOnlyWhenNobodyHoldsIt_data() {
+        QTest::addColumn<QString>("fileSystem");
+        QTest::addColumn<bool>("held");
+        for (const QString& place : {QDir::tempPath(), QStringLiteral("/dev/shm")}) {
+            QTest::addRow("%s, free", qPrintable(place)) << place << false;
+            QTest::addRow("%s, held by a running copy", qPrintable(place)) << place << true;
+        }
+    }
+    void aLockFileThisCopyMayNotOpenIsTakenOverOnlyWhenNobodyHoldsIt() {
+        QFETCH(QString, fileSystem);
+        QFETCH(bool, held);
+        if (!QFileInfo(fileSystem).isDir())
+            QSKIP("no such file system here");
+        QTemporaryDir dir(fileSystem + QStringLiteral("/lock-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString lockPath = QDir(openFolderIn(dir)).filePath("Tovalinder.lock");
+        SingleCopyGuard holder(lockPath);
+        if (held)
+            QVERIFY(holder.acquire());
+        else
+            writeFile(lockPath, "1\n");
+        QVERIFY(QFile::setPermissions(lockPath, {}));
+        QCOMPARE(acquiresInAnotherProcess(lockPath, Privileges::Unprivileged), !held);
+        if (held) {
+            QVERIFY(holder.isHeld());
+            holder.release();
+            QCOMPARE(acquiresInAnotherProcess(lockPath, Privileges::Unprivileged), true);
+        }
+    }
+
+    // A link in place of the lock file is never followed: the file it names is left as it is, and the
+    // copy locks a file of its own.
+    void aLinkInPlaceOfTheLockFileIsReplaced_data() {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("to another file") << true;
+        QTest::newRow("dangling") << false;
+    }
+    void aLinkInPlaceOfTheLockFileIsReplaced() {
+        QFETCH(bool, targetExists);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("precious.txt");
+        if (targetExists)
+            writeFile(target, "keep me\n");
+        const QString lockPath = dir.filePath("Tovalinder.lock");
+        QVERIFY(QFile::link(target, lockPath));
+        SingleCopyGuard guard(lockPath);
+        QVERIFY(guard.acquire());
+        QVERIFY(!QFileInfo(lockPath).isSymLink());
+        QCOMPARE(QFile::exists(target), targetExists);
+        if (targetExists)
+            QCOMPARE(readFile(target), QByteArray("keep me\n"));
+        QCOMPARE(acquiresInAnotherProcess(lockPath), false);
     }
 
     void aLockFileALiveProcessHoldsIsNeverTakenOver_data() {

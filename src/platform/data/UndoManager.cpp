@@ -5,8 +5,9 @@
 void UndoManager::registerUndo(Action action) {
     if (!isUndoRegistrationEnabled())
         return;
-    if (!undoing_ && !redoing_ && !open_)
-        redoStack_.clear(); // a new change makes the undone steps unreachable
+    // A new change makes the undone steps unreachable, also one that joins a group already open.
+    if (!undoing_ && !redoing_)
+        redoStack_.clear();
     open_ = true;
     current_.push_back(std::move(action));
 }
@@ -36,7 +37,7 @@ bool UndoManager::canUndo() const {
 }
 
 bool UndoManager::canRedo() const {
-    return !redoStack_.empty() && current_.empty();
+    return !redoStack_.empty();
 }
 
 void UndoManager::undo() {

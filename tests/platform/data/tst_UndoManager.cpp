@@ -68,6 +68,63 @@ private slots:
         QVERIFY(!changes.undo.joinGroupsSince(entry)); // undone: no longer on the stack
     }
 
+    // Redo is offered only while the undone steps are still the newest thing that happened: a new change,
+    // open or saved, makes them unreachable, and so does dropping every action (an import does).
+    void redoIsOfferedOnlyRightAfterAnUndo_data() {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("redoOffered");
+        QTest::addColumn<bool>("undoOffered");
+        QTest::newRow("the undo") << "nothing" << true << true;
+        QTest::newRow("a new change still open") << "open change" << false << true;
+        QTest::newRow("a new change saved") << "saved change" << false << true;
+        QTest::newRow("a new change joined to the one before") << "joined change" << false << true;
+        QTest::newRow("every action dropped") << "all dropped" << false << false;
+        QTest::newRow("every action dropped with a change open")
+            << "open, then all dropped" << false << false;
+    }
+    void redoIsOfferedOnlyRightAfterAnUndo() {
+        QFETCH(QString, after);
+        QFETCH(bool, redoOffered);
+        QFETCH(bool, undoOffered);
+        Changes changes;
+        const UndoManager::GroupMark first = changes.saved(1);
+        changes.saved(2);
+        changes.undo.undo();
+        QCOMPARE(changes.state, QList<int>{1});
+        if (after.startsWith("open"))
+            changes.append(3);
+        else if (after == "saved change")
+            changes.saved(3);
+        else if (after == "joined change") {
+            QVERIFY(changes.undo.joinGroupsSince(first));
+            changes.saved(3);
+        }
+        if (after.endsWith("all dropped"))
+            changes.undo.removeAllActions();
+        QCOMPARE(changes.undo.canRedo(), redoOffered);
+        QCOMPARE(changes.undo.canUndo(), undoOffered);
+        const QList<int> before = changes.state;
+        changes.undo.redo();
+        if (!redoOffered)
+            QCOMPARE(changes.state, before); // a redo reached anyway does nothing
+        else
+            QCOMPARE(changes.state, (QList<int>{1, 2}));
+    }
+
+    // A change still open when its groups are dropped goes with them: the next undo takes back the change
+    // before, not the dropped one.
+    void anOpenChangeGoesWithTheGroupsDropped() {
+        Changes changes;
+        changes.saved(1);
+        const UndoManager::GroupMark made = changes.saved(2);
+        changes.append(3); // open
+        QVERIFY(changes.undo.dropGroupsSince(made));
+        QVERIFY(!changes.undo.isGroupOpen());
+        changes.undo.undo();
+        QCOMPARE(changes.state, (QList<int>{2, 3}));
+        QVERIFY(!changes.undo.canUndo());
+    }
+
     void droppedGroupsLeaveTheEarlierChangeToUndo() {
         Changes changes;
         changes.saved(1);
