@@ -1,5 +1,6 @@
 #include "model/CurrencyList.h"
 
+#include "support/ProcessRegion.h"
 #include "support/TestSupport.h"
 
 #include <QSet>
@@ -50,6 +51,26 @@ private slots:
                          [](const CurrencyListEntry& e) { return e.code == QLatin1String("TTD"); });
         QVERIFY(trinidad != list->entries.end());
         QCOMPARE(trinidad->name, QStringLiteral("Trinidad & Tobago Dollar"));
+    }
+
+    // A person whose region writes a decimal comma gets the same list, so the first run can seed it.
+    void bundledListReadsTheSameInADecimalCommaRegion() {
+        const std::optional<CurrencyList> inC = CurrencyList::fromData(CurrencyList::bundledListData());
+        QVERIFY(inC.has_value());
+        test::ProcessRegion german("de_DE.UTF-8");
+        if (!german.entered())
+            QFAIL(german.failure());
+        QString reason;
+        const std::optional<CurrencyList> inGerman =
+            CurrencyList::fromData(CurrencyList::bundledListData(), &reason);
+        QVERIFY2(inGerman.has_value(), qPrintable(reason));
+        QCOMPARE(inGerman->entries.size(), inC->entries.size());
+        for (qsizetype i = 0; i < inC->entries.size(); ++i)
+            QCOMPARE(inGerman->entries[i].rate, inC->entries[i].rate);
+        auto dinar = std::find_if(inGerman->entries.begin(), inGerman->entries.end(),
+                                  [](const CurrencyListEntry& e) { return e.code == QLatin1String("BHD"); });
+        QVERIFY(dinar != inGerman->entries.end());
+        QCOMPARE(dinar->rate, dec("0.376"));
     }
 
     void readsRatesExactlyFromTheirText_data() {

@@ -1,5 +1,7 @@
 #include "platform/plist/PropertyList.h"
 
+#include "platform/foundation/CNumericLocaleScope.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
@@ -284,7 +286,12 @@ std::optional<QVariant> PropertyList::fromData(const QByteArray& data, QString* 
         return std::nullopt;
     }
     plist_t root = nullptr;
-    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
+    {
+        // The library reads a real's text with the C library, which would take "0.376" as 0 where the
+        // decimal mark is a comma.
+        CNumericLocaleScope numbers;
+        plist_from_memory(data.constData(), uint32_t(data.size()), &root);
+    }
     NodePtr owner(root);
     if (!root) {
         report(errorMessage, QStringLiteral("the data is not a property list"));
@@ -311,7 +318,10 @@ std::optional<QByteArray> PropertyList::toXml(const QVariant& value, QString* er
     }
     char* raw = nullptr;
     uint32_t length = 0;
-    plist_to_xml(static_cast<plist_t>(root.get()), &raw, &length);
+    {
+        CNumericLocaleScope numbers; // reals are written with the C library too
+        plist_to_xml(static_cast<plist_t>(root.get()), &raw, &length);
+    }
     CString text(raw);
     if (!raw) {
         report(errorMessage, QStringLiteral("the property list could not be written"));

@@ -1,4 +1,5 @@
 #include "platform/plist/PropertyList.h"
+#include "support/ProcessRegion.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <plist/plist.h>
 
+#include <clocale>
 #include <cstdlib>
 
 namespace {
@@ -115,6 +117,35 @@ private slots:
         // XML dates hold whole seconds: the fraction is dropped, before the reference year too.
         original["millis"] = QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58), QTimeZone::utc());
         QCOMPARE(back->toMap(), original);
+    }
+
+    // Reals are read and written the same whatever region the process runs in: where the decimal mark is a
+    // comma, the C library alone would read "1.0825" as 1 and "0.376" as 0.
+    void realsDoNotDependOnTheRegion_data() {
+        QTest::addColumn<QByteArray>("region");
+        QTest::newRow("German") << QByteArray("de_DE.UTF-8");
+        QTest::newRow("French") << QByteArray("fr_FR.UTF-8");
+        QTest::newRow("Russian") << QByteArray("ru_RU.UTF-8");
+    }
+
+    void realsDoNotDependOnTheRegion() {
+        QFETCH(QByteArray, region);
+        test::ProcessRegion inRegion(region);
+        if (!inRegion.entered())
+            QFAIL(inRegion.failure());
+        QCOMPARE(std::localeconv()->decimal_point, ","); // the region really writes a decimal comma
+
+        const QByteArray tiny =
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
+            "<real>0.376</real><real>-2.5e-3</real><real>123456.789</real></array></plist>";
+        QCOMPARE(PropertyList::fromData(tiny)->toList(), (QVariantList{0.376, -0.0025, 123456.789}));
+        QCOMPARE(PropertyList::fromData(everyKindXml())->toMap(), everyKindValue());
+
+        const QVariantMap written{{"rate", 0.376}, {"small", 1.5e-9}, {"large", -9.75e12}};
+        const QByteArray xml = PropertyList::toXml(written).value();
+        QVERIFY2(!xml.contains(','), xml.constData());
+        QCOMPARE(PropertyList::fromData(xml)->toMap(), written);
+        QCOMPARE(std::localeconv()->decimal_point, ","); // the rest of the process keeps its region
     }
 
     void refusesDataThatIsNoPropertyList_data() {
