@@ -3,8 +3,17 @@
 #include "import/banksync/ui/PlaceholderLinkPage.h"
 #include "platform/ui/Workspace.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QOpenGLContext>
 #include <QTimer>
+
+#include <utility>
+
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 LinkPage::Factory& factory() {
@@ -15,6 +24,40 @@ LinkPage::Factory& builtIn() {
     static LinkPage::Factory value;
     return value;
 }
+
+// The web engine draws through an OpenGL context shared with the application's, which Qt makes at start
+// only when asked before the application object: made then, it cost every start about 65 ms, so it is made
+// here, before the web engine's first page. Qt exports the call for its own modules.
+void shareAnOpenGLContextWithTheWebEngine() {
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto* context = new QOpenGLContext(qApp);
+    if (context->create())
+        qt_gl_set_global_share_context(context);
+    else
+        delete context;
+}
+
+// The web engine's page lives in a module of its own beside the executable (in the build) or in the
+// program's library folder (installed), loaded at the first page, which registers itself as it loads.
+void loadWebEngineModule() {
+    static bool tried = false;
+    if (std::exchange(tried, true) || builtIn())
+        return;
+    shareAnOpenGLContextWithTheWebEngine();
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral(TOVALINDER_WEB_MODULE ".so");
+    for (const QString& path :
+         {programFolder.filePath(name),
+          programFolder.filePath(QStringLiteral(TOVALINDER_WEB_MODULE_FROM_EXECUTABLE "/") + name)}) {
+        if (!QFileInfo::exists(path))
+            continue;
+        QLibrary module(path);
+        if (module.load())
+            return;
+        qWarning().noquote() << "The web page module could not be loaded:" << module.errorString();
+    }
+}
 } // namespace
 
 void LinkPage::registerBuiltIn(Factory value) {
@@ -24,6 +67,7 @@ void LinkPage::registerBuiltIn(Factory value) {
 LinkPage* LinkPage::make(QWidget* parent) {
     if (factory())
         return factory()(parent);
+    loadWebEngineModule();
     if (builtIn())
         return builtIn()(parent);
     return new PlaceholderLinkPage(parent);
@@ -34,6 +78,7 @@ void LinkPage::setFactory(Factory value) {
 }
 
 bool LinkPage::hasWebEngine() {
+    loadWebEngineModule();
     return bool(builtIn());
 }
 

@@ -44,11 +44,11 @@ public:
     }
 };
 
-// Made before the application object: the web engine needs shared GL contexts from the start, and the
-// callback scheme must be known to it, or navigations to it bypass the navigation policy as addresses for
-// another application.
+// Made when the module is loaded, before any page of the web engine: the callback scheme must be known to
+// it, or navigations to it bypass the navigation policy as addresses for another application. The module
+// is loaded long after the application object, so the web engine finds no OpenGL context shared with it
+// and draws its pages without one, which is what a sign-in page needs.
 const bool registered = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QWebEngineUrlScheme callback(LinkNavigationPolicy::kCallbackScheme.toLatin1());
     callback.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     QWebEngineUrlScheme::registerScheme(callback);
