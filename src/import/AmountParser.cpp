@@ -262,6 +262,7 @@ AmountParser::Convention AmountParser::readingForColumn(const QStringList& texts
     struct Seen {
         QString asDecimal;  // a value where it can only be the decimal separator
         QString asGrouping; // a value where it can only group thousands
+        bool shown = false; // in any value, whatever it stands for
     };
     std::array<Seen, 2> seen;
     auto index = [](QChar mark) { return mark == QLatin1Char('.') ? 0 : 1; };
@@ -290,6 +291,8 @@ AmountParser::Convention AmountParser::readingForColumn(const QStringList& texts
         const qsizetype ofLastKind =
             std::count_if(marks.cbegin(), marks.cend(), [&](const auto& mark) { return mark.first == last; });
         const bool mixed = ofLastKind < marks.size();
+        for (const auto& mark : marks)
+            seen[size_t(index(mark.first))].shown = true;
         const QString shown = ImportException::excerpt(text.trimmed());
         auto decimal = [&](QChar mark) {
             Seen& of = seen[size_t(index(mark))];
@@ -328,11 +331,13 @@ AmountParser::Convention AmountParser::readingForColumn(const QStringList& texts
         if (!seen[size_t(index(mark))].asDecimal.isEmpty())
             decimalMark = mark;
     if (!decimalMark && currencyDecimals >= 3) {
-        // Nothing tells: the currency's own three decimals decide, for a separator the column never
-        // shows grouping.
-        for (QChar mark : {QLatin1Char('.'), QLatin1Char(',')})
-            if (seen[size_t(index(mark))].asGrouping.isEmpty() && !decimalMark)
+        // Nothing tells: the currency's own three decimals decide, for a separator the column shows but
+        // never to group thousands.
+        for (QChar mark : {QLatin1Char('.'), QLatin1Char(',')}) {
+            const Seen& of = seen[size_t(index(mark))];
+            if (of.shown && of.asGrouping.isEmpty() && !decimalMark)
                 decimalMark = mark;
+        }
     }
     if (decimalMark) {
         convention.threeDigitsAfterASeparatorAreDecimals = true;

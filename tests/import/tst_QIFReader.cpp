@@ -128,6 +128,35 @@ private slots:
                  (QStringList{dec("-4.75").toString(), dec("1250").toString(), dec("-93.21").toString()}));
     }
 
+    // Where every amount reads both ways ("1.250"), the account's currency decides: three decimals for a
+    // dinar account, a thousands group for one of two decimals.
+    void readsAmbiguousAmountsAsTheCurrencySays_data() {
+        QTest::addColumn<QString>("amounts");
+        QTest::addColumn<int>("currencyDecimals");
+        QTest::addColumn<QStringList>("read");
+        QTest::newRow("dinar") << "-1.250 2.500" << 3 << QStringList{"-1.25", "2.5"};
+        QTest::newRow("dinar, comma") << "-1,250 2,500" << 3 << QStringList{"-1.25", "2.5"};
+        QTest::newRow("dollar") << "-1.250 2.500" << 2 << QStringList{"-1250", "2500"};
+        QTest::newRow("dinar, grouping shown elsewhere")
+            << "-1,250 2,500.125" << 3 << QStringList{"-1250", "2500.125"};
+    }
+    void readsAmbiguousAmountsAsTheCurrencySays() {
+        QFETCH(QString, amounts);
+        QFETCH(int, currencyDecimals);
+        QFETCH(QStringList, read);
+        QString text = QStringLiteral("!Type:Bank\n");
+        for (const QString& amount : amounts.split(' '))
+            text += QStringLiteral("D1/2/23\nT%1\n^\n").arg(amount);
+        QStringList amountsRead;
+        for (const ActivityLine& line :
+             *QIFReader::parseForTransactions(text, currencyDecimals).accounts[0].transactions)
+            amountsRead.append(line.amount.toString());
+        QStringList expected;
+        for (const QString& amount : read)
+            expected.append(dec(qPrintable(amount)).toString());
+        QCOMPARE(amountsRead, expected);
+    }
+
     void readsABankFileInWindows1252() {
         const ActivityDictionary result = QIFReader::parseFileForTransactions(fixture("bank_1252.qif"));
         const QList<ActivityLine>& lines = *result.accounts[0].transactions;
