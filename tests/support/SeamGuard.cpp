@@ -14,15 +14,7 @@
 #include "platform/keychain/PasswordHash.h"
 #include "platform/keychain/PasswordStore.h"
 #include "platform/net/HttpTransport.h"
-#include "platform/ui/DesktopColorScheme.h"
-#include "platform/ui/PrintDialogs.h"
-#include "shell/AppController.h"
-#include "shell/ShellServices.h"
-#include "shell/WelcomeController.h"
-#include "shell/cloud/CloudAPI.h"
-#include "transactions/TransactionListServices.h"
 
-#include <QApplication>
 #include <QStandardPaths>
 #include <QTimeZone>
 
@@ -32,15 +24,6 @@ namespace test {
 
 namespace {
 const SeamGuard* living = nullptr;
-
-// The palette of a widget application as the first guard found it: what a test that changes it gives back.
-std::optional<QPalette>& startingPalette() {
-    static std::optional<QPalette> palette;
-    return palette;
-}
-bool isWidgetApplication() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 void setProcessTimeZone(const std::optional<QByteArray>& ianaName) {
     if (ianaName)
@@ -57,8 +40,9 @@ SeamGuard::SeamGuard()
     DL_ASSERT(living == nullptr, "a second seam guard while one lives");
     DL_ASSERT(folder_.isValid(), "the seam guard's temporary folder could not be made");
     living = this;
-    if (isWidgetApplication() && !startingPalette())
-        startingPalette() = QApplication::palette();
+    for (const LayerSeams& layer : layerSeams())
+        if (layer.started)
+            layer.started();
     useDefaultsFile(filePath(QStringLiteral("defaults.ini")));
     setApplicationFolder(filePath(QStringLiteral("app")));
 }
@@ -95,11 +79,6 @@ void SeamGuard::setLocale(const QString& icuIdentifier) {
 
 void SeamGuard::setQtLocale(const QLocale& locale) {
     QLocale::setDefault(locale);
-}
-
-void SeamGuard::setPalette(const QPalette& palette) {
-    DL_ASSERT(isWidgetApplication(), "a palette without a widget application");
-    QApplication::setPalette(palette);
 }
 
 void SeamGuard::useDefaultsFile(const QString& path) {
@@ -152,41 +131,11 @@ void SeamGuard::setAnalytics(Analytics* sink) {
     Analytics::setShared(sink);
 }
 
-void SeamGuard::setAlertAnswerer(std::function<int(const AlertRequest&)> answerer) {
-    Alerts::setAnswererForTesting(std::move(answerer));
-}
-
-void SeamGuard::setFileDialogAnswerer(std::function<QString(const FileDialogRequest&)> answerer) {
-    FileDialogs::setAnswererForTesting(std::move(answerer));
-}
-
-void SeamGuard::setPrintDialogAnswerer(std::function<bool(QPrinter&)> answerer) {
-    PrintDialogs::setAnswererForTesting(std::move(answerer));
-}
-
-void SeamGuard::setWorkspaceAnswerer(Workspace::Answerer answerer) {
-    Workspace::setAnswererForTesting(std::move(answerer));
-}
-
-void SeamGuard::setProcessExit(std::function<void(int status)> exit) {
-    AppController::setProcessExitForTesting(std::move(exit));
-}
-
-void SeamGuard::setDesktopBus(const QDBusConnection& bus) {
-    DesktopColorScheme::setDesktopBusForTesting(bus);
-}
-
-void SeamGuard::setCloudProbeTimeLimit(int milliseconds) {
-    WelcomeController::setCloudProbeTimeLimitForTesting(milliseconds);
-}
-
 void SeamGuard::resetEverySeam() {
     Clock::setFixedNow(std::nullopt);
     Clock::setLocalTimeZone(std::nullopt);
     UserLocale::setCurrentIdentifier(std::nullopt);
     QLocale::setDefault(QLocale::system());
-    if (startingPalette() && isWidgetApplication())
-        QApplication::setPalette(*startingPalette());
     UserDefaults::useFileForTesting(QString());
     ObjectContext::setMainContext(nullptr);
     CoreDataController::setApplicationSupportFolderPathForTesting(QString());
@@ -201,17 +150,18 @@ void SeamGuard::resetEverySeam() {
     Analytics::setShared(nullptr);
     AnalyticsClient::shared().start({});
     ServiceSettings::setTokenStore(nullptr);
-    CloudAPI::setTimeout(CloudAPI::defaultTimeout);
-    Alerts::setAnswererForTesting(nullptr);
-    // The desktop the tests run on never decides their appearance.
-    DesktopColorScheme::setDesktopBusForTesting(QDBusConnection(QStringLiteral("tovalinder-no-desktop-bus")));
-    FileDialogs::setAnswererForTesting(nullptr);
-    PrintDialogs::setAnswererForTesting(nullptr);
-    Workspace::setAnswererForTesting({});
-    AppController::setProcessExitForTesting(nullptr);
-    WelcomeController::setCloudProbeTimeLimitForTesting(0);
-    ShellServices::reset();
-    TransactionListServices::reset();
+    for (const LayerSeams& layer : layerSeams())
+        if (layer.reset)
+            layer.reset();
+}
+
+void SeamGuard::registerLayerSeams(LayerSeams seams) {
+    layerSeams().push_back(std::move(seams));
+}
+
+std::vector<SeamGuard::LayerSeams>& SeamGuard::layerSeams() {
+    static std::vector<LayerSeams> layers;
+    return layers;
 }
 
 } // namespace test

@@ -7,10 +7,8 @@
 #include "store/RecordRepair.h"
 
 #include <QByteArray>
-#include <QDBusConnection>
 #include <QDateTime>
 #include <QLocale>
-#include <QPalette>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -18,11 +16,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Analytics;
 class HttpTransport;
 class ObjectContext;
 class PasswordStore;
+class QDBusConnection;
+class QPalette;
 class QPrinter;
 
 namespace test {
@@ -39,6 +40,10 @@ namespace test {
 // clock, the process's time zone and QStandardPaths' test mode as the guard found them, the system locales,
 // the palette the process began with, no main context, the real places, the default hooks and repairs, no
 // sink, real dialogs and the desktop, the real end of the process, the stand-in services.
+//
+// The core's seams are the guard's own; the interface's (the palette, the dialogs' answerers, the
+// desktop, the shell's services, the end of the process) are set and put back by the interface's test
+// support (InterfaceSeams.cpp), which a test program that reaches the interface links.
 //
 // One guard lives at a time (a second one is a fault of the test): make it in init() and end it in
 // cleanup(), or make it in initTestCase() for seams a whole test class shares. Seams a test changes
@@ -95,9 +100,18 @@ public:
     void setProcessExit(std::function<void(int status)> exit);
     void setCloudProbeTimeLimit(int milliseconds);
 
+    // What a layer above the core does when a guard starts and when it ends, to put its seams back; a
+    // layer registers once, as its test support loads.
+    struct LayerSeams {
+        std::function<void()> started;
+        std::function<void()> reset;
+    };
+    static void registerLayerSeams(LayerSeams seams);
+
 private:
     // Every seam at its default, the state a test process starts in.
     static void resetEverySeam();
+    static std::vector<LayerSeams>& layerSeams();
 
     std::optional<QByteArray> processTimeZone_; // TZ as the guard found it; none when unset
     bool standardPathsTestMode_;
