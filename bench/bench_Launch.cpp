@@ -8,7 +8,7 @@
 //
 // The store is written by make_large_database (or copied from FILE, a file that tool wrote) into the
 // application folder of a home folder made for the run; the daily backup is marked done, so that no zip
-// is timed. Needs Xvfb.
+// is timed. Needs Xvfb and dbus-daemon.
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -199,9 +199,16 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 
     QCoreApplication application(argc, argv);
+    // A desktop session has its bus; without one, the libraries would start one for every process.
+    QProcess sessionBus;
+    sessionBus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--print-address")});
+    if (sessionBus.waitForReadyRead(5000))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus.readLine().trimmed());
+    else
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QCoreApplication::setApplicationName(QStringLiteral("Tovalinder"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tovalinder"));
     QCommandLineParser parser;
