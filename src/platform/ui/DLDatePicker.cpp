@@ -73,7 +73,7 @@ QString DLDatePicker::displayFormatFor(const QLocale& locale) {
 }
 
 void DLDatePicker::showInTheUsersFormat() {
-    const QLocale locale(UserLocale::currentIdentifier());
+    const QLocale locale(UserLocale::datesIdentifier());
     displayFormat_ = displayFormatFor(locale);
     setLocale(locale);
     showDate();
