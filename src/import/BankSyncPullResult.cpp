@@ -20,7 +20,7 @@ qint64 BankSyncPullResult::refusedLines() const {
 }
 
 std::optional<BankSyncPullResult::Notice> BankSyncPullResult::notice() const {
-    const QLocale locale(UserLocale::currentIdentifier());
+    const QLocale locale(UserLocale::numbersIdentifier());
     QStringList told;
     for (const AccountLines& account : accounts) {
         if (account.leftOut) {

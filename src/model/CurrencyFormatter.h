@@ -7,7 +7,7 @@
 // ج.م.‏" in a locale with Arabic-Indic digits. Negative zero is zero.
 class CurrencyFormatter : public NumberFormatter {
 public:
-    explicit CurrencyFormatter(const QString& localeIdentifier = UserLocale::currentIdentifier())
+    explicit CurrencyFormatter(const QString& localeIdentifier = UserLocale::numbersIdentifier())
         : NumberFormatter(Style::Currency, localeIdentifier) {}
 
     QString stringForObjectValue(const QVariant& value) const override;

@@ -29,7 +29,9 @@ private:
 
 AmountField::AmountField(QWidget* parent) : QLineEdit(parent) {
     setValidator(new AmountValidator(this));
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Right whatever the text's own direction: an amount in Arabic-Indic digits begins with a letter mark
+    // that would otherwise turn the field's alignment to the left, away from its column.
+    setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     connect(this, &QLineEdit::editingFinished, this, &AmountField::finishEditing);
 }
 

@@ -31,7 +31,7 @@ public:
         }
     };
 
-    explicit AmountFormatter(const QString& localeIdentifier = UserLocale::currentIdentifier());
+    explicit AmountFormatter(const QString& localeIdentifier = UserLocale::numbersIdentifier());
     AmountFormatter(const AmountFormatter& other);
     AmountFormatter& operator=(const AmountFormatter& other);
     ~AmountFormatter();

@@ -15,7 +15,7 @@ public:
         std::optional<qint64> number; // none for a blank entry
     };
 
-    explicit CheckNumberFormatter(const QString& localeIdentifier = UserLocale::currentIdentifier());
+    explicit CheckNumberFormatter(const QString& localeIdentifier = UserLocale::numbersIdentifier());
 
     Reading read(const QString& text) const;
     // Plain digits, no grouping; the empty text for none.

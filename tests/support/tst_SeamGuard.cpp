@@ -4,7 +4,6 @@
 #include "support/SeamGuard.h"
 #include "support/TestSupport.h"
 
-#include "platform/analytics/Analytics.h"
 #include "model/Account.h"
 #include "model/ApplicationPassword.h"
 #include "model/CategoryDL.h"
@@ -12,6 +11,7 @@
 #include "model/General.h"
 #include "model/Global.h"
 #include "model/Transaction.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/UserLocale.h"
@@ -38,8 +38,8 @@ QStringList seamState() {
         QStringLiteral("clock %1").arg(clockOffset < 60 ? "system" : "fixed"),
         QStringLiteral("zone %1 TZ %2")
             .arg(QString::fromUtf8(Clock::localTimeZone().id()), QString::fromUtf8(qgetenv("TZ"))),
-        QStringLiteral("locale ") + UserLocale::currentIdentifier() + QStringLiteral(" Qt ") +
-            QLocale().name(),
+        QStringLiteral("locale ") + UserLocale::numbersIdentifier() + QStringLiteral(" ") +
+            UserLocale::datesIdentifier() + QStringLiteral(" Qt ") + QLocale().name(),
         QStringLiteral("probe ") + UserDefaults::standard().stringForKey(probeKey),
         QStringLiteral("main context %1").arg(ObjectContext::mainContext() != nullptr),
         QStringLiteral("folder ") + CoreDataController::applicationSupportFolderPath(),

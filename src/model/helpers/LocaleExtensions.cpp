@@ -5,7 +5,7 @@
 QString currencySymbolForCode_dl(const QString& currencyCode,
                                  const std::optional<QString>& localeIdentifier) {
     NumberFormatter formatter(NumberFormatter::Style::None,
-                              localeIdentifier.value_or(UserLocale::currentIdentifier()));
+                              localeIdentifier.value_or(UserLocale::numbersIdentifier()));
     formatter.setFormat(QStringLiteral("¤#,##0.00"));
     formatter.setCurrencyCode(currencyCode);
     const QString one = formatter.stringFromNumber(Decimal(1));

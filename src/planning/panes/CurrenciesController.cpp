@@ -52,7 +52,7 @@ void CurrenciesController::changesArrived(const ChangeSet& changes) {
 void CurrenciesController::setupLastUpdatedLabel() {
     const QString text =
         LastUpdatedText::text(UserDefaults::standard().objectForKey(Currency::ratesUpdatedAtKey),
-                              Clock::now(), Clock::localTimeZone(), UserLocale::currentIdentifier());
+                              Clock::now(), Clock::localTimeZone(), UserLocale::datesIdentifier());
     if (text.isNull() || text == lastUpdated_)
         return;
     lastUpdated_ = text;

@@ -17,7 +17,7 @@ class DLDateFormatter {
 public:
     enum class Style { None, Short, Medium, Long, Full };
 
-    explicit DLDateFormatter(const QString& localeIdentifier = UserLocale::currentIdentifier());
+    explicit DLDateFormatter(const QString& localeIdentifier = UserLocale::datesIdentifier());
     DLDateFormatter(const DLDateFormatter& other);
     DLDateFormatter& operator=(const DLDateFormatter& other);
     DLDateFormatter(DLDateFormatter&& other) noexcept;

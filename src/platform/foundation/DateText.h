@@ -23,7 +23,7 @@ public:
         DayAndMonth,
     };
 
-    explicit DateText(Form form, const QString& localeIdentifier = UserLocale::currentIdentifier());
+    explicit DateText(Form form, const QString& localeIdentifier = UserLocale::datesIdentifier());
 
     QString text(const Date& day) const;
 
@@ -32,7 +32,7 @@ public:
     static QString dayAndMonth(const Date& day);
 
     // The Short form in the pattern language of Qt's date fields (QDateTimeEdit::setDisplayFormat).
-    static QString shortFieldFormat(const QString& localeIdentifier = UserLocale::currentIdentifier());
+    static QString shortFieldFormat(const QString& localeIdentifier = UserLocale::datesIdentifier());
 
 private:
     DLDateFormatter formatter_;

@@ -21,7 +21,7 @@ public:
     };
 
     explicit NumberFormatter(Style style = Style::None,
-                             const QString& localeIdentifier = UserLocale::currentIdentifier());
+                             const QString& localeIdentifier = UserLocale::numbersIdentifier());
     NumberFormatter(const NumberFormatter& other);
     NumberFormatter& operator=(const NumberFormatter& other);
     NumberFormatter(NumberFormatter&& other) noexcept;

@@ -27,6 +27,8 @@ DLDatePicker::DLDatePicker(QWidget* parent)
     button_->setToolTip(tr("Choose a day in the calendar"));
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(edit_);
+    // Left like every other field, also for a day in a right-to-left region's digits and marks.
+    edit_->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     edit_->installEventFilter(this);
     connect(edit_, &QLineEdit::textEdited, this, [this] {
@@ -73,7 +75,7 @@ QString DLDatePicker::displayFormatFor(const QLocale& locale) {
 }
 
 void DLDatePicker::showInTheUsersFormat() {
-    const QLocale locale(UserLocale::currentIdentifier());
+    const QLocale locale(UserLocale::datesIdentifier());
     displayFormat_ = displayFormatFor(locale);
     setLocale(locale);
     showDate();

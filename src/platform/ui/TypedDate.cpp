@@ -36,18 +36,19 @@ bool isSeparator(QChar c, const QLocale& locale) {
     return !c.isLetterOrNumber() && c != QLatin1Char('\'') && shortForm.contains(c);
 }
 
-// The runs of digits of text, or nothing when anything but digits and separators is in it.
+// The runs of digits of text, as the digits 0 to 9, or nothing when anything but digits and separators is
+// in it. Any script's digits count (Arabic-Indic, and those outside the Basic Multilingual Plane that Chakma
+// and Adlam write), so that the text a field shows in the region's own digits reads back.
 std::optional<QStringList> numbersIn(const QString& text, const QLocale& locale) {
     QStringList numbers;
     QString current;
-    for (const QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            current.append(c);
-        } else if (isSeparator(c, locale)) {
-            if (!current.isEmpty())
-                numbers.append(std::exchange(current, QString()));
-        } else {
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::isDigit(c)) {
+            current.append(QChar(u'0' + QChar::digitValue(c)));
+        } else if (QChar::requiresSurrogates(c) || !isSeparator(QChar(c), locale)) {
             return std::nullopt;
+        } else if (!current.isEmpty()) {
+            numbers.append(std::exchange(current, QString()));
         }
     }
     if (!current.isEmpty())
@@ -97,12 +98,17 @@ std::optional<QDate> TypedDate::read(const QString& text, const QLocale& locale,
     }
     if (numbers->size() == 1 && (numbers->first().size() == 6 || numbers->first().size() == 8))
         numbers = splitRun(numbers->first(), localOrder);
-    if (numbers->size() != 3)
+    std::array<Field, 3> order = localOrder;
+    if (numbers->size() == 2) {
+        // Day and month alone, in the region's order: that day of the reference year.
+        std::stable_partition(order.begin(), order.end(), [](Field field) { return field != Field::Year; });
+        numbers->append(QString::number(referenceYear));
+    } else if (numbers->size() != 3) {
         return std::nullopt;
-    // A four-digit year first is the international form, whatever the locale's order.
-    const std::array<Field, 3> order = numbers->first().size() == 4
-                                           ? std::array<Field, 3>{Field::Year, Field::Month, Field::Day}
-                                           : localOrder;
+    } else if (numbers->first().size() == 4) {
+        // A four-digit year first is the international form, whatever the locale's order.
+        order = {Field::Year, Field::Month, Field::Day};
+    }
     int day = 0;
     int month = 0;
     std::optional<int> year;

@@ -73,44 +73,64 @@ private slots:
                      DateText(DateText::Form::Short, locale).text(day));
     }
 
-    // The desktop's region sets the format categories apart from the language of the texts.
+    // The desktop's region sets the format categories apart from the language of the texts, and each
+    // category on its own: amounts follow the monetary and numeric ones, dates the time one.
     void theRegionIsTheDesktopsFormats_data() {
-        QTest::addColumn<QByteArray>("all");
-        QTest::addColumn<QByteArray>("time");
-        QTest::addColumn<QByteArray>("lang");
-        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QByteArrayList>("environment"); // name=value
+        QTest::addColumn<QString>("numbers");
+        QTest::addColumn<QString>("dates");
         QTest::newRow("formats apart from the language")
-            << QByteArray() << QByteArray("en_IE.UTF-8") << QByteArray("en_US.UTF-8") << "en_IE";
-        QTest::newRow("LC_ALL wins") << QByteArray("de_DE.UTF-8") << QByteArray("en_IE.UTF-8")
-                                     << QByteArray("en_US.UTF-8") << "de_DE";
-        QTest::newRow("the language alone")
-            << QByteArray() << QByteArray() << QByteArray("fr_FR.UTF-8") << "fr_FR";
-        QTest::newRow("a modifier") << QByteArray() << QByteArray("de_DE@euro") << QByteArray() << "de_DE";
-        QTest::newRow("the C locale") << QByteArray("C.UTF-8") << QByteArray() << QByteArray() << "en_US";
+            << QByteArrayList{"LC_TIME=en_IE.UTF-8", "LC_NUMERIC=en_IE.UTF-8", "LANG=en_US.UTF-8"} << "en_IE"
+            << "en_IE";
+        QTest::newRow("LC_ALL wins") << QByteArrayList{"LC_ALL=de_DE.UTF-8", "LC_TIME=en_IE.UTF-8",
+                                                       "LC_MONETARY=fr_FR.UTF-8", "LANG=en_US.UTF-8"}
+                                     << "de_DE"
+                                     << "de_DE";
+        QTest::newRow("the language alone") << QByteArrayList{"LANG=fr_FR.UTF-8"} << "fr_FR"
+                                            << "fr_FR";
+        QTest::newRow("a modifier") << QByteArrayList{"LC_TIME=de_DE@euro"} << "en_US"
+                                    << "de_DE";
+        QTest::newRow("the C locale") << QByteArrayList{"LC_ALL=C.UTF-8"} << "en_US"
+                                      << "en_US";
+        QTest::newRow("dates in C keep the amounts")
+            << QByteArrayList{"LC_TIME=C", "LANG=de_DE.UTF-8"} << "de_DE"
+            << "en_US";
+        QTest::newRow("amounts in C keep the dates")
+            << QByteArrayList{"LC_MONETARY=C", "LC_NUMERIC=C", "LANG=de_DE.UTF-8"} << "en_US"
+            << "de_DE";
+        QTest::newRow("money before plain numbers")
+            << QByteArrayList{"LC_MONETARY=fr_FR.UTF-8", "LC_NUMERIC=de_CH.UTF-8"} << "fr_FR"
+            << "en_US";
+        QTest::newRow("plain numbers without money")
+            << QByteArrayList{"LC_NUMERIC=de_CH.UTF-8", "LANG=en_GB.UTF-8"} << "de_CH"
+            << "en_GB";
+        QTest::newRow("an empty variable counts as unset")
+            << QByteArrayList{"LC_ALL=", "LC_TIME=", "LANG=ja_JP.UTF-8"} << "ja_JP"
+            << "ja_JP";
     }
     void theRegionIsTheDesktopsFormats() {
-        QFETCH(QByteArray, all);
-        QFETCH(QByteArray, time);
-        QFETCH(QByteArray, lang);
-        QFETCH(QString, identifier);
-        const QList<QByteArray> names{"LC_ALL", "LC_TIME", "LANG"};
+        QFETCH(QByteArrayList, environment);
+        QFETCH(QString, numbers);
+        QFETCH(QString, dates);
+        const QList<QByteArray> names{"LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_MONETARY", "LANG"};
         QList<QByteArray> before;
-        for (const QByteArray& name : names)
+        for (const QByteArray& name : names) {
             before.append(qgetenv(name.constData()));
-        const auto set = [](const char* name, const QByteArray& value) {
-            if (value.isEmpty())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        };
-        set("LC_ALL", all);
-        set("LC_TIME", time);
-        set("LANG", lang);
+            qunsetenv(name.constData());
+        }
+        for (const QByteArray& setting : environment)
+            qputenv(setting.left(setting.indexOf('=')).constData(), setting.mid(setting.indexOf('=') + 1));
         UserLocale::setCurrentIdentifier(std::nullopt);
-        const QString region = UserLocale::currentIdentifier();
-        for (int index = 0; index < names.size(); ++index)
-            set(names[index].constData(), before[index]);
-        QCOMPARE(region, identifier);
+        const QString numbersRegion = UserLocale::numbersIdentifier();
+        const QString datesRegion = UserLocale::datesIdentifier();
+        for (int index = 0; index < names.size(); ++index) {
+            if (before[index].isEmpty())
+                qunsetenv(names[index].constData());
+            else
+                qputenv(names[index].constData(), before[index]);
+        }
+        QCOMPARE(numbersRegion, numbers);
+        QCOMPARE(datesRegion, dates);
     }
 };
 

@@ -53,8 +53,10 @@ private slots:
                                         << "4/31/2026" << QDate();
         QTest::newRow("en_US year first") << "en_US"
                                           << "2026-12-03" << december3;
-        QTest::newRow("en_US two numbers") << "en_US"
-                                           << "12/3" << QDate();
+        QTest::newRow("en_US without the year") << "en_US"
+                                                << "12/3" << december3;
+        QTest::newRow("en_US one number") << "en_US"
+                                          << "12" << QDate();
         QTest::newRow("en_US letters") << "en_US"
                                        << "soon" << QDate();
         QTest::newRow("en_GB day first") << "en_GB"
@@ -63,6 +65,8 @@ private slots:
                                                 << "12/3/26" << march12;
         QTest::newRow("en_GB 31 February") << "en_GB"
                                            << "31/02/2026" << QDate();
+        QTest::newRow("en_GB without the year") << "en_GB"
+                                                << "1/10" << QDate(2026, 10, 1);
         QTest::newRow("de_DE points") << "de_DE"
                                       << "12.03.2026" << march12;
         QTest::newRow("de_DE short") << "de_DE"
@@ -73,6 +77,14 @@ private slots:
                                           << "2026-03-12" << march12;
         QTest::newRow("de_DE 30 February") << "de_DE"
                                            << "30.2.2026" << QDate();
+        QTest::newRow("de_DE without the year") << "de_DE"
+                                                << "10.1." << QDate(2026, 1, 10);
+        QTest::newRow("de_DE without the year or its point") << "de_DE"
+                                                             << "3.1" << QDate(2026, 1, 3);
+        QTest::newRow("de_DE without the year, no such day") << "de_DE"
+                                                             << "30.2." << QDate();
+        QTest::newRow("ja_JP without the year") << "ja_JP"
+                                                << "1/10" << QDate(2026, 1, 10);
         QTest::newRow("fr_FR slashes") << "fr_FR"
                                        << "12/03/2026" << march12;
         QTest::newRow("fr_FR six digits") << "fr_FR"
@@ -142,6 +154,50 @@ private slots:
             QCOMPARE(picker->lineEdit()->palette().color(QPalette::Text),
                      window.palette().color(QPalette::Text));
         }
+    }
+
+    // The text a field shows is in the region's own digits; a person who changes one of them keeps the
+    // rest of the text, which must still read, digits outside the Basic Multilingual Plane too.
+    void editedShownTextReadsBack_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDate>("edited"); // 14 March 2024 with its last digit made a five
+        QTest::newRow("Chakma") << "ccp_BD" << QDate(2025, 3, 14);
+        QTest::newRow("Adlam") << "ff_Adlm_GN" << QDate(2025, 3, 14);
+        QTest::newRow("Egyptian Arabic") << "ar_EG" << QDate(2025, 3, 14);
+        QTest::newRow("Persian, day last") << "fa_IR" << QDate(2024, 3, 15);
+    }
+
+    void editedShownTextReadsBack() {
+        QFETCH(QString, locale);
+        QFETCH(QDate, edited);
+        seams_->setLocale(locale);
+        QDialog window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* picker = new DLDatePicker(&window);
+        layout->addWidget(picker);
+        picker->setDate(QDate(2024, 3, 14));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QLocale region(locale);
+        const QString shown = picker->text();
+        QCOMPARE(shown, region.toString(QDate(2024, 3, 14), picker->displayFormat()));
+        QVERIFY2(!shown.contains(QLatin1Char('4')), qPrintable(shown)); // the region's own digits
+
+        // The last digit goes, and the region's five takes its place, as an input method sends it.
+        picker->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(picker->lineEdit()->hasSelectedText());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        const QString five = region.toString(5);
+        QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_unknown, five, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, five,
+                            Qt::NoModifier);
+        QCOMPARE(picker->text(), shown.chopped(region.toString(4).size()) + five);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(picker->hasAcceptableText());
+        QCOMPARE(picker->date(), edited);
+        QCOMPARE(picker->text(), region.toString(edited, picker->displayFormat()));
     }
 
     void arrowsStepAndCalendarPicks() {
