@@ -9,10 +9,10 @@
 #include "import/ui/ImportSheet.h"
 #include "shell/MenuCommands.h"
 #include "support/Appearance.h"
+#include "support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -39,9 +39,7 @@ public:
     ImportSheet* sheet() const { return ImportCommands::of(profile.app()).importSheet(); }
     QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = profile.seams.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("the test file could not be written");
+        test::writeFile(path, bytes);
         return path;
     }
     void openSheet(const QString& account) {
