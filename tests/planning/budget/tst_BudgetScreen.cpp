@@ -739,6 +739,7 @@ void tst_BudgetScreen::aMovedStartArmsTheEndedNoticeAgain() {
     QCOMPARE(s.screen()->controller().expenseData().total.actual, read.expenseData().total.actual);
     QCOMPARE(s.screen()->controller().incomeData().total.actual, read.incomeData().total.actual);
     QCOMPARE(s.outline()->needleRect().isEmpty(), !read.shouldDrawNeedle());
+    QCOMPARE(s.toolbar()->item(MainToolbar::kBudgetNextBudget) != nullptr, stored->hasEnded());
     QCOMPARE(notices(), 1); // nothing told before the budget shows again
 
     s.select(QStringLiteral("March"));
