@@ -8,6 +8,7 @@
 
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/ProcessMemory.h"
+#include "bench/support/RatioPrinter.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/ModelSchema.h"
@@ -422,8 +423,6 @@ BENCHMARK(BM_FolderSyncOverObjectGraph)->Iterations(1)->Unit(benchmark::kSecond)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     largeDatabase(); // planned before any timing
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The benchmark prints its own figures.
+    return bench::runBenchmarks(argc, argv, "Folder sync over the object graph", {});
 }

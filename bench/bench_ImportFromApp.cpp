@@ -146,6 +146,14 @@ Watched watch(Run& run, int abortAfterMs) {
     return seen;
 }
 
+// The rows an import stored, kept for the floor's raw inserts in a folder of this process's own, so that
+// runs at the same time never share them; the folder goes when the process ends.
+const QString& keptImportPath() {
+    static QTemporaryDir folder;
+    static const QString path = folder.filePath(QStringLiteral("import.sqlite"));
+    return path;
+}
+
 void BM_ImportFromApp(benchmark::State& state) {
     qifFile();
     for (auto _ : state) {
@@ -163,8 +171,7 @@ void BM_ImportFromApp(benchmark::State& state) {
         bench::Figures::add("main-thread stall", double(seen.longestStall) / 1000.0);
         bench::Figures::add("progress gap", double(seen.longestProgressGap) / 1000.0);
         // The floor's rows: what this import stored, kept for the raw inserts (with what its log holds).
-        // The floor's rows: what this import stored, kept for the raw inserts (with what its log holds).
-        const QString kept = QDir::temp().filePath(QStringLiteral("tovalinder-bench-import.sqlite"));
+        const QString& kept = keptImportPath();
         QFile::remove(kept);
         {
             const std::unique_ptr<ObjectContext> reader = run->store->newContext();
@@ -210,7 +217,7 @@ void BM_AbortAnswers(benchmark::State& state) {
 // and indexes: with a statement a table, each row's values bound one by one ("floor"), and by SQLite
 // itself in one statement a table, which copies records and index entries in order ("copy").
 void BM_ReadAndRawInsert(benchmark::State& state) {
-    const QString imported = QDir::temp().filePath(QStringLiteral("tovalinder-bench-import.sqlite"));
+    const QString& imported = keptImportPath();
     if (!QFile::exists(imported)) {
         state.SkipWithError("run the import first");
         return;
@@ -278,7 +285,5 @@ int main(int argc, char** argv) {
         {"  longest time from Abort until what it saved is taken back", "abort end", ""},
         {"  longest main-thread stall while it stops", "abort stall", "", 0, 0.050},
     };
-    const int status = bench::runBenchmarks(argc, argv, "Import from App of a two-account QIF file", ratios);
-    QFile::remove(QDir::temp().filePath(QStringLiteral("tovalinder-bench-import.sqlite")));
-    return status;
+    return bench::runBenchmarks(argc, argv, "Import from App of a two-account QIF file", ratios);
 }

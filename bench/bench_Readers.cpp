@@ -20,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -116,12 +117,12 @@ void BM_Floor_FindEveryLessThan(benchmark::State& state) {
     setThroughput(state, bytes.size());
 }
 
+QString ofxdumpProgram() {
+    return QStandardPaths::findExecutable(QStringLiteral("ofxdump"));
+}
+
 void BM_ofxdump(benchmark::State& state) {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("ofxdump"));
-    if (program.isEmpty()) {
-        state.SkipWithError("ofxdump is not on PATH (Debian package ofx)");
-        return;
-    }
+    const QString program = ofxdumpProgram();
     const QString& path = file('o', int(state.range(0)));
     const QByteArray command = (program + " '" + path + "' > /dev/null 2>&1").toLocal8Bit();
     // The processor time of the child, comparable with the processor time of the readers above whatever
@@ -169,7 +170,6 @@ void BM_CSV_ParseAndRead(benchmark::State& state) {
 BENCHMARK(BM_Floor_FindEveryLessThan)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OFXReader_Memory)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OFXReader_File)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ofxdump)->Arg(5000)->Arg(50000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QIFReader_BankFile)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CSV_ParseAndRead)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -182,5 +182,15 @@ int main(int argc, char** argv) {
         ratios.push_back({std::string("OFX file, ") + lines + " lines", "BM_OFXReader_File" + size,
                           "BM_Floor_FindEveryLessThan" + size});
     }
+    // Only where the tool is there: a machine without it runs the rest.
+    if (ofxdumpProgram().isEmpty())
+        std::printf("ofxdump is not on PATH (Debian package ofx): libofx is left out\n");
+    else
+        benchmark::RegisterBenchmark("BM_ofxdump", BM_ofxdump)
+            ->Arg(5000)
+            ->Arg(50000)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     return bench::runBenchmarks(argc, argv, "Readers against one pass over the bytes", ratios);
 }

@@ -212,6 +212,8 @@ void BM_ListEdit_SaveAndUpdate(benchmark::State& state) {
     Fixture& f = fixture();
     TransactionListModel model(*f.context);
     model.showAccount(f.account);
+    // The edited row lies among the older rows, which a long list reads after its newest days.
+    model.finishLoading();
     int step = 0;
     for (auto _ : state) {
         Transaction* edited = model.transactionAt(5000);

@@ -29,16 +29,21 @@ std::string duration(double seconds) {
     return text;
 }
 
-// Keeps every run's real time per iteration while printing the console report as usual.
+// Keeps every run's real time per iteration, and counts the runs whose work went wrong, while printing the
+// console report as usual.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                ++failedRuns;
+            else if (run.run_type == Run::RT_Iteration)
                 Figures::add(run.benchmark_name(),
                              run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+    int failedRuns = 0;
 };
 } // namespace
 
@@ -105,6 +110,10 @@ int runBenchmarks(int argc, char** argv, const std::string& title, const std::ve
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printRatios(title, ratios);
+    if (reporter.failedRuns > 0) {
+        std::printf("\n%d benchmark runs failed\n", reporter.failedRuns);
+        return 1;
+    }
     return 0;
 }
 

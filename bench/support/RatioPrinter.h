@@ -51,7 +51,7 @@ void printRatios(const std::string& title, const std::vector<Ratio>& ratios);
 
 // The whole main of a benchmark: a QCoreApplication (unless the caller made an application first), the
 // benchmarks named on the command line (as Google Benchmark takes them), each run's time kept in Figures,
-// then the ratios printed.
+// then the ratios printed. The status is 1 when a benchmark reported an error (its work went wrong), else 0.
 int runBenchmarks(int argc, char** argv, const std::string& title, const std::vector<Ratio>& ratios);
 
 } // namespace bench

@@ -182,6 +182,9 @@ public:
     void showBreakdownToolbar();
     void showTrendsToolbar();
     void showBudgetToolbar(const Budget* budget);
+    // The budget screen's set for the budget shown, made anew only when the toolbar shows another one: a
+    // moved start or a change made elsewhere can end the budget's period or open it again.
+    void updateBudgetToolbar(const Budget* budget);
     void switchToToolbarItems(const QStringList& identifiers);
     // The search field's text (empty: the search ends).
     void search(const QString& text);

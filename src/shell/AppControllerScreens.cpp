@@ -358,3 +358,9 @@ void AppController::showTrendsToolbar() {
 void AppController::showBudgetToolbar(const Budget* budget) {
     switchToToolbarItems(itemsForBudget(budget));
 }
+
+void AppController::updateBudgetToolbar(const Budget* budget) {
+    if (window_ &&
+        window_->toolbar()->itemIdentifiers() != toolbarDefaultItemIdentifiers() + itemsForBudget(budget))
+        showBudgetToolbar(budget);
+}

@@ -21,6 +21,7 @@
 #include "platform/ui/DLDatePicker.h"
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -511,12 +512,25 @@ void tst_TransactionsScreen::aRefreshWhileEditingKeepsTheEditorOverItsRow() {
 void tst_TransactionsScreen::theStatusTextSwitchesToTheClearedBalanceInAnAccount() {
     WindowFixture f;
     StatusField* status = f.screen().statusBar()->statusField();
+    QLabel* mark = f.screen().statusBar()->balanceDisclosureIcon();
     const QString overall = status->text();
+    QVERIFY(!mark->isVisible());
     QTest::mouseClick(status, Qt::LeftButton);
     QCOMPARE(status->text(), overall); // nothing to switch in all accounts
 
     f.selectInSidebar(QStringLiteral("Checking"));
     QCOMPARE(status->text(), QStringLiteral("Balance: $1,904.50"));
+    // The mark beside the text tells that it switches: drawn, right after the text.
+    QVERIFY(mark->isVisible());
+    QCoreApplication::processEvents();
+    const QImage drawnMark = mark->grab().toImage();
+    bool drawn = false;
+    for (int y = 0; y < drawnMark.height(); ++y)
+        for (int x = 0; x < drawnMark.width(); ++x)
+            drawn = drawn || drawnMark.pixel(x, y) != drawnMark.pixel(0, 0);
+    QVERIFY(drawn);
+    QVERIFY(mark->geometry().left() >= status->geometry().right());
+    QVERIFY(mark->geometry().left() - status->geometry().right() < 3 * mark->width());
     QTest::mouseClick(status, Qt::LeftButton);
     // Less the pending ones (flagged, without a bank amount): the grocer's two and the rent.
     QCOMPARE(status->text(), QStringLiteral("Cleared Balance: $2,880.00"));

@@ -220,16 +220,20 @@ void ImportSheet::reject() {
 
 void ImportSheet::showImportSheetForAccount(Account* account) {
     fileField_->clear();
-    controller_.showImportSheetForAccount(account);
-    const QString start = controller_.startDateText();
-    startDate_->setText(
-        start.isEmpty()
-            ? QStringLiteral("Every transaction of the file will be imported.")
-            : QStringLiteral("The latest transaction from the bank is of %1. Every transaction of the file "
-                             "that is not in the account yet will be imported.")
-                  .arg(start));
+    // Every text of the first page is in place before the sheet is fitted to it.
     title_->setSubtitle(account ? account->name() : QString());
+    controller_.showImportSheetForAccount(account);
     Sheets::begin(this, parentWidget(), {});
+}
+
+QString ImportSheet::startDateNote() const {
+    const QString start = controller_.startDateText();
+    return start.isEmpty()
+               ? QStringLiteral("Every transaction of the file will be imported.")
+               : QStringLiteral(
+                     "The latest transaction from the bank is of %1. Every transaction of the file "
+                     "that is not in the account yet will be imported.")
+                     .arg(start);
 }
 
 void ImportSheet::chooseFile() {
@@ -253,6 +257,7 @@ void ImportSheet::showView(ImportController::View view, const QString& title) {
     pages_->setCurrentIndex(int(view)); // before focus moves into it
     switch (view) {
     case ImportController::View::Main:
+        startDate_->setText(startDateNote());
         import_->setEnabled(controller_.canImport());
         forgetCSV_->setVisible(controller_.hasCSVImportSettings());
         import_->setDefault(true);

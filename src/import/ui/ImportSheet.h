@@ -56,6 +56,8 @@ public:
     void reject() override;
 
 private:
+    // What the first page says the import takes from the file.
+    QString startDateNote() const;
     QWidget* buildMainView();
     QWidget* buildSettingsView();
     QWidget* buildDateOrderView();

@@ -273,6 +273,11 @@ void BudgetScreen::reloadOutline(bool keepExpansion) {
 }
 
 void BudgetScreen::updateSegmentedAndStatus() {
+    // The toolbar shows "Budget for Next Period" exactly while the budget shown has ended, also when its
+    // start has just moved; a set made anew brings its own side control, filled below.
+    if (isVisible())
+        if (AppController* app = AppController::shared())
+            app->updateBudgetToolbar(controller_.budget());
     if (toolbar_) {
         if (SegmentedControl* sides = toolbar_->budgetSegmentedControl()) {
             sides->setLabel(0, controller_.segmentLabel(0));

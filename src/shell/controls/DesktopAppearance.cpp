@@ -1,6 +1,8 @@
 #include "shell/controls/DesktopAppearance.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QStyle>
 
@@ -13,6 +15,12 @@ DesktopAppearance::DesktopAppearance(DesktopColorScheme* scheme, QObject* parent
 }
 
 bool DesktopAppearance::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* shown = static_cast<QWidget*>(watched);
+        if (shown->isWindow())
+            if (auto* combo = qobject_cast<QComboBox*>(shown->parentWidget()))
+                fillPopupItemsLikeTheirComboBox(combo);
+    }
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange &&
         !settingPalette_) {
         platformPalette_ = QGuiApplication::palette();
@@ -21,6 +29,14 @@ bool DesktopAppearance::eventFilter(QObject* watched, QEvent* event) {
             follow(*scheme_->preference());
     }
     return QObject::eventFilter(watched, event);
+}
+
+void DesktopAppearance::fillPopupItemsLikeTheirComboBox(QComboBox* combo) {
+    QAbstractItemView* list = combo->view();
+    QPalette palette = list->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setBrush(group, QPalette::Window, combo->palette().brush(group, QPalette::Window));
+    list->setPalette(palette);
 }
 
 void DesktopAppearance::setApplicationPalette(TrendsDefines::Appearance appearance) {

@@ -6,12 +6,18 @@
 #include <QObject>
 #include <QPalette>
 
+class QComboBox;
+
 // Makes the application light or dark as the desktop prefers. Without a Qt platform theme a desktop set to
 // dark says so only through its colour-scheme preference and Qt's palette stays light; where that
 // preference disagrees with the palette, the application takes a palette of the preferred appearance, and
 // gives the platform's palette back when the two agree again. Without a published preference the
 // palette's own lightness decides, as it always does (TrendsDefines::currentAppearance). A palette the
 // platform sets later (a Qt platform theme following the desktop) becomes the platform's palette.
+//
+// A combo box's pop-up list, where the style draws it as a menu, fills its items with the Window of the
+// menus' palette, which the dark variant for menus lightens (applyDarkPalette): as it opens, the list
+// takes the Window of its own combo box instead, so that its items read in either appearance.
 class DesktopAppearance : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +43,7 @@ private:
     void follow(DesktopColorScheme::Preference preference);
     void setApplicationPalette(TrendsDefines::Appearance appearance);
     void restorePlatformPalette();
+    static void fillPopupItemsLikeTheirComboBox(QComboBox* combo);
 
     DesktopColorScheme* scheme_;
     QPalette platformPalette_;

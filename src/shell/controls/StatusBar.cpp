@@ -1,9 +1,11 @@
 #include "shell/controls/StatusBar.h"
 
+#include "shell/controls/NamedImages.h"
 #include "shell/controls/StatusBarDelegate.h"
 #include "shell/controls/StatusField.h"
 #include "shell/controls/TrendsDefines.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +20,7 @@ StatusBar::StatusBar(QWidget* parent)
     m_secondaryLabel->setTextFormat(Qt::PlainText);
     m_secondaryLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_balanceDisclosureIcon->setAlignment(Qt::AlignCenter);
+    drawDisclosureImage();
 
     // Three columns: the outer two share the free width equally, so the status text stays centred
     // whatever the second text on the right says.
@@ -44,6 +47,19 @@ void StatusBar::setDelegate(QObject* delegate) {
 void StatusBar::clickedStatusField() {
     if (auto* delegate = dynamic_cast<StatusBarDelegate*>(m_delegate.data()))
         delegate->statusFieldClicked();
+}
+
+void StatusBar::drawDisclosureImage() {
+    const QString name = QStringLiteral("popUpArrows");
+    m_balanceDisclosureIcon->setPixmap(
+        QPixmap::fromImage(NamedImages::image(name, NamedImages::naturalSize(name), devicePixelRatioF())));
+}
+
+void StatusBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Sharp on a screen of another pixel ratio.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        drawDisclosureImage();
 }
 
 void StatusBar::paintEvent(QPaintEvent* event) {

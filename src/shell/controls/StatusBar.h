@@ -7,7 +7,8 @@ class QLabel;
 class StatusField;
 
 // The bar along the bottom of the account, budget and scheduled screens: a clickable status text with an
-// image beside it, centred, and a second text on the right. The screens write the texts, the tooltip and
+// image beside it, centred, and a second text on the right. The image is the up-and-down mark that tells
+// that a click switches what the text shows ("popUpArrows"). The screens write the texts, the tooltip and
 // the image's visibility; the bar never changes them. A click on the status text goes to the delegate.
 // The bar is 29 pixels high, filled with "ColorStatusBar" under a one-pixel top line of
 // "ColorStatusBarBorder".
@@ -32,8 +33,11 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void drawDisclosureImage();
+
     StatusField* m_statusField;
     QLabel* m_balanceDisclosureIcon;
     QLabel* m_secondaryLabel;

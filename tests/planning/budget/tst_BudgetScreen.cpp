@@ -53,6 +53,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QToolButton>
 #include <QtTest>
 
 #include <atomic>
@@ -189,6 +190,16 @@ struct Screen {
         QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {}, outline()->visualRect(cell).center());
         QCoreApplication::processEvents();
     }
+    // Types the start day into the open settings sheet, as a person types it, and saves.
+    void typeStartAndSave(EditBudgetSheet* sheet, const Date& start) {
+        QLineEdit* startField = sheet->startDateField()->lineEdit();
+        startField->setFocus();
+        startField->selectAll();
+        QTest::keyClicks(startField, QLocale(QStringLiteral("en_US")).toString(start.toQDate(), "M/d/yyyy"));
+        QTest::keyClick(startField, Qt::Key_Tab);
+        QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet->isVisible());
+    }
     // The period-ended notices shown so far.
     qsizetype endNotices() const {
         return std::count_if(profile.alerts.begin(), profile.alerts.end(), [](const AlertRequest& alert) {
@@ -217,6 +228,8 @@ private slots:
     void aSlowEstimateShowsItsProgress();
     void aMovedStartArmsTheEndedNoticeAgain_data();
     void aMovedStartArmsTheEndedNoticeAgain();
+    void theNextPeriodButtonFollowsAMovedStart_data();
+    void theNextPeriodButtonFollowsAMovedStart();
 };
 
 void tst_BudgetScreen::bothSidesOfABudget() {
@@ -701,13 +714,7 @@ void tst_BudgetScreen::aMovedStartArmsTheEndedNoticeAgain() {
         QTRY_VERIFY(sheet->isVisible());
         sheet->nameField()->selectAll();
         QTest::keyClicks(sheet->nameField(), name);
-        QLineEdit* startField = sheet->startDateField()->lineEdit();
-        startField->setFocus();
-        startField->selectAll();
-        QTest::keyClicks(startField, QLocale(QStringLiteral("en_US")).toString(start.toQDate(), "M/d/yyyy"));
-        QTest::keyClick(startField, Qt::Key_Tab);
-        QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(!sheet->isVisible());
+        s.typeStartAndSave(sheet, start);
     } else {
         std::unique_ptr<ObjectContext> other = s.context->store().newContext();
         auto* far = static_cast<Budget*>(other->existingObject(january));
@@ -732,6 +739,7 @@ void tst_BudgetScreen::aMovedStartArmsTheEndedNoticeAgain() {
     QCOMPARE(s.screen()->controller().expenseData().total.actual, read.expenseData().total.actual);
     QCOMPARE(s.screen()->controller().incomeData().total.actual, read.incomeData().total.actual);
     QCOMPARE(s.outline()->needleRect().isEmpty(), !read.shouldDrawNeedle());
+    QCOMPARE(s.toolbar()->item(MainToolbar::kBudgetNextBudget) != nullptr, stored->hasEnded());
     QCOMPARE(notices(), 1); // nothing told before the budget shows again
 
     s.select(QStringLiteral("March"));
@@ -742,6 +750,54 @@ void tst_BudgetScreen::aMovedStartArmsTheEndedNoticeAgain() {
         QTest::qWait(50);
         QCOMPARE(notices(), 1);
     }
+}
+
+void tst_BudgetScreen::theNextPeriodButtonFollowsAMovedStart_data() {
+    QTest::addColumn<QString>("budget");
+    QTest::addColumn<Date>("start");
+    QTest::addColumn<bool>("endedBefore");
+    QTest::addColumn<bool>("endedAfter");
+    QTest::newRow("running, a year back") << "March" << day(2023, 3, 1) << false << true;
+    QTest::newRow("ended, into this month") << "January" << day(2024, 3, 1) << true << false;
+    QTest::newRow("ended, a month later") << "January" << day(2024, 2, 1) << true << true;
+}
+
+// Budget Settings from the toolbar moves the budget's start: the toolbar offers "Budget for Next Period"
+// at once exactly when the moved period has ended, and the button opens its sheet.
+void tst_BudgetScreen::theNextPeriodButtonFollowsAMovedStart() {
+    QFETCH(QString, budget);
+    QFETCH(Date, start);
+    QFETCH(bool, endedBefore);
+    QFETCH(bool, endedAfter);
+    Screen s;
+    s.select(budget);
+    const auto toolbarButton = [&s](const QString& identifier) -> QToolButton* {
+        QAction* item = s.toolbar()->item(identifier);
+        return item ? qobject_cast<QToolButton*>(s.toolbar()->widgetForAction(item)) : nullptr;
+    };
+    QCOMPARE(toolbarButton(MainToolbar::kBudgetNextBudget) != nullptr, endedBefore);
+
+    QToolButton* settings = toolbarButton(MainToolbar::kBudgetSetting);
+    QVERIFY(settings && settings->isVisible());
+    QTest::mouseClick(settings, Qt::LeftButton);
+    EditBudgetSheet* sheet = s.screen()->editBudgetSheet();
+    QTRY_VERIFY(sheet && sheet->isVisible());
+    s.typeStartAndSave(sheet, start);
+    QCOMPARE(s.screen()->controller().budget()->startDate(), start);
+
+    QToolButton* next = nullptr;
+    QTRY_COMPARE((next = toolbarButton(MainToolbar::kBudgetNextBudget)) != nullptr, endedAfter);
+    // The side control of the new set shows the side shown.
+    QVERIFY(s.sides());
+    QCOMPARE(s.sides()->selectedSegment(), 0);
+    QCOMPARE(s.sides()->label(0), s.screen()->controller().segmentLabel(0));
+    if (!next)
+        return;
+    QTRY_VERIFY(next->isVisible());
+    QTest::mouseClick(next, Qt::LeftButton);
+    NextBudgetSheet* nextSheet = s.screen()->nextBudgetSheet();
+    QTRY_VERIFY(nextSheet && nextSheet->isVisible());
+    nextSheet->done(0);
 }
 
 QTEST_MAIN(tst_BudgetScreen)

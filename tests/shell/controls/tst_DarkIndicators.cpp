@@ -4,6 +4,7 @@
 
 #include "shell/controls/DesktopAppearance.h"
 #include "support/Appearance.h"
+#include "support/Contrast.h"
 
 #include <QtTest>
 
@@ -13,29 +14,15 @@
 #include <QStyleOptionButton>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-double relativeLuminance(QRgb rgb) {
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b) {
-    const double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The strongest contrast any pixel of the indicator has against the background around it: the
 // indicator's frame is what a user sees of an unticked box.
 double strongestContrast(const QImage& image, const QRect& indicator, QRgb background) {
     double strongest = 1.0;
     for (int y = indicator.top(); y <= indicator.bottom(); ++y)
         for (int x = indicator.left(); x <= indicator.right(); ++x)
-            strongest = std::max(strongest, contrast(image.pixel(x, y), background));
+            strongest = std::max(strongest, contrast::ratio(image.pixel(x, y), background));
     return strongest;
 }
 
