@@ -632,9 +632,14 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     setStartBalanceOfEmptyAccount(account, accountIsEmpty(account), dictionary, record, kept);
 
     PendingIndex pending(pendingTransactions(account, kept));
+    // Banks write their payees in capitals; a file this program exported holds the person's own titles.
+    const bool titlesAsWritten = dictionary.exportDateOrder.has_value();
+    const auto titleOf = [titlesAsWritten](const QString& name) {
+        return titlesAsWritten ? name : capitalized(name);
+    };
     QStringList payees;
     for (const ActivityLine* line : kept)
-        payees.append(capitalized(bankName(*line)));
+        payees.append(titleOf(bankName(*line)));
     CategorySuggestions suggestions(*account.managedObjectContext(), payees);
     // The lines that match no pending transaction become new ones, at most every kept line.
     account.managedObjectContext()->reserveRowsForInserts(Transaction::entityName(), kept.size());
@@ -646,14 +651,14 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             setBankFields(match, *line);
             match->setCheckNumber(match->ofxCheckNumber());
             if (isBlank_dl(match->title()) || match->title().isNull()) {
-                match->setTitle(capitalized(match->ofxTitle()));
+                match->setTitle(titleOf(match->ofxTitle()));
                 suggestions.add(match);
             }
             match->setIsFlagged(false);
             ++result.matched;
             continue;
         }
-        const QString title = capitalized(bankName(*line));
+        const QString title = titleOf(bankName(*line));
         CategoryDL* category = suggestions.mostUsedCategoryForName(title);
         Transaction* transaction = insertTransaction(account);
         setBankFields(transaction, *line);

@@ -1,5 +1,6 @@
 #include "import/QIFReader.h"
 
+#include "import/AccountExport.h"
 #include "import/AmountParser.h"
 #include "import/ImportException.h"
 #include "import/ReaderPattern.h"
@@ -248,6 +249,7 @@ ActivityDictionary QIFReader::parseForTransactions(const QString& input, int cur
         if (std::optional<QString> amount = field(QStringLiteral("T"), record))
             amounts.append(*amount);
     const AmountParser::Convention convention = AmountParser::readingForColumn(amounts, currencyDecimals);
+    result.exportDateOrder = AccountExport::dateOrderOfExportedQIF(text);
     for (const QString& record : all) {
         ActivityLine line;
         line.dateString = field(QStringLiteral("D"), record);
@@ -256,6 +258,10 @@ ActivityDictionary QIFReader::parseForTransactions(const QString& input, int cur
         line.amount = AmountParser::readAmount(field(QStringLiteral("T"), record), convention);
         if (std::optional<QString> payee = field(QStringLiteral("P"), record))
             line.name = processName(*payee);
+        else if (result.exportDateOrder)
+            line.name = QStringLiteral(""); // a transaction the person left without a title
+        if (field(QStringLiteral("L"), record) || !splits(record).isEmpty())
+            ++result.linesWithCategoriesNotRead;
         if (std::optional<QString> memo = field(QStringLiteral("M"), record))
             line.memo = processName(*memo);
         setCheckNumberAndPendingFlagForTransaction(line, record);
@@ -358,6 +364,7 @@ AccountDictionary QIFReader::parseTransactionsOnlyStringFromApp(const QString& i
         throw QIFParseError(QStringLiteral("Header line not found"));
     AccountDictionary account;
     account.type = kind;
+    account.exportDateOrder = AccountExport::dateOrderOfExportedQIF(text);
     for (const QString& record : records(text.sliced(line.next))) {
         if (eachRecord)
             eachRecord();
