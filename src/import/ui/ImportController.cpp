@@ -329,7 +329,7 @@ std::optional<AlertRequest> ImportController::categoriesQuestion(const ActivityD
                            "category its payee had before. File > Import > From App keeps categories and "
                            "splits. Import it from the bank all the same?"),
         {QStringLiteral("Import"), Alerts::kCancel},
-        1,
+        0,
         false};
 }
 

@@ -225,6 +225,9 @@ private slots:
     void csvColumnsAreMappedThroughTheHeaderAndRemembered();
     void aDateOrderThatReadsBothWaysIsConfirmedFirst_data();
     void aDateOrderThatReadsBothWaysIsConfirmedFirst();
+    void anExportedAccountComesBackThroughTheBankImport_data();
+    void anExportedAccountComesBackThroughTheBankImport();
+    void aCSVSignColumnOfDebitAndCreditIsPlacedByItself();
     void namesAndExtensionsTheBankImportRefuses();
     void datesThatNeverReadBringAdviceOnTheFourthTry();
     void theImportSettingsAreKeptOnTheAccount();
@@ -573,6 +576,123 @@ void tst_ImportScreens::aDateOrderThatReadsBothWaysIsConfirmedFirst() {
         found.append(transaction->date().month_DL());
     std::sort(found.begin(), found.end());
     QCOMPARE(found, months);
+}
+
+// An account exported as QIF from the Account menu and imported from the bank into an empty account, every
+// question answered as offered: the dates come back in every region, the titles as the person wrote them
+// (capitals, none at all), and the sheet says first that the categories and splits stay behind.
+void tst_ImportScreens::anExportedAccountComesBackThroughTheBankImport_data() {
+    QTest::addColumn<QString>("region");
+    QTest::newRow("en_US") << "en_US";
+    QTest::newRow("en_GB") << "en_GB";
+    QTest::newRow("de_DE") << "de_DE";
+}
+
+void tst_ImportScreens::anExportedAccountComesBackThroughTheBankImport() {
+    QFETCH(QString, region);
+    ImportWindow f;
+    f.profile.seams.setLocale(region);
+    Account* source = Account::insertInContext(f.context());
+    source->setName(QStringLiteral("Source"));
+    source->setCurrencyCode(QStringLiteral("USD"));
+    auto add = [&](int month, const char* amount, const QString& title, const WindowFixture::Parts& parts) {
+        Transaction* t = f.transaction(source, 0, amount, title, parts);
+        t->setDate(Date::dateWithYear_DL(2023, month, 1));
+    };
+    add(2, "-12.50", QStringLiteral("REWE"), {{QStringLiteral("Food"), "-12.50"}});
+    add(3, "2500", QStringLiteral("Arbeitgeber GmbH"), {});
+    add(4, "-30", QString(), {{QStringLiteral("Food"), "-10"}, {QStringLiteral("Home"), "-15"}, {"-", "-5"}});
+    f.profile.app().save();
+    f.selectInSidebar(QStringLiteral("Source"));
+    f.chosenPath = f.profile.seams.filePath(QStringLiteral("Source.qif"));
+    f.chooseMenu(QStringLiteral("export"));
+    const QString exported = f.chosenPath;
+
+    f.clickImport(QStringLiteral("Bank"), exported);
+    ImportSheet* sheet = f.sheet();
+    QTRY_COMPARE(sheet->currentView(), ImportController::View::DateOrder);
+    QVERIFY(!f.profile.alerts.isEmpty());
+    QCOMPARE(
+        f.profile.alerts.last().messageText,
+        QStringLiteral("This file holds categories and splits that an import from the bank does not keep."));
+    QVERIFY(f.profile.alerts.last().informativeText.startsWith(
+        QStringLiteral("2 of its transactions carry categories or splits.")));
+    QCOMPARE(sheet->dateOrderPopupPrompt()->currentData().toInt(), int(ImportController::kDMY));
+    QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    f.awaitMerge();
+    QCOMPARE(sheet->currentView(), ImportController::View::Summary);
+    QStringList found;
+    for (const Transaction* transaction : f.bank()->orderedTransactions())
+        found.append(QStringLiteral("%1 %2 %3")
+                         .arg(transaction->date().toDayString(), transaction->amount().toString(),
+                              transaction->title()));
+    QCOMPARE(found, QStringList({QStringLiteral("2023-04-01 -30 "),
+                                 QStringLiteral("2023-03-01 2500 Arbeitgeber GmbH"),
+                                 QStringLiteral("2023-02-01 -12.5 REWE")}));
+}
+
+// A bank's CSV whose amounts are all positive beside a column of debit and credit words: mapping Amount
+// places that column as the sign by itself, the negative side can be changed, and the import gives money
+// out its minus sign; an unknown word is refused with its row's number and nothing is imported.
+void tst_ImportScreens::aCSVSignColumnOfDebitAndCreditIsPlacedByItself() {
+    ImportWindow f;
+    const QString path = f.writeFile(QStringLiteral("typed.csv"), "Date,Description,Amount,Transaction Type\n"
+                                                                  "01/13/2023,Salary,2000.00,credit\n"
+                                                                  "01/14/2023,Rent,1200.00,debit\n"
+                                                                  "01/15/2023,Groceries,300.50,DEBIT\n");
+    f.openBankImport(QStringLiteral("Bank"), path);
+    ImportSheet* sheet = f.sheet();
+    QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
+    CSVSettingView* view = sheet->csvView();
+    QVERIFY(!view->separateAmountSignCheckbox()->isChecked());
+    QVERIFY(view->negativeSidePopup()->isHidden());
+    f.chooseFromHeaderMenu(view, 0, QStringLiteral("Date"));
+    f.chooseFromHeaderMenu(view, 1, QStringLiteral("Payee"));
+    f.chooseFromHeaderMenu(view, 2, QStringLiteral("Amount"));
+    QVERIFY(view->separateAmountSignCheckbox()->isChecked());
+    QCOMPARE(view->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Amount Sign"));
+    QVERIFY(view->negativeSidePopup()->isVisible());
+    QCOMPARE(view->negativeSidePopup()->currentText(), QStringLiteral("Debit (DR, D, -) is negative"));
+    QVERIFY(view->instructionField()->text().contains(QStringLiteral("\"Transaction Type\"")));
+    QTest::mouseClick(view->hasHeaderCheckbox(), Qt::LeftButton, {},
+                      QPoint(4, view->hasHeaderCheckbox()->height() / 2));
+    QVERIFY(view->importButton()->isEnabled());
+    shelltest::screenshot(sheet, QStringLiteral("import-csv-sign-column"));
+    QTest::mouseClick(view->importButton(), Qt::LeftButton);
+    f.awaitMerge();
+    QCOMPARE(sheet->currentView(), ImportController::View::Summary);
+    Decimal sum;
+    for (const Transaction* transaction : f.bank()->transactions())
+        sum += transaction->amount();
+    QCOMPARE(sum.toString(), QStringLiteral("499.5"));
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    // The remembered mapping meets a word it does not know: the mapping view comes back; Import there
+    // names the row.
+    const qint64 before = f.transactionsIn(f.bank());
+    f.openBankImport(QStringLiteral("Bank"),
+                     f.writeFile(QStringLiteral("typo.csv"), "Date,Description,Amount,Transaction Type\n"
+                                                             "02/13/2023,Salary,2000.00,credit\n"
+                                                             "02/14/2023,Rent,1200.00,debet\n"));
+    QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
+    f.chooseFromHeaderMenu(view, 0, QStringLiteral("Date"));
+    f.chooseFromHeaderMenu(view, 1, QStringLiteral("Payee"));
+    f.chooseFromHeaderMenu(view, 2, QStringLiteral("Amount"));
+    // A column with a word that is none is not proposed: the person places it.
+    QVERIFY(!view->separateAmountSignCheckbox()->isChecked());
+    view->separateAmountSignCheckbox()->click();
+    f.chooseFromHeaderMenu(view, 3, QStringLiteral("Amount Sign"));
+    QTest::mouseClick(view->hasHeaderCheckbox(), Qt::LeftButton, {},
+                      QPoint(4, view->hasHeaderCheckbox()->height() / 2));
+    QTest::mouseClick(view->importButton(), Qt::LeftButton);
+    QCOMPARE(f.profile.alerts.last().messageText,
+             QStringLiteral("The text \"debet\" in row 3 does not say debit or credit."));
+    QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
+    QCOMPARE(f.transactionsIn(f.bank()), before);
+    // Credit chosen as the negative side reads the same file the other way round.
+    QTest::keyClick(view->negativeSidePopup(), Qt::Key_Down);
+    QCOMPARE(view->negativeSidePopup()->currentText(), QStringLiteral("Credit (CR, C, +) is negative"));
 }
 
 void tst_ImportScreens::namesAndExtensionsTheBankImportRefuses() {
