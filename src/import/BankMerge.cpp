@@ -2,6 +2,7 @@
 
 #include "import/ActivityCleanup.h"
 #include "import/AmountParser.h"
+#include "import/DateParser.h"
 #include "import/ImportException.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
@@ -629,7 +630,16 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     }
 
     // Only the lines that become transactions count, so the balance ends equal to the bank's ledger.
-    setStartBalanceOfEmptyAccount(account, accountIsEmpty(account), dictionary, record, kept);
+    const bool wasEmpty = accountIsEmpty(account);
+    setStartBalanceOfEmptyAccount(account, wasEmpty, dictionary, record, kept);
+    // An export of this program carries its account's start balance: an empty account without one takes it.
+    if (dictionary.exportStartBalance && dictionary.exportDateOrder && wasEmpty &&
+        account.startBalance().isZero()) {
+        account.setStartBalance(*dictionary.exportStartBalance);
+        if (const std::optional<Date> day = DateParser::parseDate(
+                dictionary.exportStartBalanceDate.value_or(QString()), *dictionary.exportDateOrder))
+            account.setStartBalanceDate(day);
+    }
 
     PendingIndex pending(pendingTransactions(account, kept));
     // Banks write their payees in capitals; a file this program exported holds the person's own titles.

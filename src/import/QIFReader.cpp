@@ -256,6 +256,13 @@ ActivityDictionary QIFReader::parseForTransactions(const QString& input, int cur
         if (!line.dateString)
             throw DLParseException(QStringLiteral("Missing date in record."));
         line.amount = AmountParser::readAmount(field(QStringLiteral("T"), record), convention);
+        if (result.exportDateOrder && lines.isEmpty() && !result.exportStartBalance &&
+            field(QStringLiteral("P"), record) == QStringLiteral("Opening Balance") &&
+            field(QStringLiteral("L"), record).value_or(QString()).startsWith(QLatin1Char('['))) {
+            result.exportStartBalance = line.amount;
+            result.exportStartBalanceDate = *line.dateString;
+            continue;
+        }
         if (std::optional<QString> payee = field(QStringLiteral("P"), record))
             line.name = processName(*payee);
         else if (result.exportDateOrder)
