@@ -108,42 +108,53 @@ private slots:
         QTest::addColumn<bool>("ask");
         QTest::addColumn<QString>("region");
         QTest::addColumn<bool>("ownExport"); // written line for line as this program's export writes
+        QTest::addColumn<QString>("accountOrder");
         QTest::addColumn<QString>("reason"); // empty: imported
         QTest::addColumn<QString>("dateFormat");
         const QByteArray firsts("01/02/2023,01/03/2023,01/04/2023");
         QTest::newRow("certain") << QByteArray("31/01/2023,01/02/2023") << false << "en_US" << false << ""
+                                 << ""
                                  << "";
         QTest::newRow("certain, asked")
-            << QByteArray("31/01/2023,01/02/2023") << true << "en_US" << false << "AskForDateFormat"
+            << QByteArray("31/01/2023,01/02/2023") << true << "en_US" << false << ""
+            << "AskForDateFormat"
             << "DMY";
-        QTest::newRow("two orders read, month-first region")
-            << firsts << false << "en_US" << false << "AskForDateFormat"
-            << "MDY";
-        QTest::newRow("two orders read, day-first region")
-            << firsts << false << "de_DE" << false << "AskForDateFormat"
-            << "DMY";
+        QTest::newRow("two orders read, month-first region") << firsts << false << "en_US" << false << ""
+                                                             << "AskForDateFormat"
+                                                             << "MDY";
+        QTest::newRow("two orders read, day-first region") << firsts << false << "de_DE" << false << ""
+                                                           << "AskForDateFormat"
+                                                           << "DMY";
         QTest::newRow("two orders read, nothing counted")
-            << QByteArray("01/02/2023,03/04/2023") << false << "en_GB" << false << "AskForDateFormat"
+            << QByteArray("01/02/2023,03/04/2023") << false << "en_GB" << false << ""
+            << "AskForDateFormat"
             << "DMY";
-        QTest::newRow("two orders read, our own export")
-            << firsts << false << "en_US" << true << "AskForDateFormat"
-            << "DMY";
+        QTest::newRow("two orders read, our own export") << firsts << false << "en_US" << true << ""
+                                                         << "AskForDateFormat"
+                                                         << "DMY";
         QTest::newRow("two orders read, a year-first region counts")
-            << firsts << false << "ja_JP" << false << "AskForDateFormat"
+            << firsts << false << "ja_JP" << false << ""
+            << "AskForDateFormat"
             << "MDY";
-        QTest::newRow("no order reads every date") << QByteArray("31/01/2023,01/31/2023") << false << "en_US"
-                                                   << false << "DateFormatCannotBeDetermined"
-                                                   << "";
+        QTest::newRow("two orders read, the account's order") << firsts << false << "en_US" << false << "DMY"
+                                                              << "AskForDateFormat"
+                                                              << "DMY";
+        QTest::newRow("no order reads every date")
+            << QByteArray("31/01/2023,01/31/2023") << false << "en_US" << false << ""
+            << "DateFormatCannotBeDetermined"
+            << "";
     }
     void theDateOrderIsGuessedOrAsked() {
         QFETCH(QByteArray, dates);
         QFETCH(bool, ask);
         QFETCH(QString, region);
         QFETCH(bool, ownExport);
+        QFETCH(QString, accountOrder);
         QFETCH(QString, reason);
         QFETCH(QString, dateFormat);
         OperationFixture f;
         f.seams.setLocale(region);
+        f.account->setQifDateOrder(accountOrder);
         QVERIFY(f.save());
         QByteArray text = "!Type:Bank\n";
         for (const QByteArray& date : dates.split(','))

@@ -77,13 +77,17 @@ std::optional<QString> CSVSettingsController::fieldMappedToColumnIndex(int colum
 }
 
 void CSVSettingsController::mapColumn(int column, const std::optional<QString>& field) {
-    if (const std::optional<QString> placed = fieldMappedToColumnIndex(column))
+    const std::optional<QString> placed = fieldMappedToColumnIndex(column);
+    if (placed)
         columnMapping_.remove(*placed);
     if (field && availableFields().contains(*field))
         columnMapping_.insert(*field, column);
     // Amounts all written without a minus sign beside a column of debit and credit words: the sign stands
-    // in that column, and the person sees it placed and can take it off again.
-    signProposed_ = false;
+    // in that column, and the person sees it placed and can take it off again. The note of it stays until
+    // the amount or its sign moves.
+    for (const QString& moved : {placed.value_or(QString()), field.value_or(QString())})
+        if (moved == CSVAmountKey || moved == CSVAmountSignKey)
+            signProposed_ = false;
     if (field == CSVAmountKey && !separateDepositWithdrawal_ && !columnMapping_.contains(CSVAmountSignKey)) {
         const int signColumn = CSVReader::proposedSignColumn(rows_, column);
         if (signColumn >= 0 && !fieldMappedToColumnIndex(signColumn)) {

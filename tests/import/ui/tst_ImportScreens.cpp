@@ -776,6 +776,8 @@ void tst_ImportScreens::anAccountsFileOfAnotherApplicationBecomesAccounts() {
              QStringLiteral("Every date of this file reads in more than one order. Month, Day, Year is the "
                             "order of your region."));
     QCOMPARE(sheet->dateFormatPopup()->currentText(), QStringLiteral("Month, Day, Year"));
+    QCOMPARE(sheet->dateReading()->text(),
+             QStringLiteral("01/02/2023 reads as January 2, 2023, 01/03/2023 as January 3, 2023."));
     QCOMPARE(Account::countInContext(f.context()), accountsBefore);
     QVERIFY(sheet->height() <= sheet->sizeHint().height());
     shelltest::screenshot(sheet, QStringLiteral("import-from-app-date-format"));
