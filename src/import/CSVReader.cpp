@@ -176,8 +176,13 @@ std::optional<CSVReader::AmountSide> CSVReader::amountSideOf(const QString& text
 int CSVReader::proposedSignColumn(const CSVRows& rows, int amountColumn) {
     if (rows.size() < 2 || amountColumn < 0 || amountColumn >= rows.first().size())
         return -1;
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const QString& text = rows[i][amountColumn];
+    // The rows that give lines, as a header is read: blank rows and repeats of the header aside.
+    QList<const QStringList*> lineRows;
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        if (!isBlankRow(rows[i]) && !sameCells(rows[i], rows[0]))
+            lineRows.append(&rows[i]);
+    for (const QStringList* row : lineRows) {
+        const QString& text = row->at(amountColumn);
         if (text.trimmed().isEmpty())
             continue;
         if (!looksLikeAmountString(text))
@@ -194,8 +199,8 @@ int CSVReader::proposedSignColumn(const CSVRows& rows, int amountColumn) {
             continue;
         bool words = true;
         bool any = false;
-        for (qsizetype i = 1; i < rows.size() && words; ++i) {
-            const QString& text = rows[i][column];
+        for (qsizetype i = 0; i < lineRows.size() && words; ++i) {
+            const QString& text = lineRows[i]->at(column);
             if (text.trimmed().isEmpty())
                 continue;
             words = amountSideOf(text).has_value();

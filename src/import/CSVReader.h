@@ -26,7 +26,8 @@ public:
     static std::optional<AmountSide> amountSideOf(const QString& text);
     // The first column, other than `amountColumn`, whose every text after the first row is a sign word
     // (blanks aside, at least one), when every text after the first row of `amountColumn` is an amount
-    // without a minus sign: the sign column such a file most likely has. -1 when there is none.
+    // without a minus sign: the sign column such a file most likely has. Blank rows and rows that repeat
+    // the first are passed over. -1 when there is none.
     static int proposedSignColumn(const CSVRows& rows, int amountColumn);
 
     static ActivityDictionary readRows(const CSVRows& rows, const QVariantMap& settings,

@@ -421,6 +421,8 @@ private slots:
         QTest::newRow("no words column")
             << CSVRows{{"Date", "Payee", "Amount"}, {"1/5/23", "Shop", "12.50"}} << -1;
         QTest::newRow("only a header row") << CSVRows{header} << -1;
+        QTest::newRow("the header again at the end")
+            << CSVRows{header, {"1/5/23", "Shop", "12.50", "debit"}, {"", "", "", ""}, header} << 3;
     }
     void proposesASignColumn() {
         QFETCH(CSVRows, rows);
