@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/DateParser.h"
 #include "platform/foundation/Decimal.h"
 
 #include <QList>
@@ -42,6 +43,9 @@ struct AccountDictionary {
     std::optional<QString> type;    // "Bank", "Cash", "CCard", "Oth A" or "Oth L"
     std::optional<Decimal> balance; // B of a QIF account block; read by no consumer
     QList<AccountLine> transactions;
+    // Beside the dictionary's keys (not in toVariantMap()): present when the file is an export of this
+    // program, with the order it writes its dates in.
+    std::optional<DateOrder> exportDateOrder;
 
     QVariantMap toVariantMap() const;
     bool operator==(const AccountDictionary&) const = default;

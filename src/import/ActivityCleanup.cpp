@@ -132,7 +132,8 @@ void ActivityCleanup::preprocessActivityDictionary(ActivityDictionary& dictionar
 
 std::optional<UnconfirmedDateOrder>
 ActivityCleanup::dateOrderToConfirm(const ActivityDictionary& dictionary,
-                                    const ImportAccountSettings& settings) {
+                                    const ImportAccountSettings& settings,
+                                    std::optional<DateOrder> regionOrder) {
     const bool textDates =
         dictionary.format == QLatin1String("qif") || dictionary.format == QLatin1String("csv");
     if (!textDates || settings.qifDateOrder)
@@ -145,10 +146,15 @@ ActivityCleanup::dateOrderToConfirm(const ActivityDictionary& dictionary,
         dateStrings.reserve(account.transactions->size());
         for (const ActivityLine& line : *account.transactions)
             dateStrings.append(line.dateString.value_or(QString()));
-        const DateOrderGuess guess = DateParser::guessDateOrderWithConfidence(dateStrings);
-        if (!guess.order || !guess.ambiguous)
+        const std::optional<DateOrderPreselection> preselected = DateParser::preselectedDateOrder(
+            dateStrings, dictionary.exportDateOrder, std::nullopt, regionOrder);
+        if (!preselected)
             return std::nullopt;
-        return UnconfirmedDateOrder{*guess.order, ImportException::excerpt(dateStrings.first())};
+        QStringList samples;
+        for (const QString& text : DateParser::telltaleDateStrings(dateStrings))
+            samples.append(ImportException::excerpt(text));
+        return UnconfirmedDateOrder{preselected->order, preselected->ground,
+                                    ImportException::excerpt(dateStrings.first()), samples};
     }
     return std::nullopt;
 }

@@ -15,11 +15,14 @@ struct ImportAccountSettings {
     std::optional<int64_t> specialBank;
 };
 
-// A guess of a file's date order that rests on counting alone (DateOrderGuess), to be confirmed by the
-// person before the file is imported: the guessed order and the first date text, to show.
+// The date order of a file whose dates read in more than one order, to be confirmed by the person
+// before the file is imported: the order to preselect and what it rests on, the first date text and the
+// texts that show what a choice makes of the file (DateParser::telltaleDateStrings).
 struct UnconfirmedDateOrder {
     DateOrder order;
+    DateOrderGround ground;
     QString sampleText;
+    QStringList samples;
 };
 
 // Brings the lines of an activity dictionary into one shape before they are compared with an account:
@@ -35,10 +38,13 @@ public:
     // an OFX posting date is no day.
     static void preprocessActivityDictionary(ActivityDictionary& dictionary, ImportAccountSettings& settings);
 
-    // The order the clean-up would guess and store for a QIF or CSV file, when that guess came from
-    // counting distinct values only; nothing when the account knows its order, the file's dates are OFX
-    // dates, the file has no lines, the guess is certain or there is none (the clean-up raises then).
-    // Reads nothing but the date texts; raises DLParseException when one has no three numbers.
+    // The order to ask the person to confirm for a QIF or CSV file whose dates read in more than one
+    // order, preselected as DateParser::preselectedDateOrder says from the file's own order (an export
+    // of this program) and the region's; nothing when the account knows its order, the file's dates are
+    // OFX dates, the file has no lines, or its dates read in one order or none (the clean-up stores or
+    // raises then). Reads nothing but the date texts; raises DLParseException when one has no three
+    // numbers.
     static std::optional<UnconfirmedDateOrder> dateOrderToConfirm(const ActivityDictionary& dictionary,
-                                                                  const ImportAccountSettings& settings);
+                                                                  const ImportAccountSettings& settings,
+                                                                  std::optional<DateOrder> regionOrder);
 };

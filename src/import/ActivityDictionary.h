@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ActivityText.h"
+#include "import/DateParser.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 
@@ -67,6 +68,16 @@ struct ActivityDictionary {
     std::optional<QString> LANGUAGE;
     std::optional<QString> FI_ORG;
     std::optional<QString> FI_FID;
+    // What the reader noticed about the file, beside the dictionary's keys (not in toVariantMap()):
+    // present when the file is an export of this program, with the order it writes its dates in. Its
+    // titles are the person's own, taken as written.
+    std::optional<DateOrder> exportDateOrder;
+    // The opening balance that such an export begins with, taken out of its lines: it is the start balance
+    // of the account it was written from, which an empty account takes and any other keeps its own.
+    std::optional<Decimal> exportStartBalance;
+    std::optional<QString> exportStartBalanceDate; // as written
+    // The lines whose categories or splits the file holds and a bank import does not read.
+    qsizetype linesWithCategoriesNotRead = 0;
 
     QVariantMap toVariantMap() const;
     bool operator==(const ActivityDictionary&) const = default;

@@ -2,6 +2,7 @@
 
 #include "import/ActivityCleanup.h"
 #include "import/AmountParser.h"
+#include "import/DateParser.h"
 #include "import/ImportException.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
@@ -629,12 +630,26 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     }
 
     // Only the lines that become transactions count, so the balance ends equal to the bank's ledger.
-    setStartBalanceOfEmptyAccount(account, accountIsEmpty(account), dictionary, record, kept);
+    const bool wasEmpty = accountIsEmpty(account);
+    setStartBalanceOfEmptyAccount(account, wasEmpty, dictionary, record, kept);
+    // An export of this program carries its account's start balance: an empty account without one takes it.
+    if (dictionary.exportStartBalance && dictionary.exportDateOrder && wasEmpty &&
+        account.startBalance().isZero()) {
+        account.setStartBalance(*dictionary.exportStartBalance);
+        if (const std::optional<Date> day = DateParser::parseDate(
+                dictionary.exportStartBalanceDate.value_or(QString()), *dictionary.exportDateOrder))
+            account.setStartBalanceDate(day);
+    }
 
     PendingIndex pending(pendingTransactions(account, kept));
+    // Banks write their payees in capitals; a file this program exported holds the person's own titles.
+    const bool titlesAsWritten = dictionary.exportDateOrder.has_value();
+    const auto titleOf = [titlesAsWritten](const QString& name) {
+        return titlesAsWritten ? name : capitalized(name);
+    };
     QStringList payees;
     for (const ActivityLine* line : kept)
-        payees.append(capitalized(bankName(*line)));
+        payees.append(titleOf(bankName(*line)));
     CategorySuggestions suggestions(*account.managedObjectContext(), payees);
     // The lines that match no pending transaction become new ones, at most every kept line.
     account.managedObjectContext()->reserveRowsForInserts(Transaction::entityName(), kept.size());
@@ -646,14 +661,14 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             setBankFields(match, *line);
             match->setCheckNumber(match->ofxCheckNumber());
             if (isBlank_dl(match->title()) || match->title().isNull()) {
-                match->setTitle(capitalized(match->ofxTitle()));
+                match->setTitle(titleOf(match->ofxTitle()));
                 suggestions.add(match);
             }
             match->setIsFlagged(false);
             ++result.matched;
             continue;
         }
-        const QString title = capitalized(bankName(*line));
+        const QString title = titleOf(bankName(*line));
         CategoryDL* category = suggestions.mostUsedCategoryForName(title);
         Transaction* transaction = insertTransaction(account);
         setBankFields(transaction, *line);

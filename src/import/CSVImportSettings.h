@@ -11,6 +11,11 @@ inline const QString CSVHasHeaderKey = QStringLiteral("CSVHasHeaderKey");
 inline const QString CSVSeparateDepositWithdrawalKey = QStringLiteral("CSVSeparateDepositWithdrawalKey");
 inline const QString CSVSeparateAmountSignKey = QStringLiteral("CSVSeparateAmountSignKey");
 inline const QString CSVColumnMappingKey = QStringLiteral("CSVColumnMappingKey");
+// Which side of a sign column makes an amount negative: "debit" (debit, DR, D, -; also when absent) or
+// "credit" (credit, CR, C, +).
+inline const QString CSVAmountSignNegativeKey = QStringLiteral("CSVAmountSignNegativeKey");
+inline const QString CSVNegativeDebit = QStringLiteral("debit");
+inline const QString CSVNegativeCredit = QStringLiteral("credit");
 
 inline const QString CSVDateKey = QStringLiteral("CSVDateKey");
 inline const QString CSVPayeeKey = QStringLiteral("CSVPayeeKey");

@@ -1,5 +1,6 @@
 #include "import/CSVReader.h"
 
+#include "import/AccountExport.h"
 #include "import/AmountParser.h"
 #include "import/CSVImportSettings.h"
 #include "import/DateParser.h"
@@ -34,11 +35,22 @@ bool sameCells(const QStringList& row, const QStringList& header) {
 
 // The rows that give lines: after the header row, when there is one, and without blank rows or rows that
 // repeat the header (some banks end the file with it).
+// A sign that does not read is refused with its row's number in the user info, 1 for the file's first row.
 template <typename Each> void eachLineRow(const CSVRows& rows, const QVariantMap& settings, Each each) {
     const bool hasHeader = option(settings, CSVHasHeaderKey) && !rows.isEmpty();
-    for (qsizetype i = hasHeader ? 1 : 0; i < rows.size(); ++i)
-        if (!isBlankRow(rows[i]) && !(hasHeader && sameCells(rows[i], rows[0])))
+    for (qsizetype i = hasHeader ? 1 : 0; i < rows.size(); ++i) {
+        if (isBlankRow(rows[i]) || (hasHeader && sameCells(rows[i], rows[0])))
+            continue;
+        try {
             each(rows[i]);
+        } catch (const DLCSVParseException& exception) {
+            if (exception.reason() != DLCSVParseExceptionInvalidAmountSign)
+                throw;
+            QVariantMap info = exception.userInfo();
+            info.insert(QStringLiteral("row"), qlonglong(i + 1));
+            throw DLCSVParseException(exception.reason().value_or(QString()), info);
+        }
+    }
 }
 
 // How this file writes its amounts, from every amount it holds. An unreadable column is refused with
@@ -104,6 +116,7 @@ Decimal CSVReader::amountFromRow(const QStringList& row, const QVariantMap& sett
                                  const AmountParser::Convention& convention) {
     const QVariantMap columns = mapping(settings);
     QString amountText;
+    std::optional<AmountSide> side;
     if (option(settings, CSVSeparateDepositWithdrawalKey)) {
         const QString withdrawal = stringValueAtColumn(columns.value(CSVWithdrawal), row);
         // A withdrawal column holding a zero ("0.00", "0,00") leaves the amount to the deposit column.
@@ -122,17 +135,81 @@ Decimal CSVReader::amountFromRow(const QStringList& row, const QVariantMap& sett
                                : stringValueAtColumn(columns.value(CSVDepositKey), row);
     } else {
         amountText = stringValueAtColumn(columns.value(CSVAmountKey), row);
-        if (option(settings, CSVSeparateAmountSignKey))
-            amountText = stringValueAtColumn(columns.value(CSVAmountSignKey), row) + amountText;
+        if (option(settings, CSVSeparateAmountSignKey)) {
+            const QString sign = stringValueAtColumn(columns.value(CSVAmountSignKey), row);
+            if (!sign.trimmed().isEmpty()) {
+                side = amountSideOf(sign);
+                if (!side)
+                    throw DLCSVParseException(DLCSVParseExceptionInvalidAmountSign,
+                                              {{QStringLiteral("string"), ImportException::excerpt(sign)}});
+            }
+        }
     }
     const QVariantMap offending{{QStringLiteral("string"), ImportException::excerpt(amountText)}};
     if (!looksLikeAmountString(amountText))
         throw DLCSVParseException(DLCSVParseExceptionInvalidAmountFormat, offending);
+    Decimal amount;
     try {
-        return AmountParser::readAmount(amountText, convention);
+        amount = AmountParser::readAmount(amountText, convention);
     } catch (const DLParseException&) {
         throw DLCSVParseException(DLCSVParseExceptionInvalidAmountFormat, offending);
     }
+    if (!side)
+        return amount;
+    const AmountSide negative = settings.value(CSVAmountSignNegativeKey).toString() == CSVNegativeCredit
+                                    ? AmountSide::Credit
+                                    : AmountSide::Debit;
+    return *side == negative ? amount.absolute_dl().negate_dl() : amount.absolute_dl();
+}
+
+std::optional<CSVReader::AmountSide> CSVReader::amountSideOf(const QString& text) {
+    const QString word = text.trimmed().toLower();
+    if (word == QLatin1String("debit") || word == QLatin1String("dr") || word == QLatin1String("d") ||
+        word == QLatin1String("-"))
+        return AmountSide::Debit;
+    if (word == QLatin1String("credit") || word == QLatin1String("cr") || word == QLatin1String("c") ||
+        word == QLatin1String("+"))
+        return AmountSide::Credit;
+    return std::nullopt;
+}
+
+int CSVReader::proposedSignColumn(const CSVRows& rows, int amountColumn) {
+    if (rows.size() < 2 || amountColumn < 0 || amountColumn >= rows.first().size())
+        return -1;
+    // The rows that give lines, as a header is read: blank rows and repeats of the header aside.
+    QList<const QStringList*> lineRows;
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        if (!isBlankRow(rows[i]) && !sameCells(rows[i], rows[0]))
+            lineRows.append(&rows[i]);
+    for (const QStringList* row : lineRows) {
+        const QString& text = row->at(amountColumn);
+        if (text.trimmed().isEmpty())
+            continue;
+        if (!looksLikeAmountString(text))
+            return -1;
+        try {
+            if (AmountParser::readAmount(text).isNegative())
+                return -1;
+        } catch (const DLParseException&) {
+            return -1;
+        }
+    }
+    for (int column = 0; column < rows.first().size(); ++column) {
+        if (column == amountColumn)
+            continue;
+        bool words = true;
+        bool any = false;
+        for (qsizetype i = 0; i < lineRows.size() && words; ++i) {
+            const QString& text = lineRows[i]->at(column);
+            if (text.trimmed().isEmpty())
+                continue;
+            words = amountSideOf(text).has_value();
+            any = true;
+        }
+        if (words && any)
+            return column;
+    }
+    return -1;
 }
 
 std::optional<QString> CSVReader::payeeStringFromRow(const QStringList& row, const QVariantMap& settings) {
@@ -162,6 +239,8 @@ ActivityDictionary CSVReader::readRows(const CSVRows& rows, const QVariantMap& s
     const AmountParser::Convention convention = amountConvention(rows, settings, currencyDecimals);
     ActivityDictionary result;
     result.format = QStringLiteral("csv");
+    if (!rows.isEmpty())
+        result.exportDateOrder = AccountExport::dateOrderOfExportedCSV(rows.first());
     ActivityAccount account;
     QList<ActivityLine>& lines = account.lines();
     eachLineRow(rows, settings, [&](const QStringList& row) {
@@ -179,6 +258,8 @@ AccountDictionary CSVReader::accountDictionaryFromRows(const CSVRows& rows, cons
                                                        int currencyDecimals) {
     const AmountParser::Convention convention = amountConvention(rows, settings, currencyDecimals);
     AccountDictionary account;
+    if (!rows.isEmpty())
+        account.exportDateOrder = AccountExport::dateOrderOfExportedCSV(rows.first());
     eachLineRow(rows, settings, [&](const QStringList& row) {
         AccountLine line;
         line.dateString = dateStringFromRow(row, settings);

@@ -2,6 +2,7 @@
 
 #include "import/ImportException.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DateText.h"
 
 #include <QDate>
 
@@ -244,4 +245,64 @@ DateOrderGuess DateParser::guessDateOrderWithConfidence(const QStringList& dateS
     if (counted && reading.contains(*counted))
         return {counted, true};
     return {std::nullopt, true};
+}
+
+std::optional<DateOrderPreselection> DateParser::preselectedDateOrder(const QStringList& dateStrings,
+                                                                      std::optional<DateOrder> written,
+                                                                      std::optional<DateOrder> remembered,
+                                                                      std::optional<DateOrder> region) {
+    const DateOrderGuess guess = guessDateOrderWithConfidence(dateStrings);
+    if (!guess.ambiguous)
+        return std::nullopt;
+    auto readsEvery = [&](DateOrder order) {
+        for (const QString& text : dateStrings)
+            if (!parseDate(text, order))
+                return false;
+        return true;
+    };
+    const std::array<std::pair<std::optional<DateOrder>, DateOrderGround>, 3> grounds{{
+        {written, DateOrderGround::WrittenByThisProgram},
+        {remembered, DateOrderGround::Remembered},
+        {region, DateOrderGround::Region},
+    }};
+    for (const auto& [order, ground] : grounds)
+        if (order && readsEvery(*order))
+            return DateOrderPreselection{*order, ground};
+    if (guess.order)
+        return DateOrderPreselection{*guess.order, DateOrderGround::Counted};
+    return std::nullopt;
+}
+
+DateOrder DateParser::regionDateOrder(const QString& localeIdentifier) {
+    const QString pattern = DateText::shortFieldFormat(localeIdentifier);
+    const qsizetype day = pattern.indexOf(QLatin1Char('d'));
+    const qsizetype month = pattern.indexOf(QLatin1Char('M'));
+    const qsizetype year = pattern.indexOf(QLatin1Char('y'));
+    if (year >= 0 && (day < 0 || year < day) && (month < 0 || year < month))
+        return DateOrder::YMD;
+    if (day >= 0 && month >= 0 && day < month)
+        return DateOrder::DMY;
+    return DateOrder::MDY;
+}
+
+QStringList DateParser::telltaleDateStrings(const QStringList& dateStrings, int count) {
+    QStringList found;
+    for (const QString& text : dateStrings) {
+        if (found.size() >= count)
+            break;
+        if (found.contains(text))
+            continue;
+        const std::optional<Written> w = components(text);
+        if (!w)
+            continue;
+        QSet<qint64> days;
+        for (DateOrder order : {DateOrder::DMY, DateOrder::MDY, DateOrder::YMD})
+            if (const std::optional<Date> day = dayFromComponents(*w, order))
+                days.insert(day->toQDate().toJulianDay());
+        if (days.size() > 1)
+            found.append(text);
+    }
+    if (found.isEmpty() && !dateStrings.isEmpty())
+        found.append(dateStrings.first());
+    return found;
 }

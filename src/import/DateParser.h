@@ -26,6 +26,20 @@ struct DateOrderGuess {
     bool ambiguous = false;
 };
 
+// What an ambiguous file's preselected order rests on, strongest first.
+enum class DateOrderGround {
+    WrittenByThisProgram, // the file is an export of this program, whose order is known
+    Remembered,           // the order remembered on the account for its files
+    Region,               // the order of the person's region
+    Counted,              // the counts of distinct values
+};
+
+// The order to preselect when a file's dates read in more than one order, and why.
+struct DateOrderPreselection {
+    DateOrder order;
+    DateOrderGround ground;
+};
+
 // Reads the free-form date texts of QIF and CSV files: splits a text into three numbers, guesses from a
 // whole file's texts in which order day, month and year stand, and builds a calendar day once the order
 // is known. Days are built strictly: a month above 12 or a day past its month's end gives no day, never a
@@ -40,6 +54,21 @@ public:
     static std::optional<DateOrder> guessDateOrder(const QStringList& dateStrings);
     // The same answer, with how confident it is.
     static DateOrderGuess guessDateOrderWithConfidence(const QStringList& dateStrings);
+    // The order to put before the person when more than one order reads every text: the order of a file
+    // this program wrote (`written`), else the account's remembered order, else the region's, each only
+    // when it reads every text, else the counted guess. Counting distinct values is a weak sign (the first
+    // of three months, 01/02 01/03 01/04, counts as month first); the person's own orders are stronger.
+    // Nothing when the texts read in one order or none. Raises DLParseException like the guess.
+    static std::optional<DateOrderPreselection> preselectedDateOrder(const QStringList& dateStrings,
+                                                                     std::optional<DateOrder> written,
+                                                                     std::optional<DateOrder> remembered,
+                                                                     std::optional<DateOrder> region);
+    // The order in which the region's numeric dates write day, month and year ("de_DE" DMY, "en_US"
+    // MDY, "ja_JP" YMD).
+    static DateOrder regionDateOrder(const QString& localeIdentifier);
+    // Up to `count` distinct texts whose day depends on the order chosen, in text order (the first
+    // text when none does): the ones that show a person what a choice of order makes of the file.
+    static QStringList telltaleDateStrings(const QStringList& dateStrings, int count = 2);
     // The day the text denotes in the order, or nothing when it is no real day.
     // Raises DLParseException when the text has no three numbers.
     static std::optional<Date> parseDate(const QString& dateString, DateOrder order);

@@ -53,7 +53,7 @@ public:
                           std::move(userInfo)) {}
 };
 
-// A CSV row whose mapped columns do not read; the reason is one of the three keys below.
+// A CSV row whose mapped columns do not read; the reason is one of the keys below.
 class DLCSVParseException : public ImportException {
 public:
     DLCSVParseException(const QString& reason, QVariantMap userInfo = {})
@@ -65,6 +65,10 @@ inline const QString DLCSVParseExceptionInvalidDateFormat =
 inline const QString DLCSVParseExceptionInvalidAmountFormat =
     QStringLiteral("DLCSVParseExceptionInvalidAmountFormat");
 inline const QString DLCSVParseExceptionUnknownReason = QStringLiteral("DLCSVParseExceptionUnknownReason");
+// A sign column's text that says neither debit nor credit; the user info names the text and its "row"
+// (1 for the file's first row).
+inline const QString DLCSVParseExceptionInvalidAmountSign =
+    QStringLiteral("DLCSVParseExceptionInvalidAmountSign");
 
 // The structure of a QIF file of another application is not what its kind requires.
 class QIFParseError : public ImportException {

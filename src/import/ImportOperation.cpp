@@ -15,6 +15,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/data/TextFolding.h"
+#include "platform/foundation/UserLocale.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -225,21 +226,36 @@ std::function<void()> ImportOperation::importAndAnswer() {
     return [this, result] { emit finished(result); };
 }
 
-DateOrder ImportOperation::guessDateOrder(const QStringList& dateStrings, bool shouldAskForDateFormat) {
+DateOrder ImportOperation::guessDateOrder(const QStringList& dateStrings, bool shouldAskForDateFormat,
+                                          const DateOrderHints& hints) {
     const DateOrderGuess guess = DateParser::guessDateOrderWithConfidence(dateStrings);
     QVariantMap info{{QStringLiteral("sampleText"), sample(dateStrings.value(0))}};
+    QStringList samples;
+    for (const QString& text : DateParser::telltaleDateStrings(dateStrings))
+        samples.append(sample(text));
+    info.insert(QStringLiteral("samples"), samples);
+    // When more than one order reads every date, any guess may be wrong for every line: the person
+    // chooses, offered the order the file, the account or the region speaks for.
+    if (guess.ambiguous) {
+        info.insert(QStringLiteral("ambiguous"), true);
+        if (const std::optional<DateOrderPreselection> preselected = DateParser::preselectedDateOrder(
+                dateStrings, hints.written, hints.remembered, hints.region)) {
+            info.insert(QStringLiteral("dateFormat"), dateOrderText(preselected->order));
+            info.insert(QStringLiteral("ground"), int(preselected->ground));
+        }
+        throw DateFormatException(AskForDateFormat, info);
+    }
     if (guess.order)
         info.insert(QStringLiteral("dateFormat"), dateOrderText(*guess.order));
-    // When more than one order reads every date, any guess may be wrong for every line: the person
-    // chooses.
-    if (shouldAskForDateFormat || guess.ambiguous)
+    if (shouldAskForDateFormat)
         throw DateFormatException(AskForDateFormat, info);
     if (!guess.order)
         throw DateFormatException(DateFormatCannotBeDetermined, info);
     return *guess.order;
 }
 
-std::optional<DateOrder> ImportOperation::dateOrderFor(const QList<const AccountLine*>& lines) const {
+std::optional<DateOrder> ImportOperation::dateOrderFor(const QList<const AccountLine*>& lines,
+                                                       DateOrderHints hints) const {
     if (userSelectedDateFormat_)
         return userSelectedDateFormat_;
     // Every date counts: one late "13/01/2023" is what tells day first from month first.
@@ -249,7 +265,8 @@ std::optional<DateOrder> ImportOperation::dateOrderFor(const QList<const Account
         texts.append(line->dateString.value_or(QString()));
     if (texts.isEmpty())
         return std::nullopt;
-    return guessDateOrder(texts, shouldAskForDateFormat_);
+    hints.region = DateParser::regionDateOrder(UserLocale::currentIdentifier());
+    return guessDateOrder(texts, shouldAskForDateFormat_, hints);
 }
 
 QString ImportOperation::lookupAccountType(const std::optional<QString>& qifType) {
@@ -363,13 +380,26 @@ Transaction* ImportOperation::createTransaction(Run& run, const AccountLine& lin
 }
 
 void ImportOperation::importLines(Run& run, Account& account, const QList<AccountLine>& lines,
-                                  qint64& handled, qint64 total, bool recogniseOpeningBalance) {
+                                  qint64& handled, qint64 total, OpeningBalance openingBalance) {
     bool hasOpeningBalance = false;
     std::optional<Date> earliest;
     const QString accountName = account.name();
+    auto isOpeningBalance = [&](const AccountLine& line) {
+        switch (openingBalance) {
+        case OpeningBalance::OfThisAccount:
+            return isOpeningBalanceTransaction(line, accountName);
+        case OpeningBalance::OfAnyAccount:
+            // The file names the account it was written from, not this one.
+            return line.splits.size() == 1 && line.payee == QStringLiteral("Opening Balance") &&
+                   isTransferText(line.splits.first().category.value_or(QString()));
+        case OpeningBalance::NotRead:
+            break;
+        }
+        return false;
+    };
     for (const AccountLine& line : lines) {
         checkAbort();
-        if (recogniseOpeningBalance && !hasOpeningBalance && isOpeningBalanceTransaction(line, accountName)) {
+        if (!hasOpeningBalance && isOpeningBalance(line)) {
             hasOpeningBalance = true;
             account.setStartBalance(line.amount);
             account.setStartBalanceDate(
@@ -387,7 +417,7 @@ void ImportOperation::importLines(Run& run, Account& account, const QList<Accoun
             throw ImportAbort(); // a part could not be saved: the import ends, told as a failed save
     }
     // The day before the earliest transaction (worked out here: a query would write every line so far).
-    if (recogniseOpeningBalance && !hasOpeningBalance)
+    if (openingBalance == OpeningBalance::OfThisAccount && !hasOpeningBalance)
         account.setStartBalanceDate((earliest ? *earliest : Date::today_DL()).daysAgo_DL(1));
 }
 
@@ -398,7 +428,7 @@ void ImportOperation::importFileIntoContext(Run& run) {
     for (const AccountDictionary& account : accounts)
         for (const AccountLine& line : account.transactions)
             all.append(&line);
-    run.order = dateOrderFor(all);
+    run.order = dateOrderFor(all, {});
     const qint64 total = all.size();
     post([this, total] { emit progressChanged(0, total); });
     // Every query comes before the first line: a query writes what the context holds so far, which
@@ -420,7 +450,8 @@ void ImportOperation::importFileIntoContext(Run& run) {
         Account* account = made.at(i);
         const QString name = account->name();
         post([this, name] { emit progressLabelChanged(QStringLiteral("Importing %1...").arg(name)); });
-        importLines(run, *account, accounts.at(i).transactions, handled, total, true);
+        importLines(run, *account, accounts.at(i).transactions, handled, total,
+                    OpeningBalance::OfThisAccount);
         run.accountsAdded.append(account);
     }
 }
@@ -450,7 +481,11 @@ void ImportOperation::importSingleAccountFileIntoContext(Run& run) {
     QList<const AccountLine*> all;
     for (const AccountLine& line : dictionary.transactions)
         all.append(&line);
-    run.order = dateOrderFor(all);
+    run.order = dateOrderFor(all, {dictionary.exportDateOrder, dateOrderFromText(account->qifDateOrder())});
+    // An account that has neither a start balance nor transactions takes the file's opening balance, as
+    // a new account made from an accounts file does; any other keeps its own and gets a transaction.
+    const bool takesOpeningBalance =
+        account->startBalance().isZero() && !account->dateOfEarliestTransaction();
     prepareTransferCategory(run, all);
     reserveRowsFor(*run.context, all);
     const qint64 total = all.size();
@@ -459,7 +494,8 @@ void ImportOperation::importSingleAccountFileIntoContext(Run& run) {
         emit progressLabelChanged(QStringLiteral("Importing %1 transactions...").arg(total));
     });
     qint64 handled = 0;
-    importLines(run, *account, dictionary.transactions, handled, total, false);
+    importLines(run, *account, dictionary.transactions, handled, total,
+                takesOpeningBalance ? OpeningBalance::OfAnyAccount : OpeningBalance::NotRead);
 }
 
 void ImportOperation::importCSVIntoContext(Run& run) {
@@ -473,7 +509,8 @@ void ImportOperation::importCSVIntoContext(Run& run) {
     QList<const AccountLine*> all;
     for (const AccountLine& line : lines)
         all.append(&line);
-    run.order = dateOrderFor(all);
+    run.order =
+        dateOrderFor(all, {accountDictionary_->exportDateOrder, dateOrderFromText(account->qifDateOrder())});
     prepareTransferCategory(run, all);
     reserveRowsFor(*run.context, all);
     const qint64 total = all.size();
@@ -482,5 +519,5 @@ void ImportOperation::importCSVIntoContext(Run& run) {
         emit progressLabelChanged(QStringLiteral("Importing %1 transactions...").arg(total));
     });
     qint64 handled = 0;
-    importLines(run, *account, lines, handled, total, false);
+    importLines(run, *account, lines, handled, total, OpeningBalance::NotRead);
 }

@@ -70,11 +70,19 @@ public:
     // The whole import on the calling thread (what start() runs); the signals are posted all the same.
     void import();
 
+    // What speaks for an order when a file's dates read in more than one (DateParser::preselectedDateOrder).
+    struct DateOrderHints {
+        std::optional<DateOrder> written;    // the file is an export of this program
+        std::optional<DateOrder> remembered; // the target account's order
+        std::optional<DateOrder> region;
+    };
     // The order of the file's date texts, for the person's choice or the guess. Raises
-    // DateFormatException: "AskForDateFormat" when asked to and when more than one order reads every date
-    // (with the guess, if any), "DateFormatCannotBeDetermined"
-    // when there is no guess; DLParseException when a text has no three numbers.
-    static DateOrder guessDateOrder(const QStringList& dateStrings, bool shouldAskForDateFormat);
+    // DateFormatException: "AskForDateFormat" when asked to (with the guess, if any) and when more than
+    // one order reads every date (with "ambiguous", the order to preselect and its "ground"),
+    // "DateFormatCannotBeDetermined" when there is no guess; DLParseException when a text has no three
+    // numbers. The user info always holds "samples", the texts that tell the orders apart.
+    static DateOrder guessDateOrder(const QStringList& dateStrings, bool shouldAskForDateFormat,
+                                    const DateOrderHints& hints = {});
     // "Cash" cash, "Bank" checking, "CCard" credit_card, anything else other.
     static QString lookupAccountType(const std::optional<QString>& qifType);
     // The line is the account's opening balance: one split, payee "Opening Balance", category "[name]".
@@ -99,13 +107,17 @@ private:
     void importFileIntoContext(Run& run);
     void importSingleAccountFileIntoContext(Run& run);
     void importCSVIntoContext(Run& run);
+    // Which line gives the account its start balance instead of a transaction: the first "Opening
+    // Balance" line with the account's own name in brackets (an accounts file), with any account's
+    // (a transactions-only file into an account without start balance or transactions), or none.
+    enum class OpeningBalance { OfThisAccount, OfAnyAccount, NotRead };
     void importLines(Run& run, Account& account, const QList<AccountLine>& lines, qint64& handled,
-                     qint64 total, bool recogniseOpeningBalance);
+                     qint64 total, OpeningBalance openingBalance);
     Transaction* createTransaction(Run& run, const AccountLine& line);
     CategoryDL* categoryForName(Run& run, const std::optional<QString>& name);
     // Finds or makes the transfer category before the first line, when a line needs it.
     void prepareTransferCategory(Run& run, const QList<const AccountLine*>& lines);
-    std::optional<DateOrder> dateOrderFor(const QList<const AccountLine*>& lines) const;
+    std::optional<DateOrder> dateOrderFor(const QList<const AccountLine*>& lines, DateOrderHints hints) const;
     void checkAbort() const;
     void reportProgress(qint64 value, qint64 maximum);
     void post(std::function<void()> call);

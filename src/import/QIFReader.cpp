@@ -1,5 +1,6 @@
 #include "import/QIFReader.h"
 
+#include "import/AccountExport.h"
 #include "import/AmountParser.h"
 #include "import/ImportException.h"
 #include "import/ReaderPattern.h"
@@ -248,14 +249,26 @@ ActivityDictionary QIFReader::parseForTransactions(const QString& input, int cur
         if (std::optional<QString> amount = field(QStringLiteral("T"), record))
             amounts.append(*amount);
     const AmountParser::Convention convention = AmountParser::readingForColumn(amounts, currencyDecimals);
+    result.exportDateOrder = AccountExport::dateOrderOfExportedQIF(text);
     for (const QString& record : all) {
         ActivityLine line;
         line.dateString = field(QStringLiteral("D"), record);
         if (!line.dateString)
             throw DLParseException(QStringLiteral("Missing date in record."));
         line.amount = AmountParser::readAmount(field(QStringLiteral("T"), record), convention);
+        if (result.exportDateOrder && lines.isEmpty() && !result.exportStartBalance &&
+            field(QStringLiteral("P"), record) == QStringLiteral("Opening Balance") &&
+            field(QStringLiteral("L"), record).value_or(QString()).startsWith(QLatin1Char('['))) {
+            result.exportStartBalance = line.amount;
+            result.exportStartBalanceDate = *line.dateString;
+            continue;
+        }
         if (std::optional<QString> payee = field(QStringLiteral("P"), record))
             line.name = processName(*payee);
+        else if (result.exportDateOrder)
+            line.name = QStringLiteral(""); // a transaction the person left without a title
+        if (field(QStringLiteral("L"), record) || !splits(record).isEmpty())
+            ++result.linesWithCategoriesNotRead;
         if (std::optional<QString> memo = field(QStringLiteral("M"), record))
             line.memo = processName(*memo);
         setCheckNumberAndPendingFlagForTransaction(line, record);
@@ -358,6 +371,7 @@ AccountDictionary QIFReader::parseTransactionsOnlyStringFromApp(const QString& i
         throw QIFParseError(QStringLiteral("Header line not found"));
     AccountDictionary account;
     account.type = kind;
+    account.exportDateOrder = AccountExport::dateOrderOfExportedQIF(text);
     for (const QString& record : records(text.sliced(line.next))) {
         if (eachRecord)
             eachRecord();

@@ -245,46 +245,87 @@ private slots:
         QCOMPARE(dictionary.accounts[0].transactions->at(1).date, Date::dateWithYear_DL(2023, 3, 4));
     }
 
-    // The guess the import sheet has the person confirm first: one that rests on counting alone.
-    void aGuessByCountingIsToBeConfirmed_data() {
+    // The order the import sheet has the person confirm for dates that read in more than one order: the
+    // order of a file this program wrote, else the region's, else the count's.
+    void anAmbiguousOrderIsPreselectedAndConfirmed_data() {
         QTest::addColumn<QStringList>("dates");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written"); // the file is an export of this program
+        QTest::addColumn<QString>("region");
         QTest::addColumn<QString>("toConfirm"); // empty: nothing to confirm
-        QTest::newRow("every date reads both ways")
-            << QStringList{"01/02/2023", "01/03/2023", "01/04/2023"} << "qif"
-            << ""
-            << "MDY";
+        QTest::addColumn<int>("ground");
+        const QStringList firsts{"01/02/2023", "01/03/2023", "01/04/2023"};
+        const int written = int(DateOrderGround::WrittenByThisProgram);
+        const int region = int(DateOrderGround::Region);
+        const int counted = int(DateOrderGround::Counted);
+        QTest::newRow("the region's order, day first") << firsts << "qif"
+                                                       << ""
+                                                       << ""
+                                                       << "DMY"
+                                                       << "DMY" << region;
+        QTest::newRow("the region's order, month first") << firsts << "qif"
+                                                         << ""
+                                                         << ""
+                                                         << "MDY"
+                                                         << "MDY" << region;
+        QTest::newRow("our own export over the region") << firsts << "qif"
+                                                        << ""
+                                                        << "DMY"
+                                                        << "MDY"
+                                                        << "DMY" << written;
         QTest::newRow("csv alike") << QStringList{"05/01/2023", "06/01/2023"} << "csv"
                                    << ""
-                                   << "DMY";
+                                   << ""
+                                   << "MDY"
+                                   << "MDY" << region;
+        QTest::newRow("a region order that reads no date: counted") << firsts << "qif"
+                                                                    << ""
+                                                                    << ""
+                                                                    << "YMD"
+                                                                    << "MDY" << counted;
+        QTest::newRow("nothing counted: the region") << QStringList{"01/02/2023", "03/04/2023"} << "qif"
+                                                     << ""
+                                                     << ""
+                                                     << "DMY"
+                                                     << "DMY" << region;
         QTest::newRow("a day above 12 decides") << QStringList{"01/02/2023", "31/01/2023"} << "qif"
                                                 << ""
-                                                << "";
+                                                << ""
+                                                << "MDY"
+                                                << "" << 0;
         QTest::newRow("the account knows its order") << QStringList{"01/02/2023", "01/03/2023"} << "qif"
                                                      << "DMY"
-                                                     << "";
-        QTest::newRow("no guess at all") << QStringList{"01/02/2023", "03/04/2023"} << "qif"
-                                         << ""
-                                         << "";
+                                                     << ""
+                                                     << "MDY"
+                                                     << "" << 0;
         QTest::newRow("ofx dates") << QStringList{"01/02/2023", "01/03/2023"} << "ofx"
                                    << ""
-                                   << "";
+                                   << ""
+                                   << "MDY"
+                                   << "" << 0;
     }
-    void aGuessByCountingIsToBeConfirmed() {
+    void anAmbiguousOrderIsPreselectedAndConfirmed() {
         QFETCH(QStringList, dates);
         QFETCH(QString, format);
         QFETCH(QString, stored);
+        QFETCH(QString, written);
+        QFETCH(QString, region);
         QFETCH(QString, toConfirm);
+        QFETCH(int, ground);
         ActivityDictionary dictionary = qifWithDates(dates);
         dictionary.format = format;
+        dictionary.exportDateOrder = dateOrderFromText(written);
         ImportAccountSettings settings;
         settings.qifDateOrder = dateOrderFromText(stored);
         const std::optional<UnconfirmedDateOrder> guess =
-            ActivityCleanup::dateOrderToConfirm(dictionary, settings);
+            ActivityCleanup::dateOrderToConfirm(dictionary, settings, dateOrderFromText(region));
         QCOMPARE(guess ? dateOrderText(guess->order) : QString(), toConfirm);
-        if (guess)
+        if (guess) {
+            QCOMPARE(int(guess->ground), ground);
             QCOMPARE(guess->sampleText, dates.first());
+            QCOMPARE(guess->samples, dates.mid(0, 2));
+        }
         // Nothing of the dictionary or the settings changes on the way.
         QCOMPARE(settings.qifDateOrder, dateOrderFromText(stored));
         QVERIFY(!dictionary.accounts[0].transactions->at(0).date);

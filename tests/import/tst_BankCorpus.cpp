@@ -198,6 +198,22 @@ private slots:
         QCOMPARE(mint[0].size(), 9);
         QCOMPARE(mint[0][0], QStringLiteral("Date"));
         QCOMPARE(mint[1][3], QStringLiteral("1,000.00"));
+
+        // Positive amounts and a column of debit and credit: mapping Amount finds the sign column, and
+        // the lines sum as the file means them.
+        using namespace CSVImportSettings;
+        const int sign = CSVReader::proposedSignColumn(mint, 3);
+        QCOMPARE(mint[0].value(sign), QStringLiteral("Transaction Type"));
+        const ActivityDictionary signed_ = CSVReader::readRows(
+            mint,
+            {{CSVHasHeaderKey, true},
+             {CSVSeparateAmountSignKey, true},
+             {CSVColumnMappingKey,
+              QVariantMap{{CSVDateKey, 0}, {CSVPayeeKey, 1}, {CSVAmountKey, 3}, {CSVAmountSignKey, sign}}}});
+        Decimal sum;
+        for (const ActivityLine& line : *signed_.accounts.first().transactions)
+            sum += line.amount;
+        QCOMPARE(sum, dec("-3000"));
     }
 
     // What the readers take from files nobody here wrote can be stored.

@@ -21,6 +21,8 @@ QVariantMap settings(const QVariantMap& columns, const QVariantMap& options = {}
 const QVariantMap bankColumns{{CSVDateKey, 0}, {CSVPayeeKey, 1}, {CSVAmountKey, 2}};
 } // namespace
 
+Q_DECLARE_METATYPE(CSVRows)
+
 class TestCSVReading : public QObject {
     Q_OBJECT
 private slots:
@@ -164,8 +166,6 @@ private slots:
                                              << "fail:--12.50";
         QTest::newRow("sign column") << QStringList{"", "", "-", "12.50"} << "sign"
                                      << "-12.50";
-        QTest::newRow("sign in letters") << QStringList{"", "", "DR", "12.50"} << "sign"
-                                         << "fail:DR12.50";
         QTest::newRow("currency code") << QStringList{"", "", "", "12.50 USD"} << "plain"
                                        << "fail:12.50 USD";
         QTest::newRow("date in the amount column") << QStringList{"", "", "", "1/2/23"} << "plain"
@@ -178,8 +178,6 @@ private slots:
                                                  << "fail:1 5";
         QTest::newRow("space groups") << QStringList{"", "", "", "-1 234,50"} << "plain"
                                       << "-1234.5";
-        QTest::newRow("two signs") << QStringList{"", "", "+", "-5"} << "sign"
-                                   << "fail:+-5";
         QTest::newRow("point and comma, three decimals")
             << QStringList{"", "", "", "1,000,000.999"} << "plain"
             << "fail:1,000,000.999";
@@ -288,6 +286,148 @@ private slots:
         QCOMPARE(failure->userInfo(), (QVariantMap{{"string", "Jan 5, 2023"}}));
         QCOMPARE(CSVReader::dateStringFromRow({"2023-01-05"}, settings(bankColumns)),
                  QStringLiteral("2023-01-05"));
+    }
+
+    // A sign column's words, in any letter case, say the side of the amount beside them; which side is
+    // negative is the mapping's choice; a word it does not know refuses the file with its row's number.
+    void readsTheSignColumnsWords_data() {
+        QTest::addColumn<QString>("sign");
+        QTest::addColumn<QString>("negative"); // the setting; empty: absent (debit)
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("expected"); // "row N": refused
+        QTest::newRow("debit") << "debit"
+                               << ""
+                               << "12.50"
+                               << "-12.5";
+        QTest::newRow("Debit in capitals") << "DEBIT"
+                                           << ""
+                                           << "12.50"
+                                           << "-12.5";
+        QTest::newRow("DR") << "DR"
+                            << ""
+                            << "12.50"
+                            << "-12.5";
+        QTest::newRow("dr, spaced") << " dr "
+                                    << ""
+                                    << "12.50"
+                                    << "-12.5";
+        QTest::newRow("D") << "D"
+                           << ""
+                           << "12.50"
+                           << "-12.5";
+        QTest::newRow("minus") << "-"
+                               << ""
+                               << "12.50"
+                               << "-12.5";
+        QTest::newRow("credit") << "credit"
+                                << ""
+                                << "12.50"
+                                << "12.5";
+        QTest::newRow("Cr") << "Cr"
+                            << ""
+                            << "12.50"
+                            << "12.5";
+        QTest::newRow("c") << "c"
+                           << ""
+                           << "12.50"
+                           << "12.5";
+        QTest::newRow("plus") << "+"
+                              << ""
+                              << "12.50"
+                              << "12.5";
+        QTest::newRow("debit is named negative") << "debit"
+                                                 << "debit"
+                                                 << "12.50"
+                                                 << "-12.5";
+        QTest::newRow("credit chosen negative") << "credit"
+                                                << "credit"
+                                                << "12.50"
+                                                << "-12.5";
+        QTest::newRow("debit when credit is negative") << "DR"
+                                                       << "credit"
+                                                       << "12.50"
+                                                       << "12.5";
+        QTest::newRow("the amount's own sign gives way") << "credit"
+                                                         << ""
+                                                         << "-12.50"
+                                                         << "12.5";
+        QTest::newRow("a minus on a minus") << "-"
+                                            << ""
+                                            << "-12.50"
+                                            << "-12.5";
+        QTest::newRow("blank: as written") << ""
+                                           << ""
+                                           << "-12.50"
+                                           << "-12.5";
+        QTest::newRow("a word of another language") << "Soll"
+                                                    << ""
+                                                    << "12.50"
+                                                    << "row 3";
+        QTest::newRow("debet") << "debet"
+                               << ""
+                               << "12.50"
+                               << "row 3";
+        QTest::newRow("two words") << "DR CR"
+                                   << ""
+                                   << "12.50"
+                                   << "row 3";
+    }
+    void readsTheSignColumnsWords() {
+        QFETCH(QString, sign);
+        QFETCH(QString, negative);
+        QFETCH(QString, amount);
+        QFETCH(QString, expected);
+        const CSVRows rows{{"Date", "Payee", "Amount", "Transaction Type"},
+                           {"01/05/2023", "Salary", "100.00", "credit"},
+                           {"01/06/2023", "Shop", amount, sign}};
+        QVariantMap options{{CSVHasHeaderKey, true}, {CSVSeparateAmountSignKey, true}};
+        if (!negative.isEmpty())
+            options.insert(CSVAmountSignNegativeKey, negative);
+        const QVariantMap record =
+            settings({{CSVDateKey, 0}, {CSVPayeeKey, 1}, {CSVAmountKey, 2}, {CSVAmountSignKey, 3}}, options);
+        if (expected.startsWith("row ")) {
+            const std::optional<ImportException> failure =
+                test::raised([&] { CSVReader::readRows(rows, record); });
+            QVERIFY(failure);
+            QCOMPARE(failure->reason(), DLCSVParseExceptionInvalidAmountSign);
+            QCOMPARE(failure->userInfo().value("string").toString(), sign);
+            QCOMPARE(QStringLiteral("row %1").arg(failure->userInfo().value("row").toInt()), expected);
+            return;
+        }
+        const ActivityDictionary read = CSVReader::readRows(rows, record);
+        const QList<ActivityLine>& lines = *read.accounts.first().transactions;
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(1).amount.toString(), expected);
+        // The first row's credit goes the other way whenever credit is the negative side.
+        QCOMPARE(lines.at(0).amount.toString(), negative == "credit" ? QStringLiteral("-100") : "100");
+    }
+
+    // The column a mapping proposes as the sign when Amount is placed: words of debit and credit beside
+    // amounts that never carry a minus sign.
+    void proposesASignColumn_data() {
+        QTest::addColumn<CSVRows>("rows");
+        QTest::addColumn<int>("proposed");
+        const QStringList header{"Date", "Payee", "Amount", "Type"};
+        QTest::newRow("debit and credit words")
+            << CSVRows{header, {"1/5/23", "Shop", "12.50", "debit"}, {"1/6/23", "Pay", "900", "Credit"}} << 3;
+        QTest::newRow("DR, CR and a blank")
+            << CSVRows{header, {"1/5/23", "Shop", "12.50", "DR"}, {"1/6/23", "Pay", "900", ""}} << 3;
+        QTest::newRow("an amount with a minus")
+            << CSVRows{header, {"1/5/23", "Shop", "-12.50", "debit"}, {"1/6/23", "Pay", "900", "credit"}}
+            << -1;
+        QTest::newRow("a word that is none")
+            << CSVRows{header, {"1/5/23", "Shop", "12.50", "debit"}, {"1/6/23", "Pay", "900", "transfer"}}
+            << -1;
+        QTest::newRow("no words column")
+            << CSVRows{{"Date", "Payee", "Amount"}, {"1/5/23", "Shop", "12.50"}} << -1;
+        QTest::newRow("only a header row") << CSVRows{header} << -1;
+        QTest::newRow("the header again at the end")
+            << CSVRows{header, {"1/5/23", "Shop", "12.50", "debit"}, {"", "", "", ""}, header} << 3;
+    }
+    void proposesASignColumn() {
+        QFETCH(CSVRows, rows);
+        QFETCH(int, proposed);
+        QCOMPARE(CSVReader::proposedSignColumn(rows, 2), proposed);
     }
 
     void columnBeyondTheRowIsAnUnknownFailure() {

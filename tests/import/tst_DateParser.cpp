@@ -184,6 +184,102 @@ private slots:
         }
     }
 
+    // The order put before the person for dates that read in more than one: the file's own, the
+    // account's, the region's, each only when it reads every date, then the count's.
+    void preselectsTheOrderOfDatesThatReadSeveralWays_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QString>("expected"); // "DMY region"; empty: nothing to preselect
+        const QStringList firsts{"01/02/2023", "01/03/2023", "01/04/2023"};
+        QTest::newRow("the region over the count") << firsts << ""
+                                                   << ""
+                                                   << "DMY"
+                                                   << "DMY region";
+        QTest::newRow("the account over the region") << firsts << ""
+                                                     << "DMY"
+                                                     << "MDY"
+                                                     << "DMY remembered";
+        QTest::newRow("the file over the account") << firsts << "MDY"
+                                                   << "DMY"
+                                                   << "DMY"
+                                                   << "MDY written";
+        QTest::newRow("a region order that reads no date") << firsts << ""
+                                                           << ""
+                                                           << "YMD"
+                                                           << "MDY counted";
+        QTest::newRow("a remembered order that reads no date") << firsts << ""
+                                                               << "YMD"
+                                                               << "DMY"
+                                                               << "DMY region";
+        QTest::newRow("nothing counted, no region") << QStringList{"01/02/2023", "03/04/2023"} << ""
+                                                    << ""
+                                                    << ""
+                                                    << "";
+        QTest::newRow("one order reads them") << QStringList{"13/02/2023", "01/03/2023"} << "MDY"
+                                              << ""
+                                              << "MDY"
+                                              << "";
+        QTest::newRow("no order reads them") << QStringList{"13/02/2023", "02/13/2023"} << ""
+                                             << ""
+                                             << "DMY"
+                                             << "";
+        QTest::newRow("two-digit years") << QStringList{"01/02/03", "01/03/03"} << ""
+                                         << ""
+                                         << "YMD"
+                                         << "YMD region";
+    }
+    void preselectsTheOrderOfDatesThatReadSeveralWays() {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, written);
+        QFETCH(QString, remembered);
+        QFETCH(QString, region);
+        QFETCH(QString, expected);
+        const std::optional<DateOrderPreselection> preselected = DateParser::preselectedDateOrder(
+            texts, dateOrderFromText(written), dateOrderFromText(remembered), dateOrderFromText(region));
+        QString found;
+        if (preselected) {
+            static const char* grounds[] = {"written", "remembered", "region", "counted"};
+            found =
+                dateOrderText(preselected->order) + u' ' + QLatin1String(grounds[int(preselected->ground)]);
+        }
+        QCOMPARE(found, expected);
+    }
+
+    void readsTheRegionsOrder_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("en_US") << "en_US"
+                               << "MDY";
+        QTest::newRow("en_GB") << "en_GB"
+                               << "DMY";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "DMY";
+        QTest::newRow("fr_FR") << "fr_FR"
+                               << "DMY";
+        QTest::newRow("ja_JP") << "ja_JP"
+                               << "YMD";
+        QTest::newRow("sv_SE") << "sv_SE"
+                               << "YMD";
+        QTest::newRow("en_CA") << "en_CA"
+                               << "YMD";
+    }
+    void readsTheRegionsOrder() {
+        QFETCH(QString, locale);
+        QFETCH(QString, order);
+        QCOMPARE(dateOrderText(DateParser::regionDateOrder(locale)), order);
+    }
+
+    // The dates shown beside the question are those whose day depends on the order chosen.
+    void picksTheDatesThatTellTheOrdersApart() {
+        QCOMPARE(DateParser::telltaleDateStrings(
+                     {"05/05/2023", "01/02/2023", "01/02/2023", "01/03/2023", "01/04/2023"}),
+                 QStringList({"01/02/2023", "01/03/2023"}));
+        QCOMPARE(DateParser::telltaleDateStrings({"05/05/2023", "07/07/2023"}), QStringList({"05/05/2023"}));
+        QCOMPARE(DateParser::telltaleDateStrings({}), QStringList());
+    }
+
     void checksTwoDigitFields() {
         DateParser::check(1);
         DateParser::check(99);

@@ -169,6 +169,8 @@ private slots:
         store.pending(day(2023, 1, 19), "-12.30", QStringLiteral("Books")); // still pending
         ActivityDictionary file = OFXReader::readTransactions(QString::fromLatin1(statement));
         QCOMPARE(BankMerge::importTransactions(*store.account, file), (ImportResult{0, 4, 1}));
+        // The QIF begins with the start balance, which the account keeps as its own.
+        store.account->setStartBalance(dec("100"));
         const qint64 count = store.transactionCount();
         const Decimal balance = store.balance();
         store.account->setQifDateOrder(asCSV ? QStringLiteral("MDY") : QStringLiteral("DMY"));
@@ -191,6 +193,69 @@ private slots:
         QCOMPARE(result.duplicate + result.matched, count);
         QCOMPARE(store.transactionCount(), count);
         QCOMPARE(store.balance(), balance);
+        QCOMPARE(store.account->startBalance(), dec("100"));
+    }
+
+    // The start balance leads the QIF as the record QIF has for it; a bank import of the file into an
+    // empty account takes it as its start balance, not as a transaction.
+    void theQIFCarriesTheStartBalance() {
+        test::MergeFixture store;
+        store.account->setStartBalance(dec("1500.47"));
+        store.account->setStartBalanceDate(day(2022, 12, 31));
+        store.transaction(day(2023, 1, 5), "-3.50", QStringLiteral("REWE"));
+        const QString qif = AccountExport::exportTransactionsToQIF(*store.account);
+        QCOMPARE(qif,
+                 QStringLiteral("!Type:Bank\nD31/12/2022\nT1500.47\nPOpening Balance\nC*\nL[Checking]\n^\n"
+                                "D05/01/2023\nT-3.5\nPREWE\nC*\n^\n"));
+        Account* copy = store.newAccount(QStringLiteral("Copy"));
+        copy->setQifDateOrder(QStringLiteral("DMY"));
+        ActivityDictionary file = QIFReader::parseForTransactions(qif);
+        QCOMPARE(BankMerge::importTransactions(*copy, file), (ImportResult{0, 1, 0}));
+        QCOMPARE(copy->startBalance(), dec("1500.47"));
+        QCOMPARE(copy->startBalanceDate(), day(2022, 12, 31));
+        QCOMPARE(copy->balance(), store.account->balance());
+        QCOMPARE(copy->transactions().first()->title(), QStringLiteral("REWE"));
+    }
+
+    // The exports' own files are known by their layout, and their date order with them; a bank's file of
+    // the same lines is not, once an amount shows its cents.
+    void knowsItsOwnFiles_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("order"); // empty: not an export of this program
+        QTest::newRow("export") << "!Type:Bank\nD05/01/2023\nT-3.5\nPCoffee\nC*\nLFood\n^\n"
+                                   "D04/01/2023\nT-2\nP\n^\n"
+                                << "DMY";
+        QTest::newRow("splits and notes") << "!Type:Bank\nD06/01/2023\nT-15\nPParty\nSFood\n$-10\nS\n$-5\n"
+                                             "Mshared\n^\n"
+                                          << "DMY";
+        QTest::newRow("crlf line ends") << "!Type:Bank\r\nD05/01/2023\r\nT-3\r\nPBus\r\n^\r\n"
+                                        << "DMY";
+        QTest::newRow("every amount with its cents") << "!Type:Bank\nD05/01/2023\nT-3.50\nPCoffee\n^\n"
+                                                     << "";
+        QTest::newRow("cents that end in no zero") << "!Type:Bank\nD05/01/2023\nT-3.55\nPCoffee\n^\n"
+                                                   << "";
+        QTest::newRow("a check number") << "!Type:Bank\nD05/01/2023\nT-3\nN101\nPCoffee\n^\n"
+                                        << "";
+        QTest::newRow("an unpadded day") << "!Type:Bank\nD5/1/2023\nT-3\nPCoffee\n^\n"
+                                         << "";
+        QTest::newRow("a grouped amount") << "!Type:Bank\nD05/01/2023\nT-1,234\nPCoffee\n^\n"
+                                          << "";
+        QTest::newRow("a lone split") << "!Type:Bank\nD05/01/2023\nT-3\nPCoffee\nSFood\n$-3\n^\n"
+                                      << "";
+        QTest::newRow("another header") << "!Type:CCard\nD05/01/2023\nT-3\nPCoffee\n^\n"
+                                        << "";
+        QTest::newRow("no record") << "!Type:Bank\n"
+                                   << "";
+    }
+    void knowsItsOwnFiles() {
+        QFETCH(QString, text);
+        QFETCH(QString, order);
+        QCOMPARE(
+            dateOrderText(QIFReader::parseForTransactions(text).exportDateOrder.value_or(DateOrder::YMD)),
+            order.isEmpty() ? QStringLiteral("YMD") : order);
+        QCOMPARE(AccountExport::dateOrderOfExportedCSV({"Date", "Title", "Category", "Note", "Amount"}),
+                 std::optional(DateOrder::MDY));
+        QCOMPARE(AccountExport::dateOrderOfExportedCSV({"Date", "Payee", "Amount"}), std::nullopt);
     }
 };
 

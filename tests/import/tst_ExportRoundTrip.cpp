@@ -1,7 +1,8 @@
 // What the account export writes, Import from App reads back into a new account: the same dates,
-// amounts, titles, notes, categories and splits, for every shape of account, as QIF and as CSV. Where the
-// file's dates read in more than one order the import asks, and the answer the person would give (the
-// export's own order) brings every date back.
+// amounts, titles, notes, categories and splits, for every shape of account, as QIF and as CSV, and from
+// QIF the start balance too. Where the file's dates read in more than one order the import asks, and the
+// answer it preselects (the export's own order, known from the file) brings every date back in every
+// region.
 
 #include "import/AccountExport.h"
 #include "import/CSVImportSettings.h"
@@ -9,6 +10,7 @@
 #include "import/OperationFixture.h"
 #include "import/SimpleCSVParser.h"
 #include "model/PlainSplit.h"
+#include "model/TransferSetting.h"
 
 #include <QtTest>
 
@@ -70,15 +72,18 @@ void fill(OperationFixture& f, Account* account, Shape shape) {
     case Shape::Empty:
         break;
     case Shape::Categorised:
-        add(day(2023, 1, 14), "-12.50", QStringLiteral("Bakery"))->setCategory(food);
-        add(day(2023, 1, 15), "2500", QStringLiteral("Salary"));
+        account->setStartBalance(*Decimal::fromString(QStringLiteral("1500.47")));
+        account->setStartBalanceDate(day(2022, 12, 31));
+        add(day(2023, 1, 14), "-12.50", QStringLiteral("REWE"))->setCategory(food);
+        add(day(2023, 1, 15), "2500", QStringLiteral("Arbeitgeber GmbH"));
         add(day(2023, 1, 28), "-1234.56", QStringLiteral("Roof, part 1"))->setCategory(home);
         add(day(2023, 1, 30), "0", QStringLiteral("Say \"hi\""))
             ->setNotes(QStringLiteral("a note; with, commas"));
+        add(day(2023, 1, 31), "-4", QString());
         break;
     case Shape::Splits: {
         Transaction* party = add(day(2023, 2, 16), "0", QStringLiteral("Party"));
-        OperationFixture::split(party, {{food, "-10.25"}, {home, "-5"}});
+        OperationFixture::split(party, {{food, "-10.25"}, {home, "-5"}, {nullptr, "-1.99"}});
         party->setNotes(QStringLiteral("shared"));
         Transaction* mixed = add(day(2023, 2, 17), "0", QStringLiteral("Market"));
         OperationFixture::split(mixed, {{food, "-7.10"}, {nullptr, "-2.90"}});
@@ -98,8 +103,12 @@ void fill(OperationFixture& f, Account* account, Shape shape) {
         break;
     case Shape::CreditCard:
         account->setType(QStringLiteral("credit_card"));
+        account->setStartBalance(*Decimal::fromString(QStringLiteral("-200")));
+        account->setStartBalanceDate(day(2022, 12, 1));
         add(day(2023, 1, 3), "-45.99", QStringLiteral("Hardware"))->setCategory(home);
-        add(day(2023, 1, 25), "45.99", QStringLiteral("Payment"));
+        // A transfer is a line in the transfer category, and stays one.
+        add(day(2023, 1, 25), "45.99", QStringLiteral("From Checking"))
+            ->setCategory(TransferSetting::defaultCategoryInContext(*f.context));
         break;
     }
 }
@@ -114,25 +123,29 @@ private slots:
     void everyAccountShapeReadsBackTheSame_data() {
         QTest::addColumn<Shape>("shape");
         QTest::addColumn<bool>("asCSV");
+        QTest::addColumn<QString>("region");
         QTest::addColumn<bool>("asked"); // the dates read in more than one order
-        const QList<std::tuple<const char*, Shape, bool, bool>> rows{
-            {"empty", Shape::Empty, false, false},
-            {"categorised", Shape::Categorised, false, false},
-            {"splits", Shape::Splits, false, false},
-            {"ambiguous dates", Shape::AmbiguousDates, true, true},
-            {"through the year", Shape::ThroughTheYear, false, false},
-            {"credit card", Shape::CreditCard, false, false},
+        const QList<std::tuple<const char*, Shape, bool>> shapes{
+            {"empty", Shape::Empty, false},
+            {"categorised", Shape::Categorised, false},
+            {"splits", Shape::Splits, false},
+            {"ambiguous dates", Shape::AmbiguousDates, true},
+            {"through the year", Shape::ThroughTheYear, false},
+            {"credit card", Shape::CreditCard, false},
         };
-        for (const auto& [name, shape, askedQIF, askedCSV] : rows) {
-            QTest::addRow("%s, qif", name) << shape << false << askedQIF;
-            QTest::addRow("%s, csv", name) << shape << true << askedCSV;
-        }
+        for (const char* region : {"en_US", "en_GB", "de_DE"})
+            for (const auto& [name, shape, asked] : shapes) {
+                QTest::addRow("%s, qif, %s", name, region) << shape << false << region << asked;
+                QTest::addRow("%s, csv, %s", name, region) << shape << true << region << asked;
+            }
     }
     void everyAccountShapeReadsBackTheSame() {
         QFETCH(Shape, shape);
         QFETCH(bool, asCSV);
+        QFETCH(QString, region);
         QFETCH(bool, asked);
         OperationFixture f;
+        f.seams.setLocale(region);
         Account* source = f.newAccount(QStringLiteral("Source"));
         fill(f, source, shape);
         Account* target = f.newAccount(QStringLiteral("Target"));
@@ -170,13 +183,23 @@ private slots:
             QCOMPARE(outcome.failed->name(), QStringLiteral("DateFormatException"));
             QCOMPARE(outcome.failed->reason(), QStringLiteral("AskForDateFormat"));
             QCOMPARE(target->transactions().size(), 0);
+            // The person takes the order the question offers.
+            const QVariantMap& info = outcome.failed->userInfo();
+            QCOMPARE(info.value(QStringLiteral("ground")).toInt(),
+                     int(DateOrderGround::WrittenByThisProgram));
             std::unique_ptr<ImportOperation> answered =
-                importOperation(asCSV ? DateOrder::MDY : DateOrder::DMY);
+                importOperation(dateOrderFromText(info.value(QStringLiteral("dateFormat")).toString()));
             outcome = f.run(*answered);
         }
         QVERIFY2(outcome.finished, qPrintable(outcome.failed ? outcome.failed->reason().value_or("")
                                                              : QStringLiteral("no end")));
         QCOMPARE(linesOf(*target, asCSV), linesOf(*source, asCSV));
+        if (!asCSV) {
+            QCOMPARE(target->startBalance(), source->startBalance());
+            if (!source->startBalance().isZero())
+                QCOMPARE(target->startBalanceDate(), source->startBalanceDate());
+            QCOMPARE(target->balance(), source->balance());
+        }
     }
 };
 

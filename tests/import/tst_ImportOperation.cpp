@@ -106,34 +106,59 @@ private slots:
     void theDateOrderIsGuessedOrAsked_data() {
         QTest::addColumn<QByteArray>("dates");
         QTest::addColumn<bool>("ask");
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<bool>("ownExport"); // written line for line as this program's export writes
+        QTest::addColumn<QString>("accountOrder");
         QTest::addColumn<QString>("reason"); // empty: imported
         QTest::addColumn<QString>("dateFormat");
-        QTest::newRow("certain") << QByteArray("31/01/2023,01/02/2023") << false << ""
+        const QByteArray firsts("01/02/2023,01/03/2023,01/04/2023");
+        QTest::newRow("certain") << QByteArray("31/01/2023,01/02/2023") << false << "en_US" << false << ""
+                                 << ""
                                  << "";
-        QTest::newRow("certain, asked") << QByteArray("31/01/2023,01/02/2023") << true << "AskForDateFormat"
-                                        << "DMY";
-        QTest::newRow("by counting alone")
-            << QByteArray("01/02/2023,01/03/2023,01/04/2023") << false << "AskForDateFormat"
+        QTest::newRow("certain, asked")
+            << QByteArray("31/01/2023,01/02/2023") << true << "en_US" << false << ""
+            << "AskForDateFormat"
+            << "DMY";
+        QTest::newRow("two orders read, month-first region") << firsts << false << "en_US" << false << ""
+                                                             << "AskForDateFormat"
+                                                             << "MDY";
+        QTest::newRow("two orders read, day-first region") << firsts << false << "de_DE" << false << ""
+                                                           << "AskForDateFormat"
+                                                           << "DMY";
+        QTest::newRow("two orders read, nothing counted")
+            << QByteArray("01/02/2023,03/04/2023") << false << "en_GB" << false << ""
+            << "AskForDateFormat"
+            << "DMY";
+        QTest::newRow("two orders read, our own export") << firsts << false << "en_US" << true << ""
+                                                         << "AskForDateFormat"
+                                                         << "DMY";
+        QTest::newRow("two orders read, a year-first region counts")
+            << firsts << false << "ja_JP" << false << ""
+            << "AskForDateFormat"
             << "MDY";
-        QTest::newRow("two orders read, no guess")
-            << QByteArray("01/02/2023,03/04/2023") << false << "AskForDateFormat"
-            << "";
+        QTest::newRow("two orders read, the account's order") << firsts << false << "en_US" << false << "DMY"
+                                                              << "AskForDateFormat"
+                                                              << "DMY";
         QTest::newRow("no order reads every date")
-            << QByteArray("31/01/2023,01/31/2023") << false << "DateFormatCannotBeDetermined"
+            << QByteArray("31/01/2023,01/31/2023") << false << "en_US" << false << ""
+            << "DateFormatCannotBeDetermined"
             << "";
-        QTest::newRow("none, asked") << QByteArray("01/02/2023,03/04/2023") << true << "AskForDateFormat"
-                                     << "";
     }
     void theDateOrderIsGuessedOrAsked() {
         QFETCH(QByteArray, dates);
         QFETCH(bool, ask);
+        QFETCH(QString, region);
+        QFETCH(bool, ownExport);
+        QFETCH(QString, accountOrder);
         QFETCH(QString, reason);
         QFETCH(QString, dateFormat);
         OperationFixture f;
+        f.seams.setLocale(region);
+        f.account->setQifDateOrder(accountOrder);
         QVERIFY(f.save());
         QByteArray text = "!Type:Bank\n";
         for (const QByteArray& date : dates.split(','))
-            text += "D" + date + "\nT-1\nPA\n^\n";
+            text += "D" + date + (ownExport ? "\nT-1\nPA\n^\n" : "\nT-1.00\nPA\n^\n");
         ImportOperation operation(f.store, f.write("dates.qif", text));
         operation.setTargetAccountID(f.account->objectID());
         operation.setShouldAskForDateFormat(ask);

@@ -5,6 +5,7 @@
 #include "platform/ui/Alerts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,6 +37,10 @@ CSVSettingView::CSVSettingView(CSVSettingsController& controller, QWidget* paren
 
     hasHeader_ = new QCheckBox(QStringLiteral("First row is a header"), this);
     separateSign_ = new QCheckBox(QStringLiteral("Amount sign is in a separate column"), this);
+    negativeSide_ = new QComboBox(this);
+    negativeSide_->setObjectName(QStringLiteral("negativeSidePopup"));
+    negativeSide_->addItem(QStringLiteral("Debit (DR, D, -) is negative"), false);
+    negativeSide_->addItem(QStringLiteral("Credit (CR, C, +) is negative"), true);
     separateDepositWithdrawal_ =
         new QCheckBox(QStringLiteral("Deposit and withdrawal are in separate columns"), this);
     remember_ = new QCheckBox(QStringLiteral("Remember these settings for this account"), this);
@@ -45,7 +50,11 @@ CSVSettingView::CSVSettingView(CSVSettingsController& controller, QWidget* paren
 
     auto* options = new QVBoxLayout;
     options->addWidget(hasHeader_);
-    options->addWidget(separateSign_);
+    auto* signRow = new QHBoxLayout;
+    signRow->addWidget(separateSign_);
+    signRow->addWidget(negativeSide_);
+    signRow->addStretch(1);
+    options->addLayout(signRow);
     options->addWidget(separateDepositWithdrawal_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(remember_);
@@ -63,6 +72,8 @@ CSVSettingView::CSVSettingView(CSVSettingsController& controller, QWidget* paren
             [this](int column) { showMenuForColumn(column); });
     connect(hasHeader_, &QCheckBox::toggled, &controller_, &CSVSettingsController::setHasHeader);
     connect(separateSign_, &QCheckBox::toggled, &controller_, &CSVSettingsController::setSeparateAmountSign);
+    connect(negativeSide_, &QComboBox::activated, this,
+            [this](int index) { controller_.setCreditIsNegative(negativeSide_->itemData(index).toBool()); });
     connect(separateDepositWithdrawal_, &QCheckBox::toggled, &controller_,
             &CSVSettingsController::setSeparateDepositWithdrawal);
     connect(remember_, &QCheckBox::toggled, &controller_, &CSVSettingsController::setRememberSetting);
@@ -71,7 +82,8 @@ CSVSettingView::CSVSettingView(CSVSettingsController& controller, QWidget* paren
     connect(&controller_, &CSVSettingsController::changed, this, &CSVSettingView::updateUIStates);
     setTabOrder(tableView_, hasHeader_);
     setTabOrder(hasHeader_, separateSign_);
-    setTabOrder(separateSign_, separateDepositWithdrawal_);
+    setTabOrder(separateSign_, negativeSide_);
+    setTabOrder(negativeSide_, separateDepositWithdrawal_);
     setTabOrder(separateDepositWithdrawal_, remember_);
     setTabOrder(remember_, cancel_);
     setTabOrder(cancel_, import_);
@@ -101,6 +113,13 @@ void CSVSettingView::sizeTableColumnsToFitContent() {
 }
 
 void CSVSettingView::updateUIStates() {
+    {
+        // The mapping may turn the sign option on by itself.
+        const QSignalBlocker blockSign(separateSign_);
+        separateSign_->setChecked(controller_.separateAmountSign());
+    }
+    negativeSide_->setCurrentIndex(controller_.creditIsNegative() ? 1 : 0);
+    negativeSide_->setVisible(controller_.separateAmountSign());
     separateSign_->setEnabled(controller_.separateAmountSignEnabled());
     separateDepositWithdrawal_->setEnabled(controller_.separateDepositWithdrawalEnabled());
     import_->setEnabled(controller_.importEnabled());

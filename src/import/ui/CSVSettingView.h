@@ -7,14 +7,15 @@
 class CSVRowsModel;
 class PopupHeaderView;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
 
 // The CSV column-mapping view: the file's rows in a table whose column headers pop up the fields still to
-// place, the three options, the remember choice (a bank import only), the instruction, Import and Cancel.
-// With the keyboard, Space or Alt+Down on a cell opens its column's menu. Import reads the rows; a text that
-// does not read is named in an alert and the view stays.
+// place, the three options (with the negative side of a sign column), the remember choice (a bank import
+// only), the instruction, Import and Cancel. With the keyboard, Space or Alt+Down on a cell opens its
+// column's menu. Import reads the rows; a text that does not read is named in an alert and the view stays.
 class CSVSettingView : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
     QCheckBox* hasHeaderCheckbox() const { return hasHeader_; }
     QCheckBox* separateAmountSignCheckbox() const { return separateSign_; }
     QCheckBox* separateDepositWithdrawalCheckbox() const { return separateDepositWithdrawal_; }
+    // Shown while the sign option is on: which side of the sign column is negative.
+    QComboBox* negativeSidePopup() const { return negativeSide_; }
     QCheckBox* rememberSettingCheckbox() const { return remember_; }
     QPushButton* importButton() const { return import_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -56,6 +59,7 @@ private:
     PopupHeaderView* header_;
     QCheckBox* hasHeader_;
     QCheckBox* separateSign_;
+    QComboBox* negativeSide_;
     QCheckBox* separateDepositWithdrawal_;
     QCheckBox* remember_;
     QLabel* instruction_;

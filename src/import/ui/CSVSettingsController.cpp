@@ -13,6 +13,8 @@ void CSVSettingsController::setupWithRows(const CSVRows& rows) {
     hasHeader_ = false;
     separateAmountSign_ = false;
     separateDepositWithdrawal_ = false;
+    creditIsNegative_ = false;
+    signProposed_ = false;
     rememberSetting_ = true;
     updateUIStates();
 }
@@ -75,10 +77,25 @@ std::optional<QString> CSVSettingsController::fieldMappedToColumnIndex(int colum
 }
 
 void CSVSettingsController::mapColumn(int column, const std::optional<QString>& field) {
-    if (const std::optional<QString> placed = fieldMappedToColumnIndex(column))
+    const std::optional<QString> placed = fieldMappedToColumnIndex(column);
+    if (placed)
         columnMapping_.remove(*placed);
     if (field && availableFields().contains(*field))
         columnMapping_.insert(*field, column);
+    // Amounts all written without a minus sign beside a column of debit and credit words: the sign stands
+    // in that column, and the person sees it placed and can take it off again. The note of it stays until
+    // the amount or its sign moves.
+    for (const QString& moved : {placed.value_or(QString()), field.value_or(QString())})
+        if (moved == CSVAmountKey || moved == CSVAmountSignKey)
+            signProposed_ = false;
+    if (field == CSVAmountKey && !separateDepositWithdrawal_ && !columnMapping_.contains(CSVAmountSignKey)) {
+        const int signColumn = CSVReader::proposedSignColumn(rows_, column);
+        if (signColumn >= 0 && !fieldMappedToColumnIndex(signColumn)) {
+            separateAmountSign_ = true;
+            columnMapping_.insert(CSVAmountSignKey, signColumn);
+            signProposed_ = true;
+        }
+    }
     updateUIStates();
 }
 
@@ -91,7 +108,14 @@ void CSVSettingsController::setSeparateAmountSign(bool on) {
     if (on && separateDepositWithdrawal_)
         return;
     separateAmountSign_ = on;
+    if (!on)
+        signProposed_ = false;
     updateUIStates();
+}
+
+void CSVSettingsController::setCreditIsNegative(bool on) {
+    creditIsNegative_ = on;
+    emit changed();
 }
 
 void CSVSettingsController::setSeparateDepositWithdrawal(bool on) {
@@ -110,6 +134,11 @@ void CSVSettingsController::updateUIStates() {
 }
 
 QString CSVSettingsController::instructionText() const {
+    if (signProposed_ && allRequiredFieldsAreMapped())
+        return QStringLiteral("The amounts of this file have no minus sign, and the column \"%1\" says debit "
+                              "or credit: it was placed as the amount's sign. Check which side is negative "
+                              "below.")
+            .arg(columnTitleInFile(columnMapping_.value(CSVAmountSignKey).toInt()));
     QStringList names;
     for (const QString& field : requiredFields())
         names.append(titleForField(field).toLower());
@@ -123,7 +152,15 @@ QVariantMap CSVSettingsController::settings() const {
     return {{CSVColumnMappingKey, columnMapping_},
             {CSVHasHeaderKey, hasHeader_},
             {CSVSeparateDepositWithdrawalKey, separateDepositWithdrawal_},
-            {CSVSeparateAmountSignKey, separateAmountSign_}};
+            {CSVSeparateAmountSignKey, separateAmountSign_},
+            {CSVAmountSignNegativeKey, creditIsNegative_ ? CSVNegativeCredit : CSVNegativeDebit}};
+}
+
+QString CSVSettingsController::columnTitleInFile(int column) const {
+    if (!rows_.isEmpty() && column >= 0 && column < rows_.first().size() &&
+        !rows_.first().at(column).trimmed().isEmpty())
+        return rows_.first().at(column).trimmed();
+    return QStringLiteral("column %1").arg(column + 1);
 }
 
 CSVSettingsController::ImportAttempt CSVSettingsController::import() const {
@@ -150,6 +187,16 @@ CSVSettingsController::ImportAttempt CSVSettingsController::import() const {
                              {},
                              0,
                              false};
+        else if (exception.reason() == DLCSVParseExceptionInvalidAmountSign)
+            attempt.alert = AlertRequest{
+                QStringLiteral("The text \"%1\" in row %2 does not say debit or credit.")
+                    .arg(text)
+                    .arg(exception.userInfo().value(QStringLiteral("row")).toLongLong()),
+                advice.arg(QStringLiteral("An amount sign should read \"debit\" or \"credit\", \"DR\" or "
+                                          "\"CR\", \"D\" or \"C\", or \"-\" or \"+\".")),
+                {},
+                0,
+                false};
         else if (exception.reason() == DLCSVParseExceptionInvalidAmountFormat)
             attempt.alert =
                 AlertRequest{QStringLiteral("This text \"%1\" does not look like an amount.").arg(text),

@@ -16,7 +16,9 @@
 // options and the remember choice; which fields a mapping still needs, the instruction, and the reading
 // of the rows once the person confirms. A column holds at most one field and a field one column. Turning
 // an option on or off drops the mapped fields it no longer offers. A bank import needs a payee; an
-// import from another application may also place the category, notes and check number.
+// import from another application may also place the category, notes and check number. Mapping Amount on
+// a column of amounts without a minus sign, in a file with a column of debit and credit words, places that
+// column as the amount's sign.
 class CSVSettingsController : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +58,11 @@ public:
     void setSeparateDepositWithdrawal(bool on);
     bool rememberSetting() const { return rememberSetting_; }
     void setRememberSetting(bool on) { rememberSetting_ = on; }
+    // Which side of the sign column is negative: debit (false, the first choice) or credit.
+    bool creditIsNegative() const { return creditIsNegative_; }
+    void setCreditIsNegative(bool on);
+    // The sign column was placed by the mapping itself, when Amount was mapped (see CSVReader).
+    bool signColumnProposed() const { return signProposed_; }
     // The two options exclude each other: one that is on disables the other's checkbox.
     bool separateAmountSignEnabled() const { return !separateDepositWithdrawal_; }
     bool separateDepositWithdrawalEnabled() const { return !separateAmountSign_; }
@@ -71,6 +78,8 @@ signals:
 
 private:
     void updateUIStates();
+    // The column's text in the first row, or "column N".
+    QString columnTitleInFile(int column) const;
 
     bool isImportFromBank_ = true;
     int currencyDecimals_ = 2;
@@ -79,5 +88,7 @@ private:
     bool hasHeader_ = false;
     bool separateAmountSign_ = false;
     bool separateDepositWithdrawal_ = false;
+    bool creditIsNegative_ = false;
+    bool signProposed_ = false;
     bool rememberSetting_ = true;
 };

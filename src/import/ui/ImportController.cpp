@@ -4,11 +4,13 @@
 #include "import/AmountParser.h"
 #include "import/ImportException.h"
 #include "import/QIFReader.h"
+#include "import/ui/DateOrderSamples.h"
 #include "import/ui/ImportAlerts.h"
 #include "model/Account.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/DateText.h"
+#include "platform/foundation/UserLocale.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alerts.h"
@@ -135,8 +137,9 @@ void ImportController::merge() {
     Account* target = account();
     if (!statementConfirmed_ && !activityDictionary_->accounts.isEmpty()) {
         const ActivityAccount& statement = activityDictionary_->accounts.first();
-        if (const std::optional<AlertRequest> question = statementQuestion(*target, statement)) {
-            if (services_.alert(*question) != 0) {
+        for (const std::optional<AlertRequest>& question :
+             {categoriesQuestion(*activityDictionary_), statementQuestion(*target, statement)}) {
+            if (question && services_.alert(*question) != 0) {
                 activityDictionary_.reset();
                 show(View::Main, kImportFromBankTitle);
                 return;
@@ -149,9 +152,12 @@ void ImportController::merge() {
         ImportAccountSettings settings;
         settings.qifDateOrder = dateOrderFromText(target->qifDateOrder());
         settings.specialBank = target->specialBank();
-        if (const std::optional<UnconfirmedDateOrder> guess =
-                ActivityCleanup::dateOrderToConfirm(*activityDictionary_, settings)) {
+        if (const std::optional<UnconfirmedDateOrder> guess = ActivityCleanup::dateOrderToConfirm(
+                *activityDictionary_, settings,
+                DateParser::regionDateOrder(UserLocale::currentIdentifier()))) {
             showDateOrderPrompt({{QStringLiteral("sampleText"), guess->sampleText},
+                                 {QStringLiteral("samples"), guess->samples},
+                                 {QStringLiteral("ground"), int(guess->ground)},
                                  {QStringLiteral("guessedOrder"), dateOrderText(guess->order)}});
             return;
         }
@@ -311,6 +317,22 @@ std::optional<AlertRequest> ImportController::statementQuestion(const Account& a
                         false};
 }
 
+std::optional<AlertRequest> ImportController::categoriesQuestion(const ActivityDictionary& dictionary) {
+    const qsizetype lines = dictionary.linesWithCategoriesNotRead;
+    if (lines == 0)
+        return std::nullopt;
+    return AlertRequest{
+        QStringLiteral("This file holds categories and splits that an import from the bank does not keep."),
+        (lines == 1 ? QStringLiteral("One of its transactions carries a category or splits.")
+                    : QStringLiteral("%1 of its transactions carry categories or splits.").arg(lines)) +
+            QStringLiteral(" Imported from the bank, each comes in as one line of its total, with the "
+                           "category its payee had before. File > Import > From App keeps categories and "
+                           "splits. Import it from the bank all the same?"),
+        {QStringLiteral("Import"), Alerts::kCancel},
+        0,
+        false};
+}
+
 QString ImportController::accountLabel(const ActivityAccount& record) {
     static const QHash<QString, QString> words{
         {QStringLiteral("CHECKING"), QStringLiteral("Checking")},
@@ -397,15 +419,19 @@ void ImportController::showDateOrderPrompt(const QVariantMap& userInfo) {
     const int stored = tagForOrder(target ? target->qifDateOrder() : QString());
     dateOrderPromptTag_ = !guessed.isEmpty() ? tagForOrder(guessed) : stored == kAutomatic ? kMDY : stored;
     dateText_ = userInfo.value(QStringLiteral("sampleText")).toString();
+    dateSamples_ = userInfo.value(QStringLiteral("samples")).toStringList();
+    if (dateSamples_.isEmpty() && !dateText_.isEmpty())
+        dateSamples_ = {dateText_};
     const bool parseFailed = userInfo.contains(QStringLiteral("parseFailed"));
     if (parseFailed) {
         ++numberOfTimesDateParsingFailed_;
         dateInstructions_ = QStringLiteral(
             "Dates could not be parsed with the date format specified. Please select a new date format.");
     } else if (!guessed.isEmpty()) {
-        dateInstructions_ =
-            QStringLiteral("Every date of this file reads in more than one order. Please confirm "
-                           "the order of day, month and year below.");
+        dateInstructions_ = DateOrderSamples::preselectionReason(
+                                DateOrderGround(userInfo.value(QStringLiteral("ground")).toInt()),
+                                orderForTag(dateOrderPromptTag_)) +
+                            QStringLiteral(" Please confirm the order of day, month and year below.");
     } else {
         dateInstructions_ = QStringLiteral(
             "The format of dates could not be automatically determined. Please specify it below.");
@@ -413,6 +439,10 @@ void ImportController::showDateOrderPrompt(const QVariantMap& userInfo) {
     show(View::DateOrder, QStringLiteral("Specify Date Format"));
     if (numberOfTimesDateParsingFailed_ >= 4)
         services_.alert(ImportAlerts::dateAdvice());
+}
+
+QString ImportController::dateSampleReading(int tag) const {
+    return DateOrderSamples::reading(dateSamples_, orderForTag(tag));
 }
 
 void ImportController::continueFromDateOrder(int tag) {

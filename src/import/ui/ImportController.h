@@ -86,6 +86,8 @@ public:
     int dateOrderPromptTag() const { return dateOrderPromptTag_; }
     const QString& dateText() const { return dateText_; }
     const QString& dateInstructions() const { return dateInstructions_; }
+    // The file's telling dates read in the order of the tag ("01/02/2023 reads as 1 Feb 2023, ...").
+    QString dateSampleReading(int tag) const;
     void continueFromDateOrder(int tag);
 
     // The import settings view.
@@ -107,6 +109,8 @@ public:
     // The question asked before a statement goes into an account that is not obviously its own: the
     // file's currency is not the account's, or its bank account is not the one the account last
     // imported. Nothing when neither is so (or the file does not say).
+    // The question a bank QIF file with categories or splits raises: a bank import takes neither.
+    static std::optional<AlertRequest> categoriesQuestion(const ActivityDictionary& dictionary);
     static std::optional<AlertRequest> statementQuestion(const Account& account,
                                                          const ActivityAccount& statement);
 
@@ -152,5 +156,6 @@ private:
     BankFileReadOperation* reading_ = nullptr; // owned; abandoned reads delete themselves
     int dateOrderPromptTag_ = kMDY;
     QString dateText_;
+    QStringList dateSamples_;
     QString dateInstructions_;
 };

@@ -3,6 +3,7 @@
 #include "import/AmountParser.h"
 #include "import/QIFReader.h"
 #include "import/SimpleCSVParser.h"
+#include "import/ui/DateOrderSamples.h"
 #include "import/ui/ImportAlerts.h"
 #include "model/Account.h"
 #include "model/helpers/ArrayExtensions.h"
@@ -251,18 +252,16 @@ void ImportFromAppController::handleImportException(const ImportException& excep
 }
 
 QString ImportFromAppController::humanReadableDateFormat(const QString& order) {
-    if (order == QLatin1String("DMY"))
-        return QStringLiteral("Day, Month, Year");
-    if (order == QLatin1String("YMD"))
-        return QStringLiteral("Year, Month, Day");
-    if (order == QLatin1String("MDY"))
-        return QStringLiteral("Month, Day, Year");
-    return order;
+    const std::optional<DateOrder> known = dateOrderFromText(order);
+    return known ? DateOrderSamples::readableOrder(*known) : order;
 }
 
 void ImportFromAppController::showDateFormatSheet(const ImportException& exception) {
     const QVariantMap& info = exception.userInfo();
     sampleDate_ = info.value(QStringLiteral("sampleText")).toString();
+    dateSamples_ = info.value(QStringLiteral("samples")).toStringList();
+    if (dateSamples_.isEmpty() && !sampleDate_.isEmpty())
+        dateSamples_ = {sampleDate_};
     const QString format = info.value(QStringLiteral("dateFormat")).toString();
     const std::optional<DateOrder> order = dateOrderFromText(format);
     auto itemOf = [](DateOrder dateOrder) {
@@ -287,6 +286,13 @@ void ImportFromAppController::showDateFormatSheet(const ImportException& excepti
         if (order)
             itemVisible_[size_t(itemOf(*order))] = false;
         selectFirstVisibleItem();
+    } else if (reason == AskForDateFormat && order && info.contains(QStringLiteral("ground"))) {
+        // The dates read in more than one order: no order was determined, one is offered.
+        dateFormatTitle_ = QStringLiteral("Please confirm the date format.");
+        dateFormatMessage_ = DateOrderSamples::preselectionReason(
+            DateOrderGround(info.value(QStringLiteral("ground")).toInt()), *order);
+        itemVisible_[Automatic] = false;
+        selectedItem_ = itemOf(*order);
     } else if (reason == AskForDateFormat && order) {
         dateFormatTitle_ = QStringLiteral("Please specify the date format.");
         dateFormatMessage_ = QStringLiteral("%1 is the automatically determined date format.").arg(readable);
@@ -304,6 +310,14 @@ void ImportFromAppController::showDateFormatSheet(const ImportException& excepti
         selectedItem_ = MDY;
     }
     show(View::DateFormat);
+}
+
+QString ImportFromAppController::dateSampleReading(DateFormatItem item) const {
+    if (item == Automatic)
+        return {};
+    return DateOrderSamples::reading(dateSamples_, item == MDY   ? DateOrder::MDY
+                                                   : item == DMY ? DateOrder::DMY
+                                                                 : DateOrder::YMD);
 }
 
 void ImportFromAppController::selectFirstVisibleItem() {

@@ -78,6 +78,8 @@ public:
     const QString& dateFormatSheetTitle() const { return dateFormatTitle_; }
     const QString& dateFormatSheetMessage() const { return dateFormatMessage_; }
     const QString& sampleDate() const { return sampleDate_; }
+    // The file's telling dates read in the item's order; empty for the automatic item.
+    QString dateSampleReading(DateFormatItem item) const;
     bool isDateFormatItemVisible(DateFormatItem item) const { return itemVisible_[size_t(item)]; }
     // None: no item is visible.
     std::optional<DateFormatItem> selectedDateFormatItem() const { return selectedItem_; }
@@ -123,6 +125,7 @@ private:
     QString dateFormatTitle_;
     QString dateFormatMessage_;
     QString sampleDate_;
+    QStringList dateSamples_;
     std::array<bool, 4> itemVisible_{true, true, true, true};
     std::optional<DateFormatItem> selectedItem_;
 };

@@ -131,10 +131,18 @@ QWidget* ImportFromAppSheet::buildDateFormatView() {
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Date in the file:"), sampleDate_);
     form->addRow(QStringLiteral("Date format:"), datePopup_);
+    dateReading_ = plainLabel(view, QStringLiteral("dateReading"));
     layout->addWidget(dateMessage_);
     layout->addLayout(form);
+    layout->addWidget(dateReading_);
     layout->addStretch(1);
     layout->addLayout(buttonRow({cancel, confirmDate_}));
+    connect(datePopup_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        dateReading_->setText(index < 0
+                                  ? QString()
+                                  : controller_.dateSampleReading(ImportFromAppController::DateFormatItem(
+                                        datePopup_->itemData(index).toInt())));
+    });
     connect(cancel, &QPushButton::clicked, &controller_, &ImportFromAppController::cancelDateFormatSheet);
     connect(confirmDate_, &QPushButton::clicked, this, [this] {
         if (datePopup_->currentIndex() >= 0)
@@ -214,6 +222,7 @@ void ImportFromAppSheet::showView(ImportFromAppController::View view) {
         dateMessage_->setText(controller_.dateFormatSheetMessage());
         sampleDate_->setText(controller_.sampleDate());
         datePopup_->clear();
+        dateReading_->clear();
         const std::array<std::pair<Item, QString>, 4> items{
             {{Item::Automatic, QStringLiteral("Automatic")},
              {Item::MDY, QStringLiteral("Month, Day, Year")},

@@ -40,6 +40,8 @@ public:
     QPushButton* abortButton() const { return abort_; }
     QLabel* dateFormatSheetMessage() const { return dateMessage_; }
     QLabel* sampleDate() const { return sampleDate_; }
+    // The file's telling dates read in the order chosen.
+    QLabel* dateReading() const { return dateReading_; }
     QComboBox* dateFormatPopup() const { return datePopup_; }
     QPushButton* confirmDateFormatButton() const { return confirmDate_; }
 
@@ -69,6 +71,7 @@ private:
     QPushButton* abort_ = nullptr;
     QLabel* dateMessage_ = nullptr;
     QLabel* sampleDate_ = nullptr;
+    QLabel* dateReading_ = nullptr;
     QComboBox* datePopup_ = nullptr;
     QPushButton* confirmDate_ = nullptr;
 };

@@ -148,12 +148,17 @@ QWidget* ImportSheet::buildDateOrderView() {
     fillDateOrders(dateOrderPrompt_, false);
     auto* cancel = button(QStringLiteral("Cancel"), view, QStringLiteral("cancelDateOrderButton"));
     continueDate_ = button(QStringLiteral("Continue"), view, QStringLiteral("continueFromDateOrderButton"));
+    dateReading_ = plainLabel(view, QStringLiteral("dateReading"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Date in the file:"), dateText_);
     form->addRow(QStringLiteral("Order:"), dateOrderPrompt_);
     layout->addWidget(dateInstructions_);
     layout->addLayout(form);
+    layout->addWidget(dateReading_);
     layout->addStretch(1);
+    connect(dateOrderPrompt_, &QComboBox::currentIndexChanged, this, [this] {
+        dateReading_->setText(controller_.dateSampleReading(dateOrderPrompt_->currentData().toInt()));
+    });
     layout->addLayout(SheetPages::buttonRow({cancel, continueDate_}));
     connect(cancel, &QPushButton::clicked, &controller_, &ImportController::cancelFromDialog);
     connect(continueDate_, &QPushButton::clicked, this,
@@ -275,6 +280,7 @@ void ImportSheet::showView(ImportController::View view, const QString& title) {
         dateText_->setText(controller_.dateText());
         dateOrderPrompt_->setCurrentIndex(
             std::max(0, dateOrderPrompt_->findData(controller_.dateOrderPromptTag())));
+        dateReading_->setText(controller_.dateSampleReading(dateOrderPrompt_->currentData().toInt()));
         continueDate_->setDefault(true);
         dateOrderPrompt_->setFocus();
         break;

@@ -38,6 +38,8 @@ public:
     QLabel* dateInstructions() const { return dateInstructions_; }
     QLabel* dateText() const { return dateText_; }
     QComboBox* dateOrderPopupPrompt() const { return dateOrderPrompt_; }
+    // The file's telling dates read in the order chosen in the prompt.
+    QLabel* dateReading() const { return dateReading_; }
     QPushButton* continueFromDateOrderButton() const { return continueDate_; }
     QComboBox* accountsPopup() const { return accounts_; }
     QPushButton* continueFromAccountButton() const { return continueAccount_; }
@@ -83,6 +85,7 @@ private:
     QLabel* dateInstructions_ = nullptr;
     QLabel* dateText_ = nullptr;
     QComboBox* dateOrderPrompt_ = nullptr;
+    QLabel* dateReading_ = nullptr;
     QPushButton* continueDate_ = nullptr;
     QComboBox* accounts_ = nullptr;
     QPushButton* continueAccount_ = nullptr;

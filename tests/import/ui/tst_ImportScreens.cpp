@@ -223,7 +223,11 @@ private slots:
     void aStatementOfAnotherCurrencyOrAccountIsAskedAbout();
     void aFileOfTwoStatementsAsksWhichAccount();
     void csvColumnsAreMappedThroughTheHeaderAndRemembered();
-    void aDateOrderFoundByCountingIsConfirmedFirst();
+    void aDateOrderThatReadsBothWaysIsConfirmedFirst_data();
+    void aDateOrderThatReadsBothWaysIsConfirmedFirst();
+    void anExportedAccountComesBackThroughTheBankImport_data();
+    void anExportedAccountComesBackThroughTheBankImport();
+    void aCSVSignColumnOfDebitAndCreditIsPlacedByItself();
     void namesAndExtensionsTheBankImportRefuses();
     void datesThatNeverReadBringAdviceOnTheFourthTry();
     void theImportSettingsAreKeptOnTheAccount();
@@ -517,30 +521,178 @@ void tst_ImportScreens::csvColumnsAreMappedThroughTheHeaderAndRemembered() {
              QStringLiteral("%1 duplicates were not imported").arg(imported));
 }
 
-void tst_ImportScreens::aDateOrderFoundByCountingIsConfirmedFirst() {
+// Dates that read day first and month first are asked about before anything is imported, preselected in
+// the region's order, or day first for a file this program exported; two of them are shown read in the
+// order chosen, and the preselected answer is what the person takes.
+void tst_ImportScreens::aDateOrderThatReadsBothWaysIsConfirmedFirst_data() {
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QByteArray>("amount"); // "-1": as this program's export writes it
+    QTest::addColumn<int>("preselected");
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QList<int>>("months");
+    QTest::newRow("month-first region")
+        << "en_US" << QByteArray("-1.00") << int(ImportController::kMDY)
+        << "01/02/2023 reads as January 2, 2023, 01/03/2023 as January 3, 2023." << QList<int>{1, 1, 1};
+    QTest::newRow("day-first region")
+        << "de_DE" << QByteArray("-1.00") << int(ImportController::kDMY)
+        << "01/02/2023 reads as 1. Februar 2023, 01/03/2023 as 1. März 2023." << QList<int>{2, 3, 4};
+    QTest::newRow("our own export in a month-first region")
+        << "en_US" << QByteArray("-1") << int(ImportController::kDMY)
+        << "01/02/2023 reads as February 1, 2023, 01/03/2023 as March 1, 2023." << QList<int>{2, 3, 4};
+}
+
+void tst_ImportScreens::aDateOrderThatReadsBothWaysIsConfirmedFirst() {
+    QFETCH(QString, region);
+    QFETCH(QByteArray, amount);
+    QFETCH(int, preselected);
+    QFETCH(QString, reading);
+    QFETCH(QList<int>, months);
     ImportWindow f;
-    const QString path =
-        f.writeFile(QStringLiteral("counted.qif"),
-                    "!Type:Bank\nD01/02/2023\nT-1\nPA\n^\nD01/03/2023\nT-2\nPB\n^\nD01/04/2023\nT-3\nPC\n"
-                    "^\n");
-    f.openBankImport(QStringLiteral("Bank"), path);
+    f.profile.seams.setLocale(region);
+    QByteArray text("!Type:Bank\n");
+    for (const char* date : {"01/02/2023", "01/03/2023", "01/04/2023"})
+        text += QByteArray("D") + date + "\nT" + amount + "\nPA\n^\n";
+    f.openBankImport(QStringLiteral("Bank"), f.writeFile(QStringLiteral("both ways.qif"), text));
     ImportSheet* sheet = f.sheet();
     QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
     QCOMPARE(sheet->dateText()->text(), QStringLiteral("01/02/2023"));
-    // Three distinct middle numbers against one first: the guess is month first, and only a guess.
-    QCOMPARE(sheet->dateOrderPopupPrompt()->currentData().toInt(), ImportController::kMDY);
+    QCOMPARE(sheet->dateOrderPopupPrompt()->currentData().toInt(), preselected);
+    QCOMPARE(sheet->dateReading()->text(), reading);
+    QVERIFY(sheet->dateInstructions()->text().startsWith(
+        QStringLiteral("Every date of this file reads in more than one order.")));
     QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
     QVERIFY(f.bank()->qifDateOrder().isEmpty());
-    sheet->dateOrderPopupPrompt()->setCurrentIndex(
-        sheet->dateOrderPopupPrompt()->findData(ImportController::kDMY));
+    shelltest::screenshot(sheet, QStringLiteral("import-date-order-%1").arg(QTest::currentDataTag()));
+    // Another order, chosen with the keyboard, shows what it makes of the same dates.
+    QTest::keyClick(sheet->dateOrderPopupPrompt(), Qt::Key_Down);
+    QVERIFY(sheet->dateReading()->text() != reading);
+    QTest::keyClick(sheet->dateOrderPopupPrompt(), Qt::Key_Up);
+    QCOMPARE(sheet->dateReading()->text(), reading);
     QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
     f.awaitMerge();
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
-    QCOMPARE(f.bank()->qifDateOrder(), QStringLiteral("DMY"));
-    QList<int> months;
+    QList<int> found;
     for (const Transaction* transaction : f.bank()->transactions())
-        months.append(transaction->date().month_DL());
-    QCOMPARE(months, QList<int>({2, 3, 4}));
+        found.append(transaction->date().month_DL());
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, months);
+}
+
+// An account exported as QIF from the Account menu and imported from the bank into an empty account, every
+// question answered as offered: the dates come back in every region, the titles as the person wrote them
+// (capitals, none at all), and the sheet says first that the categories and splits stay behind.
+void tst_ImportScreens::anExportedAccountComesBackThroughTheBankImport_data() {
+    QTest::addColumn<QString>("region");
+    QTest::newRow("en_US") << "en_US";
+    QTest::newRow("en_GB") << "en_GB";
+    QTest::newRow("de_DE") << "de_DE";
+}
+
+void tst_ImportScreens::anExportedAccountComesBackThroughTheBankImport() {
+    QFETCH(QString, region);
+    ImportWindow f;
+    f.profile.seams.setLocale(region);
+    Account* source = Account::insertInContext(f.context());
+    source->setName(QStringLiteral("Source"));
+    source->setCurrencyCode(QStringLiteral("USD"));
+    auto add = [&](int month, const char* amount, const QString& title, const WindowFixture::Parts& parts) {
+        Transaction* t = f.transaction(source, 0, amount, title, parts);
+        t->setDate(Date::dateWithYear_DL(2023, month, 1));
+    };
+    add(2, "-12.50", QStringLiteral("REWE"), {{QStringLiteral("Food"), "-12.50"}});
+    add(3, "2500", QStringLiteral("Arbeitgeber GmbH"), {});
+    add(4, "-30", QString(), {{QStringLiteral("Food"), "-10"}, {QStringLiteral("Home"), "-15"}, {"-", "-5"}});
+    f.profile.app().save();
+    f.selectInSidebar(QStringLiteral("Source"));
+    f.chosenPath = f.profile.seams.filePath(QStringLiteral("Source.qif"));
+    f.chooseMenu(QStringLiteral("export"));
+    const QString exported = f.chosenPath;
+
+    f.clickImport(QStringLiteral("Bank"), exported);
+    ImportSheet* sheet = f.sheet();
+    QTRY_COMPARE(sheet->currentView(), ImportController::View::DateOrder);
+    QVERIFY(!f.profile.alerts.isEmpty());
+    QCOMPARE(
+        f.profile.alerts.last().messageText,
+        QStringLiteral("This file holds categories and splits that an import from the bank does not keep."));
+    QVERIFY(f.profile.alerts.last().informativeText.startsWith(
+        QStringLiteral("2 of its transactions carry categories or splits.")));
+    QCOMPARE(sheet->dateOrderPopupPrompt()->currentData().toInt(), int(ImportController::kDMY));
+    QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    f.awaitMerge();
+    QCOMPARE(sheet->currentView(), ImportController::View::Summary);
+    QStringList found;
+    for (const Transaction* transaction : f.bank()->orderedTransactions())
+        found.append(QStringLiteral("%1 %2 %3")
+                         .arg(transaction->date().toDayString(), transaction->amount().toString(),
+                              transaction->title()));
+    QCOMPARE(found, QStringList({QStringLiteral("2023-04-01 -30 "),
+                                 QStringLiteral("2023-03-01 2500 Arbeitgeber GmbH"),
+                                 QStringLiteral("2023-02-01 -12.5 REWE")}));
+}
+
+// A bank's CSV whose amounts are all positive beside a column of debit and credit words: mapping Amount
+// places that column as the sign by itself, the negative side can be changed, and the import gives money
+// out its minus sign; an unknown word is refused with its row's number and nothing is imported.
+void tst_ImportScreens::aCSVSignColumnOfDebitAndCreditIsPlacedByItself() {
+    ImportWindow f;
+    const QString path = f.writeFile(QStringLiteral("typed.csv"), "Date,Description,Amount,Transaction Type\n"
+                                                                  "01/13/2023,Salary,2000.00,credit\n"
+                                                                  "01/14/2023,Rent,1200.00,debit\n"
+                                                                  "01/15/2023,Groceries,300.50,DEBIT\n");
+    f.openBankImport(QStringLiteral("Bank"), path);
+    ImportSheet* sheet = f.sheet();
+    QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
+    CSVSettingView* view = sheet->csvView();
+    QVERIFY(!view->separateAmountSignCheckbox()->isChecked());
+    QVERIFY(view->negativeSidePopup()->isHidden());
+    f.chooseFromHeaderMenu(view, 0, QStringLiteral("Date"));
+    f.chooseFromHeaderMenu(view, 1, QStringLiteral("Payee"));
+    f.chooseFromHeaderMenu(view, 2, QStringLiteral("Amount"));
+    QVERIFY(view->separateAmountSignCheckbox()->isChecked());
+    QCOMPARE(view->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Amount Sign"));
+    QVERIFY(view->negativeSidePopup()->isVisible());
+    QCOMPARE(view->negativeSidePopup()->currentText(), QStringLiteral("Debit (DR, D, -) is negative"));
+    QVERIFY(view->instructionField()->text().contains(QStringLiteral("\"Transaction Type\"")));
+    QTest::mouseClick(view->hasHeaderCheckbox(), Qt::LeftButton, {},
+                      QPoint(4, view->hasHeaderCheckbox()->height() / 2));
+    QVERIFY(view->importButton()->isEnabled());
+    shelltest::screenshot(sheet, QStringLiteral("import-csv-sign-column"));
+    QTest::mouseClick(view->importButton(), Qt::LeftButton);
+    f.awaitMerge();
+    QCOMPARE(sheet->currentView(), ImportController::View::Summary);
+    Decimal sum;
+    for (const Transaction* transaction : f.bank()->transactions())
+        sum += transaction->amount();
+    QCOMPARE(sum.toString(), QStringLiteral("499.5"));
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    // The remembered mapping meets a word it does not know: the mapping view comes back; Import there
+    // names the row.
+    const qint64 before = f.transactionsIn(f.bank());
+    f.openBankImport(QStringLiteral("Bank"),
+                     f.writeFile(QStringLiteral("typo.csv"), "Date,Description,Amount,Transaction Type\n"
+                                                             "02/13/2023,Salary,2000.00,credit\n"
+                                                             "02/14/2023,Rent,1200.00,debet\n"));
+    QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
+    f.chooseFromHeaderMenu(view, 0, QStringLiteral("Date"));
+    f.chooseFromHeaderMenu(view, 1, QStringLiteral("Payee"));
+    f.chooseFromHeaderMenu(view, 2, QStringLiteral("Amount"));
+    // A column with a word that is none is not proposed: the person places it.
+    QVERIFY(!view->separateAmountSignCheckbox()->isChecked());
+    view->separateAmountSignCheckbox()->click();
+    f.chooseFromHeaderMenu(view, 3, QStringLiteral("Amount Sign"));
+    QTest::mouseClick(view->hasHeaderCheckbox(), Qt::LeftButton, {},
+                      QPoint(4, view->hasHeaderCheckbox()->height() / 2));
+    QTest::mouseClick(view->importButton(), Qt::LeftButton);
+    QCOMPARE(f.profile.alerts.last().messageText,
+             QStringLiteral("The text \"debet\" in row 3 does not say debit or credit."));
+    QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
+    QCOMPARE(f.transactionsIn(f.bank()), before);
+    // Credit chosen as the negative side reads the same file the other way round.
+    QTest::keyClick(view->negativeSidePopup(), Qt::Key_Down);
+    QCOMPARE(view->negativeSidePopup()->currentText(), QStringLiteral("Credit (CR, C, +) is negative"));
 }
 
 void tst_ImportScreens::namesAndExtensionsTheBankImportRefuses() {
@@ -617,11 +769,15 @@ void tst_ImportScreens::anAccountsFileOfAnotherApplicationBecomesAccounts() {
     QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
     shelltest::screenshot(sheet, QStringLiteral("import-from-app-main"));
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-    // Its dates (01/02/2023, 01/03/2023) read in either order: the guess is shown to be confirmed.
+    // Its dates (01/02/2023, 01/03/2023) read in either order: the region's order is offered to be
+    // confirmed.
     QTRY_COMPARE(sheet->currentView(), ImportFromAppController::View::DateFormat);
     QCOMPARE(sheet->dateFormatSheetMessage()->text(),
-             QStringLiteral("Month, Day, Year is the automatically determined date format."));
+             QStringLiteral("Every date of this file reads in more than one order. Month, Day, Year is the "
+                            "order of your region."));
     QCOMPARE(sheet->dateFormatPopup()->currentText(), QStringLiteral("Month, Day, Year"));
+    QCOMPARE(sheet->dateReading()->text(),
+             QStringLiteral("01/02/2023 reads as January 2, 2023, 01/03/2023 as January 3, 2023."));
     QCOMPARE(Account::countInContext(f.context()), accountsBefore);
     QVERIFY(sheet->height() <= sheet->sizeHint().height());
     shelltest::screenshot(sheet, QStringLiteral("import-from-app-date-format"));
@@ -1010,14 +1166,14 @@ void tst_ImportScreens::theBankSheetFirstShowsTheAccountsDefaults() {
     QCOMPARE(sheet->specialBanksPopup()->currentData().toInt(), ImportController::kNoSpecialBank);
 }
 
-// The question comes with the account's own order preselected, month first while it has none; dates that
+// The question comes with the account's own order preselected, the region's while it has none; dates that
 // do not read with the account's order bring the question back on that order, not on a guess.
 void tst_ImportScreens::theDateOrderQuestionStartsFromTheAccountsOrder_data() {
     QTest::addColumn<QString>("storedOrder");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("preselected");
-    // As many distinct first as middle numbers: no order can be told.
-    const QByteArray undecided("!Type:Bank\nD01/01/2023\nT-1\nPA\n^\nD02/02/2023\nT-2\nPB\n^\n");
+    // As many distinct first as middle numbers: no order can be told, and the region's is offered.
+    const QByteArray undecided("!Type:Bank\nD01/01/2023\nT-1.00\nPA\n^\nD02/02/2023\nT-2.00\nPB\n^\n");
     // Month first and year first find no month 13; day first finds no month 31.
     const QByteArray notMonthOrYearFirst("!Type:Bank\nD13/05/2023\nT-1\nPA\n^\n");
     const QByteArray notDayFirst("!Type:Bank\nD05/31/2023\nT-1\nPA\n^\n");
@@ -1043,8 +1199,9 @@ void tst_ImportScreens::theDateOrderQuestionStartsFromTheAccountsOrder() {
     QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
 }
 
-// Day first, answered to the question or set in the settings: the next file, whose dates count up to
-// month first, is read day first without asking again, and the settings still show day first.
+// Day first, answered to the question or set in the settings: the next file, whose dates read both ways
+// (and month first in the region), is read day first without asking again, and the settings still show
+// day first.
 void tst_ImportScreens::aDateOrderThePersonChoseOutlivesTheNextGuess_data() {
     QTest::addColumn<bool>("answeredInTheQuestion");
     QTest::newRow("answered in the question") << true;
@@ -1066,9 +1223,9 @@ void tst_ImportScreens::aDateOrderThePersonChoseOutlivesTheNextGuess() {
     ImportSheet* sheet = nullptr;
     if (answeredInTheQuestion) {
         f.openBankImport(QStringLiteral("Bank"), f.writeFile(QStringLiteral("first.qif"),
-                                                             "!Type:Bank\nD01/02/2023\nT-1\nPFirst A\n^\n"
-                                                             "D01/03/2023\nT-2\nPFirst B\n^\n"
-                                                             "D01/04/2023\nT-3\nPFirst C\n^\n"));
+                                                             "!Type:Bank\nD01/02/2023\nT-1.00\nPFirst A\n^\n"
+                                                             "D01/03/2023\nT-2.00\nPFirst B\n^\n"
+                                                             "D01/04/2023\nT-3.00\nPFirst C\n^\n"));
         sheet = f.sheet();
         QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
         QCOMPARE(sheet->dateOrderPopupPrompt()->currentData().toInt(), ImportController::kMDY);
@@ -1091,10 +1248,10 @@ void tst_ImportScreens::aDateOrderThePersonChoseOutlivesTheNextGuess() {
     }
     QTRY_VERIFY(!sheet->isVisible());
 
-    f.openBankImport(QStringLiteral("Bank"),
-                     f.writeFile(QStringLiteral("second.qif"), "!Type:Bank\nD01/05/2023\nT-4\nPSecond A\n^\n"
-                                                               "D01/06/2023\nT-5\nPSecond B\n^\n"
-                                                               "D01/07/2023\nT-6\nPSecond C\n^\n"));
+    f.openBankImport(QStringLiteral("Bank"), f.writeFile(QStringLiteral("second.qif"),
+                                                         "!Type:Bank\nD01/05/2023\nT-4.00\nPSecond A\n^\n"
+                                                         "D01/06/2023\nT-5.00\nPSecond B\n^\n"
+                                                         "D01/07/2023\nT-6.00\nPSecond C\n^\n"));
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
     QCOMPARE(monthsIn(QStringLiteral("Second")), QList<int>({5, 6, 7}));
     QCOMPARE(f.bank()->qifDateOrder(), QStringLiteral("DMY"));
@@ -1135,22 +1292,23 @@ void tst_ImportScreens::theAppImportStartsOnTheAccountShown() {
     QCOMPARE(sheet->accountPopupButton()->currentText(), preselected);
 }
 
-// The date-format question of an import from another application preselects the order counted from the
-// file when the person asked to confirm it, and month first when nothing can be told.
+// The date-format question of an import from another application preselects the region's order (month
+// first here) for dates that read both ways, whatever they count up to, and month first when no order
+// reads them all.
 void tst_ImportScreens::theAppImportsDateQuestionStartsOnTheGuessOrMonthFirst_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("askForDateFormat");
     QTest::addColumn<int>("preselected");
-    const QByteArray undecided("!Type:Bank\nD01/01/2023\nT-1\nPA\n^\nD02/02/2023\nT-2\nPB\n^\n");
-    const QByteArray dayFirst(
-        "!Type:Bank\nD02/01/2023\nT-1\nPA\n^\nD03/01/2023\nT-2\nPB\n^\nD04/01/2023\nT-3\nPC\n^\n");
-    const QByteArray monthFirst(
-        "!Type:Bank\nD01/02/2023\nT-1\nPA\n^\nD01/03/2023\nT-2\nPB\n^\nD01/04/2023\nT-3\nPC\n^\n");
+    const QByteArray undecided("!Type:Bank\nD01/01/2023\nT-1.00\nPA\n^\nD02/02/2023\nT-2.00\nPB\n^\n");
+    const QByteArray dayFirst("!Type:Bank\nD02/01/2023\nT-1.00\nPA\n^\nD03/01/2023\nT-2.00\nPB\n^\n"
+                              "D04/01/2023\nT-3.00\nPC\n^\n");
+    const QByteArray monthFirst("!Type:Bank\nD01/02/2023\nT-1.00\nPA\n^\nD01/03/2023\nT-2.00\nPB\n^\n"
+                                "D01/04/2023\nT-3.00\nPC\n^\n");
     // The first date tells day first, the second month first: no order reads both.
     const QByteArray noOrderReadsAll("!Type:Bank\nD13/01/2023\nT-1\nPA\n^\nD01/13/2023\nT-2\nPB\n^\n");
     QTest::newRow("undecided, not asked") << undecided << false << int(ImportFromAppController::MDY);
     QTest::newRow("undecided, asked") << undecided << true << int(ImportFromAppController::MDY);
-    QTest::newRow("day first counted, asked") << dayFirst << true << int(ImportFromAppController::DMY);
+    QTest::newRow("day first counted, asked") << dayFirst << true << int(ImportFromAppController::MDY);
     QTest::newRow("month first counted, asked") << monthFirst << true << int(ImportFromAppController::MDY);
     QTest::newRow("no order reads every date")
         << noOrderReadsAll << false << int(ImportFromAppController::MDY);
