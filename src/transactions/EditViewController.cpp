@@ -16,6 +16,7 @@
 #include "transactions/TransactionListServices.h"
 #include "transactions/TransactionsTableController.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -224,6 +225,9 @@ void EditViewController::showPanel() {
 }
 
 void EditViewController::hidePanel() {
+    // The keys typed next go to the list, not to a field of the hidden panel.
+    if (isAncestorOf(QApplication::focusWidget()))
+        emit parentController_.focusRequested();
     hide();
 }
 
@@ -420,6 +424,8 @@ void EditViewController::writeFieldsToTransaction() {
 }
 
 void EditViewController::saveAndClose() {
+    if (!parentController_.editPanelIsOpen())
+        return;
     if (!DLDatePicker::commitTypedDaysIn(this))
         return;
     parentController_.closeEditPanelWriteChanges(true);
@@ -428,6 +434,8 @@ void EditViewController::saveAndClose() {
 }
 
 void EditViewController::cancelOperation() {
+    if (!parentController_.editPanelIsOpen())
+        return;
     parentController_.closeEditPanelDiscardingChanges();
     emit parentController_.focusRequested();
 }
@@ -448,7 +456,9 @@ void EditViewController::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     default:
-        QWidget::keyPressEvent(event);
+        // A key the fields leave unused ends here: the panel lies inside the list's table, which would take
+        // an arrow or Page Down as a move to another row and so end the edit half typed.
+        event->accept();
     }
 }
 
@@ -475,7 +485,8 @@ void EditViewController::setupKeyLoop() {
 bool EditViewController::focusNextPrevChild(bool next) {
     QWidget* focused = focusWidget();
     const qsizetype at = keyLoop_.indexOf(focused);
-    if (at < 0)
+    // A panel being hidden hands the focus on out of itself, never to one of its own fields.
+    if (at < 0 || !isVisible())
         return QWidget::focusNextPrevChild(next);
     const qsizetype count = keyLoop_.size();
     for (qsizetype step = 1; step < count; ++step) {
