@@ -4,12 +4,16 @@
 
 #include "WindowFixture.h"
 
+#include "platform/ui/DLDatePicker.h"
 #include "support/KeyboardTyping.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
+#include "transactions/TypingAheadGuard.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace transactionstest;
@@ -18,12 +22,8 @@ namespace {
 QWidget* focused() {
     return QApplication::focusWidget();
 }
-void type(const QString& text) {
-    test::typeKeys(text);
-}
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    test::pressKey(key, modifiers);
-}
+using test::pressKey;
+using test::typeKeys;
 } // namespace
 
 class tst_EditorKeys_xcb : public QObject {
@@ -31,6 +31,8 @@ class tst_EditorKeys_xcb : public QObject {
 private slots:
     void aKeyTheFieldsLeaveUnusedStaysInTheEditor_data();
     void aKeyTheFieldsLeaveUnusedStaysInTheEditor();
+    void keysTypedOnDoNotAnswerTheCreateQuestion_data();
+    void keysTypedOnDoNotAnswerTheCreateQuestion();
 };
 
 void tst_EditorKeys_xcb::aKeyTheFieldsLeaveUnusedStaysInTheEditor_data() {
@@ -65,23 +67,23 @@ void tst_EditorKeys_xcb::aKeyTheFieldsLeaveUnusedStaysInTheEditor() {
     QFETCH(QString, stored);
     WindowFixture f(WindowFixture::Ledger, locale);
     f.selectInSidebar(QStringLiteral("Checking"));
-    press(Qt::Key_N, Qt::ControlModifier);
+    pressKey(Qt::Key_N, Qt::ControlModifier);
     QTRY_VERIFY(f.editor()->isVisible());
     Transaction* added = f.list().editedTransaction();
     QVERIFY(added);
     const int editedRow = f.list().indexOfEditedRow();
-    type(QStringLiteral("Hardware Store"));
-    press(Qt::Key_Tab);
-    type(amount);
-    press(Qt::Key_Tab);
-    press(Qt::Key_Backtab);
-    press(Qt::Key_Backtab);
+    typeKeys(QStringLiteral("Hardware Store"));
+    pressKey(Qt::Key_Tab);
+    typeKeys(amount);
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Backtab);
+    pressKey(Qt::Key_Backtab);
     QCOMPARE(focused(), f.editor()->titleField());
     for (int step = 0; step < tabs; ++step)
-        press(Qt::Key_Tab);
+        pressKey(Qt::Key_Tab);
     QWidget* field = focused();
 
-    press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(f.editor()->isVisible());
     QCOMPARE(f.list().editedTransaction(), added);
     QCOMPARE(f.list().selectedRows(), QList<int>{editedRow});
@@ -89,7 +91,7 @@ void tst_EditorKeys_xcb::aKeyTheFieldsLeaveUnusedStaysInTheEditor() {
     std::unique_ptr<ObjectContext> reader = f.context().store().newContext();
     QCOMPARE(Transaction::findByID(added->objectID(), *reader)->title(), QString()); // nothing saved yet
 
-    press(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     QTRY_VERIFY(!f.editor()->isVisible());
     QCOMPARE(focused(), f.table());
     QVERIFY(f.profile.exits.isEmpty());
@@ -97,6 +99,79 @@ void tst_EditorKeys_xcb::aKeyTheFieldsLeaveUnusedStaysInTheEditor() {
     const Transaction* saved = Transaction::findByID(added->objectID(), *reader);
     QCOMPARE(saved->title(), QStringLiteral("Hardware Store"));
     QCOMPARE(saved->amount(), test::dec(stored.toLatin1()));
+}
+
+void tst_EditorKeys_xcb::keysTypedOnDoNotAnswerTheCreateQuestion_data() {
+    QTest::addColumn<QString>("answer"); // the button then clicked
+    QTest::addColumn<QString>("category");
+    QTest::newRow("Create") << "Create"
+                            << "Ent";
+    QTest::newRow("Cancel") << "Cancel"
+                            << "";
+}
+
+// A new category's name and Return open the question; the person types on without looking (Tab, Tab, a
+// day, Return) before it shows. Those keys answer nothing: the question waits for a click, and what was
+// typed lands in the fields as it would have without the question. The Return that ended the typing is
+// not typed again: the edit stays open until the person presses Return once more.
+void tst_EditorKeys_xcb::keysTypedOnDoNotAnswerTheCreateQuestion() {
+    QFETCH(QString, answer);
+    QFETCH(QString, category);
+    WindowFixture f;
+    f.profile.seams.setAlertAnswerer(nullptr); // the question as the person sees it
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickToolbar(MainToolbar::kTransactionAdd);
+    QTRY_VERIFY(f.editor()->isVisible());
+    Transaction* added = f.list().editedTransaction();
+    const qsizetype categoriesBefore = CategoryDL::allInContext(f.context()).size();
+    typeKeys(QStringLiteral("Hardware Store"));
+    pressKey(Qt::Key_Tab);
+    typeKeys(QStringLiteral("25.80"));
+    pressKey(Qt::Key_Tab);
+    QLineEdit* categoryField = f.editor()->singleCategoryField()->lineEdit();
+    QCOMPARE(focused(), categoryField);
+    typeKeys(QStringLiteral("Ent"));
+
+    QPointer<QMessageBox> question;
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        // Whatever happens here, the question does not stay open.
+        const auto closeQuestion = qScopeGuard([&] {
+            if (question && question->isVisible())
+                question->reject();
+        });
+        question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(question);
+        question->activateWindow(); // as a window manager gives a new window the focus
+        QVERIFY(QTest::qWaitForWindowActive(question));
+        // Delivered as the window system delivers them: to the window that has the focus, the question.
+        QWindow* active = question->windowHandle();
+        for (const char key : {'\t', '\t', '3', '/', '9', '/', '2', '4', '\r'})
+            QTest::keyClick(active, key);
+        QTest::qWait(TypingAheadGuard::kDefaultMilliseconds + 200);
+        QVERIFY(question && question->isVisible()); // still asking
+        QCOMPARE(CategoryDL::allInContext(f.context()).size(), categoriesBefore);
+        shelltest::screenshot(question, QStringLiteral("editor-create-category-question"));
+        for (QAbstractButton* button : question->buttons())
+            if (button->text() == answer)
+                QTest::mouseClick(button, Qt::LeftButton);
+        answered = true;
+    });
+    pressKey(Qt::Key_Return);
+    QTRY_VERIFY(answered);
+    QTRY_VERIFY(!question);
+
+    QTRY_COMPARE(focused(), f.editor()->datePicker()->lineEdit());
+    QTRY_COMPARE(f.editor()->datePicker()->lineEdit()->text(), QStringLiteral("3/9/24"));
+    QVERIFY(f.editor()->isVisible());
+    QCOMPARE(categoryField->text(), category);
+    QCOMPARE(CategoryDL::allInContext(f.context()).size(), categoriesBefore + (category.isEmpty() ? 0 : 1));
+    pressKey(Qt::Key_Return);
+    QTRY_VERIFY(!f.editor()->isVisible());
+    QCOMPARE(added->date(), Date::dateWithYear_DL(2024, 3, 9));
+    QCOMPARE(added->amount(), test::dec("-25.80"));
+    QCOMPARE(added->theCategory() ? added->theCategory()->name() : QString(), category);
+    QCOMPARE(added->title(), QStringLiteral("Hardware Store"));
 }
 
 QTEST_MAIN(tst_EditorKeys_xcb)
