@@ -9,6 +9,7 @@
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
+#include "transactions/SplitRowController.h"
 #include "transactions/TypingAheadGuard.h"
 
 #include <QLineEdit>
@@ -33,6 +34,8 @@ private slots:
     void aKeyTheFieldsLeaveUnusedStaysInTheEditor();
     void keysTypedOnDoNotAnswerTheCreateQuestion_data();
     void keysTypedOnDoNotAnswerTheCreateQuestion();
+    void aSplitLineTypedKeepsTheSign_data();
+    void aSplitLineTypedKeepsTheSign();
 };
 
 void tst_EditorKeys_xcb::aKeyTheFieldsLeaveUnusedStaysInTheEditor_data() {
@@ -172,6 +175,44 @@ void tst_EditorKeys_xcb::keysTypedOnDoNotAnswerTheCreateQuestion() {
     QCOMPARE(added->amount(), test::dec("-25.80"));
     QCOMPARE(added->theCategory() ? added->theCategory()->name() : QString(), category);
     QCOMPARE(added->title(), QStringLiteral("Hardware Store"));
+}
+
+void tst_EditorKeys_xcb::aSplitLineTypedKeepsTheSign_data() {
+    QTest::addColumn<bool>("selectAll"); // the line's whole text selected before typing over it
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("lines"); // stored, first line first
+    QTest::newRow("digits over the digits") << false << "80.00"
+                                            << "Home:-80,-:-40";
+    QTest::newRow("digits over the whole text") << true << "80.00"
+                                                << "Home:-80,-:-40";
+    QTest::newRow("a plus over the whole text") << true << "+80.00"
+                                                << "Home:80,-:-200";
+}
+
+// The plumber's -120.00 split: the first line shows the whole amount with its digits selected; whatever is
+// typed over, the line stays an expense unless a plus is typed, and the second line takes up the rest.
+void tst_EditorKeys_xcb::aSplitLineTypedKeepsTheSign() {
+    QFETCH(bool, selectAll);
+    QFETCH(QString, typed);
+    QFETCH(QString, lines);
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.doubleClickRow(f.rowTitled(QStringLiteral("Plumber")));
+    QTRY_VERIFY(f.editor()->isVisible());
+    Transaction* plumber = f.list().editedTransaction();
+    QTest::mouseClick(f.editor()->splitButton(), Qt::LeftButton);
+    QVERIFY(f.editor()->isShowingSplits());
+    AmountField* first = f.editor()->rowControllers().first()->currencyField()->amountField();
+    QCOMPARE(focused(), first);
+    QCOMPARE(first->selectedText(), QStringLiteral("120.00"));
+    if (selectAll)
+        QTest::keySequence(first, QKeySequence::SelectAll);
+    typeKeys(typed);
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Return);
+    QTRY_VERIFY(!f.editor()->isVisible());
+    QCOMPARE(plumber->amount(), test::dec("-120"));
+    QCOMPARE(WindowFixture::text(plumber->sortedSplits()), lines);
 }
 
 QTEST_MAIN(tst_EditorKeys_xcb)
