@@ -12,6 +12,7 @@
 #include "transactions/SplitRowController.h"
 #include "transactions/TypingAheadGuard.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,6 +37,7 @@ private slots:
     void keysTypedOnDoNotAnswerTheCreateQuestion();
     void aSplitLineTypedKeepsTheSign_data();
     void aSplitLineTypedKeepsTheSign();
+    void theCurrentRowIsMarkedWhileTheListHasTheFocus();
 };
 
 void tst_EditorKeys_xcb::aKeyTheFieldsLeaveUnusedStaysInTheEditor_data() {
@@ -213,6 +215,47 @@ void tst_EditorKeys_xcb::aSplitLineTypedKeepsTheSign() {
     QTRY_VERIFY(!f.editor()->isVisible());
     QCOMPARE(plumber->amount(), test::dec("-120"));
     QCOMPARE(WindowFixture::text(plumber->sortedSplits()), lines);
+}
+
+// The sidebar, Tab into the list, the arrows: the row they move to is marked whole while the list has the
+// focus, also when it is not selected (Ctrl+Down moves without selecting), and the mark goes with the focus.
+void tst_EditorKeys_xcb::theCurrentRowIsMarkedWhileTheListHasTheFocus() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    TransactionsTable* table = f.table();
+    for (int step = 0; step < 10 && focused() != table; ++step)
+        pressKey(Qt::Key_Tab);
+    QCOMPARE(focused(), table);
+    pressKey(Qt::Key_Home);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(f.list().selectedRows(), QList<int>{1});
+    QCOMPARE(table->currentIndex().row(), 2);
+    // The row from its description on: the style's own mark of the current cell stays in the first cells.
+    const auto rowImage = [table](int row) {
+        QTest::qWait(50);
+        const int from = table->columnViewportPosition(TransactionListModel::DescriptionColumn);
+        const QRect area(from, table->rowViewportPosition(row), table->viewport()->width() - from,
+                         table->rowHeight(row));
+        return table->viewport()->grab(area).toImage();
+    };
+    const QImage currentFocused = rowImage(2);
+    const QImage selectedFocused = rowImage(1);
+    pressKey(Qt::Key_Up, Qt::ControlModifier);
+    QVERIFY(rowImage(1) != selectedFocused); // marked on a selected row too
+    shelltest::screenshot(table, QStringLiteral("list-current-row-focused-selected"));
+    pressKey(Qt::Key_Down, Qt::ControlModifier);
+    shelltest::screenshot(table, QStringLiteral("list-current-row-focused"));
+    pressKey(Qt::Key_Down, Qt::ControlModifier); // the mark moves on with the arrow
+    const QImage leftBehind = rowImage(2);
+    pressKey(Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(rowImage(2), currentFocused);
+
+    pressKey(Qt::Key_Backtab); // the list gives up the focus
+    QVERIFY(focused() != table);
+    const QImage currentUnfocused = rowImage(2);
+    QVERIFY(currentFocused != currentUnfocused);
+    QCOMPARE(leftBehind, currentUnfocused);
 }
 
 QTEST_MAIN(tst_EditorKeys_xcb)
