@@ -66,7 +66,7 @@ void EditViewController::buildFields() {
     single->setContentsMargins(0, 0, 0, 0);
     singleCategoryField_ = new CategoryField(context_, categoryView_);
     splitButton_ = new QPushButton(tr("Split"), categoryView_);
-    splitButton_->setFocusPolicy(Qt::NoFocus);
+    splitButton_->setFocusPolicy(Qt::TabFocus); // reached by Tab, pressed by Space; a click leaves the focus
     splitButton_->setToolTip(tr("Split this transaction into several categories"));
     single->addWidget(singleCategoryField_, 1);
     single->addWidget(splitButton_);
@@ -329,15 +329,26 @@ void EditViewController::addSplitRow() {
 }
 
 void EditViewController::removeSplitRow(SplitRowController* row) {
-    if (!rows_.contains(row))
+    const qsizetype at = rows_.indexOf(row);
+    if (at < 0)
         return;
-    rows_.removeOne(row);
+    // The line's own minus button pressed from the keyboard: the focus stays with the lines left.
+    const bool hadFocus = row->isAncestorOf(QApplication::focusWidget());
+    rows_.removeAt(at);
+    row->hide();
     row->deleteLater();
     if (rows_.size() == 1)
         merge();
     else
         updateSplitsView();
     setupKeyLoop();
+    if (hadFocus) {
+        if (!isShowingSplits_)
+            singleCategoryField_->selectText();
+        else
+            rows_[std::max<qsizetype>(at - 1, 0)]->currencyField()->amountField()->setFocus(
+                Qt::TabFocusReason);
+    }
 }
 
 void EditViewController::merge() {
@@ -471,9 +482,12 @@ void EditViewController::setupKeyLoop() {
         for (SplitRowController* row : rows_) {
             keyLoop_.append(row->categoryField()->lineEdit());
             keyLoop_.append(row->currencyField()->amountField());
+            keyLoop_.append(row->plusButton()); // only the last line shows it
+            keyLoop_.append(row->minusButton());
         }
     } else {
         keyLoop_.append(singleCategoryField_->lineEdit());
+        keyLoop_.append(splitButton_);
     }
     keyLoop_.append(notesField_);
     if (choosesAccount_)

@@ -38,6 +38,7 @@ private slots:
     void aSplitLineTypedKeepsTheSign_data();
     void aSplitLineTypedKeepsTheSign();
     void theCurrentRowIsMarkedWhileTheListHasTheFocus();
+    void tabReachesTheSplitButtonsAndSpacePressesThem();
 };
 
 void tst_EditorKeys_xcb::aKeyTheFieldsLeaveUnusedStaysInTheEditor_data() {
@@ -115,10 +116,11 @@ void tst_EditorKeys_xcb::keysTypedOnDoNotAnswerTheCreateQuestion_data() {
                             << "";
 }
 
-// A new category's name and Return open the question; the person types on without looking (Tab, Tab, a
-// day, Return) before it shows. Those keys answer nothing: the question waits for a click, and what was
-// typed lands in the fields as it would have without the question. The Return that ended the typing is
-// not typed again: the edit stays open until the person presses Return once more.
+// A new category's name and Return open the question; the person types on without looking (Tab to the
+// day round the Split button and the notes, a day, Return) before it shows. Those keys answer nothing: the
+// question waits for a click, and what was typed lands in the fields as it would have without the question.
+// The Return that ended the typing is not typed again: the edit stays open until the person presses Return
+// once more.
 void tst_EditorKeys_xcb::keysTypedOnDoNotAnswerTheCreateQuestion() {
     QFETCH(QString, answer);
     QFETCH(QString, category);
@@ -151,7 +153,7 @@ void tst_EditorKeys_xcb::keysTypedOnDoNotAnswerTheCreateQuestion() {
         QVERIFY(QTest::qWaitForWindowActive(question));
         // Delivered as the window system delivers them: to the window that has the focus, the question.
         QWindow* active = question->windowHandle();
-        for (const char key : {'\t', '\t', '3', '/', '9', '/', '2', '4', '\r'})
+        for (const char key : {'\t', '\t', '\t', '3', '/', '9', '/', '2', '4', '\r'})
             QTest::keyClick(active, key);
         QTest::qWait(TypingAheadGuard::kDefaultMilliseconds + 200);
         QVERIFY(question && question->isVisible()); // still asking
@@ -256,6 +258,77 @@ void tst_EditorKeys_xcb::theCurrentRowIsMarkedWhileTheListHasTheFocus() {
     const QImage currentUnfocused = rowImage(2);
     QVERIFY(currentFocused != currentUnfocused);
     QCOMPARE(leftBehind, currentUnfocused);
+}
+
+// The keyboard alone splits a transaction and adds and removes lines: Tab goes from the category to the Split
+// button, and in split mode from each line's amount to its + (the last line's) and - buttons; Space presses
+// the focused button, and the focus stays among the lines.
+void tst_EditorKeys_xcb::tabReachesTheSplitButtonsAndSpacePressesThem() {
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.doubleClickRow(f.rowTitled(QStringLiteral("Plumber")));
+    QTRY_VERIFY(f.editor()->isVisible());
+    EditViewController* e = f.editor();
+    Transaction* plumber = f.list().editedTransaction();
+    QCOMPARE(focused(), e->titleField());
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(focused(), e->singleCategoryField()->lineEdit());
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(focused(), e->splitButton());
+    shelltest::screenshot(e, QStringLiteral("editor-split-button-focused"));
+    pressKey(Qt::Key_Space);
+    QTRY_VERIFY(e->isShowingSplits());
+    QCOMPARE(e->rowControllers().size(), 2);
+    SplitRowController* first = e->rowControllers()[0];
+    SplitRowController* second = e->rowControllers()[1];
+    QCOMPARE(focused(), first->currencyField()->amountField()); // the line has its category
+    typeKeys(QStringLiteral("70"));
+
+    const QList<QWidget*> drawn{first->minusButton(),
+                                second->categoryField()->lineEdit(),
+                                second->currencyField()->amountField(),
+                                second->plusButton(),
+                                second->minusButton(),
+                                e->notesField()};
+    for (QWidget* next : drawn) {
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(focused(), next);
+    }
+    for (qsizetype i = drawn.size() - 2; i >= 0; --i) {
+        pressKey(Qt::Key_Backtab);
+        QCOMPARE(focused(), drawn[i]);
+    }
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(focused(), second->plusButton());
+    shelltest::screenshot(e, QStringLiteral("editor-split-plus-focused"));
+    pressKey(Qt::Key_Space); // a third line, where the typing goes on
+    QTRY_COMPARE(e->rowControllers().size(), 3);
+    SplitRowController* third = e->rowControllers()[2];
+    QTRY_COMPARE(focused(), third->categoryField()->lineEdit());
+    QCOMPARE(third->amount(), Decimal()); // the second line took up the rest
+    QCOMPARE(second->amount(), test::dec("-50"));
+
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(focused(), third->minusButton());
+    pressKey(Qt::Key_Space); // and gone again: the focus goes back to the line before
+    QTRY_COMPARE(e->rowControllers().size(), 2);
+    QCOMPARE(focused(), second->currencyField()->amountField());
+    pressKey(Qt::Key_Backtab);
+    QCOMPARE(focused(), second->categoryField()->lineEdit());
+    pressKey(Qt::Key_Backtab);
+    pressKey(Qt::Key_Space); // the first line's minus: one line is left, the category again
+    QTRY_VERIFY(!e->isShowingSplits());
+    QCOMPARE(focused(), e->singleCategoryField()->lineEdit());
+    QVERIFY(e->isVisible());
+    pressKey(Qt::Key_Return);
+    QTRY_VERIFY(!e->isVisible());
+    QCOMPARE(plumber->amount(), test::dec("-120"));
+    QCOMPARE(plumber->splits().size(), 1);
 }
 
 QTEST_MAIN(tst_EditorKeys_xcb)
