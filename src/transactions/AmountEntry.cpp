@@ -1,5 +1,22 @@
 #include "transactions/AmountEntry.h"
 
+#include <algorithm>
+
+namespace {
+// Where the digits begin in a text that begins with a minus sign: after the sign and any direction marks
+// and blanks around it.
+int afterTheSign(const QString& text, const AmountFormatter& formatter) {
+    int start = 0;
+    while (start < text.size() && !formatter.beginsWithMinus(QString(text.at(start))))
+        ++start;
+    ++start;
+    while (start < text.size() &&
+           (text.at(start).isSpace() || text.at(start).category() == QChar::Other_Format))
+        ++start;
+    return std::min(start, int(text.size()));
+}
+} // namespace
+
 AmountEntry::FocusEdit AmountEntry::onFocus(const QString& text, bool assumesSign,
                                             const AmountFormatter& formatter) {
     const QString minus = formatter.minusSign();
@@ -9,20 +26,25 @@ AmountEntry::FocusEdit AmountEntry::onFocus(const QString& text, bool assumesSig
         return {minus, int(minus.size()), 0};
     }
     if (formatter.beginsWithMinus(text)) {
-        // After the sign and any direction marks around it.
-        int start = 0;
-        while (start < text.size() && !formatter.beginsWithMinus(QString(text.at(start))))
-            ++start;
-        ++start;
-        while (start < text.size() &&
-               (text.at(start).isSpace() || text.at(start).category() == QChar::Other_Format))
-            ++start;
+        const int start = afterTheSign(text, formatter);
         return {text, start, int(text.size()) - start};
     }
     const AmountFormatter::Reading reading = formatter.read(text);
     if (assumesSign && reading.kind == AmountFormatter::Reading::Kind::Value && reading.value.isZero())
         return {minus, int(minus.size()), 0};
     return {text, 0, int(text.size())};
+}
+
+AmountEntry::FocusEdit AmountEntry::selectionForTyping(const QString& text, int selectionStart,
+                                                       int selectionLength,
+                                                       const AmountFormatter& formatter) {
+    if (selectionLength <= 0 || !formatter.beginsWithMinus(text))
+        return {text, selectionStart, selectionLength};
+    const int digits = afterTheSign(text, formatter);
+    if (selectionStart >= digits)
+        return {text, selectionStart, selectionLength};
+    const int end = std::max(selectionStart + selectionLength, digits);
+    return {text, digits, end - digits};
 }
 
 AmountEntry::FocusEdit AmountEntry::onSignTyped(const QString& text, int selectionStart, int selectionLength,

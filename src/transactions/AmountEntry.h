@@ -25,6 +25,12 @@ public:
     // - anything else: the whole text is selected.
     static FocusEdit onFocus(const QString& text, bool assumesSign, const AmountFormatter& formatter);
 
+    // The selection that typed characters other than a sign replace: one that takes in the minus sign is
+    // moved past it (and the direction marks after it), so that typing over it keeps the sign. Only a typed
+    // sign, or deleting the minus, changes the sign.
+    static FocusEdit selectionForTyping(const QString& text, int selectionStart, int selectionLength,
+                                        const AmountFormatter& formatter);
+
     // What the field shows after a sign was typed with part of the text selected (selectionLength 0: at
     // the cursor): the selection is replaced and the amount gets that sign, whatever else the text holds.
     // A "+" takes away the minus sign (also the pre-typed one); a "-" leaves exactly one minus sign, in

@@ -93,6 +93,16 @@ void AmountField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Digits typed over a selection that holds the minus sign replace the digits only: an expense stays
+    // an expense however the person selected what they type over.
+    if (!typed.isEmpty() && typed.at(0).isPrint() && hasSelectedText() && !isReadOnly()) {
+        const AmountEntry::FocusEdit kept =
+            AmountEntry::selectionForTyping(text(), selectionStart(), int(selectedText().size()), formatter_);
+        if (kept.selectionLength > 0)
+            setSelection(kept.selectionStart, kept.selectionLength);
+        else
+            setCursorPosition(kept.selectionStart);
+    }
     QLineEdit::keyPressEvent(event);
 }
 

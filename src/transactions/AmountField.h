@@ -6,9 +6,10 @@
 
 // A text field for typing an amount. Unless told otherwise it assumes an expense: taking the focus empty
 // (or showing zero) it pre-types the minus sign, so the user types only the digits; a field whose amounts
-// are positive by nature turns that off and then never turns what it shows into a minus sign. Text that
-// is no amount in the user's locale is refused as it is typed. amountChanged is sent when editing ends
-// (Return, Tab, leaving the field).
+// are positive by nature turns that off and then never turns what it shows into a minus sign. The sign
+// changes only when a sign is typed or the minus is deleted: digits typed over a selection that holds the
+// minus keep it. Text that is no amount in the user's locale is refused as it is typed. amountChanged is
+// sent when editing ends (Return, Tab, leaving the field).
 class AmountField : public QLineEdit {
     Q_OBJECT
 public:

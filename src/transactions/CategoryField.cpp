@@ -8,6 +8,7 @@
 #include "shell/MainWindow.h"
 #include "transactions/CategoryLookup.h"
 #include "transactions/TransactionListServices.h"
+#include "transactions/TypingAheadGuard.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -129,6 +130,8 @@ void CategoryField::evaluate() {
         setCategoryValue(found);
         emit categoryChanged();
     } else {
+        // The question opens while the person may still be typing: what they typed on is not its answer.
+        TypingAheadGuard typedAhead;
         const int answer = TransactionListServices::shared().runAlert(
             {tr("The category \"%1\" does not exist, do you want to create it?").arg(typed),
              tr("You can manage all of your categories in the application preferences panel."),
@@ -144,6 +147,7 @@ void CategoryField::evaluate() {
         } else {
             setCategoryValue(value_);
         }
+        typedAhead.handBack();
     }
     evaluating_ = false;
 }

@@ -17,6 +17,10 @@ class QToolButton;
 // alone completes to "Home"). The Return that ends typing in the field is the field's own: it never also
 // reaches the window around it as its default action, so one Return accepts and the next one saves. Tab
 // with the popup open takes the completion the same way and moves on.
+//
+// The question whether to create a typed name that is no category opens while the person may type on: the
+// keys typed in its first moments do not answer it, and go to the fields once it is answered (see
+// TypingAheadGuard).
 class CategoryField : public QWidget {
     Q_OBJECT
 public:

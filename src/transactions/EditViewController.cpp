@@ -16,6 +16,7 @@
 #include "transactions/TransactionListServices.h"
 #include "transactions/TransactionsTableController.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -65,7 +66,7 @@ void EditViewController::buildFields() {
     single->setContentsMargins(0, 0, 0, 0);
     singleCategoryField_ = new CategoryField(context_, categoryView_);
     splitButton_ = new QPushButton(tr("Split"), categoryView_);
-    splitButton_->setFocusPolicy(Qt::NoFocus);
+    splitButton_->setFocusPolicy(Qt::TabFocus); // reached by Tab, pressed by Space; a click leaves the focus
     splitButton_->setToolTip(tr("Split this transaction into several categories"));
     single->addWidget(singleCategoryField_, 1);
     single->addWidget(splitButton_);
@@ -224,6 +225,9 @@ void EditViewController::showPanel() {
 }
 
 void EditViewController::hidePanel() {
+    // The keys typed next go to the list, not to a field of the hidden panel.
+    if (isAncestorOf(QApplication::focusWidget()))
+        emit parentController_.focusRequested();
     hide();
 }
 
@@ -325,15 +329,26 @@ void EditViewController::addSplitRow() {
 }
 
 void EditViewController::removeSplitRow(SplitRowController* row) {
-    if (!rows_.contains(row))
+    const qsizetype at = rows_.indexOf(row);
+    if (at < 0)
         return;
-    rows_.removeOne(row);
+    // The line's own minus button pressed from the keyboard: the focus stays with the lines left.
+    const bool hadFocus = row->isAncestorOf(QApplication::focusWidget());
+    rows_.removeAt(at);
+    row->hide();
     row->deleteLater();
     if (rows_.size() == 1)
         merge();
     else
         updateSplitsView();
     setupKeyLoop();
+    if (hadFocus) {
+        if (!isShowingSplits_)
+            singleCategoryField_->selectText();
+        else
+            rows_[std::max<qsizetype>(at - 1, 0)]->currencyField()->amountField()->setFocus(
+                Qt::TabFocusReason);
+    }
 }
 
 void EditViewController::merge() {
@@ -420,6 +435,8 @@ void EditViewController::writeFieldsToTransaction() {
 }
 
 void EditViewController::saveAndClose() {
+    if (!parentController_.editPanelIsOpen())
+        return;
     if (!DLDatePicker::commitTypedDaysIn(this))
         return;
     parentController_.closeEditPanelWriteChanges(true);
@@ -428,6 +445,8 @@ void EditViewController::saveAndClose() {
 }
 
 void EditViewController::cancelOperation() {
+    if (!parentController_.editPanelIsOpen())
+        return;
     parentController_.closeEditPanelDiscardingChanges();
     emit parentController_.focusRequested();
 }
@@ -448,7 +467,9 @@ void EditViewController::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     default:
-        QWidget::keyPressEvent(event);
+        // A key the fields leave unused ends here: the panel lies inside the list's table, which would take
+        // an arrow or Page Down as a move to another row and so end the edit half typed.
+        event->accept();
     }
 }
 
@@ -461,9 +482,12 @@ void EditViewController::setupKeyLoop() {
         for (SplitRowController* row : rows_) {
             keyLoop_.append(row->categoryField()->lineEdit());
             keyLoop_.append(row->currencyField()->amountField());
+            keyLoop_.append(row->plusButton()); // only the last line shows it
+            keyLoop_.append(row->minusButton());
         }
     } else {
         keyLoop_.append(singleCategoryField_->lineEdit());
+        keyLoop_.append(splitButton_);
     }
     keyLoop_.append(notesField_);
     if (choosesAccount_)
@@ -475,7 +499,8 @@ void EditViewController::setupKeyLoop() {
 bool EditViewController::focusNextPrevChild(bool next) {
     QWidget* focused = focusWidget();
     const qsizetype at = keyLoop_.indexOf(focused);
-    if (at < 0)
+    // A panel being hidden hands the focus on out of itself, never to one of its own fields.
+    if (at < 0 || !isVisible())
         return QWidget::focusNextPrevChild(next);
     const qsizetype count = keyLoop_.size();
     for (qsizetype step = 1; step < count; ++step) {

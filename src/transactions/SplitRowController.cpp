@@ -24,12 +24,13 @@ SplitRowController::SplitRowController(EditViewController& editor, ObjectContext
     plusButton_->setToolTip(tr("Add a split"));
     minusButton_->setText(QStringLiteral("\u2212"));
     minusButton_->setToolTip(tr("Remove this split"));
-    plusButton_->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab and pressed by Space; a click leaves the focus where it is.
+    plusButton_->setFocusPolicy(Qt::TabFocus);
     // Lines keep their columns aligned whether or not they show the add button.
     QSizePolicy keepsItsPlace = plusButton_->sizePolicy();
     keepsItsPlace.setRetainSizeWhenHidden(true);
     plusButton_->setSizePolicy(keepsItsPlace);
-    minusButton_->setFocusPolicy(Qt::NoFocus);
+    minusButton_->setFocusPolicy(Qt::TabFocus);
     categoryField_->setCategoryValue(category);
     currencyField_->setCurrencyCode(currencyCode);
     connect(categoryField_, &CategoryField::categoryChanged, this,

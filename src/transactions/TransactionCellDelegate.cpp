@@ -78,6 +78,7 @@ void TransactionCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     // Background and selection as the style draws them, without the text.
     base.text.clear();
     base.features &= ~QStyleOptionViewItem::HasDisplay;
+    base.state &= ~QStyle::State_HasFocus; // the table frames the current row whole
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -167,4 +168,50 @@ void TransactionsTable::keyPressEvent(QKeyEvent* event) {
 
 void TransactionsTable::contextMenuEvent(QContextMenuEvent* event) {
     emit contextMenuRequested(event->globalPos());
+}
+
+QRect TransactionsTable::rowRect(int row) const {
+    return {0, rowViewportPosition(row), viewport()->width(), rowHeight(row)};
+}
+
+void TransactionsTable::updateRow(int row) {
+    if (row >= 0)
+        viewport()->update(rowRect(row));
+}
+
+void TransactionsTable::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid())
+        return;
+    // The style marks only the current cell, a corner of the row at best: the row is framed whole, in the
+    // selection's colour, or in its text's colour on a selected row.
+    const QRect row = rowRect(current.row()).adjusted(1, 1, -2, -2);
+    if (!row.intersects(event->rect()))
+        return;
+    QPainter painter(viewport());
+    const bool selected = selectionModel() && selectionModel()->isRowSelected(current.row(), {});
+    QPen pen(palette().color(selected ? QPalette::HighlightedText : QPalette::Highlight), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(row.adjusted(1, 1, 0, 0));
+}
+
+void TransactionsTable::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    updateRow(currentIndex().row());
+}
+
+void TransactionsTable::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    updateRow(currentIndex().row());
+}
+
+void TransactionsTable::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (previous.isValid())
+        updateRow(previous.row());
+    if (current.isValid())
+        updateRow(current.row());
 }

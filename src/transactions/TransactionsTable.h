@@ -7,7 +7,8 @@ class TransactionCellDelegate;
 
 // The table of a transactions list: whole rows, several selectable; a click on a row's flag toggles the flag
 // without selecting; Return and a double click ask to edit, Delete to delete; a context menu carries the row
-// commands. The list controller decides; the table only reports.
+// commands. The list controller decides; the table only reports. While the table has the focus, the current
+// row (where the arrows move, selected or not) is framed whole.
 class TransactionsTable : public QTableView {
     Q_OBJECT
 public:
@@ -43,6 +44,10 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void startDrag(Qt::DropActions supportedActions) override;
     // The end of the list is its last row, once its older rows have arrived.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -50,6 +55,8 @@ protected:
 private:
     void setMouseOverFlag(int row);
     void finishLoading();
+    QRect rowRect(int row) const;
+    void updateRow(int row);
     int selectedRowCount() const;
 
     TransactionCellDelegate* delegate_;

@@ -32,7 +32,10 @@ public:
     // The ledger described above, or its two accounts without any transaction.
     enum Contents { Ledger, AccountsOnly };
 
-    explicit WindowFixture(Contents contents = Ledger) {
+    // In the formats of another locale when one is named.
+    explicit WindowFixture(Contents contents = Ledger, const QString& locale = {}) {
+        if (!locale.isEmpty())
+            profile.seams.setLocale(locale);
         AccountViewController::install();
         profile.launchAndGetStarted();
         fill(contents);

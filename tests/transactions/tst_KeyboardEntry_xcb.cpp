@@ -81,6 +81,7 @@ void tst_KeyboardEntry_xcb::aWholeTransactionByKeyboard() {
     QVERIFY(f.profile.alerts.isEmpty()); // no offer to create "Hom"
 
     // On round to the day, typed whole over the shown one.
+    press(Qt::Key_Tab); // the Split button
     press(Qt::Key_Tab); // notes
     press(Qt::Key_Tab); // back to the first field drawn: the day
     QCOMPARE(focused(), f.editor()->datePicker()->lineEdit());
@@ -133,6 +134,7 @@ void tst_KeyboardEntry_xcb::tabFollowsTheFieldsAsDrawnAndWraps() {
                                 e->titleField(),
                                 e->currencyField()->amountField(),
                                 e->singleCategoryField()->lineEdit(),
+                                e->splitButton(),
                                 e->notesField()};
     // Drawn left to right, row by row.
     for (qsizetype i = 1; i < drawn.size(); ++i) {
@@ -264,7 +266,7 @@ void tst_KeyboardEntry_xcb::tabTakesTheOnlyCompletionAndMovesOn() {
     QTRY_VERIFY(category->completer()->popup()->isVisible());
     press(Qt::Key_Tab);
     QTRY_VERIFY(!category->completer()->popup()->isVisible());
-    QCOMPARE(focused(), f.editor()->notesField());
+    QCOMPARE(focused(), f.editor()->splitButton());
     QCOMPARE(f.editor()->singleCategoryField()->categoryValue(), f.category(QStringLiteral("Salary")));
     QVERIFY(f.profile.alerts.isEmpty());
 }
@@ -316,6 +318,8 @@ void tst_KeyboardEntry_xcb::everyTypedFieldIsStoredInItsOwnAttribute() {
                                  category,
                                  f.editor()->notesField()};
     for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields[i] == f.editor()->notesField() && focused() == f.editor()->splitButton())
+            press(Qt::Key_Tab); // the Split button, drawn between them
         QCOMPARE(focused(), fields[i]);
         if (auto* line = qobject_cast<QLineEdit*>(fields[i]); line && fields[i] != fields[3])
             line->selectAll(); // what Tab selects; the amount field keeps its own sign handling
@@ -414,7 +418,8 @@ void tst_KeyboardEntry_xcb::anAccountPickedInThePopUpStaysWhenThePayeeIsComplete
     WindowFixture f;
     f.selectInSidebar(QStringLiteral("All Accounts"));
     QComboBox* popUp = nullptr;
-    // Opens an add and goes across the amount, category and notes to the account pop-up, the last field.
+    // Opens an add and goes across the amount, category, Split and notes to the account pop-up, the last
+    // field.
     const auto addAndReachThePopUp = [&] {
         f.clickToolbar(MainToolbar::kTransactionAdd);
         QTRY_VERIFY(f.editor()->isVisible());
@@ -422,7 +427,7 @@ void tst_KeyboardEntry_xcb::anAccountPickedInThePopUpStaysWhenThePayeeIsComplete
         QVERIFY(popUp->isVisible());
         QCOMPARE(popUp->currentText(), QStringLiteral("Checking"));
         QCOMPARE(focused(), f.editor()->titleField());
-        for (int step = 0; step < 4; ++step)
+        for (int step = 0; step < 5; ++step) // the amount, category, Split button, notes, pop-up
             press(Qt::Key_Tab);
         QCOMPARE(focused(), popUp);
     };

@@ -31,6 +31,8 @@ private slots:
     void aPaymentByKeyboard();
     void aCategoryAndAccountChosenFirstStayWhenThePayeeIsTyped_data();
     void aCategoryAndAccountChosenFirstStayWhenThePayeeIsTyped();
+    void aTypedAmountIsAnExpenseUnlessAPlusIsTyped_data();
+    void aTypedAmountIsAnExpenseUnlessAPlusIsTyped();
 };
 
 namespace {
@@ -199,6 +201,60 @@ void tst_ScheduledKeyboardEntry_xcb::aCategoryAndAccountChosenFirstStayWhenThePa
     QCOMPARE(item->account(), f.savings);
     QCOMPARE(item->amount(), test::dec("-40"));
     QVERIFY(f.profile.alerts.isEmpty());
+}
+
+void tst_ScheduledKeyboardEntry_xcb::aTypedAmountIsAnExpenseUnlessAPlusIsTyped_data() {
+    QTest::addColumn<QString>("reach"); // how the person comes into the amount field
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    for (const char* reach : {"Tab", "a click", "Tab and Select All", "a double click", "a triple click"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, digits").arg(reach)))
+            << QString::fromLatin1(reach) << "850.00"
+            << "-850";
+        QTest::newRow(qPrintable(QStringLiteral("%1, a plus").arg(reach)))
+            << QString::fromLatin1(reach) << "+850.00"
+            << "850";
+    }
+}
+
+// A rent typed as its digits is money going out, however the person came into the field; a typed plus
+// makes it income.
+void tst_ScheduledKeyboardEntry_xcb::aTypedAmountIsAnExpenseUnlessAPlusIsTyped() {
+    QFETCH(QString, reach);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    ScheduledFixture f;
+    ScheduledSheetController* sheet = newItemSheet(f);
+    QVERIFY(sheet);
+    QVERIFY(tabTo(sheet->titleField()));
+    typeKeys(QStringLiteral("Rent"));
+    AmountField* amount = sheet->amountField();
+    const QPoint middle = amount->rect().center();
+    if (reach == QLatin1String("Tab")) {
+        QVERIFY(tabTo(amount));
+    } else if (reach == QLatin1String("a click")) {
+        QTest::mouseClick(amount, Qt::LeftButton, {}, middle);
+    } else if (reach == QLatin1String("Tab and Select All")) {
+        QVERIFY(tabTo(amount));
+        QTest::keySequence(amount, QKeySequence::SelectAll);
+    } else {
+        QVERIFY(tabTo(amount)); // shows the pre-typed minus, which the clicks then select
+        const QPoint sign(amount->width() - amount->fontMetrics().horizontalAdvance(amount->text()) - 6,
+                          middle.y());
+        QTest::mouseDClick(amount, Qt::LeftButton, {}, sign);
+        if (reach == QLatin1String("a triple click"))
+            QTest::mouseClick(amount, Qt::LeftButton, {}, sign);
+    }
+    QTRY_COMPARE(focused(), amount);
+    QTest::qWait(20); // what a click leaves to be done once it is handled
+    typeKeys(typed);
+    pressKey(Qt::Key_Tab);
+    QTRY_VERIFY(sheet->isVisible());
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+    ScheduledItem* item = f.itemTitled(QStringLiteral("Rent"));
+    QVERIFY(item);
+    QCOMPARE(item->amount(), test::dec(stored.toLatin1()));
 }
 
 QTEST_MAIN(tst_ScheduledKeyboardEntry_xcb)
