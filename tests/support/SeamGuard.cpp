@@ -176,6 +176,10 @@ void SeamGuard::setDesktopBus(const QDBusConnection& bus) {
     DesktopColorScheme::setDesktopBusForTesting(bus);
 }
 
+void SeamGuard::useSessionBus() {
+    DesktopColorScheme::setDesktopBusForTesting(std::nullopt);
+}
+
 void SeamGuard::setCloudProbeTimeLimit(int milliseconds) {
     WelcomeController::setCloudProbeTimeLimitForTesting(milliseconds);
 }
