@@ -569,8 +569,9 @@ int main(int argc, char** argv) {
         ratios.push_back({std::to_string(lines) + " lines: of which the save", key("save", lines), ""});
     ratios.push_back({"100,000 transactions inserted and saved against raw inserts", "save whole database",
                       "raw whole database", 3.0});
-    ratios.push_back({"50000 lines in the background: import (read, merge, save, taken in)",
-                      key("background import", 50000), ""});
+    ratios.push_back({"50000 lines in the background: import (read, merge, save, taken in) against reading "
+                      "and raw inserts",
+                      key("background import", 50000), key("floor", 50000), 2.0});
     ratios.push_back({"  longest main-thread stall while the file is read and merged",
                       key("main-thread stall", 50000), "", 0, 0.050});
     ratios.push_back({"  longest main-thread save while the import commits in parts, against one alone",
