@@ -7,7 +7,7 @@
 // and context, while the main thread's event loop turns and saves a change every 10 ms: the longest gap
 // between two turns of a 1 ms timer is the longest the window would stall, and the longest save beside a
 // frame is what commits in parts keep it at. Last, a bank-sync pull of the most lines one pull takes, the
-// same way.
+// same way, as the account's first import and as a later one, each fresh and sent again.
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
 #include "bench/support/RawRows.h"
@@ -19,6 +19,7 @@
 #include "import/banksync/BankSyncPullOperation.h"
 #include "model/Account.h"
 #include "model/ModelSchema.h"
+#include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
@@ -371,18 +372,31 @@ void BM_ImportInBackground(benchmark::State& state) {
     }
 }
 
-// A bank-sync pull of the most lines one pull takes, all new, into a linked account of the large
-// database, as the client runs it: the reply read from its bytes on the main thread, then merged on a
-// thread and context of its own and taken into the main context, while the window turns and saves.
+// A bank-sync pull of the most lines one pull takes into a linked account of the large database, as the
+// client runs it: the reply read from its bytes on the main thread, then merged on a thread and context of
+// its own and taken into the main context, while the window turns and saves. Ranges: the lines; the
+// account's first import (1) or a later one (0); the lines all new (0), or the same pull sent again once
+// the first had saved them all (1), so that every line is found already there.
+std::string pullKey(const char* what, const benchmark::State& state) {
+    return std::string(what) + "/" + std::to_string(state.range(0)) + (state.range(1) ? "/first" : "/later") +
+           (state.range(2) ? "/again" : "/new");
+}
+
 void BM_PullInBackground(benchmark::State& state) {
     const int lines = int(state.range(0));
+    const bool initial = state.range(1) != 0;
+    const bool again = state.range(2) != 0;
     QJsonArray transactions;
     for (int i = 0; i < lines; ++i)
         transactions.append(QJsonObject{{"amount", amountText(100 + i % 5000)},
                                         {"date", QDate(2030, 1, 1).addDays(i % 300).toString(Qt::ISODate)},
                                         {"name", QStringLiteral("SHOP %1").arg(i % 700)}});
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"plaid-1", QJsonObject{{"transactions", transactions}}}}).toJson();
+    QJsonObject entry{{"transactions", transactions}};
+    if (initial) {
+        entry.insert(QStringLiteral("is_initial_import"), true);
+        entry.insert(QStringLiteral("balance"), QStringLiteral("0"));
+    }
+    const QByteArray body = QJsonDocument(QJsonObject{{"plaid-1", entry}}).toJson();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
@@ -395,31 +409,43 @@ void BM_PullInBackground(benchmark::State& state) {
         Account* account = Account::allInContext(*main).first();
         account->setPlaidAccountID(QStringLiteral("plaid-1"));
         main->save();
+        if (again) {
+            BankSyncPullOperation first(store, QJsonDocument::fromJson(body).object());
+            std::optional<SaveNotification> firstSaved;
+            QObject::connect(&first, &BankSyncPullOperation::finished,
+                             [&](const BankSyncPullResult&, const std::optional<SaveNotification>& saved,
+                                 const QString&) { firstSaved = saved; });
+            first.merge();
+            QCoreApplication::processEvents();
+            if (firstSaved)
+                main->mergeChangesFromSave(*firstSaved);
+        }
+        const qint64 before = Transaction::countInContext(*main);
         state.ResumeTiming();
 
-        qint64 added = 0;
+        qint64 merged = 0;
         qint64 longestCommitNs = 0;
         {
-            bench::Figures::add(key("pull idle save", lines),
+            bench::Figures::add(pullKey("pull idle save", state),
                                 WindowWhileWorking::idleSaveSeconds(*main, *account));
-            bench::Stopwatch watch(key("pull", lines));
+            bench::Stopwatch watch(pullKey("pull", state));
             QElapsedTimer parse;
             parse.start();
             const QJsonObject reply = QJsonDocument::fromJson(body).object();
-            bench::Figures::add(key("pull reply read", lines), double(parse.nsecsElapsed()) / 1e9);
+            bench::Figures::add(pullKey("pull reply read", state), double(parse.nsecsElapsed()) / 1e9);
             QEventLoop loop;
             BankSyncPullOperation operation(store, reply);
             QObject::connect(&operation, &BankSyncPullOperation::finished, &loop,
                              [&](const BankSyncPullResult& result,
                                  const std::optional<SaveNotification>& saved, const QString&) {
-                                 for (const BankSyncPullResult::AccountLines& merged : result.accounts)
-                                     added += merged.lines - merged.refused;
+                                 for (const BankSyncPullResult::AccountLines& lines : result.accounts)
+                                     merged += lines.lines - lines.refused;
                                  longestCommitNs = operation.longestCommitNs();
                                  QElapsedTimer takeIn;
                                  takeIn.start();
                                  if (saved)
                                      main->mergeChangesFromSave(*saved);
-                                 bench::Figures::add(key("pull taken in", lines),
+                                 bench::Figures::add(pullKey("pull taken in", state),
                                                      double(takeIn.nsecsElapsed()) / 1e9);
                                  loop.quit();
                              });
@@ -427,14 +453,15 @@ void BM_PullInBackground(benchmark::State& state) {
             operation.start();
             loop.exec();
             window.stop();
-            bench::Figures::add(key("pull main-thread stall", lines), window.longestStallSeconds());
-            bench::Figures::add(key("pull main-thread save", lines), window.longestSaveSeconds());
+            bench::Figures::add(pullKey("pull main-thread stall", state), window.longestStallSeconds());
+            bench::Figures::add(pullKey("pull main-thread save", state), window.longestSaveSeconds());
         }
-        bench::Figures::add(key("pull commit", lines), double(longestCommitNs) / 1e9);
+        bench::Figures::add(pullKey("pull commit", state), double(longestCommitNs) / 1e9);
 
         state.PauseTiming();
-        if (added != lines)
-            state.SkipWithError("the pull did not merge every line");
+        const qint64 added = Transaction::countInContext(*main) - before;
+        if (merged != lines || added != (again ? 0 : lines))
+            state.SkipWithError("the pull did not merge every line, or doubled lines it sent again");
         ObjectContext::setMainContext(nullptr);
         main.reset();
         store.reset();
@@ -526,7 +553,7 @@ BENCHMARK(BM_RawInsertWholeDatabase)->Iterations(2)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ImportInBackground)->Arg(50000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFromAppInBackground)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PullInBackground)
-    ->Arg(int(BankMerge::kMaximumPullLines))
+    ->ArgsProduct({{BankMerge::kMaximumPullLines}, {0, 1}, {0, 1}})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
@@ -542,8 +569,9 @@ int main(int argc, char** argv) {
         ratios.push_back({std::to_string(lines) + " lines: of which the save", key("save", lines), ""});
     ratios.push_back({"100,000 transactions inserted and saved against raw inserts", "save whole database",
                       "raw whole database", 3.0});
-    ratios.push_back({"50000 lines in the background: import (read, merge, save, taken in)",
-                      key("background import", 50000), ""});
+    ratios.push_back({"50000 lines in the background: import (read, merge, save, taken in) against reading "
+                      "and raw inserts",
+                      key("background import", 50000), key("floor", 50000), 2.0});
     ratios.push_back({"  longest main-thread stall while the file is read and merged",
                       key("main-thread stall", 50000), "", 0, 0.050});
     ratios.push_back({"  longest main-thread save while the import commits in parts, against one alone",
@@ -558,17 +586,31 @@ int main(int argc, char** argv) {
     ratios.push_back({"  longest main-thread save while it commits in parts, against one alone",
                       key("from app main-thread save", 20000), key("from app idle save", 20000), 0, 0.016});
     const int pull = int(BankMerge::kMaximumPullLines);
-    ratios.push_back({std::to_string(pull) +
-                          " lines of a bank-sync pull in the background (read, merge, save, "
-                          "taken in)",
-                      key("pull", pull), ""});
-    ratios.push_back({"  reading the reply on the main thread", key("pull reply read", pull), ""});
-    ratios.push_back({"  longest main-thread stall while the pull merges",
-                      key("pull main-thread stall", pull), "", 0, 0.050});
-    ratios.push_back({"  longest main-thread save while the pull commits in parts, against one alone",
-                      key("pull main-thread save", pull), key("pull idle save", pull), 0, 0.016});
-    ratios.push_back({"  longest one commit of the pull", key("pull commit", pull), "", 0, 0.016});
-    ratios.push_back({"  the saved lines taken into the main context", key("pull taken in", pull), ""});
+    const auto pullFigure = [pull](const char* what, bool initial, bool again) {
+        return std::string(what) + "/" + std::to_string(pull) + (initial ? "/first" : "/later") +
+               (again ? "/again" : "/new");
+    };
+    for (const bool initial : {false, true}) {
+        const std::string road = initial ? "first" : "later";
+        ratios.push_back({std::to_string(pull) + " lines of a " + road +
+                              " bank-sync pull in the background (read, merge, save, taken in)",
+                          pullFigure("pull", initial, false), ""});
+        ratios.push_back(
+            {"  reading the reply on the main thread", pullFigure("pull reply read", initial, false), ""});
+        ratios.push_back({"  longest main-thread stall while the pull merges",
+                          pullFigure("pull main-thread stall", initial, false), "", 0, 0.050});
+        ratios.push_back({"  longest main-thread save while the pull commits in parts, against one alone",
+                          pullFigure("pull main-thread save", initial, false),
+                          pullFigure("pull idle save", initial, false), 0, 0.016});
+        ratios.push_back(
+            {"  longest one commit of the pull", pullFigure("pull commit", initial, false), "", 0, 0.016});
+        ratios.push_back({"  the saved lines taken into the main context",
+                          pullFigure("pull taken in", initial, false), ""});
+        ratios.push_back({"  the same pull sent again, every line already there, against the pull",
+                          pullFigure("pull", initial, true), pullFigure("pull", initial, false), 2.0});
+        ratios.push_back({"    longest main-thread stall while it merges",
+                          pullFigure("pull main-thread stall", initial, true), "", 0, 0.050});
+    }
     const int status =
         bench::runBenchmarks(argc, argv,
                              "Whole import (read, clean-up, match, insert, save) into an account of " +

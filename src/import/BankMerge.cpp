@@ -107,6 +107,18 @@ BankLineKeys storedBankLine(const ObjectContext::ValueRow& row) {
                         values[3].isValid() ? std::optional<Date>(values[3].value<Date>()) : std::nullopt);
 }
 
+// The first and the last of a set of days; none while the set is empty.
+struct DayRange {
+    std::optional<Date> first;
+    std::optional<Date> last;
+    void include(const Date& day) {
+        if (!first || day.isEarlierThan_DL(*first))
+            first = day;
+        if (!last || day.isLaterThan_DL(*last))
+            last = day;
+    }
+};
+
 const QStringList& bankFieldKeys() {
     static const QStringList keys{QStringLiteral("ofxFitID"), QStringLiteral("ofxTitle"),
                                   QStringLiteral("ofxAmount"), QStringLiteral("ofxDate")};
@@ -120,20 +132,10 @@ const QStringList& bankFieldKeys() {
 // kept for this account: an account holds many more transactions than an import changes, and most of a
 // store's transactions can be one account's, so walking the account's rows costs more than the rows of
 // the file's days and identifiers in every account. In the order the transactions were made.
-QList<BankLineKeys> storedBankLines(const Account& account, const QList<ActivityLine>& lines) {
-    std::optional<Date> first;
-    std::optional<Date> last;
-    QSet<QString> fitIDs;
-    for (const ActivityLine& line : lines) {
-        if (line.date) {
-            if (!first || line.date->isEarlierThan_DL(*first))
-                first = line.date;
-            if (!last || line.date->isLaterThan_DL(*last))
-                last = line.date;
-        }
-        if (line.fitID)
-            fitIDs.insert(*line.fitID);
-    }
+QList<BankLineKeys> storedBankLines(const Account& account, const DayRange& days,
+                                    const QSet<QString>& fitIDs) {
+    const std::optional<Date>& first = days.first;
+    const std::optional<Date>& last = days.last;
     ObjectContext& context = *account.managedObjectContext();
     QStringList keys = bankFieldKeys();
     keys.append(QStringLiteral("account"));
@@ -162,6 +164,18 @@ QList<BankLineKeys> storedBankLines(const Account& account, const QList<Activity
     return stored;
 }
 
+QList<BankLineKeys> storedBankLines(const Account& account, const QList<ActivityLine>& lines) {
+    DayRange days;
+    QSet<QString> fitIDs;
+    for (const ActivityLine& line : lines) {
+        if (line.date)
+            days.include(*line.date);
+        if (line.fitID)
+            fitIDs.insert(*line.fitID);
+    }
+    return storedBankLines(account, days, fitIDs);
+}
+
 bool accountIsEmpty(const Account& account) {
     FetchRequest request =
         FetchRequest::forEntity(Transaction::entityName(), Key(QStringLiteral("account")) == &account);
@@ -172,21 +186,13 @@ bool accountIsEmpty(const Account& account) {
 // The account's pending transactions (flagged, without bank fields) that a line of the file can take:
 // those dated within the matching window of the file's days. Found through the account's days; in the
 // order they were made.
-QList<Transaction*> pendingTransactions(const Account& account, const QList<const ActivityLine*>& lines) {
-    std::optional<Date> first;
-    std::optional<Date> last;
-    for (const ActivityLine* line : lines) {
-        if (!first || line->date->isEarlierThan_DL(*first))
-            first = line->date;
-        if (!last || line->date->isLaterThan_DL(*last))
-            last = line->date;
-    }
-    if (!first)
+QList<Transaction*> pendingTransactions(const Account& account, const DayRange& days) {
+    if (!days.first)
         return {};
     const Predicate pending =
         Key(QStringLiteral("account")) == &account &&
         Key(QStringLiteral("date"))
-            .between(first->daysAgo_DL(kPendingMatchDays), last->daysLater_DL(kPendingMatchDays)) &&
+            .between(days.first->daysAgo_DL(kPendingMatchDays), days.last->daysLater_DL(kPendingMatchDays)) &&
         Key(QStringLiteral("isFlagged")) == true && Key(QStringLiteral("ofxAmount")).isNull();
     QList<Transaction*> found = account.managedObjectContext()->fetch<Transaction>(
         FetchRequest::forEntity(Transaction::entityName(), pending));
@@ -195,6 +201,13 @@ QList<Transaction*> pendingTransactions(const Account& account, const QList<cons
         return a->objectID().rowID() < b->objectID().rowID();
     });
     return found;
+}
+
+QList<Transaction*> pendingTransactions(const Account& account, const QList<const ActivityLine*>& lines) {
+    DayRange days;
+    for (const ActivityLine* line : lines)
+        days.include(*line->date);
+    return pendingTransactions(account, days);
 }
 
 // The bank-line identity of every stored transaction: its fitID with its bank amount, and its bank title,
@@ -551,10 +564,74 @@ ReadLines readBankSyncLines(const Account& account, const QJsonArray& lines) {
     return read;
 }
 
+DayRange daysOf(const QList<BankSyncLine>& lines) {
+    DayRange days;
+    for (const BankSyncLine& line : lines)
+        days.include(line.date);
+    return days;
+}
+
+// The account's transactions that are not pending, as the days they are dated on by their amount: what
+// the lines of a first pull are checked against, read once for the pull's days and the window around
+// them, so that a line is looked up instead of walking every transaction of the account.
+class RecordedTransactions {
+public:
+    RecordedTransactions(const Account& account, const DayRange& days) {
+        if (!days.first)
+            return;
+        const Predicate dated = Key(QStringLiteral("account")) == &account &&
+                                Key(QStringLiteral("date"))
+                                    .between(days.first->daysAgo_DL(kBankSyncDuplicateDays),
+                                             days.last->daysLater_DL(kBankSyncDuplicateDays));
+        const QStringList keys{QStringLiteral("amount"), QStringLiteral("date"), QStringLiteral("isFlagged"),
+                               QStringLiteral("ofxAmount")};
+        account.managedObjectContext()->fetchValues(
+            FetchRequest::forEntity(Transaction::entityName(), dated), keys,
+            [&](qint64, QVariantList& values) {
+                const bool pending = values[2].toBool() && !values[3].isValid();
+                if (pending || !values[0].isValid() || !values[1].isValid())
+                    return;
+                daysByAmount_[amountKey(values[0].value<Decimal>())].append(
+                    values[1].value<Date>().toMSecsSinceEpoch());
+            });
+        for (QList<int64_t>& daysOfAmount : daysByAmount_)
+            std::sort(daysOfAmount.begin(), daysOfAmount.end());
+    }
+
+    // One of them has the line's amount and lies from kBankSyncDuplicateDays before the line's day to as
+    // many after, both ends included.
+    bool recordsLine(const BankSyncLine& line) const {
+        const auto found = daysByAmount_.constFind(amountKey(line.amount));
+        if (found == daysByAmount_.constEnd())
+            return false;
+        const int64_t earliest = line.date.daysAgo_DL(kBankSyncDuplicateDays).toMSecsSinceEpoch();
+        const int64_t latest = line.date.daysLater_DL(kBankSyncDuplicateDays).toMSecsSinceEpoch();
+        const auto nearest = std::lower_bound(found->cbegin(), found->cend(), earliest);
+        return nearest != found->cend() && *nearest <= latest;
+    }
+
+private:
+    QHash<AmountKey, QList<int64_t>> daysByAmount_;
+};
+
+// The lines of a later pull that the account does not hold yet. A line the bank sends again is the
+// transaction made of it, found by its bank title, amount and day; each stored transaction stands for one
+// line, so that two equal lines of one day are both kept until both are stored. The amount alone would
+// not do here: a charge repeated within a week (a weekly subscription, a daily coffee) is a new line.
+QList<BankSyncLine> linesNotYetStored(const Account& account, const QList<BankSyncLine>& lines) {
+    const QList<BankLineKeys> stored = storedBankLines(account, daysOf(lines), {});
+    DuplicateIndex duplicates(stored);
+    QList<BankSyncLine> remaining;
+    remaining.reserve(lines.size());
+    for (const BankSyncLine& line : lines)
+        if (!duplicates.isDuplicate(bankLineKeys(std::nullopt, line.name, line.amount, line.date), true))
+            remaining.append(line);
+    return remaining;
+}
+
 void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines,
                         const BankMerge::LineDone& lineDone) {
-    const QList<Transaction*> stored = account.transactions();
-    PendingIndex pending(stored);
+    PendingIndex pending(pendingTransactions(account, daysOf(lines)));
     QStringList payees;
     for (const BankSyncLine& line : lines)
         payees.append(line.name);
@@ -802,7 +879,7 @@ BankSyncPullResult::AccountLines BankMerge::initialImportPlaidTransactions(Accou
                                                                            const QString& balance,
                                                                            const LineDone& lineDone) {
     const ReadLines read = readBankSyncLines(account, lines);
-    if (account.transactions().isEmpty()) {
+    if (accountIsEmpty(account)) {
         if (const std::optional<Decimal> bankBalance = bankSyncAmount(balance)) {
             // Only the lines imported count, so that the balance ends equal to the bank's.
             Decimal start = *bankBalance;
@@ -816,9 +893,11 @@ BankSyncPullResult::AccountLines BankMerge::initialImportPlaidTransactions(Accou
             qDebug().noquote() << QStringLiteral("bank balance: %1").arg(balance);
         }
     }
+    const RecordedTransactions recorded(account, daysOf(read.lines));
     QList<BankSyncLine> remaining;
+    remaining.reserve(read.lines.size());
     for (const BankSyncLine& line : read.lines)
-        if (!isDuplicateTransactionBankSync(account, line))
+        if (!recorded.recordsLine(line))
             remaining.append(line);
     mergeBankSyncLines(account, remaining, lineDone);
     saveContext(account);
@@ -828,22 +907,15 @@ BankSyncPullResult::AccountLines BankMerge::initialImportPlaidTransactions(Accou
 BankSyncPullResult::AccountLines BankMerge::importPlaidTransactions(Account& account, const QJsonArray& lines,
                                                                     const LineDone& lineDone) {
     const ReadLines read = readBankSyncLines(account, lines);
-    mergeBankSyncLines(account, read.lines, lineDone);
+    mergeBankSyncLines(account, linesNotYetStored(account, read.lines), lineDone);
     saveContext(account);
     return {account.name(), lines.size(), read.refused, read.problem, false, false};
 }
 
 bool BankMerge::isDuplicateTransactionBankSync(const Account& account, const BankSyncLine& line) {
-    const Date earliest = line.date.daysAgo_DL(kBankSyncDuplicateDays);
-    const Date latest = line.date.daysLater_DL(kBankSyncDuplicateDays);
-    for (const Transaction* transaction : account.transactions()) {
-        if (transaction->isPending() || transaction->amount() != line.amount)
-            continue;
-        const Date day = transaction->date();
-        if (day.isOnOrAfter_dl(earliest) && day.isOnOrBefore_dl(latest))
-            return true;
-    }
-    return false;
+    DayRange days;
+    days.include(line.date);
+    return RecordedTransactions(account, days).recordsLine(line);
 }
 
 std::optional<BankSyncLine> BankMerge::readBankSyncLine(const QJsonValue& value, QString* problem) {

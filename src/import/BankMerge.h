@@ -114,9 +114,13 @@ public:
                                                                            const QJsonArray& lines,
                                                                            const QString& balance,
                                                                            const LineDone& lineDone = {});
-    // Later pulls. Saves.
+    // Later pulls: the lines that read, less those the account already holds (a line sent again is the
+    // transaction with its bank title, amount and day; each such transaction stands for one line). Saves.
     static BankSyncPullResult::AccountLines importPlaidTransactions(Account& account, const QJsonArray& lines,
                                                                     const LineDone& lineDone = {});
+    // The duplicate test of a first pull: a transaction of the account that is not pending has the
+    // line's amount and lies within 7 days of its day. A pull looks its lines up in one reading of the
+    // account's transactions around its days.
     static bool isDuplicateTransactionBankSync(const Account& account, const BankSyncLine& line);
     // The line with its amount negated ("12.34" out becomes -12.34) and its "yyyy-MM-dd" date; nothing
     // when either does not read or the amount is not a plain decimal of at most two decimals and 34

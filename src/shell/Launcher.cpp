@@ -1,5 +1,6 @@
 #include "shell/Launcher.h"
 
+#include "platform/ui/SessionBus.h"
 #include "shell/AppController.h"
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
@@ -67,7 +68,9 @@ bool Launcher::handOverToRunningCopy() {
 }
 
 void Launcher::start() {
-    colorScheme_ = std::make_unique<DesktopColorScheme>(DesktopColorScheme::desktopBus());
+    // Before the first widget: Qt's own desktop services connect to the session bus as widgets are made.
+    SessionBus::setAsideIfMute();
+    colorScheme_ = std::make_unique<DesktopColorScheme>(&DesktopColorScheme::desktopBus);
     appearance_ = std::make_unique<DesktopAppearance>(colorScheme_.get());
     welcome_ = std::make_unique<WelcomeController>();
     signals_ = std::make_unique<TerminationSignals>();

@@ -142,7 +142,7 @@ private slots:
         }
     }
 
-    void laterPullsMatchAndAddWithoutDuplicateTest() {
+    void laterPullsMatchPendingAndAddNew() {
         test::MergeFixture store;
         store.account->setPlaidAccountID(QStringLiteral("plaid-1"));
         store.account->setStartBalance(dec("9"));
@@ -166,6 +166,83 @@ private slots:
         for (const Transaction* t : store.account->transactions())
             if (t->ofxTitle() == QLatin1String("gas co"))
                 QCOMPARE(t->category(), fuel);
+    }
+
+    // A pull sent again, whole or in part, adds only what the account does not hold yet. `first` is the
+    // pull that brought the stored lines, `again` the next one; the stored ones may be edited between.
+    void aPullSentAgainAddsOnlyWhatIsNotStored_data() {
+        QTest::addColumn<bool>("initial"); // both pulls are the account's first import
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("edit"); // "", "amount and day" (the person's fields), "matched"
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<int>("added"); // by the second pull
+        const QString two = R"([{"amount": "3.50", "date": "2023-01-05", "name": "COFFEE"},
+                                {"amount": "9.99", "date": "2023-01-06", "name": "STREAM"}])";
+        QTest::newRow("later pull, the same lines") << false << two << "" << two << 0;
+        QTest::newRow("first pull, the same lines") << true << two << "" << two << 0;
+        QTest::newRow("later pull, the same lines and one more")
+            << false << two << ""
+            << R"([{"amount": "3.50", "date": "2023-01-05", "name": "COFFEE"},
+                   {"amount": "9.99", "date": "2023-01-06", "name": "STREAM"},
+                   {"amount": "4", "date": "2023-01-07", "name": "BAKERY"}])"
+            << 1;
+        QTest::newRow("later pull, the same charge the next day")
+            << false << two << ""
+            << R"([{"amount": "3.50", "date": "2023-01-06", "name": "COFFEE"}])" << 1;
+        QTest::newRow("later pull, a weekly charge a week on")
+            << false << two << ""
+            << R"([{"amount": "9.99", "date": "2023-01-13", "name": "STREAM"}])" << 1;
+        QTest::newRow("later pull, the name in other letters")
+            << false << two << ""
+            << R"([{"amount": "3.50", "date": "2023-01-05", "name": "Coffee"}])" << 1;
+        QTest::newRow("later pull, sent again after the person moved it")
+            << false << two << "amount and day" << two << 0;
+        QTest::newRow("later pull, a line that matched a pending transaction")
+            << false << R"([{"amount": "20", "date": "2023-01-10", "name": "SHOP"}])"
+            << "matched"
+            << R"([{"amount": "20", "date": "2023-01-10", "name": "SHOP"}])" << 0;
+        const QString twice = R"([{"amount": "3.50", "date": "2023-01-05", "name": "COFFEE"},
+                                  {"amount": "3.50", "date": "2023-01-05", "name": "COFFEE"}])";
+        QTest::newRow("later pull, two equal lines of one day, one stored")
+            << false << R"([{"amount": "3.50", "date": "2023-01-05", "name": "COFFEE"}])"
+            << "" << twice << 1;
+        QTest::newRow("later pull, two equal lines of one day, both stored")
+            << false << twice << "" << twice << 0;
+        QTest::newRow("later pull, a line without a name")
+            << false << R"([{"amount": "1", "date": "2023-01-05"}])"
+            << ""
+            << R"([{"amount": "1", "date": "2023-01-05"}])" << 0;
+    }
+    void aPullSentAgainAddsOnlyWhatIsNotStored() {
+        QFETCH(bool, initial);
+        QFETCH(QString, first);
+        QFETCH(QString, edit);
+        QFETCH(QString, again);
+        QFETCH(int, added);
+        test::MergeFixture store;
+        store.account->setPlaidAccountID(QStringLiteral("plaid-1"));
+        if (edit == QLatin1String("matched"))
+            store.pending(day(2023, 1, 9), "-20", QStringLiteral("Groceries"));
+        QVERIFY(store.context->save());
+        const auto pull = [&](const QString& lines) {
+            QJsonObject entry{{"transactions", QJsonDocument::fromJson(lines.toUtf8()).array()}};
+            if (initial) {
+                entry.insert("is_initial_import", true);
+                entry.insert("balance", "100");
+            }
+            BankMerge::importPlaidTransactions(QJsonObject{{"plaid-1", entry}}, *store.context);
+            QVERIFY(!store.context->hasChanges());
+        };
+        pull(first);
+        if (edit == QLatin1String("amount and day"))
+            for (Transaction* t : store.account->transactions()) {
+                t->setDate(t->date().daysLater_DL(3));
+                t->setAmount(t->amount() - dec("1"));
+            }
+        QVERIFY(store.context->save());
+        const qint64 before = store.transactionCount();
+        pull(again);
+        QCOMPARE(store.transactionCount() - before, qint64(added));
     }
 
     void unknownAccountsAreSkippedAndUnreadableLinesRefusedAlone() {

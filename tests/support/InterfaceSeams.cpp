@@ -63,6 +63,10 @@ void SeamGuard::setDesktopBus(const QDBusConnection& bus) {
     DesktopColorScheme::setDesktopBusForTesting(bus);
 }
 
+void SeamGuard::useSessionBus() {
+    DesktopColorScheme::setDesktopBusForTesting(std::nullopt);
+}
+
 void SeamGuard::setAlertAnswerer(std::function<int(const AlertRequest&)> answerer) {
     Alerts::setAnswererForTesting(std::move(answerer));
 }

@@ -70,6 +70,8 @@ public:
     void setPalette(const QPalette& palette);
     // The bus on which the application reads the desktop's colour scheme (none by default).
     void setDesktopBus(const QDBusConnection& bus);
+    // The application reaches the session bus of the environment, as it does outside tests.
+    void useSessionBus();
 
     // The defaults file in use (a fresh one in the guard's folder unless the test named another); naming
     // a file starts from its stored values and no registered defaults.

@@ -1,5 +1,9 @@
 #include "support/StandInPortal.h"
 
+#include <QDBusMessage>
+
+#include <thread>
+
 namespace test {
 
 PrivateBus::PrivateBus() {
@@ -44,6 +48,21 @@ void StandInPortal::announce(uint colorScheme) {
 
 void StandInPortal::announceOther(const QString& key, uint value) {
     emit SettingChanged(DesktopColorScheme::kNamespace, key, QDBusVariant(QVariant::fromValue(value)));
+}
+
+void StandInPortal::flood(int changes, uint last) {
+    colorScheme_ = last;
+    std::thread sender([this, changes, last] {
+        for (int i = 0; i < changes; ++i) {
+            const uint value = (changes - 1 - i) % 2 == 0 ? last : 3 - last;
+            QDBusMessage signal = QDBusMessage::createSignal(
+                DesktopColorScheme::kPath, DesktopColorScheme::kInterface, QStringLiteral("SettingChanged"));
+            signal << DesktopColorScheme::kNamespace << DesktopColorScheme::kKey
+                   << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
+            connection_.send(signal);
+        }
+    });
+    sender.join();
 }
 
 QDBusVariant StandInPortal::Read(const QString& group, const QString& key) {

@@ -21,6 +21,8 @@ public:
 
     // False when dbus-daemon could not start (scripts/setup installs it).
     bool isRunning() const { return !address_.isEmpty(); }
+    // Its D-Bus address.
+    QString address() const { return address_; }
     // A new connection to the bus, named after its role.
     QDBusConnection connect(const QString& role);
 
@@ -45,6 +47,10 @@ public:
     int reads() const { return reads_; }
     void announce(uint colorScheme);
     void announceOther(const QString& key, uint value);
+    // `changes` announcements as fast as the bus takes them, sent from a thread of their own so that the
+    // caller's thread stays the application's alone: dark and light by turns, the last one `last`.
+    // Returns once all are sent.
+    void flood(int changes, uint last);
 
 public slots:
     QDBusVariant Read(const QString& group, const QString& key);

@@ -1,5 +1,7 @@
 #include "platform/ui/DesktopNotifications.h"
 
+#include "platform/ui/SessionBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -26,8 +28,9 @@ bool DesktopNotifications::notify(const QString& title, const QString& body) {
         testSender()(title, body);
         return true;
     }
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    // A bus that has not answered yet is not waited for: the reminder is not shown on the desktop.
+    const std::optional<QDBusConnection> bus = SessionBus::ifReached();
+    if (!bus)
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
@@ -35,7 +38,7 @@ bool DesktopNotifications::notify(const QString& title, const QString& body) {
     call << QCoreApplication::applicationName() << uint(0) << QStringLiteral("tovalinder") << escaped(title)
          << escaped(body) << QStringList() << QVariantMap() << int(-1);
     // No answer is awaited: a desktop without the service simply shows nothing.
-    return bus.send(call);
+    return bus->send(call);
 }
 
 void DesktopNotifications::setSenderForTesting(Sender sender) {

@@ -1,5 +1,7 @@
 #include "shell/sidebar/LauncherBadge.h"
 
+#include "platform/ui/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
@@ -10,15 +12,16 @@ qint64 lastCount = 0;
 LauncherBadge::Sender testSender = nullptr;
 
 void sendOnBus(qint64 count, bool visible) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    // The count is not worth waiting for a bus that has not answered yet.
+    const std::optional<QDBusConnection> bus = SessionBus::ifReached();
+    if (!bus)
         return;
     QDBusMessage signal = QDBusMessage::createSignal(
         QStringLiteral("/com/canonical/unity/launcherentry/tovalinder"),
         QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
     signal << LauncherBadge::applicationURI()
            << QVariantMap{{QStringLiteral("count"), count}, {QStringLiteral("count-visible"), visible}};
-    bus.send(signal);
+    bus->send(signal);
 }
 } // namespace
 

@@ -494,7 +494,8 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(client.saves, 2);
         QCOMPARE(client.server.requests().size(), 2);
-        QCOMPARE(client.account->transactions().size(), 2); // each pull's line, each once
+        // Both pulls bring the same line: the follow-up finds it already there.
+        QCOMPARE(client.account->transactions().size(), 1);
         QVERIFY(!client.context->hasChanges());
     }
 

@@ -80,6 +80,28 @@ private slots:
         QCOMPARE(changes.size(), 2);
     }
 
+    // A portal that announces thousands of changes reaches the scheme as a few, so that the window's
+    // thread does not take each in, and the last one counts.
+    void aFloodOfChangesReachesTheSchemeAsAFew() {
+        const auto portal = publish(1);
+        DesktopColorScheme scheme(bus_->connect("client"));
+        QTRY_COMPARE(scheme.preference(), std::optional(Preference::Dark));
+        QSignalSpy changes(&scheme, &DesktopColorScheme::preferenceChanged);
+        QElapsedTimer flooding;
+        flooding.start();
+        constexpr int kChanges = 20000;
+        portal->flood(kChanges, 1);
+        // No preference is never among the flood's values: once it is taken, all of the flood was heard.
+        portal->announce(0);
+        QTRY_COMPARE_WITH_TIMEOUT(scheme.preference(), std::optional(Preference::NoPreference), 30000);
+        // At most the first change at once, then one per interval, then the last.
+        const qint64 handedOn = 2 + flooding.elapsed() / DesktopColorScheme::kCoalesceMs;
+        QVERIFY2(
+            changes.size() <= handedOn,
+            qPrintable(
+                QStringLiteral("%1 changes of %2 reached the scheme").arg(changes.size()).arg(kChanges + 1)));
+    }
+
     // Light platform palette (no Qt platform theme), the desktop set to dark and back.
     void theApplicationTakesTheDesktopsAppearance() {
         test::SeamGuard guard;
