@@ -147,9 +147,9 @@ private slots:
         QString text = QStringLiteral("!Type:Bank\n");
         for (const QString& amount : amounts.split(' '))
             text += QStringLiteral("D1/2/23\nT%1\n^\n").arg(amount);
+        const ActivityDictionary result = QIFReader::parseForTransactions(text, currencyDecimals);
         QStringList amountsRead;
-        for (const ActivityLine& line :
-             *QIFReader::parseForTransactions(text, currencyDecimals).accounts[0].transactions)
+        for (const ActivityLine& line : *result.accounts[0].transactions)
             amountsRead.append(line.amount.toString());
         QStringList expected;
         for (const QString& amount : read)
