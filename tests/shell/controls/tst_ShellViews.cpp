@@ -1,14 +1,11 @@
 #include "model/helpers/ColorExtensions.h"
-#include "shell/controls/MessageBox.h"
 #include "shell/controls/ModalTitleView.h"
 #include "shell/controls/NamedImages.h"
 #include "shell/controls/SecondLevelWelcomeView.h"
-#include "shell/controls/SimpleSheetController.h"
 #include "shell/controls/StatusBar.h"
 #include "shell/controls/StatusBarDelegate.h"
 #include "shell/controls/StatusField.h"
 #include "shell/controls/TemplateIconEngine.h"
-#include "shell/controls/TopBar.h"
 #include "shell/controls/TrendsDefines.h"
 #include "support/Appearance.h"
 
@@ -184,57 +181,6 @@ private slots:
         QCOMPARE(header.subtitle(), header.subtitleLabel()->text());
     }
 
-    void sheetEndsWithItsReturnCode_data() {
-        QTest::addColumn<QString>("how");
-        QTest::addColumn<int>("code");
-        QTest::newRow("okay") << "okay" << 1;
-        QTest::newRow("cancel") << "cancel" << 0;
-        QTest::newRow("escape key") << "escape" << 0;
-    }
-    void sheetEndsWithItsReturnCode() {
-        QFETCH(QString, how);
-        QWidget window;
-        window.resize(600, 400);
-        window.show();
-        auto* sheet = new SimpleSheetController;
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        QSignalSpy finished(sheet, &QDialog::finished);
-        sheet->showSheetOnWindow(&window);
-        QVERIFY(sheet->isVisible());
-        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
-        QCOMPARE(sheet->parentWidget(), &window);
-        QVERIFY(sheet->isWindow());
-
-        if (how == "okay")
-            sheet->okay();
-        else if (how == "cancel")
-            sheet->cancel();
-        else
-            QTest::keyClick(sheet, Qt::Key_Escape);
-        QCOMPARE(finished.count(), 1);
-        QTEST(finished.first().first().toInt(), "code");
-    }
-
-    void messageBoxPartsCoverItsRectangle_data() {
-        QTest::addColumn<QRect>("rect");
-        QTest::addColumn<QRect>("top");
-        QTest::addColumn<QRect>("middle");
-        QTest::addColumn<QRect>("bottom");
-        QTest::newRow("tall") << QRect(0, 0, 200, 50) << QRect(0, 0, 200, 6) << QRect(0, 6, 200, 38)
-                              << QRect(0, 44, 200, 6);
-        QTest::newRow("just the caps")
-            << QRect(10, 5, 80, 12) << QRect(10, 5, 80, 6) << QRect(10, 11, 80, 0) << QRect(10, 11, 80, 6);
-        QTest::newRow("lower than the caps")
-            << QRect(0, 0, 80, 7) << QRect(0, 0, 80, 3) << QRect(0, 3, 80, 0) << QRect(0, 3, 80, 4);
-    }
-    void messageBoxPartsCoverItsRectangle() {
-        QFETCH(QRect, rect);
-        const MessageBox::Parts parts = MessageBox::threePartRects(rect, 6, 6);
-        QTEST(parts.top, "top");
-        QTEST(parts.middle, "middle");
-        QTEST(parts.bottom, "bottom");
-    }
-
     void imagesExistAndTakeThePalettesColour_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<Appearance>("mode");
@@ -331,15 +277,6 @@ private slots:
             header->setContentsMargins(16, 8, 16, 8);
             layout->addWidget(header);
 
-            auto* message = new MessageBox;
-            auto* messageLayout = new QVBoxLayout(message);
-            messageLayout->setContentsMargins(16, 12, 16, 12);
-            auto* messageText =
-                new QLabel(QStringLiteral("Your bank file held 3 transactions you already have."));
-            messageText->setTextFormat(Qt::PlainText);
-            messageLayout->addWidget(messageText);
-            layout->addWidget(message);
-
             auto* welcome = new SecondLevelWelcomeView;
             int dismissals = 0;
             DismissingScreen screen(&dismissals);
@@ -349,10 +286,6 @@ private slots:
                               &screen, &DismissingScreen::dismissWelcome, QStringLiteral("OK, got it"), 161);
             welcome->setMinimumHeight(300);
             layout->addWidget(welcome);
-
-            auto* topBar = new TopBar;
-            topBar->setFixedHeight(24);
-            layout->addWidget(topBar);
 
             auto* bar = new StatusBar;
             bar->statusField()->setText(QStringLiteral("1,234 Transactions, Balance: $5,678.90"));

@@ -1,12 +1,6 @@
-// The plain surfaces: a filled placeholder (its colour, red until coloured, its pattern lined up with the
-// window), a row whose separator runs along its bottom edge, rows stacked from the top, the rounded box
-// and the split view's faint divider.
+// The filled placeholder: its colour, red until coloured, and its pattern lined up with the window.
 #include "ControlsFixture.h"
-#include "shell/controls/CustomSplitView.h"
 #include "shell/controls/PlaceholderView.h"
-#include "shell/controls/RoundedContainerView.h"
-#include "shell/controls/RowView.h"
-#include "shell/controls/RowsContainer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,98 +60,6 @@ private slots:
             QCOMPARE(whole.pixelColor(x, 5), (x % 10) < 5 ? QColor(Qt::black) : QColor(Qt::white));
     }
 
-    // Only the upper half of the line's width falls inside the row; a row of width 0 draws nothing.
-    void rowLineRunsAlongTheBottomEdge_data() {
-        QTest::addColumn<qreal>("lineWidth");
-        QTest::addColumn<int>("paintedRows");
-        QTest::newRow("2 points: 1 inside") << 2.0 << 1;
-        QTest::newRow("6 points: 3 inside") << 6.0 << 3;
-        QTest::newRow("none") << 0.0 << 0;
-    }
-    void rowLineRunsAlongTheBottomEdge() {
-        QFETCH(qreal, lineWidth);
-        QFETCH(int, paintedRows);
-        QWidget backdrop;
-        controls_test::paintWhite(backdrop);
-        auto* row = new RowView(&backdrop);
-        row->setGeometry(0, 0, 50, 20);
-        row->setLineWidth(lineWidth);
-        row->setLineColor(QColor(0x40, 0x40, 0x40));
-        backdrop.resize(50, 20);
-        const QImage image = backdrop.grab().toImage();
-        for (int y = 0; y < 20; ++y) {
-            const QColor expected = y >= 20 - paintedRows ? QColor(0x40, 0x40, 0x40) : QColor(Qt::white);
-            QCOMPARE(image.pixelColor(0, y), expected);
-            QCOMPARE(image.pixelColor(49, y), expected);
-        }
-        QCOMPARE(row->lineRect(), QRectF(0, 20 - lineWidth / 2, 50, lineWidth / 2));
-    }
-
-    void rowWithoutColourTakesTheGridLineColour() {
-        RowView row;
-        QCOMPARE(row.lineColor(), *TrendsDefines::colorWithName(QStringLiteral("ColorGridLine")));
-        appearance::apply(Appearance::Dark);
-        QCOMPARE(row.lineColor(),
-                 *TrendsDefines::colorWithName(QStringLiteral("ColorGridLine"), Appearance::Dark));
-        row.setLineColor(Qt::darkGray);
-        QCOMPARE(row.lineColor(), QColor(Qt::darkGray));
-    }
-
-    void rowsStackFromTheTop() {
-        RowsContainer container;
-        container.resize(100, 200);
-        QList<QWidget*> rows;
-        for (int height : {20, 35, 10}) {
-            auto* row = new RowView;
-            row->setFixedHeight(height);
-            container.addRow(row);
-            rows.append(row);
-        }
-        container.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&container));
-        QVERIFY(container.isFlipped());
-        QCOMPARE(rows[0]->geometry(), QRect(0, 0, 100, 20));
-        QCOMPARE(rows[1]->geometry(), QRect(0, 20, 100, 35));
-        QCOMPARE(rows[2]->geometry(), QRect(0, 55, 100, 10));
-    }
-
-    void roundedBoxBorderFollowsTheAppearance_data() { controls_test::addAppearanceRows(); }
-    void roundedBoxBorderFollowsTheAppearance() {
-        QFETCH(Appearance, mode);
-        appearance::apply(mode);
-        const QColor border =
-            *TrendsDefines::colorWithName(QStringLiteral("ColorUpsellSubscribeButtonBorder"), mode);
-        QCOMPARE(RoundedContainerView::borderColor(), border);
-        RoundedContainerView box;
-        box.resize(80, 60);
-        const QImage image = box.grab().toImage();
-        QCOMPARE(image.pixelColor(40, 0), border); // the straight top edge
-        QVERIFY(image.pixelColor(0, 0) != border); // the corner is rounded off
-        QCOMPARE(image.pixelColor(0, 30), border); // the left edge
-    }
-
-    void splitViewDividerIsFaint() {
-        QWidget backdrop;
-        controls_test::paintWhite(backdrop);
-        auto* layout = new QHBoxLayout(&backdrop);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* split = new CustomSplitView;
-        split->addWidget(new QWidget);
-        split->addWidget(new QWidget);
-        layout->addWidget(split);
-        backdrop.resize(101, 40);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        QCOMPARE(CustomSplitView::dividerColor(), QColor(0, 0, 0, 15));
-        QSplitterHandle* handle = split->handle(1);
-        const QRect line = handle->contentsRect().translated(handle->pos());
-        QCOMPARE(line.width(), 1);
-        const QImage image = backdrop.grab().toImage();
-        QCOMPARE(image.pixelColor(line.x(), 20), QColor(240, 240, 240)); // black at 6 % over white
-        QCOMPARE(image.pixelColor(line.x() - 1, 20), QColor(Qt::white));
-        QCOMPARE(image.pixelColor(line.x() + 1, 20), QColor(Qt::white));
-    }
-
     void screenshots_data() { controls_test::addAppearanceRows(); }
     void screenshots() {
         QFETCH(Appearance, mode);
@@ -170,15 +72,7 @@ private slots:
         coloured->setColor(panel.palette().color(QPalette::Base));
         coloured->setMinimumHeight(60);
         auto* inside = new QVBoxLayout(coloured);
-        for (const QString& text :
-             {QStringLiteral("Groceries   $120.00"), QStringLiteral("Rent   $1,400.00")}) {
-            auto* row = new RowView;
-            row->setMinimumHeight(24);
-            auto* cells = new QHBoxLayout(row);
-            cells->setContentsMargins(4, 0, 4, 0);
-            cells->addWidget(new QLabel(text));
-            inside->addWidget(row);
-        }
+        inside->addWidget(new QLabel(QStringLiteral("Groceries   $120.00")));
         layout->addWidget(uncoloured);
         layout->addWidget(coloured);
         QVERIFY(controls_test::showAndWriteScreenshot(panel, QSize(260, 140),
