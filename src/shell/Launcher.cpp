@@ -4,8 +4,8 @@
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "shell/WelcomeController.h"
-#include "shell/controls/DesktopAppearance.h"
 #include "store/CoreDataController.h"
+#include "widgets/DesktopAppearance.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/SegmentedControl.h"
+#include "widgets/SegmentedControl.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "shell/controls/ValidatedButton.h"
+#include "shell/ValidatedButton.h"
 
 #include "shell/CommandResponder.h"
 #include "shell/CommandRouter.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QApplication>
 #include <QLabel>

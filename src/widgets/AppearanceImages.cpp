@@ -1,7 +1,7 @@
-#include "shell/controls/AppearanceImages.h"
+#include "widgets/AppearanceImages.h"
 
-#include "shell/controls/NamedImages.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/NamedImages.h"
+#include "widgets/TrendsDefines.h"
 
 QString AppearanceImages::nameFor(const QString& name) {
     if (TrendsDefines::currentAppearance() != TrendsDefines::Appearance::Dark)

@@ -1,8 +1,8 @@
-#include "platform/ui/DLDatePicker.h"
+#include "widgets/DLDatePicker.h"
 
 #include "platform/foundation/DateText.h"
 #include "platform/foundation/UserLocale.h"
-#include "platform/ui/TypedDate.h"
+#include "widgets/TypedDate.h"
 
 #include <QApplication>
 #include <QCalendar>

@@ -1,4 +1,4 @@
-#include "shell/controls/DesktopAppearance.h"
+#include "widgets/DesktopAppearance.h"
 
 #include <QApplication>
 #include <QEvent>

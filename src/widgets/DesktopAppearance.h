@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/DesktopColorScheme.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/DesktopColorScheme.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QObject>
 #include <QPalette>

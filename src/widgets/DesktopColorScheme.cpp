@@ -1,4 +1,4 @@
-#include "platform/ui/DesktopColorScheme.h"
+#include "widgets/DesktopColorScheme.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,4 +1,4 @@
-#include "platform/ui/DesktopNotifications.h"
+#include "widgets/DesktopNotifications.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

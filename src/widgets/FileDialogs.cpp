@@ -1,4 +1,4 @@
-#include "platform/ui/FileDialogs.h"
+#include "widgets/FileDialogs.h"
 
 #include "platform/foundation/UserDefaults.h"
 

@@ -1,7 +1,7 @@
-#include "shell/controls/FlatButton.h"
+#include "widgets/FlatButton.h"
 
-#include "shell/controls/AppearanceImages.h"
-#include "shell/controls/NamedImages.h"
+#include "widgets/AppearanceImages.h"
+#include "widgets/NamedImages.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

@@ -1,4 +1,4 @@
-#include "shell/controls/ModalTitleView.h"
+#include "widgets/ModalTitleView.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

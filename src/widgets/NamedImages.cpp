@@ -1,6 +1,6 @@
-#include "shell/controls/NamedImages.h"
+#include "widgets/NamedImages.h"
 
-#include "shell/controls/TemplateIconEngine.h"
+#include "widgets/TemplateIconEngine.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "shell/controls/PlaceholderView.h"
+#include "widgets/PlaceholderView.h"
 
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QPaintEvent>
 #include <QPainter>

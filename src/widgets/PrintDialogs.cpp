@@ -1,4 +1,4 @@
-#include "platform/ui/PrintDialogs.h"
+#include "widgets/PrintDialogs.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

@@ -1,4 +1,4 @@
-#include "shell/controls/SecondLevelWelcomeView.h"
+#include "widgets/SecondLevelWelcomeView.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "platform/ui/Sheets.h"
+#include "widgets/Sheets.h"
 
 #include "platform/foundation/Assert.h"
 

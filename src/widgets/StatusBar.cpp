@@ -1,8 +1,8 @@
-#include "shell/controls/StatusBar.h"
+#include "widgets/StatusBar.h"
 
-#include "shell/controls/StatusBarDelegate.h"
-#include "shell/controls/StatusField.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/StatusBarDelegate.h"
+#include "widgets/StatusField.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

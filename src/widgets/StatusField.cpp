@@ -1,4 +1,4 @@
-#include "shell/controls/StatusField.h"
+#include "widgets/StatusField.h"
 
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
-#include "shell/controls/TemplateIconEngine.h"
+#include "widgets/TemplateIconEngine.h"
 
 #include "model/helpers/ImageExtensions.h"
-#include "shell/controls/NamedImages.h"
+#include "widgets/NamedImages.h"
 
 #include <QGuiApplication>
 #include <QPainter>

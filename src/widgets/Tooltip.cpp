@@ -1,7 +1,7 @@
-#include "shell/controls/Tooltip.h"
+#include "widgets/Tooltip.h"
 
 #include "model/helpers/ImageExtensions.h"
-#include "shell/controls/NamedImages.h"
+#include "widgets/NamedImages.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

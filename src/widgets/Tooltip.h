@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/controls/TooltipLayout.h"
+#include "widgets/TooltipLayout.h"
 
 #include <QImage>
 #include <QPointer>

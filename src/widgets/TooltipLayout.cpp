@@ -1,4 +1,4 @@
-#include "shell/controls/TooltipLayout.h"
+#include "widgets/TooltipLayout.h"
 
 #include <QtMath>
 

@@ -1,4 +1,4 @@
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "platform/ui/TypedDate.h"
+#include "widgets/TypedDate.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/ui/Workspace.h"
+#include "widgets/Workspace.h"
 
 #include <QDesktopServices>
 #include <QProcess>

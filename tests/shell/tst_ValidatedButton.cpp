@@ -1,10 +1,10 @@
 // A validated button is enabled exactly as its command's menu item: by its own target when it has one,
 // else by the command chain of the real main window; it checks after each pass of the event loop, keeps
 // its state while hidden, and a click performs the command.
-#include "../ShellFixture.h"
+#include "ShellFixture.h"
 
 #include "shell/CommandResponder.h"
-#include "shell/controls/ValidatedButton.h"
+#include "shell/ValidatedButton.h"
 #include "shell/sidebar/SourceList.h"
 #include "shell/sidebar/SourceListController.h"
 

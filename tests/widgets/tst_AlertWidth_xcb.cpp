@@ -1,8 +1,8 @@
 // Alerts on a real window system: a short message over a long explanation reads as lines of a sentence,
 // not as a narrow column, and a short alert stays small.
 
-#include "platform/ui/Alerts.h"
 #include "support/Appearance.h"
+#include "widgets/Alerts.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // Real alert dialogs answered with the keyboard: Return takes the default button, Escape takes "Cancel",
 // and texts from outside are shown as they are.
 
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QApplication>
 #include <QLabel>

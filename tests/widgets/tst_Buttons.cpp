@@ -1,6 +1,6 @@
 // The flat button: its strip drawn pushed while the button is down, and its look, light and dark.
 #include "ControlsFixture.h"
-#include "shell/controls/FlatButton.h"
+#include "widgets/FlatButton.h"
 
 #include <QHBoxLayout>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "platform/ui/DLDatePicker.h"
 #include "support/SeamGuard.h"
+#include "widgets/DLDatePicker.h"
 
 #include <QCalendarWidget>
 #include <QtTest>

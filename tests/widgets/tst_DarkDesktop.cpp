@@ -3,9 +3,9 @@
 // The desktop is a stand-in portal on a bus of the test's own.
 
 #include "shell/ScreenFixture.h"
-#include "shell/controls/TrendsDefines.h"
 #include "support/Appearance.h"
 #include "support/StandInPortal.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -2,8 +2,8 @@
 // are drawn clearly against what surrounds them, and leaving the dark appearance gives those widgets the
 // ordinary palette again.
 
-#include "shell/controls/DesktopAppearance.h"
 #include "support/Appearance.h"
+#include "widgets/DesktopAppearance.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // Dates typed whole into a date field, key by key, as a person types them in each region's own form.
 
-#include "platform/ui/DLDatePicker.h"
 #include "support/KeyboardTyping.h"
 #include "support/SeamGuard.h"
+#include "widgets/DLDatePicker.h"
 
 #include <QCalendarWidget>
 #include <QDialog>

@@ -2,12 +2,12 @@
 // dbus-daemon), exactly as the application reads the session bus: the first reading, the changes the
 // portal announces, a bus without the portal, and the palette the application takes for each.
 
-#include "platform/ui/DesktopColorScheme.h"
-#include "shell/controls/DesktopAppearance.h"
-#include "shell/controls/TrendsDefines.h"
 #include "support/Appearance.h"
 #include "support/SeamGuard.h"
 #include "support/StandInPortal.h"
+#include "widgets/DesktopAppearance.h"
+#include "widgets/DesktopColorScheme.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QApplication>
 #include <QSignalSpy>

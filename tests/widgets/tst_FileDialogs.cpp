@@ -1,8 +1,8 @@
 // Where open and save panels start: the folder their caller names, else where the person last chose a
 // file, else the home folder; never the folder the program was started from.
 
-#include "platform/ui/FileDialogs.h"
 #include "support/SeamGuard.h"
+#include "widgets/FileDialogs.h"
 
 #include <QDir>
 #include <QtTest>

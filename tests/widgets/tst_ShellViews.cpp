@@ -1,13 +1,13 @@
 #include "model/helpers/ColorExtensions.h"
-#include "shell/controls/ModalTitleView.h"
-#include "shell/controls/NamedImages.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
-#include "shell/controls/StatusBar.h"
-#include "shell/controls/StatusBarDelegate.h"
-#include "shell/controls/StatusField.h"
-#include "shell/controls/TemplateIconEngine.h"
-#include "shell/controls/TrendsDefines.h"
 #include "support/Appearance.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/NamedImages.h"
+#include "widgets/SecondLevelWelcomeView.h"
+#include "widgets/StatusBar.h"
+#include "widgets/StatusBarDelegate.h"
+#include "widgets/StatusField.h"
+#include "widgets/TemplateIconEngine.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The filled placeholder: its colour, red until coloured, and its pattern lined up with the window.
 #include "ControlsFixture.h"
-#include "shell/controls/PlaceholderView.h"
+#include "widgets/PlaceholderView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "shell/controls/Tooltip.h"
-#include "shell/controls/TooltipLayout.h"
 #include "support/Appearance.h"
+#include "widgets/Tooltip.h"
+#include "widgets/TooltipLayout.h"
 
 #include <QFontMetricsF>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "shell/controls/TrendsDefines.h"
 #include "support/Appearance.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QtTest>
 

@@ -8,11 +8,11 @@
 #include "import/ui/ReconcileController.h"
 #include "import/ui/ReconcileSheet.h"
 #include "model/Account.h"
-#include "platform/ui/Alerts.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuCommands.h"
 #include "shell/sidebar/SourceList.h"
+#include "widgets/Alerts.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/foundation/DateText.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

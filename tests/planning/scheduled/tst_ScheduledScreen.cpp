@@ -10,10 +10,10 @@
 #include "planning/scheduled/UpcomingTransactionsModel.h"
 #include "planning/scheduled/UpcomingTransactionsWindow.h"
 #include "platform/data/PersistentStore.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
-#include "shell/controls/StatusBar.h"
-#include "shell/controls/StatusField.h"
 #include "support/MergedSave.h"
+#include "widgets/SecondLevelWelcomeView.h"
+#include "widgets/StatusBar.h"
+#include "widgets/StatusField.h"
 
 #include <QAbstractItemModelTester>
 #include <QContextMenuEvent>
