@@ -226,7 +226,3 @@ void AppController::showReviewPlead() {
     ShellServices::shared().showReviewPlead();
     mixpanelTrack(QStringLiteral("Rate: Plead: Shown"));
 }
-
-QString AppController::applicationSupportFolder() {
-    return CoreDataController::databaseFolderPath();
-}

@@ -233,10 +233,6 @@ void BreakdownScreen::handleCommand(const QString& command) {
     if (command == QLatin1String("breakdownSegmentedControlChanged") && toolbar_ &&
         toolbar_->breakdownSegmentedControl())
         controller_.segmentedControlChanged(toolbar_->breakdownSegmentedControl()->selectedSegment());
-    else if (command == QLatin1String("printActiveView") && isVisible())
-        print();
-    else if (command == QLatin1String("exportCSV") && isVisible())
-        exportCSV();
 }
 
 bool BreakdownScreen::validateCommand(const QString& command, CommandState& state) {
