@@ -343,7 +343,7 @@ void TestScheduledScreen::addingWithoutAnAccountIsRefused() {
     QVERIFY2(other->save(&error), qPrintable(error.localizedDescription));
     QVERIFY(f.screen()->isVisible());
     f.profile.alerts.clear();
-    f.screen()->handleCommand(QStringLiteral("addScheduled")); // as the toolbar's item sends it
+    f.clickToolbar(MainToolbar::kScheduledAdd);
     QCOMPARE(f.profile.alerts.size(), 1);
     QCOMPARE(f.profile.alerts.first().messageText,
              QStringLiteral("There is no account to schedule a transaction in."));
