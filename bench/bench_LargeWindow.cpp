@@ -20,7 +20,6 @@
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Alerts.h"
 #include "shell/AppController.h"
 #include "shell/Launcher.h"
 #include "shell/MainToolbar.h"
@@ -31,6 +30,7 @@
 #include "store/CoreDataController.h"
 #include "transactions/TransactionListModel.h"
 #include "transactions/TransactionsTable.h"
+#include "widgets/Alerts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -16,12 +16,12 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Alerts.h"
 #include "shell/AppController.h"
 #include "shell/Launcher.h"
 #include "shell/MainWindow.h"
 #include "shell/Screens.h"
 #include "store/CoreDataController.h"
+#include "widgets/Alerts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The floor of a start: an empty main window of a program that links the libraries Tovalinder links and
 // sets the application up as it does, but opens no store and builds no screen.
-#include "shell/controls/NamedImages.h"
+#include "widgets/NamedImages.h"
 
 #include <QApplication>
 #include <QMainWindow>

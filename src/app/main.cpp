@@ -1,6 +1,6 @@
 #include "shell/Launcher.h"
 #include "shell/Screens.h"
-#include "shell/controls/NamedImages.h"
+#include "widgets/NamedImages.h"
 
 #include <QApplication>
 #include <QFileInfo>

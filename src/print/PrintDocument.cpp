@@ -1,6 +1,6 @@
 #include "print/PrintDocument.h"
 
-#include "platform/ui/PrintDialogs.h"
+#include "widgets/PrintDialogs.h"
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>

@@ -9,7 +9,6 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Alerts.h"
 #include "reports/trends/TrendsController.h"
 #include "shell/CommandRouter.h"
 #include "shell/IdleMemoryRelease.h"
@@ -24,6 +23,7 @@
 #include "shell/sidebar/SourceListController.h"
 #include "store/CoreDataController.h"
 #include "store/CoreDataControllerSyncDriver.h"
+#include "widgets/Alerts.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -225,8 +225,4 @@ void AppController::displayOnLaunchNotifications() {
 void AppController::showReviewPlead() {
     ShellServices::shared().showReviewPlead();
     mixpanelTrack(QStringLiteral("Rate: Plead: Shown"));
-}
-
-QString AppController::applicationSupportFolder() {
-    return CoreDataController::databaseFolderPath();
 }

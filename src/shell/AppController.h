@@ -116,7 +116,6 @@ public:
     // A later launch of the application: brings the main window back. Always false.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     void applicationDidBecomeActive();
-    static QString applicationSupportFolder();
 
     // How the process ends (the terminate reply, the store's refusals); tests record it instead. The
     // default leaves the event loop with the status, or exits when no loop runs.
@@ -126,7 +125,6 @@ public:
     bool isMergingChangesAfterSave() const { return mergesStartedBySaves_ > 0; }
     bool isShuttingDown() const { return isShuttingDown_; }
     bool appIsRunning() const { return appIsRunning_; }
-    bool disableAllActions() const { return disableAllActions_; }
     // Tests: a stand-in for the store's sync driver.
     void setSyncEnsemble(std::unique_ptr<SyncEnsemble> ensemble) { ensemble_ = std::move(ensemble); }
     SyncEnsemble& ensemble() const { return *ensemble_; }
@@ -210,7 +208,6 @@ public:
     void setDraggedTransactions(QList<Transaction*> transactions) {
         draggedTransactions_ = std::move(transactions);
     }
-    bool disableWindowZoomOnce() const { return disableWindowZoomOnce_; }
     void setDisableWindowZoomOnce(bool on) { disableWindowZoomOnce_ = on; }
     // Answers the window's zoom request: refused once after setDisableWindowZoomOnce(true).
     bool windowShouldZoom();

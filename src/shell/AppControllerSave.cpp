@@ -5,10 +5,10 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
-#include "platform/ui/Alerts.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellServices.h"
 #include "store/CoreDataController.h"
+#include "widgets/Alerts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/controls/PlaceholderView.h"
+#include "widgets/PlaceholderView.h"
 
 #include <memory>
 

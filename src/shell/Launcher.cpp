@@ -1,12 +1,12 @@
 #include "shell/Launcher.h"
 
-#include "platform/ui/SessionBus.h"
 #include "shell/AppController.h"
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "shell/WelcomeController.h"
-#include "shell/controls/DesktopAppearance.h"
 #include "store/CoreDataController.h"
+#include "widgets/DesktopAppearance.h"
+#include "widgets/SessionBus.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 #include "shell/MainToolbar.h"
 
 #include "platform/foundation/Assert.h"
-#include "platform/ui/SegmentedControl.h"
 #include "reports/trends/LegendButton.h"
-#include "shell/controls/NamedImages.h"
 #include "transactions/SearchTitleView.h"
+#include "widgets/NamedImages.h"
+#include "widgets/SegmentedControl.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/SegmentedControl.h"
+#include "widgets/SegmentedControl.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -68,7 +68,6 @@ public:
     int leftSpaceWidth() const;
 
     QLineEdit* searchField() const { return searchField_; }
-    QAction* searchFieldItem() const { return searchFieldItem_; }
     SearchTitleView* searchTitleView() const { return searchTitleView_; }
 
     // References the factory keeps to the items it made last; null while their item is not shown.
@@ -76,13 +75,11 @@ public:
     QAction* importButton() const { return importButton_; }
     QAction* settingsButton() const { return settingsButton_; }
     QAction* skipButton() const { return skipButton_; }
-    QAction* legendButtonItem() const { return legendButtonItem_; }
-    LegendButton* legendButton() const; // the view of legendButtonItem
+    LegendButton* legendButton() const; // the view of the legend item
     QAction* breakdownDatePickerToolbarItem() const { return breakdownDatePickerToolbarItem_; }
     QToolButton* breakdownDatePicker() const { return breakdownDatePicker_; }
     QAction* breakdownSegmentedControlItem() const { return breakdownSegmentedControlItem_; }
     SegmentedControl* breakdownSegmentedControl() const { return breakdownSegmentedControl_; }
-    QAction* budgetSegmentedControlItem() const { return budgetSegmentedControlItem_; }
     SegmentedControl* budgetSegmentedControl() const { return budgetSegmentedControl_; }
 
 signals:

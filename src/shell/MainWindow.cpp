@@ -6,10 +6,10 @@
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
 #include "shell/TextSelectionKeeper.h"
-#include "shell/controls/FlatButton.h"
-#include "shell/controls/NamedImages.h"
-#include "shell/controls/StatusBar.h"
 #include "shell/sidebar/SourceList.h"
+#include "widgets/FlatButton.h"
+#include "widgets/NamedImages.h"
+#include "widgets/StatusBar.h"
 
 #include <QApplication>
 #include <QCloseEvent>

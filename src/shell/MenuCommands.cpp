@@ -6,8 +6,6 @@
 #include "model/Transaction.h"
 #include "planning/scheduled/ScheduledScreen.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
 #include "shell/WebAddresses.h"
@@ -21,6 +19,8 @@
 #include "shell/sidebar/SourceList.h"
 #include "shell/sidebar/SourceListController.h"
 #include "store/CoreDataController.h"
+#include "widgets/Alerts.h"
+#include "widgets/Workspace.h"
 
 #include <QDir>
 #include <QUrl>

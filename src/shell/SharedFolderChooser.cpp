@@ -1,9 +1,9 @@
 #include "shell/SharedFolderChooser.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/FileDialogs.h"
 #include "store/CoreDataController.h"
+#include "widgets/Alerts.h"
+#include "widgets/FileDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

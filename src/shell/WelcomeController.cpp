@@ -7,8 +7,6 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
 #include "shell/SharedFolderChooser.h"
 #include "shell/ShellServices.h"
@@ -16,6 +14,8 @@
 #include "store/CoreDataController.h"
 #include "store/CoreDataControllerSyncDriver.h"
 #include "store/DatabaseArchive.h"
+#include "widgets/Alerts.h"
+#include "widgets/Workspace.h"
 
 #include <QDebug>
 #include <QPushButton>

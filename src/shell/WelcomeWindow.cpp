@@ -2,7 +2,7 @@
 
 #include "ui_WelcomeWindow.h"
 
-#include "shell/controls/NamedImages.h"
+#include "widgets/NamedImages.h"
 
 #include <QCloseEvent>
 

@@ -5,15 +5,10 @@
 #include "platform/data/ChangeFeed.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
-#include "platform/ui/Alerts.h"
 #include "shell/AppController.h"
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuCommands.h"
-#include "shell/controls/NamedImages.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
-#include "shell/controls/StatusBar.h"
-#include "shell/controls/StatusField.h"
 #include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
 #include "store/CoreDataController.h"
@@ -24,6 +19,11 @@
 #include "transactions/sheets/EditAccountSheet.h"
 #include "transactions/sheets/NewAccountSheet.h"
 #include "transactions/sheets/TransferSheet.h"
+#include "widgets/Alerts.h"
+#include "widgets/NamedImages.h"
+#include "widgets/SecondLevelWelcomeView.h"
+#include "widgets/StatusBar.h"
+#include "widgets/StatusField.h"
 
 #include <QLabel>
 #include <QLineEdit>

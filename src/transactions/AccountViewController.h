@@ -4,8 +4,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/AccountScreen.h"
 #include "shell/CommandResponder.h"
-#include "shell/controls/StatusBarDelegate.h"
 #include "transactions/SearchController.h"
+#include "widgets/StatusBarDelegate.h"
 
 #include <QObject>
 #include <QPointer>

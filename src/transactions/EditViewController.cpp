@@ -5,8 +5,6 @@
 #include "model/Transaction.h"
 #include "platform/foundation/DateText.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/DLDatePicker.h"
-#include "shell/controls/TrendsDefines.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CheckNumberFormatter.h"
@@ -15,6 +13,8 @@
 #include "transactions/SplitRowController.h"
 #include "transactions/TransactionListServices.h"
 #include "transactions/TransactionsTableController.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "transactions/SearchTitleView.h"
 
-#include "shell/controls/NamedImages.h"
+#include "widgets/NamedImages.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

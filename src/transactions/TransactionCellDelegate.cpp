@@ -1,8 +1,8 @@
 #include "transactions/TransactionCellDelegate.h"
 
 #include "platform/foundation/Decimal.h"
-#include "shell/controls/TrendsDefines.h"
 #include "transactions/TransactionListModel.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -113,10 +113,6 @@ void TransactionsTableController::refreshTransactionsView() {
     model_.reload();
 }
 
-void TransactionsTableController::rearrangeAndReloadTable() {
-    model_.reload();
-}
-
 Account* TransactionsTableController::selectedAccount() const {
     if (!isAccountSpecific())
         return nullptr;

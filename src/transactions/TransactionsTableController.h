@@ -46,7 +46,6 @@ public:
     void resetControllers();
     // Recomputes the status message and reads the rows again, keeping the selection.
     void refreshTransactionsView();
-    void rearrangeAndReloadTable();
     bool isAccountSpecific() const { return model_.source() == TransactionListModel::Source::Account; }
     bool showingAllTransactions() const { return model_.source() == TransactionListModel::Source::All; }
     Account* selectedAccount() const;
@@ -98,7 +97,6 @@ public:
 
     // ---- The inline editor ----
     void setEditorPanel(TransactionEditorPanel* panel) { editor_ = panel; }
-    TransactionEditorPanel* editorPanel() const { return editor_; }
     bool editPanelIsOpen() const { return editPanelIsOpen_; }
     // The row under the editor now (it follows the transaction through re-sorts); -1 when closed.
     int indexOfEditedRow() const;

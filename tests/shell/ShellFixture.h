@@ -9,8 +9,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/keychain/InMemoryPasswordStore.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
 #include "shell/Launcher.h"
 #include "shell/MainWindow.h"
@@ -21,6 +19,8 @@
 #include "store/CoreDataController.h"
 #include "support/Appearance.h"
 #include "support/SeamGuard.h"
+#include "widgets/Alerts.h"
+#include "widgets/Workspace.h"
 
 #include <QApplication>
 #include <QDir>

@@ -17,7 +17,6 @@
 #include "planning/scheduled/ScheduledScreen.h"
 #include "planning/scheduled/ScheduledTable.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/SegmentedControl.h"
 #include "reports/breakdown/BreakdownScreen.h"
 #include "reports/trends/LegendButton.h"
 #include "shell/CommandRouter.h"
@@ -31,6 +30,7 @@
 #include "transactions/TransactionsTable.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
+#include "widgets/SegmentedControl.h"
 
 #include <QClipboard>
 #include <QDialog>

@@ -17,15 +17,15 @@
 #include "shell/MenuCommands.h"
 #include "shell/MenuValidator.h"
 #include "shell/Screens.h"
-#include "shell/controls/FlatButton.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
-#include "shell/controls/ValidatedButton.h"
+#include "shell/ValidatedButton.h"
 #include "shell/preferences/PreferencesWindow.h"
 #include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
 #include "transactions/AccountViewController.h"
 #include "transactions/sheets/AccountFields.h"
 #include "transactions/sheets/NewAccountSheet.h"
+#include "widgets/FlatButton.h"
+#include "widgets/SecondLevelWelcomeView.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -11,7 +11,6 @@
 #include "model/General.h"
 #include "model/Transaction.h"
 #include "platform/foundation/UserLocale.h"
-#include "platform/ui/DLDatePicker.h"
 #include "shell/MenuCommands.h"
 #include "support/KeyboardTyping.h"
 #include "support/PdfText.h"
@@ -26,6 +25,7 @@
 #include "transactions/TransactionsTableView.h"
 #include "transactions/print/TransactionPrintSheet.h"
 #include "transactions/print/TransactionPrinting.h"
+#include "widgets/DLDatePicker.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -12,7 +12,6 @@
 #include "model/Global.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/plist/PropertyList.h"
-#include "platform/ui/FileDialogs.h"
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
 #include "shell/WelcomeWindow.h"
@@ -20,6 +19,7 @@
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseMetadata.h"
 #include "support/LocalHttpServer.h"
+#include "widgets/FileDialogs.h"
 
 #include <QLabel>
 #include <QPushButton>

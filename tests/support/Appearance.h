@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/controls/DesktopAppearance.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/DesktopAppearance.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QApplication>
 #include <QDir>

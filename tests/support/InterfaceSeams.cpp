@@ -3,13 +3,13 @@
 #include "support/SeamGuard.h"
 
 #include "platform/foundation/Assert.h"
-#include "platform/ui/DesktopColorScheme.h"
-#include "platform/ui/PrintDialogs.h"
 #include "shell/AppController.h"
 #include "shell/ShellServices.h"
 #include "shell/WelcomeController.h"
 #include "shell/cloud/CloudAPI.h"
 #include "transactions/TransactionListServices.h"
+#include "widgets/DesktopColorScheme.h"
+#include "widgets/PrintDialogs.h"
 
 #include <QApplication>
 #include <QDBusConnection>

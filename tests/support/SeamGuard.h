@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/ui/Alerts.h"
-#include "platform/ui/FileDialogs.h"
-#include "platform/ui/Workspace.h"
 #include "store/CoreDataController.h"
 #include "store/RecordRepair.h"
+#include "widgets/Alerts.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Workspace.h"
 
 #include <QByteArray>
 #include <QDateTime>

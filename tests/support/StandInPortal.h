@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/DesktopColorScheme.h"
+#include "widgets/DesktopColorScheme.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>

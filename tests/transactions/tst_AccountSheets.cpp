@@ -7,7 +7,6 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/data/ChangeFeed.h"
 #include "platform/data/PersistentStore.h"
-#include "platform/ui/DLDatePicker.h"
 #include "shell/CommandRouter.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
@@ -16,6 +15,7 @@
 #include "transactions/sheets/EditAccountSheet.h"
 #include "transactions/sheets/NewAccountSheet.h"
 #include "transactions/sheets/TransferSheet.h"
+#include "widgets/DLDatePicker.h"
 
 #include <QCheckBox>
 #include <QComboBox>

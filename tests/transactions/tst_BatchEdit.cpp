@@ -3,13 +3,13 @@
 
 #include "WindowFixture.h"
 
-#include "platform/ui/DLDatePicker.h"
-#include "shell/controls/ModalTitleView.h"
-#include "shell/controls/StatusBar.h"
-#include "shell/controls/StatusField.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/sheets/BatchEditSheet.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/StatusBar.h"
+#include "widgets/StatusField.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,13 +4,13 @@
 
 #include "WindowFixture.h"
 
-#include "platform/ui/DLDatePicker.h"
 #include "support/KeyboardTyping.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
 #include "transactions/SplitRowController.h"
 #include "transactions/TypingAheadGuard.h"
+#include "widgets/DLDatePicker.h"
 
 #include <QImage>
 #include <QLineEdit>

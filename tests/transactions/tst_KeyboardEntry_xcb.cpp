@@ -4,12 +4,12 @@
 
 #include "WindowFixture.h"
 
-#include "platform/ui/DLDatePicker.h"
 #include "support/KeyboardTyping.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
 #include "transactions/SplitRowController.h"
+#include "widgets/DLDatePicker.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -7,11 +7,11 @@
 #include "model/ScheduledItem.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/CommandRouter.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
-#include "shell/controls/StatusBar.h"
-#include "shell/controls/StatusField.h"
 #include "transactions/SearchController.h"
 #include "transactions/SearchTitleView.h"
+#include "widgets/SecondLevelWelcomeView.h"
+#include "widgets/StatusBar.h"
+#include "widgets/StatusField.h"
 
 #include <QAbstractItemModelTester>
 #include <QDialog>

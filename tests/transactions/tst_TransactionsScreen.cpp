@@ -9,16 +9,16 @@
 #include "platform/data/SaveNotification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/CommandRouter.h"
-#include "shell/controls/StatusBar.h"
-#include "shell/controls/StatusField.h"
 #include "shell/sidebar/SidebarModel.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
 #include "transactions/SplitRowController.h"
 #include "transactions/TransactionCellDelegate.h"
+#include "widgets/StatusBar.h"
+#include "widgets/StatusField.h"
 
-#include "platform/ui/DLDatePicker.h"
+#include "widgets/DLDatePicker.h"
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "import/ui/CSVRowsModel.h"
 #include "import/ui/PopupHeaderView.h"
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "import/AccountDictionary.h"
 #include "import/ActivityDictionary.h"
 #include "import/SimpleCSVParser.h"
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QHash>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "import/AccountExport.h"
 #include "model/Account.h"
 #include "platform/foundation/Error.h"
-#include "platform/ui/FileDialogs.h"
+#include "widgets/FileDialogs.h"
 
 ExportController::ExportController(std::function<int(const AlertRequest&)> alert, QWidget* parentWindow)
     : alert_(std::move(alert)), parentWindow_(parentWindow) {}

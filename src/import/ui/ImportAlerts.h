@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QString>
 

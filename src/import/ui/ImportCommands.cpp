@@ -8,11 +8,11 @@
 #include "import/ui/ReconcileController.h"
 #include "import/ui/ReconcileSheet.h"
 #include "model/Account.h"
-#include "platform/ui/Alerts.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuCommands.h"
 #include "shell/sidebar/SourceList.h"
+#include "widgets/Alerts.h"
 
 namespace {
 
@@ -45,14 +45,8 @@ void ImportCommands::install() {
                                      {}});
     MenuCommands::registerPerformer(QStringLiteral("exportCSV"),
                                     {[] {
-                                         AppController* app = AppController::shared();
-                                         if (!app)
-                                             return;
-                                         // The breakdown report exports its own CSV.
-                                         if (app->selectedSourceListItem().kind ==
-                                             SidebarItem::Kind::Breakdown)
-                                             emit app->commandRequested(QStringLiteral("exportCSV"));
-                                         else
+                                         // The breakdown report exports its own CSV (exportBreakdownCSV).
+                                         if (AppController* app = AppController::shared())
                                              ImportCommands::of(*app).exportAccount(true);
                                      },
                                      {}});

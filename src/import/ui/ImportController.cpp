@@ -13,7 +13,7 @@
 #include "platform/foundation/UserLocale.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

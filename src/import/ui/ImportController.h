@@ -7,7 +7,7 @@
 #include "import/DateParser.h"
 #include "import/ui/CSVSettingsController.h"
 #include "platform/data/ObjectID.h"
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QObject>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "import/ImportOperation.h"
 #include "import/ui/CSVSettingsController.h"
 #include "platform/data/ObjectID.h"
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QObject>
 #include <QPointer>

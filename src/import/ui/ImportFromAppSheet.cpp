@@ -3,9 +3,9 @@
 #include "import/ui/CSVSettingView.h"
 #include "import/ui/CurrentPageStack.h"
 #include "import/ui/SheetPages.h"
-#include "platform/ui/FileDialogs.h"
-#include "platform/ui/Sheets.h"
-#include "shell/controls/ModalTitleView.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/Sheets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 #include "import/ui/CurrentPageStack.h"
 #include "import/ui/SheetPages.h"
 #include "model/Account.h"
-#include "platform/ui/FileDialogs.h"
-#include "platform/ui/Sheets.h"
-#include "shell/controls/ModalTitleView.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/Sheets.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

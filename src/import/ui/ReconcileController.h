@@ -3,7 +3,7 @@
 #include "import/ActivityDictionary.h"
 #include "import/BankMerge.h"
 #include "platform/data/ObjectID.h"
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QObject>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "import/ui/ReconcileSheet.h"
 
 #include "model/Account.h"
-#include "platform/ui/FileDialogs.h"
-#include "platform/ui/Sheets.h"
-#include "shell/controls/ModalTitleView.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/Sheets.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "planning/budget/BudgetHelpSheet.h"
 
-#include "platform/ui/Sheets.h"
-#include "shell/controls/ModalTitleView.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/Sheets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "planning/budget/BudgetNotesImage.h"
 
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QHash>
 #include <QPainter>

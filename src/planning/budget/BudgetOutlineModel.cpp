@@ -6,7 +6,7 @@
 #include "planning/budget/BudgetController.h"
 #include "planning/budget/BudgetNotesImage.h"
 #include "platform/data/ObjectContext.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QFont>
 

@@ -1,12 +1,12 @@
 #include "planning/budget/BudgetPeriodSheet.h"
 
 #include "model/Budget.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/DLDatePicker.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
-#include "shell/controls/ModalTitleView.h"
 #include "shell/sidebar/SourceList.h"
+#include "widgets/Alerts.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/ModalTitleView.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "planning/budget/BudgetOutlineModel.h"
 #include "planning/budget/BudgetOutlineView.h"
 #include "platform/foundation/Decimal.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "planning/budget/BudgetController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/CommandResponder.h"
-#include "shell/controls/StatusBarDelegate.h"
+#include "widgets/StatusBarDelegate.h"
 
 #include "shell/MainToolbar.h"
 

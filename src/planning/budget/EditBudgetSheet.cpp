@@ -4,10 +4,10 @@
 #include "planning/budget/BudgetController.h"
 #include "planning/budget/EditBudgetController.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/DLDatePicker.h"
-#include "platform/ui/Sheets.h"
 #include "shell/AppController.h"
 #include "store/CoreDataController.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/Sheets.h"
 
 #include <QLineEdit>
 

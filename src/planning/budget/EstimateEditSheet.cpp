@@ -6,9 +6,9 @@
 #include "planning/budget/BudgetController.h"
 #include "planning/budget/EstimateEditController.h"
 #include "shell/AppController.h"
-#include "shell/controls/ModalTitleView.h"
 #include "transactions/AmountField.h"
 #include "transactions/CurrencyField.h"
+#include "widgets/ModalTitleView.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -5,9 +5,9 @@
 #include "planning/budget/NewBudgetController.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
-#include "platform/ui/Sheets.h"
-#include "platform/ui/Workspace.h"
 #include "shell/WebAddresses.h"
+#include "widgets/Sheets.h"
+#include "widgets/Workspace.h"
 
 #include <QPushButton>
 

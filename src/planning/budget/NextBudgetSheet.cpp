@@ -3,7 +3,7 @@
 #include "model/Budget.h"
 #include "planning/budget/NextBudgetController.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/Sheets.h"
+#include "widgets/Sheets.h"
 
 #include <QLineEdit>
 

@@ -2,7 +2,7 @@
 
 #include "planning/panes/CategoriesOutlineModel.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QObject>
 

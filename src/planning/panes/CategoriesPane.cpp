@@ -3,8 +3,8 @@
 #include "planning/panes/CategoriesController.h"
 #include "planning/panes/CategoriesView.h"
 #include "planning/panes/PaneServices.h"
-#include "shell/controls/NamedImages.h"
 #include "shell/preferences/PreferencesWindow.h"
+#include "widgets/NamedImages.h"
 
 CategoriesPane::CategoriesPane() {
     controller_ = std::make_unique<CategoriesController>(

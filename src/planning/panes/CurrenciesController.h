@@ -2,7 +2,7 @@
 
 #include "planning/panes/CurrencyListModel.h"
 #include "platform/data/Predicate.h"
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QObject>
 

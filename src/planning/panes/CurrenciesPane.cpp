@@ -3,8 +3,8 @@
 #include "planning/panes/CurrenciesController.h"
 #include "planning/panes/CurrenciesView.h"
 #include "planning/panes/PaneServices.h"
-#include "shell/controls/NamedImages.h"
 #include "shell/preferences/PreferencesWindow.h"
+#include "widgets/NamedImages.h"
 
 CurrenciesPane::CurrenciesPane()
     : controller_(std::make_unique<CurrenciesController>(

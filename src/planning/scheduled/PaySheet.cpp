@@ -6,16 +6,16 @@
 #include "planning/scheduled/PaymentLink.h"
 #include "planning/scheduled/ScheduledScreen.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/DLDatePicker.h"
-#include "platform/ui/Sheets.h"
-#include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
-#include "shell/controls/ModalTitleView.h"
 #include "store/CoreDataController.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
+#include "widgets/Alerts.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/Sheets.h"
+#include "widgets/Workspace.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "planning/scheduled/ScheduledTableModel.h"
 #include "planning/scheduled/ScheduledTitleCell.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QPainter>
 

@@ -4,8 +4,8 @@
 #include "model/General.h"
 #include "model/ScheduledItem.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/Alerts.h"
 #include "store/CoreDataController.h"
+#include "widgets/Alerts.h"
 
 ScheduledController::ScheduledController(ObjectContext& context, QObject* parent)
     : QObject(parent), context_(context) {}

@@ -1,7 +1,7 @@
 #include "planning/scheduled/ScheduledGroupRowView.h"
 
 #include "planning/scheduled/ScheduledTableModel.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QPainter>
 

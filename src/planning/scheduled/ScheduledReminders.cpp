@@ -6,8 +6,8 @@
 #include "planning/scheduled/DueDateDescription.h"
 #include "platform/data/ChangeFeed.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/DesktopNotifications.h"
 #include "shell/AppController.h"
+#include "widgets/DesktopNotifications.h"
 
 #include <QApplication>
 

@@ -15,17 +15,17 @@
 #include "planning/scheduled/UpcomingTransactionsWindow.h"
 #include "platform/data/ChangeFeed.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/Alerts.h"
 #include "shell/AppController.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
 #include "shell/MenuCommands.h"
 #include "shell/MenuValidator.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
-#include "shell/controls/StatusBar.h"
-#include "shell/controls/StatusField.h"
-#include "shell/controls/TrendsDefines.h"
 #include "store/CoreDataController.h"
+#include "widgets/Alerts.h"
+#include "widgets/SecondLevelWelcomeView.h"
+#include "widgets/StatusBar.h"
+#include "widgets/StatusField.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "planning/scheduled/ScheduledController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/CommandResponder.h"
-#include "shell/controls/StatusBarDelegate.h"
+#include "widgets/StatusBarDelegate.h"
 
 #include <QList>
 #include <QPointer>

@@ -8,14 +8,14 @@
 #include "planning/scheduled/OnRow.h"
 #include "planning/scheduled/ScheduledScreen.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/DLDatePicker.h"
-#include "platform/ui/Sheets.h"
 #include "shell/AppController.h"
-#include "shell/controls/ModalTitleView.h"
 #include "store/CoreDataController.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/Sheets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "model/Currency.h"
 #include "model/General.h"
 #include "planning/scheduled/UpcomingTransactionsController.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 UpcomingTransactionsModel::UpcomingTransactionsModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -4,9 +4,9 @@
 #include "model/ScheduledItem.h"
 #include "planning/scheduled/UpcomingTransactionsModel.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/Sheets.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
+#include "widgets/Sheets.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "reports/breakdown/BreadcrumbPathView.h"
 
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -4,9 +4,9 @@
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Transaction.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/FileDialogs.h"
 #include "reports/breakdown/PieController.h"
+#include "widgets/Alerts.h"
+#include "widgets/FileDialogs.h"
 
 #include <QSaveFile>
 

@@ -1,7 +1,7 @@
 #include "reports/breakdown/BreakdownLegendDelegate.h"
 
 #include "reports/breakdown/BreakdownLegendModel.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

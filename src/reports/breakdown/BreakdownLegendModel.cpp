@@ -1,7 +1,7 @@
 #include "reports/breakdown/BreakdownLegendModel.h"
 
 #include "model/General.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QFont>
 

@@ -1,10 +1,10 @@
 #include "reports/breakdown/BreakdownPrintSheet.h"
 
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/Sheets.h"
 #include "print/PrintDocument.h"
 #include "reports/breakdown/BreakdownController.h"
 #include "reports/breakdown/BreakdownPrintLayout.h"
+#include "widgets/Sheets.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -11,13 +11,13 @@
 #include "reports/breakdown/DonutChartView.h"
 #include "reports/breakdown/SplitBarView.h"
 #include "shell/MainToolbar.h"
-#include "shell/controls/PlaceholderView.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
-#include "shell/controls/Tooltip.h"
-#include "shell/controls/TrendsDefines.h"
 #include "store/CoreDataController.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
+#include "widgets/PlaceholderView.h"
+#include "widgets/SecondLevelWelcomeView.h"
+#include "widgets/Tooltip.h"
+#include "widgets/TrendsDefines.h"
 
 #include "platform/data/ChangeFeed.h"
 #include "platform/foundation/DLDateFormatter.h"
@@ -233,10 +233,6 @@ void BreakdownScreen::handleCommand(const QString& command) {
     if (command == QLatin1String("breakdownSegmentedControlChanged") && toolbar_ &&
         toolbar_->breakdownSegmentedControl())
         controller_.segmentedControlChanged(toolbar_->breakdownSegmentedControl()->selectedSegment());
-    else if (command == QLatin1String("printActiveView") && isVisible())
-        print();
-    else if (command == QLatin1String("exportCSV") && isVisible())
-        exportCSV();
 }
 
 bool BreakdownScreen::validateCommand(const QString& command, CommandState& state) {

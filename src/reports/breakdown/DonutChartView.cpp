@@ -1,6 +1,6 @@
 #include "reports/breakdown/DonutChartView.h"
 
-#include "shell/controls/Tooltip.h"
+#include "widgets/Tooltip.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "model/CategoryGroup.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <algorithm>
 #include <cstdio>

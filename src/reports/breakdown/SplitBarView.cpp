@@ -1,7 +1,7 @@
 #include "reports/breakdown/SplitBarView.h"
 
 #include "reports/breakdown/SplitBarGeometry.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "reports/trends/ColorCheckboxCell.h"
 
 #include "reports/trends/TrendsSeriesModel.h"
-#include "shell/controls/NamedImages.h"
+#include "widgets/NamedImages.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

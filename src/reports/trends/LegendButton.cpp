@@ -1,7 +1,7 @@
 #include "reports/trends/LegendButton.h"
 
-#include "shell/controls/NamedImages.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/NamedImages.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -2,8 +2,8 @@
 
 #include "reports/trends/LineChart.h"
 #include "reports/trends/TrendsView.h"
-#include "shell/controls/Tooltip.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/Tooltip.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QMouseEvent>
 #include <QPainter>

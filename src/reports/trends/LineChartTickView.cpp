@@ -1,6 +1,6 @@
 #include "reports/trends/LineChartTickView.h"
 
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QLabel>
 #include <QPainter>

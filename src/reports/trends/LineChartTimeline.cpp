@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Date.h"
 #include "reports/trends/LineChart.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QPaintEvent>
 #include <QPainter>

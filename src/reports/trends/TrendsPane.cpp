@@ -4,8 +4,8 @@
 #include "reports/trends/LegendPopoverController.h"
 #include "reports/trends/TrendsController.h"
 #include "reports/trends/TrendsView.h"
-#include "shell/controls/NamedImages.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
+#include "widgets/NamedImages.h"
+#include "widgets/SecondLevelWelcomeView.h"
 
 #include <QHideEvent>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reports/trends/LegendButton.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
+#include "widgets/SecondLevelWelcomeView.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "model/CategoryDL.h"
 #include "platform/foundation/UserDefaults.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <algorithm>
 

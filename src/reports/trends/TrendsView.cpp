@@ -3,7 +3,7 @@
 #include "model/General.h"
 #include "reports/trends/LineChart.h"
 #include "reports/trends/LineChartTickView.h"
-#include "shell/controls/Tooltip.h"
+#include "widgets/Tooltip.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -11,8 +11,6 @@
 #include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/Sheets.h"
 #include "shell/AccountScreen.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
@@ -20,6 +18,8 @@
 #include "shell/developer/SampleData.h"
 #include "shell/prompts/NoticeWindowController.h"
 #include "store/CoreDataController.h"
+#include "widgets/Alerts.h"
+#include "widgets/Sheets.h"
 
 #include <QDebug>
 #include <QJsonObject>

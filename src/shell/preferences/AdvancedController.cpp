@@ -1,7 +1,7 @@
 #include "shell/preferences/AdvancedController.h"
 
-#include "shell/controls/NamedImages.h"
 #include "shell/preferences/CloudDataSection.h"
+#include "widgets/NamedImages.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "shell/preferences/CloudDataSection.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Alerts.h"
 #include "shell/AppController.h"
 #include "shell/preferences/iCloudController.h"
 #include "store/CoreDataController.h"
+#include "widgets/Alerts.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

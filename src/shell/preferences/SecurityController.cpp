@@ -1,9 +1,9 @@
 #include "shell/preferences/SecurityController.h"
 
 #include "model/ApplicationPassword.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/Sheets.h"
-#include "shell/controls/NamedImages.h"
+#include "widgets/Alerts.h"
+#include "widgets/NamedImages.h"
+#include "widgets/Sheets.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

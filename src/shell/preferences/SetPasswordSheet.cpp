@@ -1,7 +1,7 @@
 #include "shell/preferences/SetPasswordSheet.h"
 
-#include "shell/controls/ModalTitleView.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,16 +1,16 @@
 #include "shell/preferences/iCloudController.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
 #include "shell/JoiningStatusBar.h"
 #include "shell/SharedFolderChooser.h"
 #include "shell/WebAddresses.h"
-#include "shell/controls/NamedImages.h"
 #include "shell/preferences/CloudDataSection.h"
 #include "shell/preferences/PreferencesWindow.h"
 #include "store/CoreDataController.h"
+#include "widgets/Alerts.h"
+#include "widgets/NamedImages.h"
+#include "widgets/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDebug>

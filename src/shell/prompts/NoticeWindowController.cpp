@@ -1,7 +1,7 @@
 #include "shell/prompts/NoticeWindowController.h"
 
-#include "platform/ui/Workspace.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
+#include "widgets/Workspace.h"
 
 #include <QFile>
 #include <QHBoxLayout>

@@ -2,11 +2,11 @@
 
 #include "platform/analytics/ServiceSettings.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
 #include "shell/cloud/LogSnag.h"
 #include "shell/prompts/PromptLayout.h"
+#include "widgets/Workspace.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

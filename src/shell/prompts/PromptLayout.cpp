@@ -1,6 +1,6 @@
 #include "shell/prompts/PromptLayout.h"
 
-#include "shell/controls/NamedImages.h"
+#include "widgets/NamedImages.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -2,11 +2,11 @@
 
 #include "platform/analytics/InstallIdentifier.h"
 #include "platform/analytics/ServiceSettings.h"
-#include "platform/ui/Alerts.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
 #include "shell/cloud/ReferralService.h"
 #include "shell/prompts/PromptLayout.h"
+#include "widgets/Alerts.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #include "shell/prompts/ReviewPleadController.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
 #include "shell/prompts/PromptLayout.h"
+#include "widgets/Workspace.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "shell/prompts/UpsellWindow.h"
 
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QPainter>
 #include <QParallelAnimationGroup>

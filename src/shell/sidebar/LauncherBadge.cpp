@@ -1,6 +1,6 @@
 #include "shell/sidebar/LauncherBadge.h"
 
-#include "platform/ui/SessionBus.h"
+#include "widgets/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,8 +1,8 @@
 #include "shell/sidebar/SidebarDelegate.h"
 
-#include "shell/controls/NamedImages.h"
-#include "shell/controls/TrendsDefines.h"
 #include "shell/sidebar/SidebarModel.h"
+#include "widgets/NamedImages.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QApplication>
 #include <QMouseEvent>

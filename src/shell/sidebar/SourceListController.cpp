@@ -7,7 +7,6 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Workspace.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuCommands.h"
@@ -17,6 +16,7 @@
 #include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
 #include "store/CoreDataController.h"
+#include "widgets/Workspace.h"
 
 #include <QPointer>
 

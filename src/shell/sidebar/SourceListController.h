@@ -3,7 +3,7 @@
 #include "platform/data/ChangeSet.h"
 #include "platform/data/ObjectID.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include <QObject>
 

@@ -1,10 +1,10 @@
 #include "transactions/print/TransactionPrintController.h"
 
-#include "platform/ui/Alerts.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/print/AccountsPrintView.h"
 #include "transactions/print/TransactionsPrintContent.h"
 #include "transactions/print/TransactionsPrintView.h"
+#include "widgets/Alerts.h"
 
 #include <algorithm>
 #include <numeric>

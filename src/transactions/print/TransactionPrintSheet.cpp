@@ -1,9 +1,9 @@
 #include "transactions/print/TransactionPrintSheet.h"
 
-#include "platform/ui/Alerts.h"
-#include "platform/ui/DLDatePicker.h"
-#include "platform/ui/Sheets.h"
 #include "transactions/TransactionsTableController.h"
+#include "widgets/Alerts.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/Sheets.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

@@ -3,14 +3,14 @@
 #include "model/CategoryDL.h"
 #include "model/Transaction.h"
 #include "model/helpers/TextHelper.h"
-#include "platform/ui/DLDatePicker.h"
-#include "platform/ui/Sheets.h"
-#include "shell/controls/ModalTitleView.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/PayeeCompleter.h"
 #include "transactions/TransactionListServices.h"
 #include "transactions/TransactionsTableController.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/Sheets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

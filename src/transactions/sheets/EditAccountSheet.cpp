@@ -2,13 +2,13 @@
 
 #include "model/Account.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/Sheets.h"
 #include "shell/AppController.h"
-#include "shell/controls/ModalTitleView.h"
 #include "store/CoreDataController.h"
 #include "transactions/sheets/AccountFields.h"
 #include "transactions/sheets/NewAccountController.h"
+#include "widgets/Alerts.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/Sheets.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -2,14 +2,14 @@
 
 #include "model/Account.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/Sheets.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
-#include "shell/controls/ModalTitleView.h"
 #include "shell/sidebar/SourceList.h"
 #include "transactions/AmountField.h"
 #include "transactions/sheets/AccountFields.h"
 #include "transactions/sheets/AccountTypeTags.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/Sheets.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

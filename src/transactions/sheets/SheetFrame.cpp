@@ -1,7 +1,7 @@
 #include "transactions/sheets/SheetFrame.h"
 
-#include "platform/ui/DLDatePicker.h"
-#include "shell/controls/ModalTitleView.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/ModalTitleView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -16,8 +16,8 @@
 #include "platform/foundation/DateText.h"
 #include "shell/CommandRouter.h"
 #include "shell/MenuCommands.h"
-#include "shell/controls/ModalTitleView.h"
 #include "shell/sidebar/SidebarModel.h"
+#include "widgets/ModalTitleView.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>

@@ -11,7 +11,7 @@
 #include "planning/budget/BudgetController.h"
 #include "planning/budget/BudgetOutlineModel.h"
 #include "planning/budget/EstimateEditController.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>

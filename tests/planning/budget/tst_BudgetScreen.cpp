@@ -28,15 +28,9 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/DLDatePicker.h"
-#include "platform/ui/SegmentedControl.h"
 #include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
 #include "shell/Screens.h"
-#include "shell/controls/ModalTitleView.h"
-#include "shell/controls/StatusBar.h"
-#include "shell/controls/StatusField.h"
-#include "shell/controls/Tooltip.h"
 #include "shell/sidebar/SourceList.h"
 #include "support/MergedSave.h"
 #include "support/TestSupport.h"
@@ -44,6 +38,12 @@
 #include "transactions/TransactionListModel.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/print/TransactionPrintSheet.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/ModalTitleView.h"
+#include "widgets/SegmentedControl.h"
+#include "widgets/StatusBar.h"
+#include "widgets/StatusField.h"
+#include "widgets/Tooltip.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>

@@ -8,11 +8,11 @@
 #include "planning/scheduled/PaymentLink.h"
 #include "planning/scheduled/ScheduledTableModel.h"
 #include "platform/data/PersistentStore.h"
-#include "platform/ui/DLDatePicker.h"
-#include "shell/controls/ModalTitleView.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/ModalTitleView.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -9,12 +9,12 @@
 #include "planning/scheduled/OnRow.h"
 #include "planning/scheduled/ScheduledSheetController.h"
 #include "platform/data/PersistentStore.h"
-#include "platform/ui/DLDatePicker.h"
-#include "platform/ui/DesktopNotifications.h"
 #include "shell/MenuCommands.h"
-#include "shell/controls/ModalTitleView.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
+#include "widgets/DLDatePicker.h"
+#include "widgets/DesktopNotifications.h"
+#include "widgets/ModalTitleView.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>

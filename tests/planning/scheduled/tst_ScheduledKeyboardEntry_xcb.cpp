@@ -6,11 +6,11 @@
 
 #include "planning/scheduled/PaySheet.h"
 #include "planning/scheduled/ScheduledSheetController.h"
-#include "platform/ui/DLDatePicker.h"
 #include "support/KeyboardTyping.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
 #include "transactions/CurrencyField.h"
+#include "widgets/DLDatePicker.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "ScheduledFixture.h"
 
 #include "planning/scheduled/ScheduledReminders.h"
-#include "platform/ui/DesktopNotifications.h"
+#include "widgets/DesktopNotifications.h"
 
 #include <QtTest>
 

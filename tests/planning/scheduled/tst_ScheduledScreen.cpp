@@ -10,10 +10,10 @@
 #include "planning/scheduled/UpcomingTransactionsModel.h"
 #include "planning/scheduled/UpcomingTransactionsWindow.h"
 #include "platform/data/PersistentStore.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
-#include "shell/controls/StatusBar.h"
-#include "shell/controls/StatusField.h"
 #include "support/MergedSave.h"
+#include "widgets/SecondLevelWelcomeView.h"
+#include "widgets/StatusBar.h"
+#include "widgets/StatusField.h"
 
 #include <QAbstractItemModelTester>
 #include <QContextMenuEvent>
@@ -343,7 +343,7 @@ void TestScheduledScreen::addingWithoutAnAccountIsRefused() {
     QVERIFY2(other->save(&error), qPrintable(error.localizedDescription));
     QVERIFY(f.screen()->isVisible());
     f.profile.alerts.clear();
-    f.screen()->handleCommand(QStringLiteral("addScheduled")); // as the toolbar's item sends it
+    f.clickToolbar(MainToolbar::kScheduledAdd);
     QCOMPARE(f.profile.alerts.size(), 1);
     QCOMPARE(f.profile.alerts.first().messageText,
              QStringLiteral("There is no account to schedule a transaction in."));

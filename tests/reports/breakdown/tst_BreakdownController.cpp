@@ -2,7 +2,7 @@
 
 #include "reports/breakdown/BreakdownController.h"
 #include "reports/breakdown/BreakdownLegendModel.h"
-#include "shell/controls/TrendsDefines.h"
+#include "widgets/TrendsDefines.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>

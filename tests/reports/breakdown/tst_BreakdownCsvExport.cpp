@@ -3,8 +3,8 @@
 #include "reports/breakdown/BreakdownController.h"
 #include "reports/breakdown/BreakdownCsvExport.h"
 
-#include "platform/ui/Alerts.h"
-#include "platform/ui/FileDialogs.h"
+#include "widgets/Alerts.h"
+#include "widgets/FileDialogs.h"
 
 #include <QFile>
 #include <QTemporaryDir>

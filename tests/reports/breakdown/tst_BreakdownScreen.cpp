@@ -8,8 +8,6 @@
 #include "model/Transaction.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/FileDialogs.h"
-#include "platform/ui/PrintDialogs.h"
 #include "reports/breakdown/BreadcrumbPathView.h"
 #include "reports/breakdown/BreakdownBreadcrumbView.h"
 #include "reports/breakdown/BreakdownCommands.h"
@@ -21,9 +19,6 @@
 #include "shell/CommandRouter.h"
 #include "shell/MainToolbar.h"
 #include "shell/MenuValidator.h"
-#include "shell/controls/PlaceholderView.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
-#include "shell/controls/Tooltip.h"
 #include "shell/sidebar/SourceList.h"
 #include "store/CoreDataController.h"
 #include "support/PdfText.h"
@@ -36,6 +31,11 @@
 #include "transactions/TransactionsTable.h"
 #include "transactions/TransactionsTableController.h"
 #include "transactions/TransactionsTableView.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/PlaceholderView.h"
+#include "widgets/PrintDialogs.h"
+#include "widgets/SecondLevelWelcomeView.h"
+#include "widgets/Tooltip.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>

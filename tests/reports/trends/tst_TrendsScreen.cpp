@@ -20,11 +20,11 @@
 #include "reports/trends/TrendsSeries.h"
 #include "reports/trends/TrendsView.h"
 #include "shell/MainToolbar.h"
-#include "shell/controls/SecondLevelWelcomeView.h"
-#include "shell/controls/Tooltip.h"
 #include "shell/sidebar/SourceList.h"
 #include "support/SaveElsewhere.h"
 #include "support/TestSupport.h"
+#include "widgets/SecondLevelWelcomeView.h"
+#include "widgets/Tooltip.h"
 
 #include <QLabel>
 #include <QListView>

@@ -5,9 +5,9 @@
 #include "PreferencesFixture.h"
 
 #include "model/ApplicationPassword.h"
-#include "shell/controls/ModalTitleView.h"
 #include "shell/lock/PasswordWindowController.h"
 #include "shell/preferences/SecurityController.h"
+#include "widgets/ModalTitleView.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -7,12 +7,12 @@
 
 #include "model/CategoryDL.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/FileDialogs.h"
 #include "shell/JoiningStatusBar.h"
 #include "shell/WebAddresses.h"
 #include "shell/preferences/AdvancedController.h"
 #include "shell/preferences/CloudDataSection.h"
 #include "shell/preferences/iCloudController.h"
+#include "widgets/FileDialogs.h"
 
 #include <QLabel>
 #include <QProgressBar>

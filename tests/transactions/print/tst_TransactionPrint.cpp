@@ -1,6 +1,5 @@
 #include "../WindowFixture.h"
 
-#include "platform/ui/DLDatePicker.h"
 #include "print/PrintDocument.h"
 #include "shell/CommandRouter.h"
 #include "support/PdfText.h"
@@ -9,6 +8,7 @@
 #include "transactions/print/TransactionPrintSheet.h"
 #include "transactions/print/TransactionPrinting.h"
 #include "transactions/print/TransactionsPrintView.h"
+#include "widgets/DLDatePicker.h"
 
 #include <QLineEdit>
 #include <QPdfWriter>

@@ -4,14 +4,14 @@
 #include "import/banksync/ui/BankSyncSettings.h"
 #include "import/banksync/ui/CountryPicker.h"
 #include "import/banksync/ui/LinkWindowController.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/Sheets.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuCommands.h"
 #include "shell/ShellServices.h"
 #include "shell/preferences/PreferencesWindow.h"
 #include "shell/sidebar/SourceList.h"
+#include "widgets/Alerts.h"
+#include "widgets/Sheets.h"
 
 #include <QPointer>
 

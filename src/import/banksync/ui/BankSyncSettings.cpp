@@ -9,10 +9,10 @@
 #include "import/banksync/ui/SheetLabels.h"
 #include "model/Account.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/Sheets.h"
 #include "shell/AppController.h"
-#include "shell/controls/NamedImages.h"
+#include "widgets/Alerts.h"
+#include "widgets/NamedImages.h"
+#include "widgets/Sheets.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "import/banksync/ui/LinkPage.h"
 
 #include "import/banksync/ui/PlaceholderLinkPage.h"
-#include "platform/ui/Workspace.h"
+#include "widgets/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDebug>

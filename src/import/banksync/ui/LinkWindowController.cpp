@@ -3,11 +3,11 @@
 #include "import/banksync/BankSyncAPI.h"
 #include "import/banksync/ui/FinishLinkController.h"
 #include "import/banksync/ui/LinkPage.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/Sheets.h"
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
 #include "shell/cloud/Tracker.h"
+#include "widgets/Alerts.h"
+#include "widgets/Sheets.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -1,0 +1,74 @@
+#include "widgets/NamedImages.h"
+
+#include "widgets/TemplateIconEngine.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+// The images live in the core library's resources, whose object is only linked when something names it.
+static void initImageResources() {
+    Q_INIT_RESOURCE(images);
+}
+
+namespace {
+void registerImages() {
+    static const bool registered = (initImageResources(), true);
+    Q_UNUSED(registered)
+}
+
+QImage render(const QString& path, const QSize& pixelSize, qreal devicePixelRatio) {
+    registerImages();
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid() || pixelSize.isEmpty())
+        return QImage();
+    QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+} // namespace
+
+QString NamedImages::path(const QString& name) {
+    return QStringLiteral(":/images/%1.svg").arg(name);
+}
+
+bool NamedImages::exists(const QString& name) {
+    registerImages();
+    return !name.isEmpty() && QFile::exists(path(name));
+}
+
+QImage NamedImages::image(const QString& name, const QSize& size, qreal devicePixelRatio) {
+    return imageWithPixelSize(name, size * devicePixelRatio, devicePixelRatio);
+}
+
+QImage NamedImages::imageWithPixelSize(const QString& name, const QSize& pixelSize, qreal devicePixelRatio) {
+    if (!exists(name))
+        return QImage();
+    return render(path(name), pixelSize, devicePixelRatio);
+}
+
+QSize NamedImages::naturalSize(const QString& name) {
+    if (!exists(name))
+        return QSize();
+    return QSvgRenderer(path(name)).defaultSize();
+}
+
+QIcon NamedImages::templateIcon(const QString& name) {
+    return QIcon(new TemplateIconEngine(name));
+}
+
+QString NamedImages::applicationIconPath() {
+    return QStringLiteral(":/icons/tovalinder.svg");
+}
+
+QIcon NamedImages::applicationIcon() {
+    registerImages();
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(render(applicationIconPath(), QSize(side, side), 1.0)));
+    return icon;
+}
