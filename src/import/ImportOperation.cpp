@@ -265,7 +265,7 @@ std::optional<DateOrder> ImportOperation::dateOrderFor(const QList<const Account
         texts.append(line->dateString.value_or(QString()));
     if (texts.isEmpty())
         return std::nullopt;
-    hints.region = DateParser::regionDateOrder(UserLocale::currentIdentifier());
+    hints.region = DateParser::regionDateOrder(UserLocale::datesIdentifier());
     return guessDateOrder(texts, shouldAskForDateFormat_, hints);
 }
 

@@ -154,7 +154,7 @@ void ImportController::merge() {
         settings.specialBank = target->specialBank();
         if (const std::optional<UnconfirmedDateOrder> guess = ActivityCleanup::dateOrderToConfirm(
                 *activityDictionary_, settings,
-                DateParser::regionDateOrder(UserLocale::currentIdentifier()))) {
+                DateParser::regionDateOrder(UserLocale::datesIdentifier()))) {
             showDateOrderPrompt({{QStringLiteral("sampleText"), guess->sampleText},
                                  {QStringLiteral("samples"), guess->samples},
                                  {QStringLiteral("ground"), int(guess->ground)},
