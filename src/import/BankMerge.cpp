@@ -628,8 +628,9 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
         }
     }
 
-    // Only the lines that become transactions count, so the balance ends equal to the bank's ledger.
-    setStartBalanceOfEmptyAccount(account, accountIsEmpty(account), dictionary, record, kept);
+    // Only the lines that become transactions count, so the balance ends equal to the bank's ledger. The
+    // start balance is set after the last line, so that it is saved with the part that completes them.
+    const bool wasEmpty = accountIsEmpty(account);
 
     PendingIndex pending(pendingTransactions(account, kept));
     QStringList payees;
@@ -661,6 +662,7 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
         finishNewTransaction(account, transaction, title, category, suggestions);
         ++result.added;
     }
+    setStartBalanceOfEmptyAccount(account, wasEmpty, dictionary, record, kept);
     report(total);
     return result;
 }
@@ -787,13 +789,14 @@ BankSyncPullResult::AccountLines BankMerge::initialImportPlaidTransactions(Accou
                                                                            const QString& balance,
                                                                            const LineDone& lineDone) {
     const ReadLines read = readBankSyncLines(account, lines);
+    // Set after the last line, so that it is saved with the part that completes them.
+    std::optional<Decimal> start;
     if (account.transactions().isEmpty()) {
         if (const std::optional<Decimal> bankBalance = bankSyncAmount(balance)) {
             // Only the lines imported count, so that the balance ends equal to the bank's.
-            Decimal start = *bankBalance;
+            start = *bankBalance;
             for (const BankSyncLine& line : read.lines)
-                start -= line.amount;
-            account.setStartBalance(start);
+                *start -= line.amount;
         } else {
             qWarning().noquote() << QStringLiteral("WARNING: the bank balance of %1 does not read; start "
                                                    "balance left as it was")
@@ -806,6 +809,8 @@ BankSyncPullResult::AccountLines BankMerge::initialImportPlaidTransactions(Accou
         if (!isDuplicateTransactionBankSync(account, line))
             remaining.append(line);
     mergeBankSyncLines(account, remaining, lineDone);
+    if (start)
+        account.setStartBalance(*start);
     saveContext(account);
     return {account.name(), lines.size(), read.refused, read.problem, true, false};
 }
