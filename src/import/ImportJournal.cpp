@@ -19,6 +19,8 @@
 
 namespace {
 constexpr int kErrorJournal = 134040;
+// More rows than one import makes.
+constexpr qint64 kLongestRun = qint64(1) << 24;
 
 Error journalError(sqlite3* db) {
     return Error::make(DLDataErrorDomain, kErrorJournal,
@@ -260,9 +262,13 @@ bool ImportJournal::takeBackUnfinished(PersistentStore& store, QStringList& name
             return unreadable();
         while (read->step()) {
             const QString entity = read->textValue(0);
-            if (store.model().entity(entity) == nullptr)
+            const qint64 first = read->intValue(1);
+            const qint64 last = read->intValue(2);
+            // A run is one import's rows of one part; one that is not (a damaged note) is passed over.
+            if (store.model().entity(entity) == nullptr || first <= 0 || last < first ||
+                last - first >= kLongestRun)
                 continue;
-            for (qint64 row = read->intValue(1); row <= read->intValue(2); ++row)
+            for (qint64 row = first; row <= last; ++row)
                 saved.inserted.append(ObjectID(storeIdentifier, entity, row));
         }
         if (read->failed())

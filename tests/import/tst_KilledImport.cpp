@@ -382,7 +382,10 @@ int check(Road road, const QString& folder, const QString& storePath, int lines)
     std::shared_ptr<PersistentStore> store = openStore(storePath);
     QStringList takenBack;
     Error error;
+    QElapsedTimer takingBack;
+    takingBack.start();
     report.insert("takeBackSaved", ImportJournal::takeBackUnfinished(*store, takenBack, error));
+    report.insert("takeBackMs", takingBack.elapsed());
     report.insert("told", QJsonArray::fromStringList([&] {
                       QStringList told;
                       for (const QString& name : takenBack)
@@ -472,6 +475,7 @@ class tst_KilledImport : public QObject {
     struct Tally {
         int rounds = 0, whole = 0, absent = 0, partial = 0, wrongBalance = 0, takenBack = 0, untold = 0,
             badIntegrity = 0, againWrong = 0, leftBehind = 0;
+        qint64 longestTakeBackMs = 0;
     };
 
     QTemporaryDir folder_;
@@ -628,6 +632,9 @@ private slots:
             tally.badIntegrity += !found.value("integrity").toBool();
             const bool noted = found.value("notes").toInt() > 0;
             tally.takenBack += noted;
+            if (noted)
+                tally.longestTakeBackMs =
+                    std::max<qint64>(tally.longestTakeBackMs, found.value("takeBackMs").toInteger());
             const QJsonArray told = found.value("told").toArray();
             tally.untold += noted && (told.isEmpty() || !found.value("takeBackSaved").toBool());
             tally.leftBehind += state == QLatin1String("whole") && noted;
@@ -643,10 +650,11 @@ private slots:
                                       : QFileInfo(fileFor(road, folder())).fileName()));
             QFile::remove(store);
         }
-        qInfo().noquote() << QStringLiteral("%1: %2 rounds of %3 lines (a whole run %4 ms): %5 whole, %6 "
-                                            "absent (%7 taken back at open), %8 partial, %9 wrong balances, "
-                                            "%10 not told, %11 failed integrity, %12 wrong after importing "
-                                            "again")
+        qInfo().noquote() << QStringLiteral(
+                                 "%1: %2 rounds of %3 lines (a whole run %4 ms): %5 whole, %6 "
+                                 "absent (%7 taken back at open, the longest in %13 ms), %8 partial, "
+                                 "%9 wrong balances, %10 not told, %11 failed integrity, %12 wrong "
+                                 "after importing again")
                                  .arg(roadName(road))
                                  .arg(tally.rounds)
                                  .arg(linesPerFile)
@@ -658,7 +666,8 @@ private slots:
                                  .arg(tally.wrongBalance)
                                  .arg(tally.untold)
                                  .arg(tally.badIntegrity)
-                                 .arg(tally.againWrong);
+                                 .arg(tally.againWrong)
+                                 .arg(tally.longestTakeBackMs);
         QCOMPARE(tally.partial, 0);
         QCOMPARE(tally.wrongBalance, 0);
         QCOMPARE(tally.badIntegrity, 0);
