@@ -114,6 +114,21 @@ bool ImportJournal::noteParts(ObjectContext& context, Error* error) {
             *error = journalError(db);
         return false;
     };
+    // The rows this save inserts, as runs of consecutive rows: an import's rows come from blocks
+    // reserved for its context alone, so a run holds no row of anyone else.
+    std::map<QString, std::vector<qint64>> inserted;
+    for (const ManagedObject* object : context.insertedObjects()) {
+        const ObjectID id = object->objectID();
+        inserted[id.entityName()].push_back(id.rowID());
+    }
+    // Records there before that this save changes, with their values from before the import.
+    QList<std::pair<ObjectID, const QVariantMap*>> changed;
+    for (const ManagedObject* object : context.updatedObjects())
+        if (const QVariantMap* remembered = before_ ? before_->valuesBefore(object->objectID()) : nullptr)
+            changed.append({object->objectID(), remembered});
+    if (inserted.empty() && changed.isEmpty())
+        return true; // nothing to take back: no note yet
+
     const qint64 import = imports_.first();
     if (!makeNoteTables(db))
         return fail();
@@ -128,14 +143,6 @@ bool ImportJournal::noteParts(ObjectContext& context, Error* error) {
         begun->step();
         if (begun->failed())
             return fail();
-    }
-
-    // The rows this save inserts, as runs of consecutive rows: an import's rows come from blocks
-    // reserved for its context alone, so a run holds no row of anyone else.
-    std::map<QString, std::vector<qint64>> inserted;
-    for (const ManagedObject* object : context.insertedObjects()) {
-        const ObjectID id = object->objectID();
-        inserted[id.entityName()].push_back(id.rowID());
     }
     if (!inserted.empty()) {
         const std::unique_ptr<SqlStatement> rows =
@@ -161,14 +168,11 @@ bool ImportJournal::noteParts(ObjectContext& context, Error* error) {
         }
     }
 
-    // Records there before: their values as they were before the import, kept by the first save that
-    // changes them (a later one finds them noted).
+    // Kept by the first save that changes the record (a later one finds it noted).
     std::unique_ptr<SqlStatement> values;
-    for (const ManagedObject* object : context.updatedObjects()) {
-        const ObjectID id = object->objectID();
-        const QVariantMap* remembered = before_ ? before_->valuesBefore(id) : nullptr;
+    for (const auto& [id, remembered] : changed) {
         const EntityDescription* entity = context.model().entity(id.entityName());
-        if (remembered == nullptr || entity == nullptr)
+        if (entity == nullptr)
             continue;
         if (!values)
             values = prepare(db, "INSERT OR IGNORE INTO dl_import_before (import, entity, row, key, value) "

@@ -219,12 +219,10 @@ Account* accountNamed(ObjectContext& context, const QString& name) {
 
 // Runs one import of the road to its end on this thread; with `abortAfterMs` >= 0 on the operation's own
 // thread, asked to stop after that long.
-void runImport(Road road, const QString& folder, const QString& storePath, int abortAfterMs) {
-    std::shared_ptr<PersistentStore> store = openStore(storePath);
+void runImport(Road road, const QString& folder, const std::shared_ptr<PersistentStore>& store,
+               int abortAfterMs) {
     std::unique_ptr<ObjectContext> context = store->newContext();
     const QString file = fileFor(road, folder);
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
     QEventLoop loop;
     const auto runOperation = [&](auto& operation) {
         if (abortAfterMs < 0) {
@@ -268,6 +266,10 @@ void runImport(Road road, const QString& folder, const QString& storePath, int a
         break;
     }
     }
+}
+
+void runImport(Road road, const QString& folder, const QString& storePath, int abortAfterMs) {
+    runImport(road, folder, openStore(storePath), abortAfterMs);
 }
 
 // What the store holds of the road's import.
@@ -438,7 +440,10 @@ std::optional<int> runAsChild(int argc, char** argv) {
         return 2;
     if (mode == "--check")
         return check(*road, folder, store, lines);
-    runImport(*road, folder, store, argc > 6 ? QByteArray(argv[6]).toInt() : -1);
+    std::shared_ptr<PersistentStore> opened = openStore(store);
+    std::fputs("ready\n", stdout); // the importer's file is read from here on
+    std::fflush(stdout);
+    runImport(*road, folder, opened, argc > 6 ? QByteArray(argv[6]).toInt() : -1);
     std::fputs("done\n", stdout);
     return 0;
 }
@@ -566,6 +571,39 @@ private slots:
         CoreDataController again;
         QCOMPARE(again.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
         QVERIFY(alerts.isEmpty());
+    }
+
+    // Every part before the last holds lines without the start balance worked out from all of them.
+    void aFirstImportsStartBalanceComesWithItsLastPart_data() {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("bank file") << Road::BankFile;
+        QTest::newRow("first bank-sync pull") << Road::FirstPull;
+    }
+    void aFirstImportsStartBalanceComesWithItsLastPart() {
+        QFETCH(Road, road);
+        test::SeamGuard seams;
+        const QString path = roundStore(0);
+        QFile::remove(path);
+        QVERIFY(QFile::copy(folder() + "/start.ducatelsql", path));
+        std::shared_ptr<PersistentStore> store = openStore(path);
+        const QString name = road == Road::BankFile ? kBankAccount : kFirstPullAccount;
+        int parts = 0;
+        int early = 0; // parts that saved the start balance with lines still to come
+        const quint64 listening = store->addSaveListener([&](const SaveNotification& saved) {
+            if (saved.inserted.isEmpty())
+                return;
+            ++parts;
+            // The store as another connection sees it once the part is committed.
+            std::unique_ptr<ObjectContext> reader = store->newContext();
+            const std::optional<AccountFigures> now = figuresOf(*reader, name);
+            early += now->transactions < linesPerFile && !now->startBalance.isZero();
+        });
+        runImport(road, folder(), store, -1);
+        store->removeSaveListener(listening);
+        QVERIFY(parts > 1);
+        QCOMPARE(early, 0);
+        std::unique_ptr<ObjectContext> after = store->newContext();
+        QCOMPARE(figuresOf(*after, name)->balance, kBankBalance);
     }
 
     void killedImportIsWholeOrAbsent_data() {
