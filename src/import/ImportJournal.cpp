@@ -47,7 +47,8 @@ bool hasNoteTables(sqlite3* db) {
     return statement && statement->step() && statement->intValue(0) > 0;
 }
 
-// Made with the first note, in its transaction.
+// Made at the store's open or before an import's first part, so that no part changes the store's schema
+// (which every other connection would then read again); should that fail, by the first note.
 bool makeNoteTables(sqlite3* db) {
     return hasNoteTables(db) ||
            run(db,
@@ -59,12 +60,23 @@ bool makeNoteTables(sqlite3* db) {
                "NULL, row INTEGER NOT NULL, key TEXT NOT NULL, value, UNIQUE (import, entity, row, key));"
                "CREATE INDEX IF NOT EXISTS dl_import_rows_import ON dl_import_rows (import)");
 }
+bool makeNoteTablesAlone(sqlite3* db) {
+    if (hasNoteTables(db))
+        return true;
+    if (!run(db, "BEGIN IMMEDIATE"))
+        return false;
+    if (makeNoteTables(db) && run(db, "COMMIT"))
+        return true;
+    run(db, "ROLLBACK");
+    return false;
+}
 } // namespace
 
 ImportJournal::ImportJournal(ObjectContext& context, QString name, const PartsTakeBack& before)
     : context_(context), name_(std::move(name)), before_(&before) {
     // An identity no other import takes, even one whose first note was rolled back with its save.
     imports_.append(qint64(QRandomGenerator::system()->generate64() >> 2) + 1);
+    makeNoteTablesAlone(context_.connection());
     context_.setCommitHook([this](ObjectContext& saving, Error* error) { return note(saving, error); });
 }
 
@@ -230,8 +242,10 @@ bool ImportJournal::takeBackUnfinished(PersistentStore& store, QStringList& name
         return false;
     context->undoManager().disableUndoRegistration();
     sqlite3* db = context->connection();
-    if (!hasNoteTables(db))
+    if (!hasNoteTables(db)) {
+        makeNoteTablesAlone(db); // here rather than during the first import
         return true;
+    }
     const auto unreadable = [&] {
         error = Error::make(DLDataErrorDomain, kErrorJournal,
                             QStringLiteral("The notes of unfinished imports could not be read: %1")
