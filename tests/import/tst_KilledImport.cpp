@@ -5,7 +5,8 @@
 //
 // The program runs itself as the importer and as the checker. Options (before Qt Test's own):
 //   --rounds N   killed rounds per road (default 6); --lines N   lines per file (default 3000)
-// A run of 100 rounds per road prints its counts, e.g. `tst_KilledImport --rounds 100 --lines 20000`.
+// Each road prints its counts; a run of 100 rounds per road: `QTEST_FUNCTION_TIMEOUT=5400000
+// import_tst_KilledImport --rounds 100 --lines 10000 killedImportIsWholeOrAbsent`.
 
 #include "import/BankImportOperation.h"
 #include "import/CommitInParts.h"
