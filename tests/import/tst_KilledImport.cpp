@@ -449,9 +449,13 @@ std::optional<int> runAsChild(int argc, char** argv) {
     return 0;
 }
 
-QProcess* startChild(const QStringList& arguments) {
+// `temporaryFolder` takes what a killed child leaves of its own temporary folders.
+QProcess* startChild(const QStringList& arguments, const QString& temporaryFolder) {
     auto* child = new QProcess;
     child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporaryFolder);
+    child->setProcessEnvironment(environment);
     child->start(QCoreApplication::applicationFilePath(), arguments);
     if (!child->waitForStarted(30000))
         qFatal("the child could not be started");
@@ -487,13 +491,14 @@ class tst_KilledImport : public QObject {
     QTemporaryDir folder_;
 
     QString folder() const { return folder_.path(); }
+    QString childTemporaries() const { return folder_.filePath(QStringLiteral("tmp")); }
     QString roundStore(int round) const {
         return folder() + QStringLiteral("/round-%1.ducatelsql").arg(round);
     }
 
     QJsonObject checkStore(Road road, const QString& store) {
-        std::unique_ptr<QProcess> checker(
-            startChild({"--check", roadName(road), folder(), store, QString::number(linesPerFile)}));
+        std::unique_ptr<QProcess> checker(startChild(
+            {"--check", roadName(road), folder(), store, QString::number(linesPerFile)}, childTemporaries()));
         checker->waitForFinished(600000);
         const QList<QByteArray> output = checker->readAllStandardOutput().trimmed().split('\n');
         return QJsonDocument::fromJson(output.last()).object();
@@ -502,7 +507,8 @@ class tst_KilledImport : public QObject {
     // The importer run to its end: its time from "ready" to its exit.
     qint64 cleanRunMs(Road road, const QString& store) {
         std::unique_ptr<QProcess> importer(
-            startChild({"--import", roadName(road), folder(), store, QString::number(linesPerFile), "-1"}));
+            startChild({"--import", roadName(road), folder(), store, QString::number(linesPerFile), "-1"},
+                       childTemporaries()));
         if (!waitForReady(*importer))
             return -1;
         QElapsedTimer run;
@@ -514,6 +520,7 @@ class tst_KilledImport : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(folder_.isValid());
+        QVERIFY(QDir().mkpath(childTemporaries()));
         test::SeamGuard seams;
         makeStartingPoint(folder(), linesPerFile);
     }
@@ -655,7 +662,8 @@ private slots:
                 int(random.bounded(qint64(runMs) * (aborting ? 2 : 1) + 1)) + std::max(abortAfter, 0);
             std::unique_ptr<QProcess> importer(
                 startChild({"--import", roadName(road), folder(), store, QString::number(linesPerFile),
-                            QString::number(abortAfter)}));
+                            QString::number(abortAfter)},
+                           childTemporaries()));
             QVERIFY(waitForReady(*importer));
             QThread::msleep(ulong(killAfter));
             importer->kill(); // SIGKILL
