@@ -1,6 +1,7 @@
 #include "import/BankImportOperation.h"
 
 #include "import/CommitInParts.h"
+#include "import/ImportJournal.h"
 #include "import/PartsTakeBack.h"
 
 #include "model/Account.h"
@@ -8,6 +9,7 @@
 #include "platform/data/PersistentStore.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -76,8 +78,12 @@ void BankImportOperation::import() {
     // taken back out when the merge ends before its end, so that the person gets the file whole or not.
     PartsTakeBack takeBack;
     takeBack.rememberBankMerge(*account);
+    ImportJournal journal(
+        *context, fileName_.isEmpty() ? QStringLiteral("a bank file") : QFileInfo(fileName_).fileName(),
+        takeBack);
     CommitInParts parts(*context);
-    const auto undoParts = [&] { return takeBack.undo(*context, parts); };
+    parts.keepJournal(&journal);
+    const auto undoParts = [&] { return takeBack.undo(*context, parts, {}, &journal); };
     const auto notSaved = [&] {
         // The error may quote bank values: its text goes to the debug log only.
         qWarning().noquote() << "WARNING: the imported bank lines could not be saved";
@@ -85,8 +91,8 @@ void BankImportOperation::import() {
         QString message = QStringLiteral("An error occurred while saving imported data.");
         std::optional<SaveNotification> partSaved;
         if (!undoParts()) {
-            message += QStringLiteral(" Part of the file was saved; importing the same file again adds the "
-                                      "rest, and finds the lines already saved as duplicates.");
+            message += QStringLiteral(" Part of the file was saved; it is taken back when Tovalinder next "
+                                      "starts.");
             partSaved = parts.saved();
         }
         post([this, message, partSaved] { emit saveFailed(message, partSaved); });
@@ -97,7 +103,7 @@ void BankImportOperation::import() {
             // What could not be taken back is the person's now, as if the import had ended there.
             post([this, partSaved = parts.saved()] {
                 emit saveFailed(QStringLiteral("The import could not be stopped whole. Part of the file was "
-                                               "saved; importing the same file again adds the rest."),
+                                               "saved; it is taken back when Tovalinder next starts."),
                                 partSaved);
             });
             return;

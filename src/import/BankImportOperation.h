@@ -27,9 +27,9 @@ struct BankImportResult {
 // The account is the record of `accountID` in that context. What the merge changes is saved in parts as
 // it goes (CommitInParts), so that it takes the write lock only for short writes and a save of the window
 // never waits long behind it. A failure or abort() before the end drops the context and takes what the
-// parts saved back out (PartsTakeBack): the person gets the whole file or nothing of it. Only when
-// that taking back fails too (or the process dies between parts) do the parts stay saved; importing the
-// file again then completes the import, as the saved lines are duplicates.
+// parts saved back out (PartsTakeBack): the person gets the whole file or nothing of it. Every part is
+// noted in the store with the part (ImportJournal) and the note goes with the last one: when the process
+// dies before the end, or the taking back fails, the next open of the store takes the parts back.
 // Every signal is delivered on the thread the object lives on: progress as values to set, then exactly
 // one of finished, failed or saveFailed. The main context takes the saved changes in with
 // mergeChangesFromSave.
@@ -40,6 +40,9 @@ public:
                         ActivityDictionary dictionary);
     // Stops a running merge and waits for its thread.
     ~BankImportOperation() override;
+
+    // The bank file's path, to name the import to the person.
+    void setFileName(const QString& path) { fileName_ = path; }
 
     // Runs import() on a thread of its own. Once per operation.
     void start();
@@ -69,6 +72,7 @@ private:
     std::shared_ptr<PersistentStore> store_;
     ObjectID accountID_;
     ActivityDictionary dictionary_;
+    QString fileName_;
     std::atomic<bool> abortImport_ = false;
     QThread* thread_ = nullptr;
     qint64 lastReported_ = -1;

@@ -706,17 +706,9 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
         }
     }
 
-    // Only the lines that become transactions count, so the balance ends equal to the bank's ledger.
+    // Only the lines that become transactions count, so the balance ends equal to the bank's ledger. The
+    // start balance is set after the last line, so that it is saved with the part that completes them.
     const bool wasEmpty = accountIsEmpty(account);
-    setStartBalanceOfEmptyAccount(account, wasEmpty, dictionary, record, kept);
-    // An export of this program carries its account's start balance: an empty account without one takes it.
-    if (dictionary.exportStartBalance && dictionary.exportDateOrder && wasEmpty &&
-        account.startBalance().isZero()) {
-        account.setStartBalance(*dictionary.exportStartBalance);
-        if (const std::optional<Date> day = DateParser::parseDate(
-                dictionary.exportStartBalanceDate.value_or(QString()), *dictionary.exportDateOrder))
-            account.setStartBalanceDate(day);
-    }
 
     PendingIndex pending(pendingTransactions(account, kept));
     // Banks write their payees in capitals; a file this program exported holds the person's own titles.
@@ -752,6 +744,15 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
         transaction->setCheckNumber(transaction->ofxCheckNumber());
         finishNewTransaction(account, transaction, title, category, suggestions);
         ++result.added;
+    }
+    setStartBalanceOfEmptyAccount(account, wasEmpty, dictionary, record, kept);
+    // An export of this program carries its account's start balance: an empty account without one takes it.
+    if (dictionary.exportStartBalance && dictionary.exportDateOrder && wasEmpty &&
+        account.startBalance().isZero()) {
+        account.setStartBalance(*dictionary.exportStartBalance);
+        if (const std::optional<Date> day = DateParser::parseDate(
+                dictionary.exportStartBalanceDate.value_or(QString()), *dictionary.exportDateOrder))
+            account.setStartBalanceDate(day);
     }
     report(total);
     return result;
@@ -879,13 +880,14 @@ BankSyncPullResult::AccountLines BankMerge::initialImportPlaidTransactions(Accou
                                                                            const QString& balance,
                                                                            const LineDone& lineDone) {
     const ReadLines read = readBankSyncLines(account, lines);
+    // Set after the last line, so that it is saved with the part that completes them.
+    std::optional<Decimal> start;
     if (accountIsEmpty(account)) {
         if (const std::optional<Decimal> bankBalance = bankSyncAmount(balance)) {
             // Only the lines imported count, so that the balance ends equal to the bank's.
-            Decimal start = *bankBalance;
+            start = *bankBalance;
             for (const BankSyncLine& line : read.lines)
-                start -= line.amount;
-            account.setStartBalance(start);
+                *start -= line.amount;
         } else {
             qWarning().noquote() << QStringLiteral("WARNING: the bank balance of %1 does not read; start "
                                                    "balance left as it was")
@@ -900,6 +902,8 @@ BankSyncPullResult::AccountLines BankMerge::initialImportPlaidTransactions(Accou
         if (!recorded.recordsLine(line))
             remaining.append(line);
     mergeBankSyncLines(account, remaining, lineDone);
+    if (start)
+        account.setStartBalance(*start);
     saveContext(account);
     return {account.name(), lines.size(), read.refused, read.problem, true, false};
 }

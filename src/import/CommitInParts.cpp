@@ -1,5 +1,7 @@
 #include "import/CommitInParts.h"
 
+#include "import/ImportJournal.h"
+
 #include "platform/data/LogCopyBack.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
@@ -177,10 +179,14 @@ bool CommitInParts::unitDone() {
 
 bool CommitInParts::commitRest() {
     DL_ASSERT(lock_ != Lock::ForTheCommit, "commitRest: its last commit is the one that flushes the log");
+    if (journal_)
+        journal_->endWithNextSave();
     return !error_ && commit();
 }
 
 bool CommitInParts::finish() {
+    if (journal_)
+        journal_->endWithNextSave();
     if (lock_ != Lock::ForTheCommit) {
         // The last part commits as the others did, without flushing the log while it holds the lock; the
         // log is flushed after, and then copied back, so that no save of the window waits for the disk.
@@ -202,11 +208,23 @@ bool CommitInParts::commit() {
     const qint64 units = std::exchange(unitsPending_, 0);
     // A part that holds the lock commits even without changes, to give the lock up; one that does not yet
     // takes it for its commit alone.
+    bool journalAlone = false; // a commit that only removes the journal's note is no part of the work
     if (!partOpen_) {
-        if (!context_.hasChanges())
+        // The work's last commit removes its journal's note, with the last changes or alone.
+        const bool endsJournal = journal_ && journal_->waitsForItsEnd();
+        if (!context_.hasChanges() && !endsJournal)
             return true;
         if (parts_ > 0)
             context_.store().writeLockWaits().letWaitingWritersGo(kLongestWaitingSaveMs);
+        if (!context_.hasChanges()) {
+            Error error;
+            if (!context_.beginTransaction(&error)) {
+                error_ = error;
+                return false;
+            }
+            partOpen_ = true;
+            journalAlone = true;
+        }
     }
     unitsUnwritten_ = 0;
     QElapsedTimer watch;
@@ -218,6 +236,10 @@ bool CommitInParts::commit() {
         error_ = error;
         return false;
     }
+    if (journal_)
+        journal_->endSaved();
+    if (journalAlone)
+        return true;
     const qint64 elapsedNs = std::max<qint64>(watch.nsecsElapsed(), 1);
     longestCommitNs_ = std::max(longestCommitNs_, elapsedNs);
     ++parts_;

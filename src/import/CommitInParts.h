@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class ImportJournal;
 class ObjectContext;
 
 // Saves the changes of background work on a context of its own in parts as the work goes, each part
@@ -27,10 +28,11 @@ class ObjectContext;
 // fewer, longer parts write far less.
 //
 // What the parts committed is in the store once committed: a failure or a stop after the first part
-// leaves those parts saved (each a whole set of units of work) and the rest not. Work that can be done
-// again without doubling (a bank import, which finds the lines already saved as duplicates) completes
-// by running it again. Its save notification gathers every part's, for the window's context to take in
-// once, when the work ends.
+// leaves those parts saved (each a whole set of units of work) and the rest not. Work that is to be whole
+// or absent (an import) keeps a journal (ImportJournal) that notes every part and goes with the last one,
+// so that parts left by a crash are taken back at the next open, and takes back itself what it saved
+// when it stops (PartsTakeBack). Its save notification gathers every part's, for the window's context to
+// take in once, when the work ends.
 class CommitInParts {
 public:
     // Well within a frame: a save of the window that finds a part committing waits for it at most.
@@ -60,6 +62,9 @@ public:
     // One unit of work is whole (a line merged): commits the part once it is big enough. False once a
     // commit failed; nothing is committed after that.
     bool unitDone();
+    // The journal of the work, whose note the last commit (finish(), commitRest()) removes; none: no note.
+    void keepJournal(ImportJournal* journal) { journal_ = journal; }
+
     // Commits what is left; false when that or an earlier commit failed.
     bool finish();
     // A part that holds the lock (not Lock::ForTheCommit): commits what is left without flushing the log,
@@ -92,6 +97,7 @@ private:
     void copyLogBack();
 
     ObjectContext& context_;
+    ImportJournal* journal_ = nullptr;
     Lock lock_;
     QElapsedTimer partBegan_;
     quint64 listener_ = 0;

@@ -1,6 +1,7 @@
 #include "import/ImportOperation.h"
 
 #include "import/CommitInParts.h"
+#include "import/ImportJournal.h"
 #include "import/PartsTakeBack.h"
 
 #include "import/QIFReader.h"
@@ -18,6 +19,7 @@
 #include "platform/foundation/UserLocale.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -138,12 +140,15 @@ std::function<void()> ImportOperation::importAndAnswer() {
     run.context->undoManager().disableUndoRegistration();
     // Saved in parts as the lines go, so that no commit keeps a save of the window waiting; taken back out
     // when the import ends before its end, so that a retry starts from the store as it was.
-    CommitInParts parts(*run.context, CommitInParts::Lock::ForTheWrites);
-    run.parts = &parts;
     PartsTakeBack takeBack;
     if (ManagedObject* target =
             targetAccountID_.isNull() ? nullptr : run.context->existingObject(targetAccountID_))
         takeBack.remember(*target, {QStringLiteral("startBalance"), QStringLiteral("startBalanceDate")});
+    // Every part notes itself in the store, so that parts a crash leaves are taken back at the next open.
+    ImportJournal journal(*run.context, displayName(), takeBack);
+    CommitInParts parts(*run.context, CommitInParts::Lock::ForTheWrites);
+    parts.keepJournal(&journal);
+    run.parts = &parts;
     // Taking back many saved parts takes a while: the person is told at once that the import stops, and
     // the bar goes back as the lines are taken out.
     const auto takeBackParts = [&](const QString& label, bool aborted) {
@@ -155,9 +160,12 @@ std::function<void()> ImportOperation::importAndAnswer() {
         // The bar goes back from where the import left it to nothing.
         const qint64 reached = std::max<qint64>(lastReported_, 0);
         const qint64 lines = lastMaximum_ > 0 ? lastMaximum_ : 1;
-        return takeBack.undo(*run.context, parts, [this, reached, lines](qint64 done, qint64 total) {
-            reportProgress(reached * (total - done) / std::max<qint64>(total, 1), lines);
-        });
+        return takeBack.undo(
+            *run.context, parts,
+            [this, reached, lines](qint64 done, qint64 total) {
+                reportProgress(reached * (total - done) / std::max<qint64>(total, 1), lines);
+            },
+            &journal);
     };
     const auto notSaved = [&] {
         // The error may quote imported values: its text goes to the debug log only.
@@ -224,6 +232,11 @@ std::function<void()> ImportOperation::importAndAnswer() {
     if (parts.partsCommitted() > 0)
         result.notification = parts.saved();
     return [this, result] { emit finished(result); };
+}
+
+QString ImportOperation::displayName() const {
+    const QString path = fileName_.isEmpty() ? sourceFileName_ : fileName_;
+    return path.isEmpty() ? QStringLiteral("a file") : QFileInfo(path).fileName();
 }
 
 DateOrder ImportOperation::guessDateOrder(const QStringList& dateStrings, bool shouldAskForDateFormat,

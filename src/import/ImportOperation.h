@@ -40,12 +40,13 @@ struct ImportOperationResult {
 // It runs on a thread of its own with a context of its own on the store, and saves what it makes in parts
 // as the lines go (CommitInParts), each a short write, so that a save of the window never waits long
 // behind it. A failure, or abort(), drops the context and takes what the parts saved back out
-// (PartsTakeBack), so a retry starts from the store as it was; only when that fails too, or the process
-// dies between two parts, do the parts stay saved. Every signal is delivered on the thread the operation
-// object lives on (the main thread): progress as values to set (maximum 0: not known yet), then exactly
-// one of finished, failed or saveFailed; an import that stops after its start says so with stopping()
-// before what it saved is taken back, with progress, and failed or saveFailed follows. The main context takes
-// the save in with mergeChangesFromSave.
+// (PartsTakeBack), so a retry starts from the store as it was. Every part is noted in the store with
+// the part (ImportJournal) and the note goes with the last one: when the process dies, or the take-back
+// fails, before the import's end, the next open of the store takes its parts back. Every signal is delivered
+// on the thread the operation object lives on (the main thread): progress as values to set (maximum 0: not
+// known yet), then exactly one of finished, failed or saveFailed; an import that stops after its start says
+// so with stopping() before what it saved is taken back, with progress, and failed or saveFailed follows. The
+// main context takes the save in with mergeChangesFromSave.
 class ImportOperation : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +61,8 @@ public:
     void setUserSelectedDateFormat(std::optional<DateOrder> order) { userSelectedDateFormat_ = order; }
     void setShouldAskForDateFormat(bool ask) { shouldAskForDateFormat_ = ask; }
     bool isQIFImport() const { return !fileName_.isEmpty(); }
+    // The file a CSV dictionary was read from, to name the import to the person.
+    void setSourceFileName(const QString& path) { sourceFileName_ = path; }
 
     // Runs import() on a thread of its own. Once per operation.
     void start();
@@ -119,11 +122,14 @@ private:
     void prepareTransferCategory(Run& run, const QList<const AccountLine*>& lines);
     std::optional<DateOrder> dateOrderFor(const QList<const AccountLine*>& lines, DateOrderHints hints) const;
     void checkAbort() const;
+    // The import's name for the person: its file's name.
+    QString displayName() const;
     void reportProgress(qint64 value, qint64 maximum);
     void post(std::function<void()> call);
 
     std::shared_ptr<PersistentStore> store_;
     QString fileName_;
+    QString sourceFileName_;
     std::optional<AccountDictionary> accountDictionary_;
     ObjectID targetAccountID_;
     std::optional<DateOrder> userSelectedDateFormat_;

@@ -1,6 +1,7 @@
 #include "import/PartsTakeBack.h"
 
 #include "import/CommitInParts.h"
+#include "import/ImportJournal.h"
 #include "model/Account.h"
 #include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
@@ -11,6 +12,15 @@ void PartsTakeBack::remember(const ManagedObject& object, const QStringList& key
     QVariantMap& values = remembered_[object.objectID()];
     for (const QString& key : keys)
         values.insert(key, object.valueForKey(key));
+}
+
+void PartsTakeBack::rememberValue(const ObjectID& id, const QString& key, const QVariant& value) {
+    remembered_[id].insert(key, value);
+}
+
+const QVariantMap* PartsTakeBack::valuesBefore(const ObjectID& id) const {
+    const auto found = remembered_.constFind(id);
+    return found == remembered_.cend() ? nullptr : &*found;
 }
 
 void PartsTakeBack::rememberBankMerge(Account& account) {
@@ -29,10 +39,14 @@ void PartsTakeBack::rememberBankMerge(Account& account) {
 }
 
 bool PartsTakeBack::takeBack(ObjectContext& context, const SaveNotification& saved,
-                             SaveNotification& takenBack, Error& error, const Progress& progress) const {
+                             SaveNotification& takenBack, Error& error, const Progress& progress,
+                             ImportJournal* journal) const {
+    if (journal)
+        journal->stopNoting();
     // Each delete reads the store for what goes with the record: a part holding the write lock writes only
     // the deletes since the last read, so the take-back grows with what it takes back, not its square.
     CommitInParts parts(context, CommitInParts::Lock::ForThePart);
+    parts.keepJournal(journal);
     const qint64 total = saved.inserted.size() + saved.updated.size();
     qint64 done = 0;
     const auto unitDone = [&] {
@@ -68,16 +82,22 @@ bool PartsTakeBack::takeBack(ObjectContext& context, const SaveNotification& sav
     return whole;
 }
 
-bool PartsTakeBack::undo(ObjectContext& context, const CommitInParts& parts, const Progress& progress) const {
+bool PartsTakeBack::undo(ObjectContext& context, const CommitInParts& parts, const Progress& progress,
+                         ImportJournal* journal) const {
     context.rollback();
     // A copy: the parts go on gathering what this context saves, the take-back's own commits too.
     const SaveNotification saved = parts.saved();
-    if (saved.inserted.isEmpty() && saved.updated.isEmpty() && saved.deleted.isEmpty())
-        return true;
     SaveNotification takenBack;
     Error error;
-    if (takeBack(context, saved, takenBack, error, progress))
+    if (saved.inserted.isEmpty() && saved.updated.isEmpty() && saved.deleted.isEmpty()) {
+        if (!journal)
+            return true;
+        journal->stopNoting();
+        if (journal->endAlone(&error))
+            return true;
+    } else if (takeBack(context, saved, takenBack, error, progress, journal)) {
         return true;
+    }
     // The error may quote imported values: its text goes to the debug log only.
     qWarning().noquote() << "WARNING: the saved parts of stopped work could not be taken back";
     qDebug().noquote() << error.localizedDescription;

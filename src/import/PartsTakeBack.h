@@ -12,14 +12,16 @@
 
 class Account;
 class CommitInParts;
+class ImportJournal;
 class ManagedObject;
 class ObjectContext;
 
 // Takes work saved in parts (CommitInParts) back out of the store when it stops before its end (the
 // person's Cancel, a part that could not be saved), so that the person sees all of it or none of it.
 // Made before the work, it remembers the values the work may change of records that were there before;
-// taking back deletes what the saved parts inserted and puts those values back, saved in parts too. A
-// crash between two parts still leaves the parts saved until then.
+// taking back deletes what the saved parts inserted and puts those values back, saved in parts too. With
+// the import's journal (ImportJournal), its note goes with the take-back's last part, so that a crash
+// during the take-back leaves the note for the next open to finish it.
 class PartsTakeBack {
 public:
     // Told after each record taken back: how many of how many.
@@ -30,14 +32,21 @@ public:
     // What a merge of bank lines into the account may change: its start balance, and the bank fields,
     // title, check number and flag of every pending transaction (the ones a line may match).
     void rememberBankMerge(Account& account);
+    // One value of a record as it was before (read back from an import's note).
+    void rememberValue(const ObjectID& id, const QString& key, const QVariant& value);
+    // The remembered values of the record; none when it was not remembered.
+    const QVariantMap* valuesBefore(const ObjectID& id) const;
 
-    // In `context` (the work's, its unsaved changes rolled back): undoes what `saved` holds. False, with
-    // `error`, when a part could not be saved; `takenBack` holds what was saved of it.
+    // In `context` (the work's, its unsaved changes rolled back): undoes what `saved` holds, and with
+    // `journal` removes its note in the last part. False, with `error`, when a part could not be saved;
+    // `takenBack` holds what was saved of it.
     bool takeBack(ObjectContext& context, const SaveNotification& saved, SaveNotification& takenBack,
-                  Error& error, const Progress& progress = {}) const;
-    // Ends work that stopped: its unsaved changes rolled back, and what `parts` saved taken back. False
-    // (and logged) when that could not be saved, and the parts stay saved.
-    bool undo(ObjectContext& context, const CommitInParts& parts, const Progress& progress = {}) const;
+                  Error& error, const Progress& progress = {}, ImportJournal* journal = nullptr) const;
+    // Ends work that stopped: its unsaved changes rolled back, and what `parts` saved taken back (with
+    // `journal`, its note removed). False (and logged) when that could not be saved: the parts stay saved,
+    // and with a journal the next open takes them back.
+    bool undo(ObjectContext& context, const CommitInParts& parts, const Progress& progress = {},
+              ImportJournal* journal = nullptr) const;
 
 private:
     QHash<ObjectID, QVariantMap> remembered_;

@@ -90,6 +90,8 @@ public:
     LoadOutcome loadPersistentStores();
     void loadPersistentStoreWithiCloudData(const std::function<void(std::optional<Error>)>& completion);
     LoadOutcome addStoreToCoordinator();
+    // Imports the last session did not live to end are taken back whole; the person is told of each.
+    void takeBackUnfinishedImports();
     // Every page of the store checked off the main thread, when opening did not check them (the last
     // session ended cleanly). A damaged store is refused as at open: the alert, then exitProcess(1).
     // The answer is taken on the main thread, and dropped once this store is no longer the one attached.

@@ -3,6 +3,7 @@
 
 // Opening, seeding and dumping the store: the parts of CoreDataController that work on the object graph.
 
+#include "import/ImportJournal.h"
 #include "model/Currency.h"
 #include "model/Global.h"
 #include "model/ModelSchema.h"
@@ -128,7 +129,24 @@ CoreDataController::LoadOutcome CoreDataController::addStoreToCoordinator() {
     mainContext_ = std::move(context);
     ObjectContext::setMainContext(mainContext_.get());
     makeSyncEngine();
+    takeBackUnfinishedImports();
     return LoadOutcome::Loaded;
+}
+
+void CoreDataController::takeBackUnfinishedImports() {
+    // Once the sync engine captures the saves: the take-back travels as the import's parts did.
+    QStringList names;
+    Error error;
+    if (!ImportJournal::takeBackUnfinished(*store_, names, error)) {
+        qWarning().noquote() << QStringLiteral("WARNING: an unfinished import could not be taken back; the "
+                                               "next start tries again: %1")
+                                    .arg(error.localizedDescription);
+        return;
+    }
+    for (const QString& name : names) {
+        qInfo().noquote() << "An unfinished import was taken back";
+        showAlert({ImportJournal::interruptedMessage(name), QString(), {}});
+    }
 }
 
 void CoreDataController::checkStoreInBackground() {

@@ -2,6 +2,7 @@
 
 #include "import/BankMerge.h"
 #include "import/CommitInParts.h"
+#include "import/ImportJournal.h"
 #include "import/PartsTakeBack.h"
 #include "model/Account.h"
 #include "platform/data/ObjectContext.h"
@@ -58,18 +59,23 @@ void BankSyncPullOperation::merge() {
     QString failure;
     std::optional<SaveNotification> saved;
     {
+        // Every part, and every account's own save in the merge, is noted in the store; the note goes with
+        // the last commit, so that a pull the process did not live to end is taken back at the next open.
+        ImportJournal journal(*context, QStringLiteral("the lines from your bank"), takeBack);
         CommitInParts parts(*context);
+        parts.keepJournal(&journal);
         result = BankMerge::importPlaidTransactions(reply_, *context, {}, [&parts] { parts.unitDone(); });
         bool takenBack = true;
         if (!parts.finish()) {
             // The error may quote bank values: its text goes to the debug log only.
             qWarning().noquote() << "WARNING: the bank-sync lines could not be saved";
             qDebug().noquote() << parts.error()->localizedDescription;
-            takenBack = takeBack.undo(*context, parts);
+            takenBack = takeBack.undo(*context, parts, {}, &journal);
             failure = takenBack ? QStringLiteral("The lines from your bank could not be saved; none of this "
                                                  "pull was imported.")
-                                : QStringLiteral("The lines from your bank could not all be saved; some of "
-                                                 "this pull was imported.");
+                                : QStringLiteral("The lines from your bank could not all be saved; what was "
+                                                 "saved of this pull is taken back when Tovalinder next "
+                                                 "starts.");
         }
         // The merge saves each account's last lines itself, outside the parts' count. What was taken back
         // left the store as the main context knows it.

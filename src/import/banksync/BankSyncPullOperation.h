@@ -19,7 +19,9 @@ class QThread;
 // lives on, `finished` tells what each account took and the save for the main context to take in with
 // mergeChangesFromSave (none when nothing was saved). `failure` is empty, or says that the merge could
 // not start or a part could not be saved; then what the parts saved is taken back out (PartsTakeBack),
-// and only what could not be taken back stays saved, in `saved`.
+// and only what could not be taken back stays saved, in `saved`, until the next open of the store takes
+// it back. The pull is noted in the store as it is saved (ImportJournal), so that one the process did not
+// live to end is taken back whole at the next open.
 class BankSyncPullOperation : public QObject {
     Q_OBJECT
 public:

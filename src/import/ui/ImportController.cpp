@@ -164,6 +164,7 @@ void ImportController::merge() {
     }
     operation_ = std::make_unique<BankImportOperation>(context_.store().shared_from_this(), accountID_,
                                                        *activityDictionary_);
+    operation_->setFileName(filename_);
     BankImportOperation* running = operation_.get();
     connect(running, &BankImportOperation::progressChanged, this, &ImportController::progressChanged);
     connect(running, &BankImportOperation::progressLabelChanged, this,

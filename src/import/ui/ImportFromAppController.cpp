@@ -146,6 +146,7 @@ void ImportFromAppController::performCSVImportOperation() {
     auto operation =
         std::make_unique<ImportOperation>(context_.store().shared_from_this(), *csvAccountsDictionary_);
     operation->setTargetAccountID(targetAccountID_);
+    operation->setSourceFileName(filename_);
     startOperation(std::move(operation));
 }
 

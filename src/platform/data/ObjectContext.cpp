@@ -1173,6 +1173,14 @@ bool ObjectContext::commitChanges(SaveNotification& notification, Error* error) 
         }
     }
 
+    if (commitHook_) {
+        if (!impl_->beginTransaction(&storeError))
+            return fail(storeError);
+        Error hookError;
+        if (!commitHook_(*this, &hookError))
+            return fail(hookError);
+    }
+
     if (impl_->inTransaction && !impl_->db->execute("COMMIT", &storeError))
         return fail(storeError);
     impl_->endTransactionState();

@@ -180,6 +180,15 @@ public:
     void setChangeCaptureEnabled(bool enabled) { captureEnabled_ = enabled; }
     bool isChangeCaptureEnabled() const { return captureEnabled_; }
 
+    // Store-level writes that belong with every save of this context (an import's journal of what it
+    // saved so far): run inside the save's transaction after its records are written and before its
+    // commit, with insertedObjects() and updatedObjects() still telling what the save holds. What it
+    // writes through connection() commits with the save or goes with a failed one; answering false (with
+    // an error) fails the save. None: nothing is run. Also run by a save with nothing to write while a
+    // transaction of beginTransaction() is open.
+    using CommitHook = std::function<bool(ObjectContext& context, Error* error)>;
+    void setCommitHook(CommitHook hook) { commitHook_ = std::move(hook); }
+
 private:
     friend class PersistentStore;
     friend class ManagedObject;
@@ -195,4 +204,5 @@ private:
     std::unique_ptr<Impl> impl_;
     UndoManager undo_;
     bool captureEnabled_ = true;
+    CommitHook commitHook_;
 };

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ObjectContext;
+class PartsTakeBack;
+class PersistentStore;
+
+// An import's note in the store of what its saved parts hold, written with each part in the part's own
+// transaction: the rows it inserted (as runs of consecutive rows per entity) and, for records that were
+// there before, the values it may change as they were before it. The note is removed with the import's
+// last part, or with the last part of its take-back, so that after a crash at any moment the store holds
+// either a whole import and no note, or parts and their note; takeBackUnfinished() removes those parts
+// when the store is opened next. The note lives in tables of its own (dl_import, dl_import_rows,
+// dl_import_before), never in the entities' tables.
+//
+// One journal per import, on the import's context, for that context's lifetime at most: it hooks every
+// save of the context (ObjectContext::setCommitHook), whoever calls it.
+class ImportJournal {
+public:
+    // Notes every save of `context` from now on as part of one import named `name` (the file's name, as
+    // the person knows it). `before` holds the values of records there before that the import may change;
+    // a record it changes is noted with those values, the first time a save holds it.
+    ImportJournal(ObjectContext& context, QString name, const PartsTakeBack& before);
+    ~ImportJournal();
+    ImportJournal(const ImportJournal&) = delete;
+    ImportJournal& operator=(const ImportJournal&) = delete;
+
+    // From now on the saves take the import back: nothing more is noted, and the note stays until the
+    // take-back's last save (endWithNextSave).
+    void stopNoting();
+    // The next save of the context is the last one of the import (or of its take-back): it removes the
+    // note in its own transaction.
+    void endWithNextSave();
+    // The next save is to remove the note and has not yet been made.
+    bool waitsForItsEnd() const { return endWithNextSave_ && !ended_; }
+    // Told by the caller after that save succeeded.
+    void endSaved() { ended_ = endWithNextSave_; }
+    bool ended() const { return ended_; }
+    // Removes the note in a save of its own (the context has nothing else to save).
+    bool endAlone(Error* error);
+
+    // At open, before the window's context exists: takes back every import whose note is still there,
+    // in parts on a context of its own, the note removed with the last of them. `names` gets the imports
+    // taken back. False, with `error`, when the store could not be read or a part not saved; what was
+    // taken back so far stays taken back, and the rest is taken back at the next open.
+    static bool takeBackUnfinished(PersistentStore& store, QStringList& names, Error& error);
+
+    // The message that tells the person of one import taken back at open.
+    static QString interruptedMessage(const QString& name);
+
+private:
+    // The take-back of the notes of `imports`.
+    ImportJournal(ObjectContext& context, QList<qint64> imports);
+    bool note(ObjectContext& context, Error* error);
+    bool noteParts(ObjectContext& context, Error* error);
+    bool removeNote(ObjectContext& context, Error* error);
+
+    ObjectContext& context_;
+    QString name_;
+    const PartsTakeBack* before_ = nullptr;
+    QList<qint64> imports_; // the notes this journal removes at its end (one while noting)
+    bool noting_ = true;
+    bool endWithNextSave_ = false;
+    bool ended_ = false;
+};
