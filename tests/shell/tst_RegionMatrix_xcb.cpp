@@ -294,6 +294,7 @@ void tst_RegionMatrix_xcb::transactionTypedByKeyboard() {
     QCOMPARE(QApplication::focusWidget(), amount);
     typeText(region.typedAmount);
     test::pressKey(Qt::Key_Tab); // category
+    test::pressKey(Qt::Key_Tab); // its Split button
     test::pressKey(Qt::Key_Tab); // notes
     test::pressKey(Qt::Key_Tab); // the day, first drawn
     DLDatePicker* day = f.editor()->datePicker();
