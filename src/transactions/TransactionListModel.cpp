@@ -350,9 +350,14 @@ std::vector<TransactionListRow> TransactionListModel::sortedRows(std::vector<Ord
     });
     std::vector<TransactionListRow> rows(leading);
     rows.reserve(leading + order.size());
-    for (const Sorted& entry : sorted) {
+    // The values are taken in sorted order, that is from all over `order`: asked for some rows ahead, they
+    // are on their way while the rows before them are made.
+    constexpr size_t kTakenAhead = 16;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i + kTakenAhead < sorted.size())
+            __builtin_prefetch(&order[sorted[i + kTakenAhead].at]);
         TransactionListRow& row = rows.emplace_back();
-        order[entry.at].moveInto(row);
+        order[sorted[i].at].moveInto(row);
         row.account = account;
     }
     return rows;
