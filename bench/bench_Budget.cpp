@@ -3,9 +3,15 @@
 // the limits checked, the rows sorted and handed to the outline) and its refresh after one transaction
 // of the period is saved; each beside its floor, the two sides' tracking alone. Goal: under 30 ms each.
 // Then a new budget: its estimate (off the main thread) and what is left to the main thread.
+//
+//   bench_Budget [--store FILE] [benchmark options]
+//
+// With FILE (a store make_large_database wrote, a million transactions say) a copy of it is measured
+// instead, and the screen's goal is the one for such a store.
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
 #include "model/Budget.h"
+#include "model/ModelSchema.h"
 #include "model/Transaction.h"
 #include "planning/budget/BudgetController.h"
 #include "planning/budget/BudgetOutlineModel.h"
@@ -13,14 +19,41 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
 const bench::LargeDatabase& database() {
     static const bench::LargeDatabase plan;
     return plan;
+}
+
+// The copy of the store given with --store; none for the generated one.
+QString& givenStore() {
+    static QString path;
+    return path;
+}
+
+std::shared_ptr<PersistentStore> measuredStore() {
+    if (givenStore().isEmpty())
+        return bench::writtenStore(database());
+    static QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("bench.ducatelsql"));
+    std::shared_ptr<PersistentStore> store;
+    if (QFile::copy(givenStore(), copy))
+        store = PersistentStore::open(copy, ModelSchema::dataModel(), nullptr);
+    if (!store) {
+        std::fprintf(stderr, "the store given cannot be opened\n");
+        std::exit(1);
+    }
+    return store;
 }
 
 struct Screen {
@@ -33,7 +66,7 @@ struct Screen {
 Screen& screen() {
     static Screen shown = [] {
         Screen made;
-        made.context = bench::writtenStore(database())->newContext();
+        made.context = measuredStore()->newContext();
         ObjectContext::setMainContext(made.context.get());
         for (Budget* budget : Budget::allInContext(*made.context))
             if (budget->months() == 12)
@@ -134,10 +167,25 @@ BENCHMARK(BM_TrackBothSides)->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    database(); // planned before any timing
-    return bench::runBenchmarks(argc, argv, "The budget screen against its tracking alone",
-                                {{"show a yearly budget of 40 limits", "show", "track", 0, 0.030},
-                                 {"refresh after one saved transaction", "refresh", "track", 0, 0.030},
-                                 {"estimate a new yearly budget (worker thread)", "estimate", "", 0, 0},
-                                 {"make the estimated budget (main thread)", "make", "", 0, 0.016}});
+    // --store FILE is this program's own; the rest go to the benchmark library.
+    int kept = 1;
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--store") == 0 && index + 1 < argc)
+            givenStore() = QString::fromLocal8Bit(argv[++index]);
+        else
+            argv[kept++] = argv[index];
+    }
+    argc = kept;
+    if (givenStore().isEmpty())
+        database(); // planned before any timing
+    // The generated ten years show within 30 ms; a store of a million transactions within 200 ms.
+    const bool large = !givenStore().isEmpty();
+    return bench::runBenchmarks(
+        argc, argv,
+        large ? "The budget screen on the store given against its tracking alone"
+              : "The budget screen against its tracking alone",
+        {{"show a yearly budget of 40 limits", "show", "track", 0, large ? 0.200 : 0.030},
+         {"refresh after one saved transaction", "refresh", "track", 0, 0.030},
+         {"estimate a new yearly budget (worker thread)", "estimate", "", 0, 0},
+         {"make the estimated budget (main thread)", "make", "", 0, 0.016}});
 }

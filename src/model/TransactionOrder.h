@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SortKeyText.h"
 #include "platform/foundation/Date.h"
 
 #include <QDateTime>
@@ -47,6 +48,12 @@ public:
         if (aPrefix != bPrefix)
             return aPrefix < bPrefix ? -1 : 1;
         return compareSortKeys(a, b);
+    }
+    static int compareSortKeys(const SortKeyPrefix& aPrefix, const SortKeyText& a,
+                               const SortKeyPrefix& bPrefix, const SortKeyText& b) {
+        if (aPrefix != bPrefix)
+            return aPrefix < bPrefix ? -1 : 1;
+        return SortKeyText::compare(a, b);
     }
 
     // "HH:mm:ss.SSS" of the instant in the given zone, a blank and the random part.

@@ -96,7 +96,7 @@ public:
     const TransactionOrder::SortKeyPrefix& prefix(size_t position) const {
         return at(position).sortKeyPrefix;
     }
-    const QString& sortKey(size_t position) const { return at(position).sortKey; }
+    const SortKeyText& sortKey(size_t position) const { return at(position).sortKey; }
     const Decimal* amount(size_t position) const { return &at(position).amount; }
     void setBalance(size_t position, const Decimal& balance) { at(position).runningBalance = balance; }
 
@@ -122,7 +122,7 @@ struct TransactionListModel::OrderValues {
     qint64 rowID = 0;
     Date date;
     TransactionOrder::SortKeyPrefix sortKeyPrefix;
-    QString sortKey;
+    SortKeyText sortKey;
     Decimal amount;
 
     void moveInto(TransactionListRow& row) {
@@ -317,8 +317,9 @@ void TransactionListModel::readOrderValues(ObjectContext& context, const std::op
     context.fetchValues(request, orderKeys(withAmounts), [&](qint64 rowID, QVariantList& values) {
         read.rowID = rowID;
         read.date = values[kDate].value<Date>();
-        read.sortKey = values[kSortKey].toString();
-        read.sortKeyPrefix = TransactionOrder::prefixOf(read.sortKey);
+        const QString sortKey = values[kSortKey].toString();
+        read.sortKeyPrefix = TransactionOrder::prefixOf(sortKey);
+        read.sortKey = SortKeyText(sortKey);
         read.amount = withAmounts && values[kAmount].isValid() ? values[kAmount].value<Decimal>() : Decimal();
         take(read);
     });
@@ -343,15 +344,20 @@ std::vector<TransactionListRow> TransactionListModel::sortedRows(std::vector<Ord
             return a.day > b.day;
         if (a.prefix != b.prefix)
             return a.prefix > b.prefix;
-        if (const int bySortKey = TransactionOrder::compareSortKeys(order[a.at].sortKey, order[b.at].sortKey))
+        if (const int bySortKey = SortKeyText::compare(order[a.at].sortKey, order[b.at].sortKey))
             return bySortKey > 0;
         return a.rowID < b.rowID;
     });
     std::vector<TransactionListRow> rows(leading);
     rows.reserve(leading + order.size());
-    for (const Sorted& entry : sorted) {
+    // The values are taken in sorted order, that is from all over `order`: asked for some rows ahead, they
+    // are on their way while the rows before them are made.
+    constexpr size_t kTakenAhead = 16;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i + kTakenAhead < sorted.size())
+            __builtin_prefetch(&order[sorted[i + kTakenAhead].at]);
         TransactionListRow& row = rows.emplace_back();
-        order[entry.at].moveInto(row);
+        order[sorted[i].at].moveInto(row);
         row.account = account;
     }
     return rows;

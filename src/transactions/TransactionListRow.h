@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SortKeyText.h"
 #include "model/TransactionOrder.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
@@ -19,7 +20,7 @@ struct TransactionListRow {
 
     qint64 rowID = 0;
     Date date;
-    QString sortKey; // null when absent
+    SortKeyText sortKey; // null when absent
     TransactionOrder::SortKeyPrefix sortKeyPrefix;
     Decimal amount;
     QString title;
@@ -49,5 +50,5 @@ struct TransactionListRow {
             return {Part{0, amount}};
         return splitParts;
     }
-    TransactionOrder::Key orderKey() const { return {date, sortKey, rowID}; }
+    TransactionOrder::Key orderKey() const { return {date, sortKey.toString(), rowID}; }
 };

@@ -1,4 +1,5 @@
 #include "model/RunningBalances.h"
+#include "model/SortKeyText.h"
 #include "model/TransactionOrder.h"
 
 #include "support/TestSupport.h"
@@ -62,6 +63,10 @@ private slots:
                                            << "0" << -1;
         QTest::newRow("surrogate after private use")
             << QString::fromUtf8("x\xF0\x90\x80\x80") << QString::fromUtf8("x\xEE\x80\x80") << 1;
+        QTest::newRow("beyond ASCII within Latin-1") << QString::fromUtf8("10:00 \xC3\xA9") << "10:00 z" << 1;
+        QTest::newRow("a key too long to hold inline") << "23:59:59.999 zzzzzzzzzzzz"
+                                                       << "23:59:59.999 zzzzzzzz" << 1;
+        QTest::newRow("first character beyond Latin-1") << QString(QChar(0x100)) << QString(QChar(0xFF)) << 1;
     }
     void sortKeysCompareInCodePointOrder() {
         QFETCH(QString, a);
@@ -73,6 +78,21 @@ private slots:
         const auto prefixB = TransactionOrder::prefixOf(b);
         QCOMPARE(TransactionOrder::compareSortKeys(prefixA, a, prefixB, b), expected);
         QCOMPARE(TransactionOrder::compareSortKeys(prefixB, b, prefixA, a), -expected);
+        // As a list row keeps them, inline or on the heap, the keys compare the same and read back whole.
+        const SortKeyText keptA(a);
+        const SortKeyText keptB(b);
+        QCOMPARE(SortKeyText::compare(keptA, keptB), expected);
+        QCOMPARE(SortKeyText::compare(keptB, keptA), -expected);
+        QCOMPARE(TransactionOrder::compareSortKeys(prefixA, keptA, prefixB, keptB), expected);
+        for (const auto& [kept, text] : {std::pair{keptA, a}, std::pair{keptB, b}}) {
+            QCOMPARE(kept.toString(), text);
+            QCOMPARE(kept.toString().isNull(), text.isNull());
+            SortKeyText copied;
+            copied = kept;
+            SortKeyText moved(std::move(copied));
+            QCOMPARE(moved.toString(), text);
+            QCOMPARE(moved.isNull(), text.isNull());
+        }
         // The store compares UTF-8 bytes; both orders must agree.
         if (!a.isNull() && !b.isNull()) {
             const int bytes = a.toUtf8().compare(b.toUtf8());

@@ -140,6 +140,11 @@ void SidebarModel::setShowsInactiveAccounts(bool show) {
 }
 
 void SidebarModel::recomputeBudgetBadgeCounts() {
+    // The balances on their way bring a count of the store as it is now while nothing has changed since
+    // they were asked for; a second count beside it would read every budget's period again (on a large
+    // store at launch, a third of a second).
+    if (awaitedSums_ != 0 && changedSinceSumsAsked_.isEmpty())
+        return;
     counter_->start(context_.store().shared_from_this());
 }
 

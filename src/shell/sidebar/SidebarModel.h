@@ -81,7 +81,8 @@ public:
     // The review row shows while the setting above is on and the review page has an address.
     static bool shouldShowReviewLink();
 
-    // Starts a new over-budget count; the badges change when it arrives.
+    // Starts a new over-budget count, unless the one that comes with the balances awaited reads the same
+    // records; the badges change when it arrives.
     void recomputeBudgetBadgeCounts();
     BudgetBadgeCounter& budgetBadgeCounter() const { return *counter_; }
     const QHash<ObjectID, qint64>& budgetBadgeCache() const { return budgetBadges_; }

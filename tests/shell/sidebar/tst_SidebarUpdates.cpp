@@ -255,6 +255,11 @@ private slots:
         const Account* first = Account::sortedAccountsInContext(store.fixture.context()).first();
         QCOMPARE(model.accountBalance(first->objectID()), std::nullopt);
         QVERIFY(model.indexOf(Kind::Account, first->objectID()).isValid());
+        // The window asks for the budgets' count as it opens: the one on its way with the sums serves.
+        BudgetBadgeCounter& counter = model.budgetBadgeCounter();
+        const quint64 asked = counter.lastStarted();
+        model.recomputeBudgetBadgeCounts();
+        QCOMPARE(counter.lastStarted(), asked);
 
         ChangeSet told;
         const auto connection = QObject::connect(&ChangeFeed::shared(), &ChangeFeed::changes,
@@ -264,6 +269,9 @@ private slots:
         QObject::disconnect(connection);
         model.update(told);
         QVERIFY(model.data(all, SidebarModel::BalanceTextRole).toString().isEmpty());
+        // After a change the budgets are counted again.
+        model.recomputeBudgetBadgeCounts();
+        QCOMPARE(counter.lastStarted(), asked + 1);
 
         QTRY_VERIFY(model.overallBalance().has_value());
         QCOMPARE(*model.overallBalance(), Account::overallBalanceInContext(store.fixture.context()));
