@@ -2,7 +2,7 @@
 // the dark appearance: every item that is not the current one reads against the list's own background.
 // The pop-up is a window of its own, so it is drawn as the window system shows it.
 
-#include "../../transactions/WindowFixture.h"
+#include "../transactions/WindowFixture.h"
 
 #include "support/Appearance.h"
 #include "support/Contrast.h"
