@@ -439,7 +439,7 @@ private:
             QList<QAction*> items;
             for (QAction* item : menu->actions())
                 if (item->isVisible() && item->isEnabled() && !item->isSeparator() &&
-                    !endsTheSession(item->text()))
+                    !endsTheSession(clean(item->text())))
                     items.append(item);
             if (!items.isEmpty())
                 add(14, [this, items] { return QStringLiteral("popup | ") + clean(any(items)->text()); });

@@ -13,10 +13,7 @@
 #include "RandomWalker.h"
 #include "ScreenFixture.h"
 
-#include "model/Budget.h"
-#include "model/CategoryLimit.h"
 #include "model/ModelSchema.h"
-#include "model/ScheduledItem.h"
 #include "model/Transaction.h"
 #include "platform/data/PersistentStore.h"
 #include "shell/Screens.h"
@@ -65,15 +62,9 @@ public:
         transaction(checking, 3, "Plumber", {{"Home", "-120"}})->setCheckNumber(1042);
         transaction(checking, 2, "Employer", {{"Salary", "2500"}})->setIsFlagged(true);
         transaction(savings, 1, "Cinema", {{"Fun", "-8"}});
-        ScheduledItem* rent = ScheduledItem::insertInContext(context());
-        rent->setTitle(QStringLiteral("Rent"));
-        rent->setAmount(test::dec("-900"));
-        rent->setAccount(checking);
-        rent->setNextDueDate(today().daysAgo_DL(-10));
-        rent->setRepeatType(QStringLiteral("Month"));
-        rent->setRepeatInterval(1);
-        budget(QStringLiteral("March"), Date::dateWithYear_DL(2024, 3, 1));
-        budget(QStringLiteral("January"), Date::dateWithYear_DL(2024, 1, 1));
+        monthlyItem(QStringLiteral("Rent"), "-900", checking, 10);
+        foodBudget(QStringLiteral("March"), Date::dateWithYear_DL(2024, 3, 1));
+        foodBudget(QStringLiteral("January"), Date::dateWithYear_DL(2024, 1, 1));
         save();
         profile.end();
         profile.seams.setLocale(region);
@@ -100,16 +91,6 @@ public:
         else
             t->setMultipleCategoriesAndAmounts(lines);
         return t;
-    }
-    void budget(const QString& name, const Date& start) {
-        Budget* b = Budget::insertInContext(context());
-        b->setName(name);
-        b->setStartDate(start);
-        b->setMonths(1);
-        CategoryLimit* limit = CategoryLimit::insertInContext(context());
-        limit->setBudget(b);
-        limit->setCategory(category(QStringLiteral("Food")));
-        limit->setAmount(test::dec("-300"));
     }
 };
 
