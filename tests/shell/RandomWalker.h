@@ -583,10 +583,12 @@ private:
             for (QAction* item : menu->actions())
                 if (!item->isSeparator() && clean(item->text()) == fields.value(1)) {
                     const QPoint at = menu->actionGeometry(item).center();
+                    // The item may be gone once clicked (a menu that rebuilds its items).
+                    const QPointer<QMenu> submenu = item->menu();
                     QTest::mouseMove(menu, at);
                     QTest::mouseClick(menu, Qt::LeftButton, {}, at);
-                    if (item->menu())
-                        waitFor([item] { return item->menu()->isVisible(); });
+                    if (submenu)
+                        waitFor([submenu] { return !submenu || submenu->isVisible(); });
                     break;
                 }
         } else if (kind == QLatin1String("window")) {
@@ -634,10 +636,13 @@ private:
                 QTest::mouseRelease(window, Qt::LeftButton, {}, drop);
             *released = true;
         });
+        // The drag's own loop is no place for other steps: a person's hand is on the mouse until the
+        // release. Steps come again once a drop has waited longer (a question the drop asks).
+        frames_.back().waitsUntil = QDeadlineTimer(1500);
         QTest::mousePress(window, Qt::LeftButton, {}, from);
         QTest::mouseMove(window, from + QPoint(0, 4));
         QTest::mouseMove(window, from + QPoint(0, QApplication::startDragDistance() + 8));
-        waitFor([released] { return *released; }, 2000);
+        waitFor([released] { return *released; }, 1000);
     }
 
     MainWindow* main_;
