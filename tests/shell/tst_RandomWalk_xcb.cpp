@@ -303,20 +303,29 @@ void tst_RandomWalk_xcb::walkLeavesTheWindowAndTheStoreSound() {
     const bool sound = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
                        output.contains(QLatin1String("walk sound after"));
     if (!sound) {
+        // The steps to replay, and what tells why the walk ended: its failures, the signal, the frames of
+        // our own code on the stacks, the last lines it logged.
         QStringList steps;
-        QStringList rest;
-        for (const QString& line : output.split(QLatin1Char('\n')))
-            (line.startsWith(QLatin1String("step ")) || line.startsWith(QLatin1String("answer-")) ? steps
-                                                                                                  : rest)
-                .append(line);
+        QStringList why;
+        QStringList logged;
+        static const QRegularExpression ending(QStringLiteral(
+            "^(FAIL|\\*\\*\\* |Received signal|#\\d+ +0x[0-9a-f]+ in (?!.* from /lib/)(?!.* at \\./)(?!__))"));
+        for (const QString& line : output.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("step ")) || line.startsWith(QLatin1String("answer-")))
+                steps.append(line);
+            else if (line.startsWith(QLatin1String("  log: ")))
+                logged.append(line);
+            else if (ending.match(line).hasMatch())
+                why.append(line);
+        }
+        why = logged.mid(qMax(0, int(logged.size()) - 10)) + why;
         QFAIL(qPrintable(QStringLiteral("the walk %1 %2:\n%3\n-- its steps, to replay:\n%4")
                              .arg(form,
                                   !ended ? QStringLiteral("hung")
                                   : child.exitStatus() == QProcess::CrashExit
                                       ? QStringLiteral("crashed")
                                       : QStringLiteral("failed (exit %1)").arg(child.exitCode()),
-                                  rest.mid(qMax(0, int(rest.size()) - 40)).join(QLatin1Char('\n')),
-                                  steps.join(QLatin1Char('\n')))));
+                                  why.join(QLatin1Char('\n')), steps.join(QLatin1Char('\n')))));
     }
 }
 
