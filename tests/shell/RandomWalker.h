@@ -96,6 +96,12 @@ public:
             failure_ = QStringLiteral("step %1: %2").arg(taken_).arg(why);
     }
     int stepsTaken() const { return taken_; }
+    // The person ended the session (a quit reached by keys): the walk ends with the step that did it.
+    void endAfterThisStep(const QString& why) {
+        if (total_ > taken_)
+            print_(QStringLiteral("  (the walk ends: %1)").arg(why));
+        total_ = taken_;
+    }
 
     // The answers of the file and print panels, chosen as a person would (a file or cancel) and printed,
     // so that a replay gives the same ones.
@@ -282,6 +288,7 @@ private:
             qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QTabBar*>(widget) ||
             qobject_cast<QSlider*>(widget) || qobject_cast<QTextEdit*>(widget) ||
             qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QScrollBar*>(widget))
+            // A spin box's own line edit is the spin box's: the spin box is clicked.
             return !qobject_cast<QLineEdit*>(widget) ||
                    !qobject_cast<QAbstractSpinBox*>(widget->parentWidget());
         // A control of our own, drawn by itself (a chart, a segmented control, a legend), is clicked
@@ -421,10 +428,15 @@ private:
         const auto add = [&choices](int weight, std::function<QString()> step) {
             choices.append({weight, std::move(step)});
         };
-        add(6, [this] {
+        auto* menu = qobject_cast<QMenu*>(top);
+        add(6, [this, menu] {
             QString key = any(keys());
             if (stepsAroundKnownFault(key))
                 key = QStringLiteral("Tab");
+            // The keys pick a menu's highlighted item as a click does, with the same items left out.
+            const bool picks = key == QLatin1String("Return") || key == QLatin1String("Space");
+            if (menu && picks && menu->activeAction() && endsTheSession(clean(menu->activeAction()->text())))
+                key = QStringLiteral("Escape");
             return QStringLiteral("key | ") + key;
         });
         QWidget* focus = QApplication::focusWidget();
@@ -432,10 +444,12 @@ private:
             focus && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
                       qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
                       (qobject_cast<QComboBox*>(focus) && static_cast<QComboBox*>(focus)->isEditable()));
-        add(typing ? 8 : 1, [this] { return QStringLiteral("type | ") + any(texts()); });
+        // Letters typed into a menu pick items by their mnemonics, past the items left out.
+        if (!menu)
+            add(typing ? 8 : 1, [this] { return QStringLiteral("type | ") + any(texts()); });
         add(1, [] { return QStringLiteral("wait"); });
 
-        if (auto* menu = qobject_cast<QMenu*>(top)) {
+        if (menu) {
             QList<QAction*> items;
             for (QAction* item : menu->actions())
                 if (item->isVisible() && item->isEnabled() && !item->isSeparator() &&

@@ -199,9 +199,13 @@ void WalkChild::walk() {
     fixture.profile.seams.setPrintDialogAnswerer(
         [&](QPrinter& printer) { return walker.answerPrint(printer, saves + QStringLiteral("/walk.pdf")); });
 
-    // Every command that ends the process is left out of the walk: an end asked for is a fault.
+    // The commands that end the session are left out of the walk; a quit the keys still reach ends the
+    // walk there. Any other end of the process (a store that cannot go on) is a fault.
     fixture.profile.seams.setProcessExit([&walker](int status) {
-        walker.fail(QStringLiteral("the application ended the process (status %1)").arg(status));
+        if (status == 0)
+            walker.endAfterThisStep(QStringLiteral("the application quit"));
+        else
+            walker.fail(QStringLiteral("the application ended the process (status %1)").arg(status));
     });
     runningWalk = &walker;
     previousHandler =
@@ -308,8 +312,9 @@ void tst_RandomWalk_xcb::walkLeavesTheWindowAndTheStoreSound() {
         QStringList steps;
         QStringList why;
         QStringList logged;
-        static const QRegularExpression ending(QStringLiteral(
-            "^(FAIL|\\*\\*\\* |Received signal|#\\d+ +0x[0-9a-f]+ in (?!.* from /lib/)(?!.* at \\./)(?!__))"));
+        static const QRegularExpression ending(
+            QStringLiteral("^(FAIL|\\*\\*\\* |Received signal|#\\d+ +0x[0-9a-f]+ in (?!.* from /lib/)(?!.* "
+                           "at \\./)(?!__))"));
         for (const QString& line : output.split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("step ")) || line.startsWith(QLatin1String("answer-")))
                 steps.append(line);
