@@ -105,18 +105,25 @@ public:
 
     // The answers of the file and print panels, chosen as a person would (a file or cancel) and printed,
     // so that a replay gives the same ones.
+    // A file panel is answered by choosing (the walk's file to open, a file or folder of its own to
+    // save into) or by cancelling; the answer is printed as that choice, not as a path, and a replay
+    // chooses again only when the panel asks for the same kind of file.
     QString answerFile(const FileDialogRequest& request, const QString& openableFile,
                        const QString& saveFolder) {
-        QString answer;
-        if (!answers_.isEmpty() && answers_.first().startsWith(QLatin1String("answer-file"))) {
-            answer = answers_.takeFirst().section(QStringLiteral(" | "), 1);
-        } else if (!replaying_ && pick(3) != 0) {
-            answer = request.kind == FileDialogRequest::Kind::Open     ? openableFile
-                     : request.kind == FileDialogRequest::Kind::Folder ? saveFolder
-                                                                       : saveFolder + QStringLiteral("/walk");
-        }
-        print_(QStringLiteral("answer-file | %1").arg(answer));
-        return answer;
+        const QString kind = request.kind == FileDialogRequest::Kind::Open     ? QStringLiteral("open")
+                             : request.kind == FileDialogRequest::Kind::Folder ? QStringLiteral("folder")
+                                                                               : QStringLiteral("save");
+        bool chooses = false;
+        if (!answers_.isEmpty() && answers_.first().startsWith(QLatin1String("answer-file")))
+            chooses = answers_.takeFirst().section(QStringLiteral(" | "), 1) == kind;
+        else if (!replaying_)
+            chooses = pick(3) != 0;
+        print_(QStringLiteral("answer-file | %1").arg(chooses ? kind : QStringLiteral("cancel")));
+        if (!chooses)
+            return {};
+        return request.kind == FileDialogRequest::Kind::Open     ? openableFile
+               : request.kind == FileDialogRequest::Kind::Folder ? saveFolder
+                                                                 : saveFolder + QStringLiteral("/walk");
     }
     bool answerPrint(QPrinter& printer, const QString& pdfPath) {
         bool prints = false;
@@ -168,6 +175,9 @@ private:
     // Every popup and dialog taken down as a person would (Escape, then their own rejection), then the
     // walk's loop ends once no step is under way.
     void finish() {
+        // Taking a window down can open another loop (a question its field asks as it loses the focus):
+        // the next tick must already be due to answer it.
+        timer_.start(20);
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         } else if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -193,7 +203,6 @@ private:
                        .arg(shown.join(QStringLiteral(", "))));
             std::_Exit(3);
         }
-        timer_.start(20);
     }
 
     // Lets the application run for a while; ticks that come meanwhile wait for the step.
@@ -255,10 +264,16 @@ private:
             return active;
         return main_;
     }
-    static QWidget* keyTarget() {
+    // Where the window system delivers keys: the window that has the keyboard, which hands them to its
+    // focused widget or to the open popup. (A widget that Qt still names as focused after its window
+    // closed gets none.)
+    QWindow* keyWindow() const {
         if (QWidget* popup = QApplication::activePopupWidget())
-            return popup;
-        return QApplication::focusWidget();
+            return popup->windowHandle();
+        if (QWindow* focused = QGuiApplication::focusWindow())
+            return focused;
+        QWidget* top = front();
+        return top ? top->windowHandle() : nullptr;
     }
 
     // The widgets of the window that a person can click: shown, enabled, and drawn where they lie.
@@ -546,21 +561,19 @@ private:
         QWidget* top = front();
         if (kind == QLatin1String("key")) {
             const QKeyCombination combination = QKeySequence::fromString(fields.value(1))[0];
-            if (QWidget* target = keyTarget())
-                QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
-            else if (top)
-                QTest::keyClick(top, combination.key(), combination.keyboardModifiers());
+            if (QWindow* window = keyWindow())
+                QTest::keyClick(window, combination.key(), combination.keyboardModifiers());
         } else if (kind == QLatin1String("type")) {
             for (const QChar c : fields.mid(1).join(QStringLiteral(" | "))) {
-                QWidget* target = keyTarget();
-                if (!target)
+                QWindow* window = keyWindow();
+                if (!window)
                     break;
                 // Keys with a letter of their own are typed as keys; any other character comes as the text
                 // of a key the keyboard has no name for, as an input method delivers it.
                 if (c.unicode() < 0x7f && c.isPrint())
-                    QTest::keyClicks(target, QString(c));
+                    QTest::keyClick(window, char(c.unicode()));
                 else
-                    QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
                 pause(1);
             }
         } else if (kind == QLatin1String("click") || kind == QLatin1String("dclick")) {

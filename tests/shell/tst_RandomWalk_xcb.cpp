@@ -190,9 +190,11 @@ void WalkChild::walk() {
     // A person answers the alerts and confirmations on the screen; file and print panels get a fixture
     // file, a folder of their own or a cancel.
     fixture.profile.seams.setAlertAnswerer(nullptr);
-    const QString bankFile = QStringLiteral(TOVALINDER_TEST_SOURCE_DIR "/import/fixtures/bank.qif");
+    // The bank file to open is a copy of the walk's own: an export that chose it writes over the copy.
     const QString saves = fixture.profile.folder(QStringLiteral("saves"));
     QDir().mkpath(saves);
+    const QString bankFile = saves + QStringLiteral("/bank.qif");
+    QVERIFY(QFile::copy(QStringLiteral(TOVALINDER_TEST_SOURCE_DIR "/import/fixtures/bank.qif"), bankFile));
     RandomWalker walker(fixture.window(), seed, steps, replay, printLine);
     fixture.profile.seams.setFileDialogAnswerer(
         [&](const FileDialogRequest& request) { return walker.answerFile(request, bankFile, saves); });
