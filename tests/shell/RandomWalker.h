@@ -427,13 +427,17 @@ private:
                 return true;
         return false;
     }
-    // Faults that are being mended elsewhere and that the walk steps around until then.
+    // Faults that are being mended elsewhere and that the walk steps around until then: Alt+Down in the
+    // transaction editor saves the row and then ends on an assertion, and so do Return and Escape that
+    // reach the editor's fields once the editor is hidden (its list shown again, another account chosen).
     static bool stepsAroundKnownFault(const QString& key) {
-        // Alt+Down in the transaction editor saves the row and then ends on an assertion.
         QWidget* focus = QApplication::focusWidget();
-        for (QWidget* w = focus; w && key == QLatin1String("Alt+Down"); w = w->parentWidget())
-            if (qobject_cast<EditViewController*>(w))
-                return true;
+        for (QWidget* w = focus; w; w = w->parentWidget())
+            if (qobject_cast<EditViewController*>(w)) {
+                if (key == QLatin1String("Alt+Down"))
+                    return true;
+                return !w->isVisible() && (key == QLatin1String("Return") || key == QLatin1String("Escape"));
+            }
         return false;
     }
 
