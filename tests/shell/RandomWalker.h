@@ -264,16 +264,18 @@ private:
             return active;
         return main_;
     }
-    // Where the window system delivers keys: the window that has the keyboard, which hands them to its
-    // focused widget or to the open popup. (A widget that Qt still names as focused after its window
-    // closed gets none.)
-    QWindow* keyWindow() const {
+    // Where the window system delivers keys: to the open popup, else to the focused widget of the window
+    // that has the keyboard. (A widget that Qt still names as focused after its window closed gets none.)
+    QWidget* keyTarget() const {
         if (QWidget* popup = QApplication::activePopupWidget())
-            return popup->windowHandle();
-        if (QWindow* focused = QGuiApplication::focusWindow())
-            return focused;
-        QWidget* top = front();
-        return top ? top->windowHandle() : nullptr;
+            return popup;
+        QWidget* window = QApplication::activeWindow();
+        if (!window)
+            window = front();
+        if (!window)
+            return nullptr;
+        QWidget* focus = window->focusWidget();
+        return focus && focus->isVisible() ? focus : window;
     }
 
     // The widgets of the window that a person can click: shown, enabled, and drawn where they lie.
@@ -565,19 +567,14 @@ private:
         QWidget* top = front();
         if (kind == QLatin1String("key")) {
             const QKeyCombination combination = QKeySequence::fromString(fields.value(1))[0];
-            if (QWindow* window = keyWindow())
-                QTest::keyClick(window, combination.key(), combination.keyboardModifiers());
+            strike(combination.key(), combination.keyboardModifiers(), QString());
         } else if (kind == QLatin1String("type")) {
             for (const QChar c : fields.mid(1).join(QStringLiteral(" | "))) {
-                QWindow* window = keyWindow();
-                if (!window)
-                    break;
                 // Keys with a letter of their own are typed as keys; any other character comes as the text
                 // of a key the keyboard has no name for, as an input method delivers it.
-                if (c.unicode() < 0x7f && c.isPrint())
-                    QTest::keyClick(window, char(c.unicode()));
-                else
-                    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                const bool named = c.unicode() < 0x7f && c.isPrint();
+                strike(named ? Qt::Key(QTest::asciiToKey(char(c.unicode()))) : Qt::Key_unknown,
+                       named && c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
                 pause(1);
             }
         } else if (kind == QLatin1String("click") || kind == QLatin1String("dclick")) {
@@ -636,6 +633,22 @@ private:
         } else if (kind == QLatin1String("wait")) {
             pause(150);
         }
+    }
+    // A key pressed and released where the keys go at each moment: the press can close the window that
+    // had the keyboard (Escape, Return on a dialog), and the release then goes to the one that has it.
+    void strike(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QPointer<QWidget> target = keyTarget();
+        if (!target)
+            return;
+        QString typed = text;
+        if (typed.isEmpty())
+            if (const char ascii = QTest::keyToAscii(key))
+                typed = QChar::fromLatin1(ascii);
+        QTest::sendKeyEvent(QTest::Press, target, key, typed, modifiers);
+        if (!target || !target->isVisible())
+            target = keyTarget();
+        if (target)
+            QTest::sendKeyEvent(QTest::Release, target, key, typed, modifiers);
     }
     static QPoint point(const QString& text) {
         return QPoint(text.section(QLatin1Char(','), 0, 0).toInt(),
