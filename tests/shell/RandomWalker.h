@@ -265,7 +265,8 @@ private:
         return main_;
     }
     // Where the window system delivers keys: to the open popup, else to the focused widget of the window
-    // that has the keyboard. (A widget that Qt still names as focused after its window closed gets none.)
+    // that has the keyboard (hidden or not, as Qt hands them on), never to a widget of another window that
+    // Qt still names as focused (a menu that has closed).
     QWidget* keyTarget() const {
         if (QWidget* popup = QApplication::activePopupWidget())
             return popup;
@@ -275,7 +276,7 @@ private:
         if (!window)
             return nullptr;
         QWidget* focus = window->focusWidget();
-        return focus && focus->isVisible() ? focus : window;
+        return focus ? focus : window;
     }
 
     // The widgets of the window that a person can click: shown, enabled, and drawn where they lie.
@@ -432,9 +433,8 @@ private:
     // Faults that are being mended elsewhere and that the walk steps around until then: Alt+Down in the
     // transaction editor saves the row and then ends on an assertion, and so do Return and Escape that
     // reach the editor's fields once the editor is hidden (its list shown again, another account chosen).
-    static bool stepsAroundKnownFault(const QString& key) {
-        QWidget* focus = QApplication::focusWidget();
-        for (QWidget* w = focus; w; w = w->parentWidget())
+    bool stepsAroundKnownFault(const QString& key) const {
+        for (QWidget* w = keyTarget(); w; w = w->parentWidget())
             if (qobject_cast<EditViewController*>(w)) {
                 if (key == QLatin1String("Alt+Down"))
                     return true;
