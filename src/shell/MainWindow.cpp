@@ -180,7 +180,9 @@ void MainWindow::sendToFocusWidget(const char* slot) {
     QWidget* focus = selectionKeeper_->fieldUnderMenuBar();
     if (!focus)
         focus = QApplication::focusWidget();
-    if (focus)
+    // The focus can rest on a widget without text to cut or paste (a list, a button, a menu still open):
+    // the command then has nothing to act on.
+    if (focus && focus->metaObject()->indexOfMethod(QByteArray(slot).append("()").constData()) >= 0)
         QMetaObject::invokeMethod(focus, slot);
 }
 

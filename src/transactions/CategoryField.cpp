@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStringListModel>
 #include <QToolButton>
 
@@ -153,6 +154,13 @@ void CategoryField::evaluate() {
 }
 
 void CategoryField::showCategoriesMenu() {
+    // A name typed and not yet settled is settled now, its question asked before the menu opens: settled as
+    // the opening menu takes the focus, the question would close the menu before the menu's own loop runs,
+    // and that loop would then wait for good on a menu nobody sees.
+    QPointer<CategoryField> self(this);
+    evaluate();
+    if (!self)
+        return;
     QMenu menu(this);
     const auto add = [&](const QString& text, CategoryDL* category, int indent) {
         QAction* action = menu.addAction(QString(indent * 4, QLatin1Char(' ')) + menuText(text));

@@ -8,9 +8,12 @@
 #include "ShellFixture.h"
 
 #include "model/Account.h"
+#include "model/Budget.h"
 #include "model/CategoryDL.h"
+#include "model/CategoryLimit.h"
 #include "model/Currency.h"
 #include "model/Global.h"
+#include "model/ScheduledItem.h"
 #include "platform/data/ObjectContext.h"
 #include "shell/MainToolbar.h"
 #include "shell/sidebar/SourceList.h"
@@ -83,6 +86,30 @@ public:
         CategoryDL* category = CategoryDL::insertInContext(context());
         category->setName(name);
         return category;
+    }
+
+    // A scheduled item of the account that repeats every month, next due `dueInDays` days from today.
+    ScheduledItem* monthlyItem(const QString& title, const char* amount, Account* account, int dueInDays) {
+        ScheduledItem* item = ScheduledItem::insertInContext(context());
+        item->setTitle(title);
+        item->setAmount(test::dec(amount));
+        item->setAccount(account);
+        item->setNextDueDate(today().daysAgo_DL(-dueInDays));
+        item->setRepeatType(QStringLiteral("Month"));
+        item->setRepeatInterval(1);
+        return item;
+    }
+    // A budget of one month from `start` that limits Food to 300 spent.
+    Budget* foodBudget(const QString& name, const Date& start) {
+        Budget* budget = Budget::insertInContext(context());
+        budget->setName(name);
+        budget->setStartDate(start);
+        budget->setMonths(1);
+        CategoryLimit* limit = CategoryLimit::insertInContext(context());
+        limit->setBudget(budget);
+        limit->setCategory(category(QStringLiteral("Food")));
+        limit->setAmount(test::dec("-300"));
+        return budget;
     }
 
     // Clicks the sidebar's row of that title.

@@ -135,15 +135,9 @@ public:
         newAccount(QStringLiteral("Savings"), QStringLiteral("USD"), "100", "b");
         transaction(QStringLiteral("Grocer"), 4, "-40", "Food", true);
         transaction(QStringLiteral("Employer"), 2, "2500", "Salary", false);
-        ScheduledItem* rent = ScheduledItem::insertInContext(context());
-        rent->setTitle(QStringLiteral("Rent"));
-        rent->setAmount(test::dec("-900"));
-        rent->setAccount(checking);
-        rent->setNextDueDate(today().daysAgo_DL(-10));
-        rent->setRepeatType(QStringLiteral("Month"));
-        rent->setRepeatInterval(1);
-        budget(QStringLiteral("March"), Date::dateWithYear_DL(2024, 3, 1));
-        budget(QStringLiteral("January"), Date::dateWithYear_DL(2024, 1, 1));
+        monthlyItem(QStringLiteral("Rent"), "-900", checking, 10);
+        foodBudget(QStringLiteral("March"), Date::dateWithYear_DL(2024, 3, 1));
+        foodBudget(QStringLiteral("January"), Date::dateWithYear_DL(2024, 1, 1));
         // The maker's pages have addresses (the shipped default has none, and hides the commands).
         UserDefaults::standard().setObject(QStringLiteral("https://tovalinder.invalid"),
                                            WebAddresses::kServerKey);
@@ -167,16 +161,6 @@ public:
         t->setTitle(title);
         t->setSingleCategory(category(QString::fromLatin1(categoryName)));
         t->setIsFlagged(pending);
-    }
-    void budget(const QString& name, const Date& start) {
-        Budget* b = Budget::insertInContext(context());
-        b->setName(name);
-        b->setStartDate(start);
-        b->setMonths(1);
-        CategoryLimit* limit = CategoryLimit::insertInContext(context());
-        limit->setBudget(b);
-        limit->setCategory(category(QStringLiteral("Food")));
-        limit->setAmount(test::dec("-300"));
     }
 
     CommandRouter* router() const { return CommandRouter::of(window()); }
