@@ -22,10 +22,9 @@
 // a modal loop (an alert, a menu run by a button) does not block the walk: the next steps are taken from
 // inside that loop, as a person answers the dialog.
 
-#include "platform/ui/FileDialogs.h"
+#include "widgets/FileDialogs.h"
 #include "shell/MainWindow.h"
 #include "shell/sidebar/SourceList.h"
-#include "transactions/EditViewController.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -430,19 +429,6 @@ private:
                 return true;
         return false;
     }
-    // Faults that are being mended elsewhere and that the walk steps around until then: Alt+Down in the
-    // transaction editor saves the row and then ends on an assertion, and so do Return and Escape that
-    // reach the editor's fields once the editor is hidden (its list shown again, another account chosen).
-    bool stepsAroundKnownFault(const QString& key) const {
-        for (QWidget* w = keyTarget(); w; w = w->parentWidget())
-            if (qobject_cast<EditViewController*>(w)) {
-                if (key == QLatin1String("Alt+Down"))
-                    return true;
-                return !w->isVisible() && (key == QLatin1String("Return") || key == QLatin1String("Escape"));
-            }
-        return false;
-    }
-
     QString choose() {
         QWidget* top = front();
         QList<std::pair<int, std::function<QString()>>> choices; // weight, step
@@ -452,8 +438,6 @@ private:
         auto* menu = qobject_cast<QMenu*>(top);
         add(6, [this, menu] {
             QString key = any(keys());
-            if (stepsAroundKnownFault(key))
-                key = QStringLiteral("Tab");
             // The keys pick a menu's highlighted item as a click does, with the same items left out.
             const bool picks = key == QLatin1String("Return") || key == QLatin1String("Space");
             if (menu && picks && menu->activeAction() && endsTheSession(clean(menu->activeAction()->text())))

@@ -143,14 +143,6 @@ QStringList faultsOfStore(const QString& path) {
 
 // Faults that are being mended now, by what the walk prints as it ends on them: such a walk is skipped,
 // not failed, until the mend lands (the walk steps around their known paths meanwhile).
-const QStringList& knownFaults() {
-    static const QStringList all{
-        // An editor's Return, Escape or Alt+Down that closes a panel already closed.
-        QStringLiteral("Unexpected condition occurred while attempting to close edit pane"),
-    };
-    return all;
-}
-
 // No step for this long: the window hangs (a loop that never ends, a wait on itself).
 constexpr int kStuckSeconds = 60;
 
@@ -318,10 +310,6 @@ void tst_RandomWalk_xcb::walkLeavesTheWindowAndTheStoreSound() {
     const QString output = QString::fromUtf8(child.readAll());
     const bool sound = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
                        output.contains(QLatin1String("walk sound after"));
-    for (const QString& known : knownFaults())
-        if (!sound && output.contains(known))
-            QSKIP(
-                qPrintable(QStringLiteral("the walk %1 ended on a fault being mended: %2").arg(form, known)));
     if (!sound) {
         // The steps to replay, and what tells why the walk ended: its failures, the signal, the frames of
         // our own code on the stacks, the last lines it logged.
