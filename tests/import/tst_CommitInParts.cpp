@@ -4,12 +4,15 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "support/FixtureStore.h"
+#include "support/NoMoreFiles.h"
 #include "support/StoreLocks.h"
 
 #include <QtTest>
 
 #include <atomic>
 #include <thread>
+
+Q_DECLARE_METATYPE(CommitInParts::Lock)
 
 // Work that writes its records as it goes (an import) holds the write lock for long parts: another
 // context's save still gets in while the work goes on, and what the work made is saved whole, once.
@@ -78,6 +81,33 @@ private slots:
         Account::insertInContext(*window)->setName(QStringLiteral("After"));
         QVERIFY(window->save());
         QCOMPARE(CategoryDL::countInContext(*fixture.freshContext()), qint64(0));
+    }
+
+    // The last part of work that holds the lock is on the disk before finish() says so: when the log
+    // cannot be opened to be flushed, the work is not reported as saved.
+    void aLogThatCannotBeFlushedIsNotReportedAsFlushed_data() {
+        QTest::addColumn<CommitInParts::Lock>("lock");
+        QTest::newRow("writing as it goes") << CommitInParts::Lock::ForTheWrites;
+        QTest::newRow("holding the part") << CommitInParts::Lock::ForThePart;
+    }
+    void aLogThatCannotBeFlushedIsNotReportedAsFlushed() {
+        QFETCH(CommitInParts::Lock, lock);
+        test::FixtureStore fixture(test::FixtureStore::LeaveMainAlone);
+        const std::unique_ptr<ObjectContext> context = fixture.freshContext();
+        context->undoManager().disableUndoRegistration();
+        QCOMPARE(CategoryDL::countInContext(*context), qint64(0)); // the store's files are open
+        CommitInParts parts(*context, lock, CommitInParts::kUnitsPerWrite);
+        test::NoMoreFiles noMoreFiles;
+        QVERIFY(noMoreFiles.active());
+        for (int i = 0; i < 3 * CommitInParts::kUnitsPerWrite; ++i) {
+            CategoryDL::insertInContext(*context)->setName(QStringLiteral("Made %1").arg(i));
+            QVERIFY(parts.unitDone());
+        }
+        QVERIFY(parts.partsCommitted() >= 1);
+        const bool finished = parts.finish();
+        noMoreFiles.lift();
+        QVERIFY(!finished);
+        QVERIFY(parts.error().has_value());
     }
 };
 
