@@ -10,9 +10,12 @@
 #include "model/SplitSet.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
+#include "support/NoMoreFiles.h"
 
 #include <QFile>
 #include <QtTest>
+
+#include <optional>
 
 using test::dec;
 using test::OperationFixture;
@@ -242,6 +245,34 @@ private slots:
         QCOMPARE(
             static_cast<Account*>(f.freshContext()->existingObject(f.account->objectID()))->startBalance(),
             dec("10"));
+    }
+
+    // The import is done only once its last part is on the disk: when the store's log cannot be opened
+    // to be flushed after the last part, the import reports that it could not save, and takes its lines
+    // back out.
+    void anImportWhoseLogCannotBeFlushedIsNotReportedDone() {
+        OperationFixture f;
+        QVERIFY(f.save());
+        ImportOperation operation(f.store,
+                                  f.write("unflushed.qif", "!Type:Bank\nD01/02/2023\nT-1\nPA\nLNew\n^\n"
+                                                           "D01/03/2023\nT-2\nPB\n^\n"));
+        operation.setTargetAccountID(f.account->objectID());
+        operation.setUserSelectedDateFormat(DateOrder::MDY);
+        const qint64 categories = f.storedCategories();
+        // From the import's first part on, no file opens: the store's own files are open by then.
+        std::optional<test::NoMoreFiles> noMoreFiles;
+        const quint64 listener = f.store->addSaveListener([&](const SaveNotification& saved) {
+            if (saved.context != f.context.get() && !saved.inserted.isEmpty() && !noMoreFiles)
+                noMoreFiles.emplace();
+        });
+        const Outcome outcome = f.run(operation);
+        f.store->removeSaveListener(listener);
+        QVERIFY(noMoreFiles && noMoreFiles->active());
+        noMoreFiles.reset();
+        QVERIFY(!outcome.finished);
+        QVERIFY(outcome.saveFailed);
+        QCOMPARE(f.storedTransactions(), qint64(0));
+        QCOMPARE(f.storedCategories(), categories);
     }
 
     // An abort late in a large import: thousands of saved records (accounts, transactions with their split
