@@ -41,6 +41,18 @@ QString fixture(const QString& name) {
     return QStringLiteral(TOVALINDER_TEST_SOURCE_DIR "/import/fixtures/") + name;
 }
 
+// An OFX checking statement of one line, of the bank `bankID`'s account `number`.
+QByteArray checkingStatement(const QByteArray& bankID, const QByteArray& number, const QByteArray& fitID) {
+    return "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD"
+           "<BANKACCTFROM><BANKID>" +
+           bankID + "<ACCTID>" + number +
+           "<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST><DTSTART>20230101<DTEND>20231231\n"
+           "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20230105<TRNAMT>-4.25<FITID>" +
+           fitID +
+           "<NAME>Grocer</STMTTRN>\n</BANKTRANLIST><LEDGERBAL><BALAMT>100.00<DTASOF>20231231</LEDGERBAL>"
+           "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+}
+
 // An OFX statement of `lines` lines, each its own fitID and payee, over the days of 2023.
 QByteArray largeStatement(int lines) {
     QByteArray text("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
@@ -221,6 +233,10 @@ private slots:
     void eachBankFixtureImportsOrSaysWhy();
     void theSameFileTwiceAddsNothing();
     void aStatementOfAnotherCurrencyOrAccountIsAskedAbout();
+    void aStatementIsKnownByItsBankAndNumber_data();
+    void aStatementIsKnownByItsBankAndNumber();
+    void aQuestionAnsweredBeforeTheDateOrderIsNotAskedAgain_data();
+    void aQuestionAnsweredBeforeTheDateOrderIsNotAskedAgain();
     void aFileOfTwoStatementsAsksWhichAccount();
     void csvColumnsAreMappedThroughTheHeaderAndRemembered();
     void aDateOrderThatReadsBothWaysIsConfirmedFirst_data();
@@ -416,6 +432,90 @@ void tst_ImportScreens::aStatementOfAnotherCurrencyOrAccountIsAskedAbout() {
                                 "statement of another bank account.")),
              qPrintable(f.profile.alerts.first().informativeText));
     QCOMPARE(f.transactionsIn(f.bank()), qint64(2));
+}
+
+// The account a statement belongs to is its bank's and its number together: the same number at another
+// bank is another account's statement, asked about; Cancel, the default, imports nothing of it.
+void tst_ImportScreens::aStatementIsKnownByItsBankAndNumber_data() {
+    QTest::addColumn<QByteArray>("bankID");
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("the same bank and number")
+        << QByteArray("021000021") << QByteArray("555123456789") << false;
+    QTest::newRow("the same number at another bank")
+        << QByteArray("026009593") << QByteArray("555123456789") << true;
+    QTest::newRow("another number at the same bank")
+        << QByteArray("021000021") << QByteArray("555000006789") << true;
+}
+
+void tst_ImportScreens::aStatementIsKnownByItsBankAndNumber() {
+    QFETCH(QByteArray, bankID);
+    QFETCH(QByteArray, number);
+    QFETCH(bool, asked);
+    ImportWindow f;
+    f.openBankImport(
+        QStringLiteral("Bank"),
+        f.writeFile(QStringLiteral("first.ofx"), checkingStatement("021000021", "555123456789", "FIRST-1")));
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
+    QVERIFY(f.profile.alerts.isEmpty());
+    QTest::mouseClick(f.sheet()->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.sheet()->isVisible());
+
+    f.openBankImport(QStringLiteral("Bank"),
+                     f.writeFile(QStringLiteral("next.ofx"), checkingStatement(bankID, number, "NEXT-1")));
+    if (!asked) {
+        QVERIFY(f.profile.alerts.isEmpty());
+        QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
+        QCOMPARE(f.transactionsIn(f.bank()), qint64(2));
+        return;
+    }
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("This file may belong to another account."));
+    QVERIFY2(f.profile.alerts.first().informativeText.startsWith(
+                 QStringLiteral("It is the statement of Checking xxxx6789, and \"Bank\" last imported the "
+                                "statement of another bank account.")),
+             qPrintable(f.profile.alerts.first().informativeText));
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(1));
+}
+
+// A question the person answered before the order of the dates (here: the categories a bank import does
+// not keep) is not asked again when the import goes on from the date order, whether the order was
+// guessed and confirmed or the stored order failed to read the dates.
+void tst_ImportScreens::aQuestionAnsweredBeforeTheDateOrderIsNotAskedAgain_data() {
+    QTest::addColumn<QString>("storedOrder");
+    QTest::addColumn<QByteArray>("lastDay"); // the others read both ways
+    QTest::newRow("the guessed order confirmed") << QString() << QByteArray("01/04/2023");
+    QTest::newRow("the stored order does not read") << QStringLiteral("MDY") << QByteArray("25/04/2023");
+}
+
+void tst_ImportScreens::aQuestionAnsweredBeforeTheDateOrderIsNotAskedAgain() {
+    QFETCH(QString, storedOrder);
+    QFETCH(QByteArray, lastDay);
+    ImportWindow f;
+    f.bank()->setQifDateOrder(storedOrder);
+    f.profile.app().save();
+    f.profile.answer = [](const AlertRequest& request) {
+        return request.buttons.value(0) == QStringLiteral("Import") ? 0 : request.defaultButton;
+    };
+    f.openBankImport(QStringLiteral("Bank"), f.writeFile(QStringLiteral("categories.qif"),
+                                                         "!Type:Bank\nD01/02/2023\nT-1.00\nPFirst\nLFood\n^\n"
+                                                         "D01/03/2023\nT-2.00\nPSecond\n^\n"
+                                                         "D" +
+                                                             lastDay + "\nT-3.00\nPThird\n^\n"));
+    ImportSheet* sheet = f.sheet();
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QVERIFY2(f.profile.alerts.first().messageText.startsWith(QStringLiteral("This file holds categories")),
+             qPrintable(f.profile.alerts.first().messageText));
+    QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
+    QComboBox* order = sheet->dateOrderPopupPrompt();
+    order->setCurrentIndex(order->findData(ImportController::kDMY));
+    QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    f.awaitMerge();
+    QCOMPARE(sheet->currentView(), ImportController::View::Summary);
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.transactionsIn(f.bank()), qint64(3));
 }
 
 void tst_ImportScreens::aFileOfTwoStatementsAsksWhichAccount() {
