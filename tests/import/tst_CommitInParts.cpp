@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 Q_DECLARE_METATYPE(CommitInParts::Lock)
@@ -84,28 +85,44 @@ private slots:
     }
 
     // The last part of work that holds the lock is on the disk before finish() says so: when the log
-    // cannot be opened to be flushed, the work is not reported as saved.
+    // cannot be opened to be flushed after the first part, the work is not reported as saved. Work of
+    // one part shows that the log is flushed after that part's commit, not before it.
     void aLogThatCannotBeFlushedIsNotReportedAsFlushed_data() {
         QTest::addColumn<CommitInParts::Lock>("lock");
-        QTest::newRow("writing as it goes") << CommitInParts::Lock::ForTheWrites;
-        QTest::newRow("holding the part") << CommitInParts::Lock::ForThePart;
+        QTest::addColumn<int>("units");
+        QTest::newRow("writing as it goes")
+            << CommitInParts::Lock::ForTheWrites << 3 * int(CommitInParts::kUnitsPerWrite);
+        QTest::newRow("holding the part")
+            << CommitInParts::Lock::ForThePart << 3 * int(CommitInParts::kUnitsPerWrite);
+        QTest::newRow("one part, written at the end")
+            << CommitInParts::Lock::ForTheWrites << int(CommitInParts::kUnitsPerWrite / 2);
     }
     void aLogThatCannotBeFlushedIsNotReportedAsFlushed() {
         QFETCH(CommitInParts::Lock, lock);
+        QFETCH(int, units);
         test::FixtureStore fixture(test::FixtureStore::LeaveMainAlone);
         const std::unique_ptr<ObjectContext> context = fixture.freshContext();
         context->undoManager().disableUndoRegistration();
         QCOMPARE(CategoryDL::countInContext(*context), qint64(0)); // the store's files are open
         CommitInParts parts(*context, lock, CommitInParts::kUnitsPerWrite);
-        test::NoMoreFiles noMoreFiles;
-        QVERIFY(noMoreFiles.active());
-        for (int i = 0; i < 3 * CommitInParts::kUnitsPerWrite; ++i) {
+        // From the work's first commit on, no file opens.
+        std::optional<test::NoMoreFiles> noMoreFiles;
+        const ObjectContext* own = context.get();
+        const quint64 listener = fixture.store->addSaveListener([&](const SaveNotification& saved) {
+            if (saved.context == own && !noMoreFiles)
+                noMoreFiles.emplace();
+        });
+        bool unitsDone = true;
+        for (int i = 0; i < units; ++i) {
             CategoryDL::insertInContext(*context)->setName(QStringLiteral("Made %1").arg(i));
-            QVERIFY(parts.unitDone());
+            unitsDone = parts.unitDone() && unitsDone;
         }
-        QVERIFY(parts.partsCommitted() >= 1);
         const bool finished = parts.finish();
-        noMoreFiles.lift();
+        fixture.store->removeSaveListener(listener);
+        QVERIFY(noMoreFiles && noMoreFiles->active());
+        noMoreFiles.reset();
+        QVERIFY(unitsDone);
+        QVERIFY(parts.partsCommitted() >= 1);
         QVERIFY(!finished);
         QVERIFY(parts.error().has_value());
     }
