@@ -141,8 +141,6 @@ QStringList faultsOfStore(const QString& path) {
     return faults;
 }
 
-// Faults that are being mended now, by what the walk prints as it ends on them: such a walk is skipped,
-// not failed, until the mend lands (the walk steps around their known paths meanwhile).
 // No step for this long: the window hangs (a loop that never ends, a wait on itself).
 constexpr int kStuckSeconds = 60;
 
