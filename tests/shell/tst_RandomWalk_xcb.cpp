@@ -144,6 +144,15 @@ QStringList faultsOfStore(const QString& path) {
 // No step for this long: the window hangs (a loop that never ends, a wait on itself).
 constexpr int kStuckSeconds = 60;
 
+// The steps of each seeded walk of the suite, and how long a whole walk may take. The sanitizers make every
+// step several times slower, so their build walks fewer steps in the same time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kStepsAWalk = 60;
+#else
+constexpr int kStepsAWalk = 200;
+#endif
+constexpr int kLongestWalkMilliseconds = 900'000;
+
 } // namespace
 
 // ---- The child: one walk in this process
@@ -263,7 +272,7 @@ void tst_RandomWalk_xcb::walkLeavesTheWindowAndTheStoreSound_data() {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("steps"); // a replay's steps, one a line
     for (const quint32 seed : {1u, 2u, 3u, 4u})
-        QTest::addRow("seed %u", seed) << QStringLiteral("%1:200").arg(seed) << QString();
+        QTest::addRow("seed %u", seed) << QStringLiteral("%1:%2").arg(seed).arg(kStepsAWalk) << QString();
     // Edit's text commands with the focus on a widget that has no text to cut or paste.
     QTest::newRow("Edit > Paste, the focus on the list")
         << QString() << "key | Left\ntype | x\nwait\nmenu | Edit\nkey | Ctrl+A\npopup | Paste\n";
@@ -301,7 +310,7 @@ void tst_RandomWalk_xcb::walkLeavesTheWindowAndTheStoreSound() {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForStarted());
-    const bool ended = child.waitForFinished(600'000);
+    const bool ended = child.waitForFinished(kLongestWalkMilliseconds);
     if (!ended)
         child.kill();
     child.waitForFinished();
