@@ -33,6 +33,7 @@
 #include "widgets/SegmentedControl.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -529,6 +530,10 @@ private slots:
     void eachItemDoesWhatItSays_data();
     void eachItemDoesWhatItSays();
     void everyItemHasARow();
+    void theTransactionMenuServesTheListWhereverTheFocusIs_data();
+    void theTransactionMenuServesTheListWhereverTheFocusIs();
+    void eachSidebarMenuItemOpensWhatItNames_data();
+    void eachSidebarMenuItemOpensWhatItNames();
     void theTrendsLegendTellsWhatAClickDoes();
     void theCategoryFieldsEditCategoriesOpensTheCategoriesPane();
     void screenshotsOfTheNewMenus();
@@ -744,6 +749,127 @@ void tst_CommandsOnEveryScreen_xcb::everyItemHasARow() {
     }
     missing.removeDuplicates();
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("items without a row:\n") + missing.join('\n')));
+}
+
+void tst_CommandsOnEveryScreen_xcb::theTransactionMenuServesTheListWhereverTheFocusIs_data() {
+    QTest::addColumn<QString>("prepare");
+    QTest::addColumn<QStringList>("items");
+    const QStringList rowSelected{"Edit Transaction: on",
+                                  "Mark as Not Pending: on",
+                                  "Match Transactions: on",
+                                  "New Scheduled Transaction from Transaction: on",
+                                  "Pay Scheduled Transaction...: off",
+                                  "Skip Scheduled Transaction: off",
+                                  "Use Last Entered Date for New Transactions: on"};
+    QTest::newRow("a row selected") << "row:Grocer" << rowSelected;
+    QTest::newRow("no row selected") << ""
+                                     << QStringList{"Edit Transaction: off",
+                                                    "Mark as Pending: off",
+                                                    "Match Transactions: on",
+                                                    "New Scheduled Transaction from Transaction: off",
+                                                    "Pay Scheduled Transaction...: off",
+                                                    "Skip Scheduled Transaction: off",
+                                                    "Use Last Entered Date for New Transactions: on"};
+}
+
+// The list's commands are the account screen's wherever the keyboard focus is in the window: with the
+// focus in the search field (the sidebar never takes it), the Transaction menu still reads the list's
+// selection.
+void tst_CommandsOnEveryScreen_xcb::theTransactionMenuServesTheListWhereverTheFocusIs() {
+    QFETCH(QString, prepare);
+    QFETCH(QStringList, items);
+    Screens_ s;
+    s.show(QStringLiteral("Checking"));
+    s.prepare(prepare);
+    QTest::mouseClick(s.searchField(), Qt::LeftButton);
+    QTRY_VERIFY(s.searchField()->hasFocus());
+    QVERIFY(s.app().isShowingAccountViewForAccount());
+    QAction* top = s.menuItem(QStringLiteral("Transaction"));
+    QMenuBar* bar = s.window()->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    QTRY_VERIFY(menu->isVisible());
+    QStringList shown;
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator())
+            shown.append(plain(item->text()) + (item->isEnabled() ? ": on" : ": off"));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(shown, items);
+}
+
+void tst_CommandsOnEveryScreen_xcb::eachSidebarMenuItemOpensWhatItNames_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<Effect>("effect");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("Edit Account...") << "Savings"
+                                     << "Edit Account..." << Effect::OpensWindow << "EditAccountSheet";
+    QTest::newRow("Delete Account...") << "Savings"
+                                       << "Delete Account..." << Effect::Alert << "delete the account";
+    QTest::newRow("Edit Budget...") << "March"
+                                    << "Edit Budget..." << Effect::OpensWindow << "EditBudgetSheet";
+    QTest::newRow("Delete Budget...") << "March"
+                                      << "Delete Budget..." << Effect::Alert << "delete this budget";
+}
+
+// A right click on a sidebar row other than the one shown: the row's menu acts on that row, and each
+// item opens what its title says.
+void tst_CommandsOnEveryScreen_xcb::eachSidebarMenuItemOpensWhatItNames() {
+    QFETCH(QString, row);
+    QFETCH(QString, item);
+    QFETCH(Effect, effect);
+    QFETCH(QString, detail);
+    Screens_ s;
+    s.profile.answer = [](const AlertRequest& request) {
+        const qsizetype cancel = request.buttons.indexOf(QStringLiteral("Cancel"));
+        return cancel >= 0 ? int(cancel) : request.defaultButton;
+    };
+    s.show(QStringLiteral("Checking"));
+    SourceList* sidebar = s.window()->sourceList();
+    const QModelIndexList found = sidebar->model()->match(sidebar->model()->index(0, 0), Qt::DisplayRole, row,
+                                                          1, Qt::MatchExactly | Qt::MatchRecursive);
+    QVERIFY(!found.isEmpty());
+    WindowWatcher watcher(s.window());
+    const qsizetype alertsBefore = s.profile.alerts.size();
+    QStringList offered;
+    // The menu runs until an item is picked: the item is clicked from inside it.
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, &pick, [&pick, &offered, &item] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        pick.stop();
+        for (QAction* entry : menu->actions())
+            offered.append(entry->text());
+        for (QAction* entry : menu->actions())
+            if (entry->text() == item && entry->isEnabled()) {
+                QTest::mouseMove(menu, menu->actionGeometry(entry).center());
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+                return;
+            }
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    pick.start(50);
+    const QPoint where = sidebar->visualRect(found.first()).center();
+    QTest::mouseMove(sidebar->viewport(), where);
+    // The right click as the window system delivers it: the press, then the context menu's event.
+    QTest::mousePress(sidebar->viewport(), Qt::RightButton, {}, where);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, where, sidebar->viewport()->mapToGlobal(where));
+    QApplication::sendEvent(sidebar->viewport(), &rightClick);
+    QTest::mouseRelease(sidebar->viewport(), Qt::RightButton, {}, where);
+    QTRY_VERIFY(!pick.isActive());
+    QVERIFY2(offered.contains(item), qPrintable(offered.join(", ")));
+    QCOMPARE(sidebar->selectionModel()->selectedIndexes().value(0).data(Qt::DisplayRole).toString(), row);
+    QTest::qWait(100);
+    watcher.look();
+    if (effect == Effect::OpensWindow) {
+        QTRY_VERIFY2(watcher.seen.contains(detail), qPrintable(watcher.seen.join(", ")));
+    } else {
+        QTRY_VERIFY(s.profile.alerts.size() > alertsBefore);
+        const AlertRequest& asked = s.profile.alerts.at(alertsBefore);
+        QVERIFY2(asked.messageText.contains(detail, Qt::CaseInsensitive), qPrintable(asked.messageText));
+    }
 }
 
 void tst_CommandsOnEveryScreen_xcb::theTrendsLegendTellsWhatAClickDoes() {
