@@ -247,6 +247,47 @@ public:
         }
     }
 
+    // Every alert is answered with the button of that title, or its default button when it has none.
+    void answerAlertsWith(const QString& title) {
+        profile.answer = [title](const AlertRequest& request) {
+            const qsizetype index = request.buttons.indexOf(title);
+            return index >= 0 ? int(index) : request.defaultButton;
+        };
+    }
+
+    // Right-clicks the view's viewport at the point as the window system delivers a right click (the press,
+    // then the context menu's event) and clicks the item of that title in the menu that opens; the titles
+    // the menu offered.
+    static QStringList pickFromContextMenu(QWidget* viewport, const QPoint& where, const QString& title) {
+        QStringList offered;
+        // The menu runs until an item is picked: the item is clicked from inside it.
+        QTimer pick;
+        QObject::connect(&pick, &QTimer::timeout, &pick, [&pick, &offered, &title] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            pick.stop();
+            for (QAction* entry : menu->actions())
+                offered.append(entry->text());
+            for (QAction* entry : menu->actions())
+                if (entry->text() == title && entry->isEnabled()) {
+                    QTest::mouseMove(menu, menu->actionGeometry(entry).center());
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+                    return;
+                }
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        pick.start(50);
+        QTest::mouseMove(viewport, where);
+        QTest::mousePress(viewport, Qt::RightButton, {}, where);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, where, viewport->mapToGlobal(where));
+        QApplication::sendEvent(viewport, &rightClick);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, where);
+        if (!QTest::qWaitFor([&pick] { return !pick.isActive(); }))
+            offered.clear();
+        return offered;
+    }
+
     // ---- The toolbar
     QAction* toolbarItem(const QString& name) const {
         MainToolbar* toolbar = window()->toolbar();
@@ -532,6 +573,8 @@ private slots:
     void everyItemHasARow();
     void theTransactionMenuServesTheListWhereverTheFocusIs_data();
     void theTransactionMenuServesTheListWhereverTheFocusIs();
+    void theCommandsFollowTheDeletionOfTheLastRow_data();
+    void theCommandsFollowTheDeletionOfTheLastRow();
     void eachSidebarMenuItemOpensWhatItNames_data();
     void eachSidebarMenuItemOpensWhatItNames();
     void theTrendsLegendTellsWhatAClickDoes();
@@ -798,6 +841,54 @@ void tst_CommandsOnEveryScreen_xcb::theTransactionMenuServesTheListWhereverTheFo
     QCOMPARE(shown, items);
 }
 
+void tst_CommandsOnEveryScreen_xcb::theCommandsFollowTheDeletionOfTheLastRow_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("toolbarItemsOff");
+    QTest::addColumn<QStringList>("commandsOff");
+    QTest::newRow("the last scheduled item")
+        << "Scheduled" << QStringList{"scheduled:Rent"} << QStringList{"Skip"}
+        << QStringList{"skipScheduled", "payScheduled", "editTransaction", "delete"};
+    QTest::newRow("the last transaction of an account")
+        << "Checking" << QStringList{"row:Grocer", "row:Employer"} << QStringList{}
+        << QStringList{"editTransaction", "delete", "toggleTransactionFlag", "newScheduledFromTransaction"};
+}
+
+// Each row is selected and deleted by the list's own context menu, the confirmation answered "Delete".
+// Once the last is gone, the toolbar's items and the menu items (whose keys work without the menu open)
+// are off before any menu opens again.
+void tst_CommandsOnEveryScreen_xcb::theCommandsFollowTheDeletionOfTheLastRow() {
+    QFETCH(QString, screen);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, toolbarItemsOff);
+    QFETCH(QStringList, commandsOff);
+    Screens_ s;
+    s.answerAlertsWith(QStringLiteral("Delete"));
+    s.show(screen);
+    for (const QString& row : rows) {
+        s.prepare(row);
+        for (const QString& command : commandsOff)
+            QTRY_VERIFY2(s.router()->action(command)->isEnabled(),
+                         qPrintable(command + " with a row selected"));
+        QAbstractItemView* list =
+            screen == QLatin1String("Scheduled")
+                ? static_cast<QAbstractItemView*>(s.app().scheduledController()->tableView())
+                : s.listShown()->table();
+        const qsizetype alertsBefore = s.profile.alerts.size();
+        QVERIFY(s.pickFromContextMenu(list->viewport(), list->visualRect(list->currentIndex()).center(),
+                                      QStringLiteral("Delete"))
+                    .contains(QStringLiteral("Delete")));
+        QTRY_VERIFY(s.profile.alerts.size() > alertsBefore);
+    }
+    QTest::qWait(100);
+    for (const QString& name : toolbarItemsOff) {
+        QAction* item = s.toolbarItem(name);
+        QVERIFY2(item && !s.window()->toolbar()->widgetForAction(item)->isEnabled(), qPrintable(name));
+    }
+    for (const QString& command : commandsOff)
+        QVERIFY2(!s.router()->action(command)->isEnabled(), qPrintable(command));
+}
+
 void tst_CommandsOnEveryScreen_xcb::eachSidebarMenuItemOpensWhatItNames_data() {
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("item");
@@ -821,10 +912,7 @@ void tst_CommandsOnEveryScreen_xcb::eachSidebarMenuItemOpensWhatItNames() {
     QFETCH(Effect, effect);
     QFETCH(QString, detail);
     Screens_ s;
-    s.profile.answer = [](const AlertRequest& request) {
-        const qsizetype cancel = request.buttons.indexOf(QStringLiteral("Cancel"));
-        return cancel >= 0 ? int(cancel) : request.defaultButton;
-    };
+    s.answerAlertsWith(QStringLiteral("Cancel"));
     s.show(QStringLiteral("Checking"));
     SourceList* sidebar = s.window()->sourceList();
     const QModelIndexList found = sidebar->model()->match(sidebar->model()->index(0, 0), Qt::DisplayRole, row,
@@ -832,33 +920,8 @@ void tst_CommandsOnEveryScreen_xcb::eachSidebarMenuItemOpensWhatItNames() {
     QVERIFY(!found.isEmpty());
     WindowWatcher watcher(s.window());
     const qsizetype alertsBefore = s.profile.alerts.size();
-    QStringList offered;
-    // The menu runs until an item is picked: the item is clicked from inside it.
-    QTimer pick;
-    QObject::connect(&pick, &QTimer::timeout, &pick, [&pick, &offered, &item] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        pick.stop();
-        for (QAction* entry : menu->actions())
-            offered.append(entry->text());
-        for (QAction* entry : menu->actions())
-            if (entry->text() == item && entry->isEnabled()) {
-                QTest::mouseMove(menu, menu->actionGeometry(entry).center());
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-                return;
-            }
-        QTest::keyClick(menu, Qt::Key_Escape);
-    });
-    pick.start(50);
-    const QPoint where = sidebar->visualRect(found.first()).center();
-    QTest::mouseMove(sidebar->viewport(), where);
-    // The right click as the window system delivers it: the press, then the context menu's event.
-    QTest::mousePress(sidebar->viewport(), Qt::RightButton, {}, where);
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, where, sidebar->viewport()->mapToGlobal(where));
-    QApplication::sendEvent(sidebar->viewport(), &rightClick);
-    QTest::mouseRelease(sidebar->viewport(), Qt::RightButton, {}, where);
-    QTRY_VERIFY(!pick.isActive());
+    const QStringList offered =
+        s.pickFromContextMenu(sidebar->viewport(), sidebar->visualRect(found.first()).center(), item);
     QVERIFY2(offered.contains(item), qPrintable(offered.join(", ")));
     QCOMPARE(sidebar->selectionModel()->selectedIndexes().value(0).data(Qt::DisplayRole).toString(), row);
     QTest::qWait(100);
