@@ -575,6 +575,8 @@ private slots:
     void theTransactionMenuServesTheListWhereverTheFocusIs();
     void theCommandsFollowTheDeletionOfTheLastRow_data();
     void theCommandsFollowTheDeletionOfTheLastRow();
+    void aCommandTurnedOffDoesNothingFromItsStaleItem_data();
+    void aCommandTurnedOffDoesNothingFromItsStaleItem();
     void eachSidebarMenuItemOpensWhatItNames_data();
     void eachSidebarMenuItemOpensWhatItNames();
     void theTrendsLegendTellsWhatAClickDoes();
@@ -902,6 +904,43 @@ void tst_CommandsOnEveryScreen_xcb::eachSidebarMenuItemOpensWhatItNames_data() {
                                     << "Edit Budget..." << Effect::OpensWindow << "EditBudgetSheet";
     QTest::newRow("Delete Budget...") << "March"
                                       << "Delete Budget..." << Effect::Alert << "delete this budget";
+}
+
+void tst_CommandsOnEveryScreen_xcb::aCommandTurnedOffDoesNothingFromItsStaleItem_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("Skip") << "skipScheduled"
+                          << "Ctrl+K";
+    QTest::newRow("Pay") << "payScheduled"
+                         << "Ctrl+Shift+P";
+    QTest::newRow("Edit Scheduled Transaction") << "editTransaction"
+                                                << "Ctrl+E";
+}
+
+// The selected scheduled item is unselected by a Ctrl-click and the command's keys are pressed at once,
+// before its menu item is checked again: the item still takes its keys, and the command does nothing.
+void tst_CommandsOnEveryScreen_xcb::aCommandTurnedOffDoesNothingFromItsStaleItem() {
+    QFETCH(QString, command);
+    QFETCH(QString, keys);
+    Screens_ s;
+    s.show(QStringLiteral("Scheduled"));
+    s.prepare(QStringLiteral("scheduled:Rent"));
+    QAction* item = s.router()->action(command);
+    QTRY_VERIFY(item->isEnabled());
+    ScheduledTable* table = s.app().scheduledController()->tableView();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      table->visualRect(table->currentIndex()).center());
+    QVERIFY(s.app().scheduledController()->selectedRows().isEmpty());
+    QVERIFY2(item->isEnabled(), "the item was checked again before the keys: no race to test");
+    WindowWatcher watcher(s.window());
+    const qsizetype alertsBefore = s.profile.alerts.size();
+    QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : s.window(),
+                       QKeySequence::fromString(keys));
+    QTest::qWait(100);
+    watcher.look();
+    QCOMPARE(s.profile.alerts.size(), alertsBefore);
+    QVERIFY2(watcher.seen.isEmpty(), qPrintable(watcher.seen.join(", ")));
+    QTRY_VERIFY(!item->isEnabled());
 }
 
 // A right click on a sidebar row other than the one shown: the row's menu acts on that row, and each
