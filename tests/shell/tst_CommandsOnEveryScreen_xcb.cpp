@@ -33,6 +33,7 @@
 #include "widgets/SegmentedControl.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -244,6 +245,47 @@ public:
             else
                 QFAIL(qPrintable(step));
         }
+    }
+
+    // Every alert is answered with the button of that title, or its default button when it has none.
+    void answerAlertsWith(const QString& title) {
+        profile.answer = [title](const AlertRequest& request) {
+            const qsizetype index = request.buttons.indexOf(title);
+            return index >= 0 ? int(index) : request.defaultButton;
+        };
+    }
+
+    // Right-clicks the view's viewport at the point as the window system delivers a right click (the press,
+    // then the context menu's event) and clicks the item of that title in the menu that opens; the titles
+    // the menu offered.
+    static QStringList pickFromContextMenu(QWidget* viewport, const QPoint& where, const QString& title) {
+        QStringList offered;
+        // The menu runs until an item is picked: the item is clicked from inside it.
+        QTimer pick;
+        QObject::connect(&pick, &QTimer::timeout, &pick, [&pick, &offered, &title] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            pick.stop();
+            for (QAction* entry : menu->actions())
+                offered.append(entry->text());
+            for (QAction* entry : menu->actions())
+                if (entry->text() == title && entry->isEnabled()) {
+                    QTest::mouseMove(menu, menu->actionGeometry(entry).center());
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+                    return;
+                }
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        pick.start(50);
+        QTest::mouseMove(viewport, where);
+        QTest::mousePress(viewport, Qt::RightButton, {}, where);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, where, viewport->mapToGlobal(where));
+        QApplication::sendEvent(viewport, &rightClick);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, where);
+        if (!QTest::qWaitFor([&pick] { return !pick.isActive(); }))
+            offered.clear();
+        return offered;
     }
 
     // ---- The toolbar
@@ -529,6 +571,14 @@ private slots:
     void eachItemDoesWhatItSays_data();
     void eachItemDoesWhatItSays();
     void everyItemHasARow();
+    void theTransactionMenuServesTheListWhereverTheFocusIs_data();
+    void theTransactionMenuServesTheListWhereverTheFocusIs();
+    void theCommandsFollowTheDeletionOfTheLastRow_data();
+    void theCommandsFollowTheDeletionOfTheLastRow();
+    void aCommandTurnedOffDoesNothingFromItsStaleItem_data();
+    void aCommandTurnedOffDoesNothingFromItsStaleItem();
+    void eachSidebarMenuItemOpensWhatItNames_data();
+    void eachSidebarMenuItemOpensWhatItNames();
     void theTrendsLegendTellsWhatAClickDoes();
     void theCategoryFieldsEditCategoriesOpensTheCategoriesPane();
     void screenshotsOfTheNewMenus();
@@ -744,6 +794,184 @@ void tst_CommandsOnEveryScreen_xcb::everyItemHasARow() {
     }
     missing.removeDuplicates();
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("items without a row:\n") + missing.join('\n')));
+}
+
+void tst_CommandsOnEveryScreen_xcb::theTransactionMenuServesTheListWhereverTheFocusIs_data() {
+    QTest::addColumn<QString>("prepare");
+    QTest::addColumn<QStringList>("items");
+    const QStringList rowSelected{"Edit Transaction: on",
+                                  "Mark as Not Pending: on",
+                                  "Match Transactions: on",
+                                  "New Scheduled Transaction from Transaction: on",
+                                  "Pay Scheduled Transaction...: off",
+                                  "Skip Scheduled Transaction: off",
+                                  "Use Last Entered Date for New Transactions: on"};
+    QTest::newRow("a row selected") << "row:Grocer" << rowSelected;
+    QTest::newRow("no row selected") << ""
+                                     << QStringList{"Edit Transaction: off",
+                                                    "Mark as Pending: off",
+                                                    "Match Transactions: on",
+                                                    "New Scheduled Transaction from Transaction: off",
+                                                    "Pay Scheduled Transaction...: off",
+                                                    "Skip Scheduled Transaction: off",
+                                                    "Use Last Entered Date for New Transactions: on"};
+}
+
+// The list's commands are the account screen's wherever the keyboard focus is in the window: with the
+// focus in the search field (the sidebar never takes it), the Transaction menu still reads the list's
+// selection.
+void tst_CommandsOnEveryScreen_xcb::theTransactionMenuServesTheListWhereverTheFocusIs() {
+    QFETCH(QString, prepare);
+    QFETCH(QStringList, items);
+    Screens_ s;
+    s.show(QStringLiteral("Checking"));
+    s.prepare(prepare);
+    QTest::mouseClick(s.searchField(), Qt::LeftButton);
+    QTRY_VERIFY(s.searchField()->hasFocus());
+    QVERIFY(s.app().isShowingAccountViewForAccount());
+    QAction* top = s.menuItem(QStringLiteral("Transaction"));
+    QMenuBar* bar = s.window()->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    QTRY_VERIFY(menu->isVisible());
+    QStringList shown;
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator())
+            shown.append(plain(item->text()) + (item->isEnabled() ? ": on" : ": off"));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(shown, items);
+}
+
+void tst_CommandsOnEveryScreen_xcb::theCommandsFollowTheDeletionOfTheLastRow_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("toolbarItemsOff");
+    QTest::addColumn<QStringList>("commandsOff");
+    QTest::newRow("the last scheduled item")
+        << "Scheduled" << QStringList{"scheduled:Rent"} << QStringList{"Skip"}
+        << QStringList{"skipScheduled", "payScheduled", "editTransaction", "delete"};
+    QTest::newRow("the last transaction of an account")
+        << "Checking" << QStringList{"row:Grocer", "row:Employer"} << QStringList{}
+        << QStringList{"editTransaction", "delete", "toggleTransactionFlag", "newScheduledFromTransaction"};
+}
+
+// Each row is selected and deleted by the list's own context menu, the confirmation answered "Delete".
+// Once the last is gone, the toolbar's items and the menu items (whose keys work without the menu open)
+// are off before any menu opens again.
+void tst_CommandsOnEveryScreen_xcb::theCommandsFollowTheDeletionOfTheLastRow() {
+    QFETCH(QString, screen);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, toolbarItemsOff);
+    QFETCH(QStringList, commandsOff);
+    Screens_ s;
+    s.answerAlertsWith(QStringLiteral("Delete"));
+    s.show(screen);
+    for (const QString& row : rows) {
+        s.prepare(row);
+        for (const QString& command : commandsOff)
+            QTRY_VERIFY2(s.router()->action(command)->isEnabled(),
+                         qPrintable(command + " with a row selected"));
+        QAbstractItemView* list =
+            screen == QLatin1String("Scheduled")
+                ? static_cast<QAbstractItemView*>(s.app().scheduledController()->tableView())
+                : s.listShown()->table();
+        const qsizetype alertsBefore = s.profile.alerts.size();
+        QVERIFY(s.pickFromContextMenu(list->viewport(), list->visualRect(list->currentIndex()).center(),
+                                      QStringLiteral("Delete"))
+                    .contains(QStringLiteral("Delete")));
+        QTRY_VERIFY(s.profile.alerts.size() > alertsBefore);
+    }
+    QTest::qWait(100);
+    for (const QString& name : toolbarItemsOff) {
+        QAction* item = s.toolbarItem(name);
+        QVERIFY2(item && !s.window()->toolbar()->widgetForAction(item)->isEnabled(), qPrintable(name));
+    }
+    for (const QString& command : commandsOff)
+        QVERIFY2(!s.router()->action(command)->isEnabled(), qPrintable(command));
+}
+
+void tst_CommandsOnEveryScreen_xcb::eachSidebarMenuItemOpensWhatItNames_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<Effect>("effect");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("Edit Account...") << "Savings"
+                                     << "Edit Account..." << Effect::OpensWindow << "EditAccountSheet";
+    QTest::newRow("Delete Account...") << "Savings"
+                                       << "Delete Account..." << Effect::Alert << "delete the account";
+    QTest::newRow("Edit Budget...") << "March"
+                                    << "Edit Budget..." << Effect::OpensWindow << "EditBudgetSheet";
+    QTest::newRow("Delete Budget...") << "March"
+                                      << "Delete Budget..." << Effect::Alert << "delete this budget";
+}
+
+void tst_CommandsOnEveryScreen_xcb::aCommandTurnedOffDoesNothingFromItsStaleItem_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("Skip") << "skipScheduled"
+                          << "Ctrl+K";
+    QTest::newRow("Pay") << "payScheduled"
+                         << "Ctrl+Shift+P";
+    QTest::newRow("Edit Scheduled Transaction") << "editTransaction"
+                                                << "Ctrl+E";
+}
+
+// The selected scheduled item is unselected by a Ctrl-click and the command's keys are pressed at once,
+// before its menu item is checked again: the item still takes its keys, and the command does nothing.
+void tst_CommandsOnEveryScreen_xcb::aCommandTurnedOffDoesNothingFromItsStaleItem() {
+    QFETCH(QString, command);
+    QFETCH(QString, keys);
+    Screens_ s;
+    s.show(QStringLiteral("Scheduled"));
+    s.prepare(QStringLiteral("scheduled:Rent"));
+    QAction* item = s.router()->action(command);
+    QTRY_VERIFY(item->isEnabled());
+    ScheduledTable* table = s.app().scheduledController()->tableView();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      table->visualRect(table->currentIndex()).center());
+    QVERIFY(s.app().scheduledController()->selectedRows().isEmpty());
+    QVERIFY2(item->isEnabled(), "the item was checked again before the keys: no race to test");
+    WindowWatcher watcher(s.window());
+    const qsizetype alertsBefore = s.profile.alerts.size();
+    QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : s.window(),
+                       QKeySequence::fromString(keys));
+    QTest::qWait(100);
+    watcher.look();
+    QCOMPARE(s.profile.alerts.size(), alertsBefore);
+    QVERIFY2(watcher.seen.isEmpty(), qPrintable(watcher.seen.join(", ")));
+    QTRY_VERIFY(!item->isEnabled());
+}
+
+// A right click on a sidebar row other than the one shown: the row's menu acts on that row, and each
+// item opens what its title says.
+void tst_CommandsOnEveryScreen_xcb::eachSidebarMenuItemOpensWhatItNames() {
+    QFETCH(QString, row);
+    QFETCH(QString, item);
+    QFETCH(Effect, effect);
+    QFETCH(QString, detail);
+    Screens_ s;
+    s.answerAlertsWith(QStringLiteral("Cancel"));
+    s.show(QStringLiteral("Checking"));
+    SourceList* sidebar = s.window()->sourceList();
+    const QModelIndexList found = sidebar->model()->match(sidebar->model()->index(0, 0), Qt::DisplayRole, row,
+                                                          1, Qt::MatchExactly | Qt::MatchRecursive);
+    QVERIFY(!found.isEmpty());
+    WindowWatcher watcher(s.window());
+    const qsizetype alertsBefore = s.profile.alerts.size();
+    const QStringList offered =
+        s.pickFromContextMenu(sidebar->viewport(), sidebar->visualRect(found.first()).center(), item);
+    QVERIFY2(offered.contains(item), qPrintable(offered.join(", ")));
+    QCOMPARE(sidebar->selectionModel()->selectedIndexes().value(0).data(Qt::DisplayRole).toString(), row);
+    QTest::qWait(100);
+    watcher.look();
+    if (effect == Effect::OpensWindow) {
+        QTRY_VERIFY2(watcher.seen.contains(detail), qPrintable(watcher.seen.join(", ")));
+    } else {
+        QTRY_VERIFY(s.profile.alerts.size() > alertsBefore);
+        const AlertRequest& asked = s.profile.alerts.at(alertsBefore);
+        QVERIFY2(asked.messageText.contains(detail, Qt::CaseInsensitive), qPrintable(asked.messageText));
+    }
 }
 
 void tst_CommandsOnEveryScreen_xcb::theTrendsLegendTellsWhatAClickDoes() {

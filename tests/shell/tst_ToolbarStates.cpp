@@ -11,6 +11,8 @@
 #include "planning/scheduled/ScheduledScreen.h"
 #include "planning/scheduled/ScheduledTable.h"
 #include "planning/scheduled/ScheduledTableModel.h"
+#include "shell/CommandResponder.h"
+#include "shell/CommandRouter.h"
 #include "shell/Screens.h"
 
 #include <QLineEdit>
@@ -207,6 +209,27 @@ public:
 
 std::unique_ptr<ToolbarWindow> launched;
 
+// A link that holds the keyboard focus and refuses one command, as a focused field refuses what it cannot
+// do: the first link of the chain, so that the command it names is disabled whatever the screen says.
+class RefusingLink : public QWidget, public CommandResponder {
+public:
+    RefusingLink(QWidget* parent, QString refused) : QWidget(parent), refused_(std::move(refused)) {
+        setFocusPolicy(Qt::StrongFocus);
+        setGeometry(0, 0, 4, 4);
+        show();
+    }
+    bool validateCommand(const QString& command, CommandState& state) override {
+        if (command != refused_)
+            return false;
+        state.enabled = false;
+        return true;
+    }
+    void performCommand(const QString&) override {}
+
+private:
+    QString refused_;
+};
+
 } // namespace
 
 class tst_ToolbarStates : public QObject {
@@ -248,6 +271,75 @@ private slots:
         for (const auto& [identifier, usable] : expected->items)
             rows.append(identifier);
         QCOMPARE(launched->shownItems(), rows);
+    }
+
+    // Items that look alike or sit side by side send different commands; each is usable exactly when its
+    // own command is, not when its neighbour's is. The screen shows the item usable; a focused link then
+    // refuses first the neighbour's command (the item stays usable), then the item's own (it is not).
+    void eachItemFollowsItsOwnCommand_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("neighbour");
+        const QList<std::tuple<const char*, QString, const char*, const char*>> rows{
+            {"Scheduled, one row selected", Toolbar::kScheduledSkip, "skipScheduled", "payScheduled"},
+            {"Scheduled, one row selected", Toolbar::kScheduledAdd, "newTransaction", "skipScheduled"},
+            {"checking account", Toolbar::kTransactionAdd, "newTransaction", "transfer"},
+            {"checking account", Toolbar::kTransactionTransfer, "transfer", "importFromBank"},
+            {"checking account", Toolbar::kTransactionBankSync, "showLinkSheet", "editAccount"},
+            {"checking account", Toolbar::kTransactionImport, "importFromBank", "transfer"},
+            {"checking account", Toolbar::kTransactionSetting, "editAccount", "editBudget"},
+            {"running budget", Toolbar::kBudgetSetting, "editBudget", "editAccount"},
+            {"running budget", Toolbar::kBudgetAddCategory, "showCategoriesPreferencePanel",
+             "showPreferencePanel"},
+            {"Breakdown", Toolbar::kBreakdownStepperLeft, "breakdowShowPrevious", "breakdownShowNext"},
+            {"Breakdown", Toolbar::kBreakdownStepperRight, "breakdownShowNext", "breakdowShowPrevious"},
+        };
+        for (const auto& [screen, identifier, command, neighbour] : rows)
+            QTest::addRow("%s: %s", screen, qPrintable(identifier))
+                << QString::fromLatin1(screen) << identifier << QString::fromLatin1(command)
+                << QString::fromLatin1(neighbour);
+    }
+    void eachItemFollowsItsOwnCommand() {
+        QFETCH(QString, screen);
+        QFETCH(QString, identifier);
+        QFETCH(QString, command);
+        QFETCH(QString, neighbour);
+        launched->show(*screenCase(screen));
+        QCOMPARE(launched->usable(identifier), std::optional<bool>(true));
+        for (const auto& [refused, usable] : {std::pair{neighbour, true}, std::pair{command, false}}) {
+            auto link = std::make_unique<RefusingLink>(launched->window()->currentView(), refused);
+            link->setFocus();
+            ToolbarWindow::settle();
+            QVERIFY(link->hasFocus());
+            QVERIFY2(launched->usable(identifier) == usable,
+                     qPrintable(QStringLiteral("refusing ") + refused));
+        }
+        ToolbarWindow::settle();
+    }
+
+    // A menu item a screen retitles has its own title again on the next screen.
+    void aRetitledMenuItemTakesBackItsTitle_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("titleOnScheduled");
+        QTest::addColumn<QString>("titleOnAccount");
+        QTest::newRow("Edit Transaction") << "editTransaction"
+                                          << "&Edit Scheduled Transaction..."
+                                          << "&Edit Transaction";
+        QTest::newRow("New Transaction") << "newTransaction"
+                                         << "New Scheduled Transaction"
+                                         << "New Transaction";
+    }
+    void aRetitledMenuItemTakesBackItsTitle() {
+        QFETCH(QString, command);
+        QFETCH(QString, titleOnScheduled);
+        QFETCH(QString, titleOnAccount);
+        QAction* item = CommandRouter::of(launched->window())->action(command);
+        QVERIFY(item);
+        launched->show(*screenCase("Scheduled, one row selected"));
+        QCOMPARE(item->text(), titleOnScheduled);
+        launched->show(*screenCase("checking account"));
+        QCOMPARE(item->text(), titleOnAccount);
     }
 };
 
