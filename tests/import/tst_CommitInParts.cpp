@@ -98,6 +98,8 @@ private slots:
             << CommitInParts::Lock::ForTheWrites << int(CommitInParts::kUnitsPerWrite / 2);
     }
     void aLogThatCannotBeFlushedIsNotReportedAsFlushed() {
+        if (!test::NoMoreFiles::worksInThisBuild())
+            QSKIP("the sanitizers need descriptors of their own");
         QFETCH(CommitInParts::Lock, lock);
         QFETCH(int, units);
         test::FixtureStore fixture(test::FixtureStore::LeaveMainAlone);

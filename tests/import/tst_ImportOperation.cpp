@@ -251,6 +251,8 @@ private slots:
     // to be flushed after the last part, the import reports that it could not save, and takes its lines
     // back out.
     void anImportWhoseLogCannotBeFlushedIsNotReportedDone() {
+        if (!test::NoMoreFiles::worksInThisBuild())
+            QSKIP("the sanitizers need descriptors of their own");
         OperationFixture f;
         QVERIFY(f.save());
         ImportOperation operation(f.store,

@@ -24,7 +24,19 @@ public:
     NoMoreFiles(const NoMoreFiles&) = delete;
     NoMoreFiles& operator=(const NoMoreFiles&) = delete;
 
-    bool active() const { return active_; }
+    // The sanitizers check memory through a pipe of their own; without a descriptor to make it, they report
+    // sound objects as broken. Their build leaves the tests that need no more files out.
+    static constexpr bool worksInThisBuild() {
+#if defined(__SANITIZE_ADDRESS__)
+        return false;
+#else
+        return true;
+#endif
+    }
+
+    bool active() const {
+        return active_;
+    }
     void lift() {
         if (active_)
             ::setrlimit(RLIMIT_NOFILE, &before_);
