@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ActivityDictionary.h"
+#include "import/BankSyncLineReader.h"
 #include "import/BankSyncPullResult.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
@@ -29,35 +30,6 @@ struct ImportResult {
     bool operator==(const ImportResult&) const = default;
 };
 
-// What a reconciliation found: the file's lines that no cleared transaction of the same amount stands
-// for, and the cleared transactions (since 2019) that no line of the file took.
-struct ReconcileFindings {
-    struct Line {
-        Date date;
-        QString name;
-        Decimal amount;
-    };
-    QList<Line> unmatchedFileLines;
-    QList<Line> unmatchedTransactions; // dated, titled and of the amount of the transaction
-    // Of the unmatched file lines, those with a transaction of the same amount still to be reviewed
-    // (new from the bank or entered and not yet cleared): they match once cleared.
-    qsizetype unmatchedAwaitingReview = 0;
-    // Set when the account was empty and took its start balance from the statement's ledger balance.
-    std::optional<Decimal> startBalanceSet;
-    std::optional<Decimal> ledgerBalance;
-    bool operator==(const ReconcileFindings&) const = default;
-};
-inline bool operator==(const ReconcileFindings::Line& a, const ReconcileFindings::Line& b) {
-    return a.date == b.date && a.name == b.name && a.amount == b.amount;
-}
-
-// One line of a bank-sync pull, read: money out negative, as the account stores it.
-struct BankSyncLine {
-    Decimal amount;
-    Date date;
-    QString name;
-};
-
 // Brings bank lines into one account: a bank file read into an activity dictionary, or the lines of a
 // bank-sync pull. Each line is a duplicate (already in the account, skipped), the bank's view of a
 // pending transaction the user entered (matched: it takes on the bank fields and is cleared), or new (a
@@ -81,12 +53,6 @@ public:
     static ImportResult importTransactions(Account& account, ActivityDictionary& dictionary,
                                            const Progress& progress = {});
 
-    // Sets the start balance of an empty account from an OFX file and finds the lines that find no
-    // cleared transaction of the same amount, and the transactions left over, into `findings` (the sheet
-    // shows them; the log has them at debug level only, as it holds bank lines). Always false.
-    static bool reconcileTransactions(Account& account, ActivityDictionary& dictionary,
-                                      ReconcileFindings* findings = nullptr);
-
     // The duplicate test of a file line against the transactions stored in the account (exact values;
     // titles compare case-sensitively; a fitID counts with its amount). The format text is not consulted.
     static bool isDuplicateTransaction(const Account& account, const ActivityLine& line, const QString& type);
@@ -94,9 +60,6 @@ public:
     static Transaction* findTransactionToMerge(const Account& account, const ActivityLine& line);
     static Transaction* findTransactionToMergeDate(const Account& account, const Date& date,
                                                    const Decimal& amount);
-    // The transactions dated on or after the day that are not flagged.
-    static QList<Transaction*> clearedTransactionsSince(const Account& account, const Date& day);
-
     // Bank sync. Hands each entry of a pull reply (keyed by Plaid account ID) to its linked account;
     // `reloadSourceList` runs after an account's first import. A line that does not read is refused
     // alone: the account's other lines are merged. At most kMaximumPullLines lines are merged in one
@@ -122,14 +85,6 @@ public:
     // line's amount and lies within 7 days of its day. A pull looks its lines up in one reading of the
     // account's transactions around its days.
     static bool isDuplicateTransactionBankSync(const Account& account, const BankSyncLine& line);
-    // The line with its amount negated ("12.34" out becomes -12.34) and its "yyyy-MM-dd" date; nothing
-    // when either does not read or the amount is not a plain decimal of at most two decimals and 34
-    // digits (an exponent is refused), with the reason for the person in `problem`.
-    static std::optional<BankSyncLine> readBankSyncLine(const QJsonValue& value, QString* problem = nullptr);
-
-    // The day that the whole text spells in the pattern, on the UTC calendar; nothing when it does not.
-    static std::optional<Date> parseDate(const QString& text, const QString& format);
-
     // First letter of every word upper case, the rest lower case; words are separated by white space.
     // An empty text stays an empty text, not none.
     static QString capitalized(const QString& text);

@@ -1,4 +1,5 @@
 #include "import/BankMerge.h"
+#include "import/BankSyncLineReader.h"
 #include "import/MergeFixture.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/UserLocale.h"
@@ -75,7 +76,7 @@ private slots:
         QFETCH(Decimal, amount);
         QFETCH(QString, problem);
         QString told;
-        const std::optional<BankSyncLine> read = BankMerge::readBankSyncLine(value, &told);
+        const std::optional<BankSyncLine> read = BankSyncLineReader::readLine(value, &told);
         QCOMPARE(read.has_value(), problem.isEmpty());
         if (read) {
             QCOMPARE(read->amount, amount);
@@ -322,7 +323,7 @@ private slots:
     void parseDate() {
         QFETCH(QString, text);
         QFETCH(bool, reads);
-        const std::optional<Date> read = BankMerge::parseDate(text, QStringLiteral("yyyy-MM-dd"));
+        const std::optional<Date> read = BankSyncLineReader::parseDate(text, QStringLiteral("yyyy-MM-dd"));
         QCOMPARE(read.has_value(), reads);
         if (reads)
             QCOMPARE(*read, day(2023, 1, 5));

@@ -1,5 +1,6 @@
 #include "import/BankFileImport.h"
 #include "import/BankMerge.h"
+#include "import/BankReconciliation.h"
 #include "import/ImportException.h"
 #include "import/ImportTestSupport.h"
 #include "import/MergeFixture.h"
@@ -456,7 +457,7 @@ private slots:
         test::MergeFixture store;
         ActivityDictionary file = ofxFile({ofxLine(day(2023, 1, 3), "-2", QStringLiteral("A"))}, "98");
         ReconcileFindings findings;
-        QVERIFY(!BankMerge::reconcileTransactions(*store.account, file, &findings));
+        QVERIFY(!BankReconciliation::reconcileTransactions(*store.account, file, &findings));
         QCOMPARE(store.account->startBalance(), dec("100"));
         QCOMPARE(store.transactionCount(), qint64(0));
         QCOMPARE(findings.unmatchedFileLines.size(), 1);
@@ -469,7 +470,7 @@ private slots:
         store.transaction(day(2018, 12, 31), "-2", QStringLiteral("Too old"));
         store.pending(day(2023, 1, 5), "-2", QStringLiteral("Pending"));
         ActivityDictionary again = ofxFile({ofxLine(day(2023, 1, 3), "-2", QStringLiteral("A"))}, "0");
-        QVERIFY(!BankMerge::reconcileTransactions(*store.account, again, &findings));
+        QVERIFY(!BankReconciliation::reconcileTransactions(*store.account, again, &findings));
         QCOMPARE(store.account->startBalance(), dec("100"));
         QVERIFY(findings.unmatchedFileLines.isEmpty());
         QCOMPARE(findings.unmatchedTransactions.size(), 1);

@@ -72,7 +72,7 @@ void ReconcileController::reconcile() {
         return;
     ReconcileFindings found;
     try {
-        BankMerge::reconcileTransactions(*target, *activityDictionary_, &found);
+        BankReconciliation::reconcileTransactions(*target, *activityDictionary_, &found);
     } catch (const ImportException& exception) {
         activityDictionary_.reset();
         services_.save();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import/ActivityDictionary.h"
-#include "import/BankMerge.h"
+#include "import/BankReconciliation.h"
 #include "platform/data/ObjectID.h"
 #include "widgets/Alerts.h"
 

@@ -1,0 +1,96 @@
+#include "import/CategorySuggestions.h"
+
+#include "model/CategoryDL.h"
+#include "model/Transaction.h"
+#include "platform/data/ObjectContext.h"
+#include "platform/data/Predicate.h"
+
+#include <algorithm>
+
+namespace {
+
+QString withoutTrailingSpace(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+QList<CategoryDL*> categoriesOf(const Transaction* transaction) {
+    QList<CategoryDL*> categories;
+    for (const PlainSplit& part : transaction->splits())
+        categories.append(part.category());
+    return categories;
+}
+
+QString payeeKey(const QString& title) {
+    return withoutTrailingSpace(title).toCaseFolded();
+}
+
+} // namespace
+
+CategorySuggestions::CategorySuggestions(ObjectContext& context, const QStringList& payees)
+    : context_(context) {
+    for (const QString& payee : payees)
+        wanted_.insert(payeeKey(payee));
+}
+
+CategoryDL* CategorySuggestions::mostUsedCategoryForName(const QString& payee) {
+    load();
+    const QString trimmed = withoutTrailingSpace(payee);
+    const auto found = byTitle_.constFind(trimmed.toCaseFolded());
+    if (found == byTitle_.constEnd())
+        return nullptr;
+    if (trimmed.size() == payee.size())
+        return found->tally.mostUsed();
+    // The payee's own trailing blanks must be matched too: test each title of the group.
+    const IcuRegex matcher = PayeeMatching::sameTitleMatcher(payee);
+    UsageTally<CategoryDL> tally;
+    for (const Transaction* transaction : found->members)
+        if (matcher.contains(transaction->title()))
+            for (CategoryDL* category : categoriesOf(transaction))
+                tally.add(category);
+    return tally.mostUsed();
+}
+
+void CategorySuggestions::add(Transaction* transaction) {
+    if (!loaded_)
+        return; // counted when the index is built
+    Group& group = byTitle_[payeeKey(transaction->title())];
+    group.members.append(transaction);
+    for (CategoryDL* category : categoriesOf(transaction))
+        group.tally.add(category);
+}
+
+void CategorySuggestions::load() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    QVariantList asked;
+    bool askedUntitled = false; // a transaction without a title counts for the empty payee
+    for (const QVariant& title :
+         context_.distinctValues(Transaction::entityName(), QStringLiteral("title"))) {
+        if (!wanted_.contains(payeeKey(title.toString())))
+            continue;
+        if (title.isValid())
+            asked.append(title);
+        else
+            askedUntitled = true;
+    }
+    if (asked.isEmpty() && !askedUntitled)
+        return;
+    QList<Predicate> titled;
+    if (!asked.isEmpty())
+        titled.append(Predicate::in(QStringLiteral("title"), asked));
+    if (askedUntitled)
+        titled.append(Predicate::isNull(QStringLiteral("title")));
+    const Predicate categorised = Predicate::orPredicate(
+        {Predicate::isNotNull(QStringLiteral("category")), Predicate::isNotNull(QStringLiteral("splitSet"))});
+    QList<Transaction*> transactions = context_.fetch<Transaction>(
+        FetchRequest::forEntity(Transaction::entityName(), Predicate::orPredicate(titled) && categorised));
+    std::sort(transactions.begin(), transactions.end(), [](const Transaction* a, const Transaction* b) {
+        return a->objectID().rowID() < b->objectID().rowID();
+    });
+    for (Transaction* transaction : transactions)
+        add(transaction);
+}
