@@ -10,8 +10,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
-
 class Budget;
 class BudgetOutlineModel;
 class BudgetOutlineView;

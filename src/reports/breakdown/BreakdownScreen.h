@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class BreadcrumbPathView;
 class BreakdownBreadcrumbView;
@@ -23,12 +22,10 @@ class QLabel;
 class QListView;
 class QSplitter;
 class QStackedWidget;
-class QToolButton;
 class SecondLevelWelcomeView;
 class SegmentedControl;
 class SplitBarView;
 class Tooltip;
-class TransactionsTableController;
 class TransactionsTableView;
 
 // The breakdown screen: the breadcrumb trail, the donut with its legend, drill-down header and split bar
