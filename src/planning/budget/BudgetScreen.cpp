@@ -16,8 +16,8 @@
 #include "shell/MainWindow.h"
 #include "shell/MenuCommands.h"
 #include "store/CoreDataController.h"
+#include "transactions/CategoryTransactionsPane.h"
 #include "transactions/TransactionsTableController.h"
-#include "transactions/TransactionsTableView.h"
 #include "transactions/print/TransactionPrintSheet.h"
 #include "widgets/Alerts.h"
 #include "widgets/SegmentedControl.h"
@@ -112,11 +112,10 @@ BudgetScreen::BudgetScreen(ObjectContext& context, QWidget* parent)
     tooltip_->setTitleLeft(true);
     tooltip_->hide();
 
-    pane_ = new QWidget(split_);
-    pane_->setObjectName(QStringLiteral("transactionsPane"));
-    auto* paneLayout = new QVBoxLayout(pane_);
-    paneLayout->setContentsMargins(0, 0, 0, 0);
-    pane_->hide();
+    pane_ = new CategoryTransactionsPane(
+        context, [this] { return controller_.paneTransactions(); }, split_);
+    connect(pane_, &CategoryTransactionsPane::listMade, this,
+            [this](TransactionsTableController* list) { controller_.setOwnList(list); });
     split_->setStretchFactor(0, 1);
     split_->setStretchFactor(1, 1);
 
@@ -237,8 +236,20 @@ void BudgetScreen::statusFieldClicked() {
     controller_.statusFieldClicked();
 }
 
+QWidget* BudgetScreen::transactionsPane() const {
+    return pane_;
+}
+
 bool BudgetScreen::transactionsViewIsShown() const {
     return pane_->isVisible();
+}
+
+TransactionsTableController* BudgetScreen::transactionsTableController() const {
+    return pane_->list();
+}
+
+TransactionsTableView* BudgetScreen::transactionsView() const {
+    return pane_->view();
 }
 
 void BudgetScreen::reloadOutline(bool keepExpansion) {
@@ -322,26 +333,12 @@ void BudgetScreen::rowClicked(const QModelIndex& index, int column) {
     controller_.showTransactionsForRow(*row);
 }
 
-void BudgetScreen::loadTransactionsTable() {
-    if (transactionsTableController_)
-        return;
-    transactionsTableController_ = std::make_unique<TransactionsTableController>(context_);
-    controller_.setOwnList(transactionsTableController_.get());
-    transactionsView_ = new TransactionsTableView(*transactionsTableController_, pane_);
-    pane_->layout()->addWidget(transactionsView_);
-    connect(transactionsTableController_.get(), &TransactionsTableController::didCloseEditPanel, this,
-            [this] {
-                if (controller_.isShowingTransactions())
-                    transactionsTableController_->reloadTransactions(controller_.paneTransactions());
-            });
-}
-
 void BudgetScreen::printTransactionsShown() {
     const Budget* budget = controller_.budget();
-    if (!transactionsViewIsShown() || !transactionsTableController_ || budget == nullptr)
+    if (!transactionsViewIsShown() || pane_->list() == nullptr || budget == nullptr)
         return;
     TransactionPrintSheet::showForList(
-        *transactionsTableController_,
+        *pane_->list(),
         QStringLiteral("%1 (%2)").arg(controller_.nameOfCategoryOfTransactionsShown(), budget->name()), true,
         window());
 }
@@ -362,9 +359,7 @@ void BudgetScreen::updatePane() {
         outline_->selectionModel()->clearSelection();
         return;
     }
-    loadTransactionsTable();
-    transactionsTableController_->showTransactions(controller_.paneTransactions());
-    pane_->show();
+    pane_->open();
     const int total = split_->height();
     const int outlineHeight = int(total * kOutlineShareWithPane);
     split_->setSizes({outlineHeight, std::max(total - outlineHeight, 1)});

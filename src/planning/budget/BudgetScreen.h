@@ -10,12 +10,11 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
-
 class Budget;
 class BudgetOutlineModel;
 class BudgetOutlineView;
 class BudgetProgressDelegate;
+class CategoryTransactionsPane;
 class EditBudgetSheet;
 class EstimateEditSheet;
 class MainToolbar;
@@ -66,12 +65,10 @@ public:
     StatusBar* statusBar() const { return statusBar_; }
     Tooltip* tooltip() const { return tooltip_; }
     QWidget* mainContent() const { return mainContent_; }
-    QWidget* transactionsPane() const { return pane_; }
+    QWidget* transactionsPane() const;
     bool transactionsViewIsShown() const;
-    TransactionsTableController* transactionsTableController() const {
-        return transactionsTableController_.get();
-    }
-    TransactionsTableView* transactionsView() const { return transactionsView_; }
+    TransactionsTableController* transactionsTableController() const;
+    TransactionsTableView* transactionsView() const;
     EstimateEditSheet* estimateEditSheet() const { return estimateEditSheet_; }
     NextBudgetSheet* nextBudgetSheet() const { return nextBudgetSheet_; }
     EditBudgetSheet* editBudgetSheet() const { return editBudgetSheet_; }
@@ -88,7 +85,6 @@ private:
     void reloadOutline(bool keepExpansion);
     void updateSegmentedAndStatus();
     void updatePane();
-    void loadTransactionsTable();
     void showEditSheetForLimit(const QModelIndex& index);
 
     BudgetController controller_;
@@ -99,11 +95,9 @@ private:
     BudgetOutlineView* outline_;
     BudgetOutlineModel* model_;
     BudgetProgressDelegate* delegate_;
-    QWidget* pane_;
+    CategoryTransactionsPane* pane_;
     StatusBar* statusBar_;
     Tooltip* tooltip_;
-    std::unique_ptr<TransactionsTableController> transactionsTableController_;
-    TransactionsTableView* transactionsView_ = nullptr;
     EstimateEditSheet* estimateEditSheet_ = nullptr;
     NextBudgetSheet* nextBudgetSheet_ = nullptr;
     EditBudgetSheet* editBudgetSheet_ = nullptr;

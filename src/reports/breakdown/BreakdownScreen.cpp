@@ -12,8 +12,8 @@
 #include "reports/breakdown/SplitBarView.h"
 #include "shell/MainToolbar.h"
 #include "store/CoreDataController.h"
+#include "transactions/CategoryTransactionsPane.h"
 #include "transactions/TransactionsTableController.h"
-#include "transactions/TransactionsTableView.h"
 #include "widgets/PlaceholderView.h"
 #include "widgets/SecondLevelWelcomeView.h"
 #include "widgets/Tooltip.h"
@@ -32,7 +32,6 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -135,30 +134,16 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
     tooltip_->hide();
     donut_->setTooltip(tooltip_);
 
-    pane_ = new QWidget(split_);
-    auto* paneLayout = new QVBoxLayout(pane_);
-    paneLayout->setContentsMargins(0, 0, 0, 0);
-    paneLayout->setSpacing(0);
-    auto* paneHeader = new QHBoxLayout;
-    paneHeader->setContentsMargins(12, 6, 6, 6);
-    paneTitle_ = new QLabel(pane_);
-    paneTitle_->setObjectName(QStringLiteral("breakdownPaneTitle"));
-    paneTitle_->setTextFormat(Qt::PlainText);
-    QFont titleFont = paneTitle_->font();
-    titleFont.setBold(true);
-    paneTitle_->setFont(titleFont);
-    paneHeader->addWidget(paneTitle_, 1);
-    paneCloseButton_ = new QToolButton(pane_);
-    paneCloseButton_->setObjectName(QStringLiteral("breakdownPaneClose"));
-    paneCloseButton_->setIcon(QIcon::fromTheme(QStringLiteral("window-close"),
-                                               style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
-    paneCloseButton_->setAutoRaise(true);
-    paneCloseButton_->setToolTip(QStringLiteral("Close (Esc)"));
-    paneCloseButton_->setAccessibleName(QStringLiteral("Close"));
-    paneHeader->addWidget(paneCloseButton_);
-    paneLayout->addLayout(paneHeader);
-    pane_->hide();
-    connect(paneCloseButton_, &QToolButton::clicked, this, [this] { controller_.collapseTransactionPane(); });
+    pane_ = new CategoryTransactionsPane(
+        context, [this] { return controller_.paneTransactions(); }, split_);
+    pane_->setTitleShown(true);
+    pane_->titleLabel()->setObjectName(QStringLiteral("breakdownPaneTitle"));
+    pane_->closeButton()->setObjectName(QStringLiteral("breakdownPaneClose"));
+    pane_->closeButton()->setToolTip(QStringLiteral("Close (Esc)")); // the screen closes it on Escape
+    connect(pane_, &CategoryTransactionsPane::listMade, this,
+            [this](TransactionsTableController* list) { controller_.setOwnList(list); });
+    connect(pane_, &CategoryTransactionsPane::closeRequested, this,
+            [this] { controller_.collapseTransactionPane(); });
     split_->setStretchFactor(0, 1);
     split_->setStretchFactor(1, 1);
 
@@ -262,13 +247,23 @@ QWidget* BreakdownScreen::placeholder() const {
     return top_->currentWidget() == pieArea_ ? nullptr : top_->currentWidget();
 }
 
+QWidget* BreakdownScreen::transactionsPane() const {
+    return pane_;
+}
+
+QLabel* BreakdownScreen::transactionsPaneTitle() const {
+    return pane_->titleLabel();
+}
+
+TransactionsTableView* BreakdownScreen::transactionsView() const {
+    return pane_->view();
+}
+
 void BreakdownScreen::followSavedChanges() {
     controller_.recompute();
     // The list reloads itself when its own editor closes; a change from elsewhere reloads it here, unless
     // the person is editing a row of it.
-    if (controller_.isShowingTransactions() && transactionsTableController_ &&
-        !transactionsTableController_->editPanelIsOpen())
-        transactionsTableController_->reloadTransactions(controller_.paneTransactions());
+    pane_->reloadUnlessEditing();
 }
 
 void BreakdownScreen::selectPaneRowInLegend() {
@@ -340,31 +335,15 @@ void BreakdownScreen::populatePeriodsMenu() {
     updateToolbar();
 }
 
-void BreakdownScreen::loadTransactionsTable() {
-    if (transactionsTableController_)
-        return;
-    transactionsTableController_ = std::make_unique<TransactionsTableController>(context_);
-    controller_.setOwnList(transactionsTableController_.get());
-    transactionsView_ = new TransactionsTableView(*transactionsTableController_, pane_);
-    pane_->layout()->addWidget(transactionsView_);
-    connect(transactionsTableController_.get(), &TransactionsTableController::didCloseEditPanel, this,
-            [this] {
-                if (transactionsView_->isVisible() && controller_.isShowingTransactions())
-                    transactionsTableController_->reloadTransactions(controller_.paneTransactions());
-            });
-}
-
 void BreakdownScreen::updatePane() {
     if (!controller_.isShowingTransactions()) {
         legend_->clearSelection();
         pane_->hide();
         return;
     }
-    loadTransactionsTable();
     const CategoryDL* category = controller_.currentCategory();
-    paneTitle_->setText(category ? category->nameWithEmoji() : PieController::kUncategorized);
-    transactionsTableController_->showTransactions(controller_.paneTransactions());
-    pane_->show();
+    pane_->setTitle(category ? category->nameWithEmoji() : PieController::kUncategorized);
+    pane_->open();
     const int total = split_->height();
     split_->setSizes({kPaneDividerPosition, qMax(total - kPaneDividerPosition, 100)});
 }

@@ -8,12 +8,12 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class BreadcrumbPathView;
 class BreakdownBreadcrumbView;
 class BreakdownLegendArea;
 class BreakdownLegendModel;
+class CategoryTransactionsPane;
 class DonutChartView;
 class MainToolbar;
 class PlaceholderView;
@@ -22,12 +22,10 @@ class QLabel;
 class QListView;
 class QSplitter;
 class QStackedWidget;
-class QToolButton;
 class SecondLevelWelcomeView;
 class SegmentedControl;
 class SplitBarView;
 class Tooltip;
-class TransactionsTableController;
 class TransactionsTableView;
 
 // The breakdown screen: the breadcrumb trail, the donut with its legend, drill-down header and split bar
@@ -69,9 +67,9 @@ public:
     BreadcrumbPathView* breadcrumbPath() const { return trail_; }
     SplitBarView* splitBar() const { return splitBar_; }
     QWidget* placeholder() const;
-    QWidget* transactionsPane() const { return pane_; }
-    QLabel* transactionsPaneTitle() const { return paneTitle_; }
-    TransactionsTableView* transactionsView() const { return transactionsView_; }
+    QWidget* transactionsPane() const;
+    QLabel* transactionsPaneTitle() const;
+    TransactionsTableView* transactionsView() const;
     Tooltip* pieTooltip() const { return tooltip_; }
     SecondLevelWelcomeView* welcomeView() const { return welcome_; }
     bool isWelcome() const;
@@ -94,7 +92,6 @@ private:
     void updateWelcome();
     void colorPlaceholders();
     void gotIt();
-    void loadTransactionsTable();
 
     BreakdownController controller_;
     ObjectContext& context_;
@@ -111,12 +108,8 @@ private:
     SplitBarView* splitBar_;
     PlaceholderView* noExpenseView_;
     PlaceholderView* noIncomeView_;
-    QWidget* pane_;
-    QLabel* paneTitle_;
-    QToolButton* paneCloseButton_;
+    CategoryTransactionsPane* pane_;
     Tooltip* tooltip_;
-    std::unique_ptr<TransactionsTableController> transactionsTableController_;
-    TransactionsTableView* transactionsView_ = nullptr;
     SecondLevelWelcomeView* welcome_ = nullptr;
     NotificationCenter::Token refreshToken_ = 0;
     // The pane's own list has just asked every view to refresh: the change feed's refresh that comes with
