@@ -304,6 +304,7 @@ LargeDatabase::LargeDatabase(quint64 seed, const LargeDatabaseShape& shape) : sh
 
 std::optional<LargeDatabase::Records> LargeDatabase::write(ObjectContext& context, Error* error) const {
     context.undoManager().disableUndoRegistration();
+    const QString cloudIDKey = QStringLiteral("cloudID");
     StoreSeeding::seedCurrencies(context);
     for (const CurrencyRow& row : currencies()) {
         Currency* currency = StoreSeeding::currencyWithCode(row.code, context);
@@ -322,7 +323,7 @@ std::optional<LargeDatabase::Records> LargeDatabase::write(ObjectContext& contex
     for (const GroupRow& row : groups_) {
         CategoryGroup* group = CategoryGroup::insertInContext(context);
         group->setName(row.name);
-        group->setCloudID(row.cloudID);
+        group->setValueForKey(cloudIDKey, row.cloudID);
         groups.append(group);
     }
     Records records;
@@ -330,7 +331,7 @@ std::optional<LargeDatabase::Records> LargeDatabase::write(ObjectContext& contex
         CategoryDL* category = CategoryDL::insertInContext(context);
         category->setName(row.name);
         category->setGroup(groups[row.group]);
-        category->setCloudID(row.cloudID);
+        category->setValueForKey(cloudIDKey, row.cloudID);
         records.categories.append(category);
     }
     const auto categoryAt = [&](int index) { return index < 0 ? nullptr : records.categories[index]; };
@@ -344,7 +345,7 @@ std::optional<LargeDatabase::Records> LargeDatabase::write(ObjectContext& contex
         account->setStartBalanceDate(row.startDay);
         account->setIndex(qint64(a));
         account->setSortKey(row.sortKey);
-        account->setCloudID(row.cloudID);
+        account->setValueForKey(cloudIDKey, row.cloudID);
         records.accounts.append(account);
     }
     records.transactions.reserve(qsizetype(transactions_.size()));
@@ -365,19 +366,19 @@ std::optional<LargeDatabase::Records> LargeDatabase::write(ObjectContext& contex
             transaction->setOfxDate(row.date);
             transaction->setOfxTitle(row.title);
         }
-        transaction->setCloudID(row.cloudID);
+        transaction->setValueForKey(cloudIDKey, row.cloudID);
         if (row.lines.empty()) {
             transaction->setCategory(categoryAt(row.category));
         } else {
             SplitSet* set = SplitSet::insertInContext(context);
             set->setTransaction(transaction);
-            set->setCloudID(row.splitSetCloudID);
+            set->setValueForKey(cloudIDKey, row.splitSetCloudID);
             for (size_t l = 0; l < row.lines.size(); ++l) {
                 Split* split = Split::insertInContext(context);
                 split->setSplitSet(set);
                 split->setCategory(categoryAt(row.lines[l].category));
                 split->setAmount(amount(row.lines[l].cents));
-                split->setCloudID(row.lineCloudIDs[l]);
+                split->setValueForKey(cloudIDKey, row.lineCloudIDs[l]);
             }
         }
         records.transactions.append(transaction);
@@ -393,20 +394,20 @@ std::optional<LargeDatabase::Records> LargeDatabase::write(ObjectContext& contex
         if (row.toAccount >= 0)
             item->setToAccount(records.accounts[row.toAccount]);
         item->setCategory(categoryAt(row.category));
-        item->setCloudID(row.cloudID);
+        item->setValueForKey(cloudIDKey, row.cloudID);
     }
     for (const BudgetRow& row : budgets_) {
         Budget* budget = Budget::insertInContext(context);
         budget->setName(row.name);
         budget->setStartDate(row.start);
         budget->setMonths(row.months);
-        budget->setCloudID(row.cloudID);
+        budget->setValueForKey(cloudIDKey, row.cloudID);
         for (const LimitRow& limitRow : row.limits) {
             CategoryLimit* limit = CategoryLimit::insertInContext(context);
             limit->setBudget(budget);
             limit->setCategory(records.categories[limitRow.category]);
             limit->setAmount(amount(limitRow.cents));
-            limit->setCloudID(limitRow.cloudID);
+            limit->setValueForKey(cloudIDKey, limitRow.cloudID);
         }
     }
     Error refusal;

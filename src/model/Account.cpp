@@ -3,7 +3,6 @@
 #include "model/ScheduledItem.h"
 #include "model/Transaction.h"
 #include "model/TransferSetting.h"
-#include "model/helpers/CloudIdentity.h"
 
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
@@ -77,6 +76,7 @@ EntityDescription Account::describe() {
         {QStringLiteral("lastTransferSetting"), QStringLiteral("TransferSetting"),
          QStringLiteral("lastTransferSettingOfAccounts"), false, true, DeleteRule::Nullify},
     };
+    entity.givesCloudID = true;
     entity.makeObject = [] { return new Account; };
     return entity;
 }
@@ -173,16 +173,6 @@ TransferSetting* Account::lastTransferSetting() const {
 }
 void Account::setLastTransferSetting(TransferSetting* value) {
     setToOneAt(kLastTransferSetting, value);
-}
-
-void Account::setCloudID(const QString& value) {
-    setTextAt(kCloudID, value);
-}
-
-void Account::awakeFromInsert() {
-    Entity::awakeFromInsert();
-    if (textAt(kCloudID).isEmpty())
-        setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
 
 namespace {

@@ -59,10 +59,6 @@ public:
     TransferSetting* lastTransferSetting() const;
     void setLastTransferSetting(TransferSetting* value);
 
-    void setCloudID(const QString& value);
-    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
-    void awakeFromInsert() override;
-
     // Types: "checking", "savings", "credit_card", "cash", "other", in the validator's order.
     static const QStringList& typeKeys();
     // "Checking", "Savings", "Credit Card", "Cash", "Other"; empty for any other key.

@@ -4,7 +4,6 @@
 #include "model/CategoryDL.h"
 #include "model/CategoryGroup.h"
 #include "model/CategoryLimit.h"
-#include "model/helpers/CloudIdentity.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/data/Predicate.h"
@@ -44,6 +43,7 @@ EntityDescription Budget::describe() {
         {QStringLiteral("categoryLimits"), QStringLiteral("CategoryLimit"), QStringLiteral("budget"), true,
          true, DeleteRule::Cascade},
     };
+    entity.givesCloudID = true;
     entity.makeObject = [] { return new Budget; };
     return entity;
 }
@@ -80,16 +80,6 @@ void Budget::setDidShowEndNotice(bool value) {
 }
 QList<CategoryLimit*> Budget::categoryLimits() const {
     return toMany<CategoryLimit>(kRelCategoryLimits);
-}
-
-void Budget::setCloudID(const QString& value) {
-    setTextAt(kCloudID, value);
-}
-
-void Budget::awakeFromInsert() {
-    Entity::awakeFromInsert();
-    if (textAt(kCloudID).isEmpty())
-        setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
 
 namespace {

@@ -34,10 +34,6 @@ public:
     void setDidShowEndNotice(bool value);
     QList<CategoryLimit*> categoryLimits() const;
 
-    void setCloudID(const QString& value);
-    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
-    void awakeFromInsert() override;
-
     // The period. An absent date means today.
     Date endDate() const; // startDate plus months, less one day: the last day of the period
     qint64 days() const;  // from startDate through endDate, both counted

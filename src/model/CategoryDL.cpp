@@ -6,7 +6,6 @@
 #include "model/Split.h"
 #include "model/Transaction.h"
 #include "model/TransferSetting.h"
-#include "model/helpers/CloudIdentity.h"
 
 #include "model/Budget.h"
 #include "model/HomeCurrency.h"
@@ -61,6 +60,7 @@ EntityDescription CategoryDL::describe() {
         {QStringLiteral("transferSettings"), QStringLiteral("TransferSetting"), QStringLiteral("category"),
          true, true, DeleteRule::Nullify},
     };
+    entity.givesCloudID = true;
     entity.makeObject = [] { return new CategoryDL; };
     return entity;
 }
@@ -103,16 +103,6 @@ QList<ScheduledItem*> CategoryDL::scheduledItems() const {
 }
 QList<TransferSetting*> CategoryDL::transferSettings() const {
     return toMany<TransferSetting>(kRelTransferSettings);
-}
-
-void CategoryDL::setCloudID(const QString& value) {
-    setTextAt(kCloudID, value);
-}
-
-void CategoryDL::awakeFromInsert() {
-    Entity::awakeFromInsert();
-    if (textAt(kCloudID).isEmpty())
-        setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
 
 namespace {

@@ -36,10 +36,6 @@ public:
     QList<ScheduledItem*> scheduledItems() const;
     QList<TransferSetting*> transferSettings() const;
 
-    void setCloudID(const QString& value);
-    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
-    void awakeFromInsert() override;
-
     // Posted (no object) when categories or their use changed outside the categories pane.
     static const QString categoriesChangedNotification; // "DL Categories Changed"
 

@@ -1,7 +1,6 @@
 #include "model/CategoryGroup.h"
 
 #include "model/CategoryDL.h"
-#include "model/helpers/CloudIdentity.h"
 
 namespace {
 // Slots: the attributes in the order of describe(), then the to-one relationships.
@@ -26,6 +25,7 @@ EntityDescription CategoryGroup::describe() {
         {QStringLiteral("categories"), QStringLiteral("Category"), QStringLiteral("group"), true, true,
          DeleteRule::Nullify},
     };
+    entity.givesCloudID = true;
     entity.makeObject = [] { return new CategoryGroup; };
     return entity;
 }
@@ -38,16 +38,6 @@ void CategoryGroup::setName(const QString& value) {
 }
 QList<CategoryDL*> CategoryGroup::categories() const {
     return toMany<CategoryDL>(kRelCategories);
-}
-
-void CategoryGroup::setCloudID(const QString& value) {
-    setTextAt(kCloudID, value);
-}
-
-void CategoryGroup::awakeFromInsert() {
-    Entity::awakeFromInsert();
-    if (textAt(kCloudID).isEmpty())
-        setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
 
 qint64 CategoryGroup::numberOfUses() const {

@@ -20,10 +20,6 @@ public:
     void setName(const QString& value);
     QList<CategoryDL*> categories() const;
 
-    void setCloudID(const QString& value);
-    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
-    void awakeFromInsert() override;
-
     // Uses of all its categories together; zero for an empty group.
     qint64 numberOfUses() const;
     // The grouped outline: a group holds its categories and has no emoji.

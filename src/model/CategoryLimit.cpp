@@ -2,7 +2,6 @@
 
 #include "model/Budget.h"
 #include "model/CategoryDL.h"
-#include "model/helpers/CloudIdentity.h"
 #include "platform/foundation/Assert.h"
 
 namespace {
@@ -37,6 +36,7 @@ EntityDescription CategoryLimit::describe() {
         {QStringLiteral("category"), QStringLiteral("Category"), QStringLiteral("categoryLimits"), false,
          false, DeleteRule::Nullify},
     };
+    entity.givesCloudID = true;
     entity.makeObject = [] { return new CategoryLimit; };
     return entity;
 }
@@ -70,16 +70,6 @@ CategoryDL* CategoryLimit::category() const {
 }
 void CategoryLimit::setCategory(CategoryDL* value) {
     setToOneAt(kCategory, value);
-}
-
-void CategoryLimit::setCloudID(const QString& value) {
-    setTextAt(kCloudID, value);
-}
-
-void CategoryLimit::awakeFromInsert() {
-    Entity::awakeFromInsert();
-    if (textAt(kCloudID).isEmpty())
-        setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
 
 bool CategoryLimit::isExpense() const {

@@ -28,10 +28,6 @@ public:
     CategoryDL* category() const;
     void setCategory(CategoryDL* value);
 
-    void setCloudID(const QString& value);
-    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
-    void awakeFromInsert() override;
-
     bool isExpense() const; // the amount is zero or less
     // The category's home-currency amount over the budget's period; zero when nothing moved.
     Decimal actualAmount() const;

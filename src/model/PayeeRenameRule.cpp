@@ -1,7 +1,5 @@
 #include "model/PayeeRenameRule.h"
 
-#include "model/helpers/CloudIdentity.h"
-
 namespace {
 // Slots: the attributes in the order of describe(), then the to-one relationships.
 enum Slot {
@@ -22,6 +20,7 @@ EntityDescription PayeeRenameRule::describe() {
         {QStringLiteral("to"), AttributeType::Text, true, QVariant()},
     };
     entity.relationships = {};
+    entity.givesCloudID = true;
     entity.makeObject = [] { return new PayeeRenameRule; };
     return entity;
 }
@@ -37,16 +36,6 @@ QString PayeeRenameRule::to() const {
 }
 void PayeeRenameRule::setTo(const QString& value) {
     setTextAt(kTo, value);
-}
-
-void PayeeRenameRule::setCloudID(const QString& value) {
-    setTextAt(kCloudID, value);
-}
-
-void PayeeRenameRule::awakeFromInsert() {
-    Entity::awakeFromInsert();
-    if (textAt(kCloudID).isEmpty())
-        setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
 
 PayeeRenameRule* PayeeRenameRule::lookup(const QString& payee, ObjectContext& context) {

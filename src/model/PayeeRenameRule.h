@@ -19,10 +19,6 @@ public:
     QString to() const;
     void setTo(const QString& value);
 
-    void setCloudID(const QString& value);
-    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
-    void awakeFromInsert() override;
-
     static PayeeRenameRule* insertInContext(ObjectContext& context) {
         return context.insertNewObject<PayeeRenameRule>();
     }

@@ -4,7 +4,6 @@
 #include "model/CategoryDL.h"
 #include "model/HomeCurrency.h"
 #include "model/Transaction.h"
-#include "model/helpers/CloudIdentity.h"
 #include "model/helpers/ScheduledMoney.h"
 #include "platform/data/Predicate.h"
 
@@ -71,6 +70,7 @@ EntityDescription ScheduledItem::describe() {
         {QStringLiteral("transactions"), QStringLiteral("Transaction"), QStringLiteral("scheduledItem"), true,
          true, DeleteRule::Nullify},
     };
+    entity.givesCloudID = true;
     entity.makeObject = [] { return new ScheduledItem; };
     return entity;
 }
@@ -161,16 +161,6 @@ void ScheduledItem::setCategory(CategoryDL* value) {
 }
 QList<Transaction*> ScheduledItem::transactions() const {
     return toMany<Transaction>(kRelTransactions);
-}
-
-void ScheduledItem::setCloudID(const QString& value) {
-    setTextAt(kCloudID, value);
-}
-
-void ScheduledItem::awakeFromInsert() {
-    Entity::awakeFromInsert();
-    if (textAt(kCloudID).isEmpty())
-        setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
 
 // ---- typed repeat settings

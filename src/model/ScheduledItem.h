@@ -78,10 +78,6 @@ public:
     void setCategory(CategoryDL* value);
     QList<Transaction*> transactions() const;
 
-    void setCloudID(const QString& value);
-    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
-    void awakeFromInsert() override;
-
     // The rule array as patterns: none when absent (the default rule applies), never silently empty.
     std::optional<QList<RepeatRule>> rules() const;
     void setRules(const std::optional<QList<RepeatRule>>& rules);

@@ -5,7 +5,6 @@
 #include "model/HomeCurrency.h"
 #include "model/SplitSet.h"
 #include "model/Transaction.h"
-#include "model/helpers/CloudIdentity.h"
 
 namespace {
 // Slots: the attributes in the order of describe(), then the to-one relationships.
@@ -35,6 +34,7 @@ EntityDescription Split::describe() {
         {QStringLiteral("category"), QStringLiteral("Category"), QStringLiteral("splits"), false, true,
          DeleteRule::Nullify},
     };
+    entity.givesCloudID = true;
     entity.makeObject = [] { return new Split; };
     return entity;
 }
@@ -56,16 +56,6 @@ CategoryDL* Split::category() const {
 }
 void Split::setCategory(CategoryDL* value) {
     setToOneAt(kCategory, value);
-}
-
-void Split::setCloudID(const QString& value) {
-    setTextAt(kCloudID, value);
-}
-
-void Split::awakeFromInsert() {
-    Entity::awakeFromInsert();
-    if (textAt(kCloudID).isEmpty())
-        setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
 
 bool Split::validateValue(const QString& key, const QVariant& value, std::optional<Error>& error) {

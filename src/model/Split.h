@@ -25,10 +25,6 @@ public:
     CategoryDL* category() const;
     void setCategory(CategoryDL* value);
 
-    void setCloudID(const QString& value);
-    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
-    void awakeFromInsert() override;
-
     // The amount must have at most two fraction digits.
     bool validateValue(const QString& key, const QVariant& value, std::optional<Error>& error) override;
     static Currency* homeCurrencyInContext(ObjectContext& context);

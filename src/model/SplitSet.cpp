@@ -2,7 +2,6 @@
 
 #include "model/Split.h"
 #include "model/Transaction.h"
-#include "model/helpers/CloudIdentity.h"
 
 namespace {
 // Slots: the attributes in the order of describe(), then the to-one relationships.
@@ -29,6 +28,7 @@ EntityDescription SplitSet::describe() {
         {QStringLiteral("transaction"), QStringLiteral("Transaction"), QStringLiteral("splitSet"), false,
          false, DeleteRule::Nullify},
     };
+    entity.givesCloudID = true;
     entity.makeObject = [] { return new SplitSet; };
     return entity;
 }
@@ -41,14 +41,4 @@ Transaction* SplitSet::transaction() const {
 }
 void SplitSet::setTransaction(Transaction* value) {
     setToOneAt(kTransaction, value);
-}
-
-void SplitSet::setCloudID(const QString& value) {
-    setTextAt(kCloudID, value);
-}
-
-void SplitSet::awakeFromInsert() {
-    Entity::awakeFromInsert();
-    if (textAt(kCloudID).isEmpty())
-        setTextAt(kCloudID, CloudIdentity::newCloudID());
 }

@@ -20,8 +20,4 @@ public:
     QList<Split*> splits() const;
     Transaction* transaction() const;
     void setTransaction(Transaction* value);
-
-    void setCloudID(const QString& value);
-    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
-    void awakeFromInsert() override;
 };

@@ -10,7 +10,6 @@
 #include "model/Split.h"
 #include "model/SplitSet.h"
 #include "model/helpers/ArrayExtensions.h"
-#include "model/helpers/CloudIdentity.h"
 #include "model/helpers/StringExtensions.h"
 #include "model/helpers/TextHelper.h"
 #include "platform/foundation/Assert.h"
@@ -83,6 +82,7 @@ EntityDescription Transaction::describe() {
         {QStringLiteral("scheduledItem"), QStringLiteral("ScheduledItem"), QStringLiteral("transactions"),
          false, true, DeleteRule::Nullify},
     };
+    entity.givesCloudID = true;
     entity.makeObject = [] { return new Transaction; };
     return entity;
 }
@@ -194,16 +194,6 @@ ScheduledItem* Transaction::scheduledItem() const {
 }
 void Transaction::setScheduledItem(ScheduledItem* value) {
     setToOneAt(kScheduledItem, value);
-}
-
-void Transaction::setCloudID(const QString& value) {
-    setTextAt(kCloudID, value);
-}
-
-void Transaction::awakeFromInsert() {
-    Entity::awakeFromInsert();
-    if (textAt(kCloudID).isEmpty())
-        setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
 
 // ---- Helpers of the behaviour below ----

@@ -63,10 +63,6 @@ public:
     ScheduledItem* scheduledItem() const;
     void setScheduledItem(ScheduledItem* value);
 
-    void setCloudID(const QString& value);
-    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
-    void awakeFromInsert() override;
-
     // ---- Creating and ordering ----
     // A new transaction dated today, uncategorised, with a fresh sortKey, amount zero and flagged; the
     // caller sets its account.

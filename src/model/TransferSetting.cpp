@@ -2,7 +2,6 @@
 
 #include "model/Account.h"
 #include "model/CategoryDL.h"
-#include "model/helpers/CloudIdentity.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {
@@ -42,6 +41,7 @@ EntityDescription TransferSetting::describe() {
         {QStringLiteral("lastTransferSettingOfAccounts"), QStringLiteral("Account"),
          QStringLiteral("lastTransferSetting"), true, true, DeleteRule::Nullify},
     };
+    entity.givesCloudID = true;
     entity.makeObject = [] { return new TransferSetting; };
     return entity;
 }
@@ -78,16 +78,6 @@ void TransferSetting::setCategory(CategoryDL* value) {
 }
 QList<Account*> TransferSetting::lastTransferSettingOfAccounts() const {
     return toMany<Account>(kRelLastTransferSettingOfAccounts);
-}
-
-void TransferSetting::setCloudID(const QString& value) {
-    setTextAt(kCloudID, value);
-}
-
-void TransferSetting::awakeFromInsert() {
-    Entity::awakeFromInsert();
-    if (textAt(kCloudID).isEmpty())
-        setTextAt(kCloudID, CloudIdentity::newCloudID());
 }
 
 CategoryDL* TransferSetting::defaultCategoryInContext(ObjectContext& context, bool* didCreate) {

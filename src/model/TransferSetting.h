@@ -29,10 +29,6 @@ public:
     void setCategory(CategoryDL* value);
     QList<Account*> lastTransferSettingOfAccounts() const;
 
-    void setCloudID(const QString& value);
-    // Gives the record a new upper-case UUID as its cloudID unless it already has one.
-    void awakeFromInsert() override;
-
     // The category named "Transfer" (any letter case or diacritics), created when missing; `didCreate`
     // says whether it was. Posts nothing.
     static CategoryDL* defaultCategoryInContext(ObjectContext& context, bool* didCreate);

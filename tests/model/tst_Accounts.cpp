@@ -365,7 +365,7 @@ void tst_Accounts::duplicateCloudIDsAnswerTheFirstStoredAccount() {
     Account* first = f.account("First");
     f.save();
     Account* second = f.account("Second");
-    second->setCloudID(first->cloudID());
+    second->setValueForKey("cloudID", first->cloudID());
     QVERIFY(Account::withCloudID("none", *f.context) == nullptr);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("got more than one account, unexpected"));
     QCOMPARE(Account::withCloudID(first->cloudID(), *f.context), first);

@@ -265,9 +265,9 @@ private slots:
         Budget* budget = store->budget(day(2024, 3, 1), 1);
         Budget* otherBudget = store->budget(day(2024, 3, 1), 1, "Other");
         CategoryLimit* later = store->limit(budget, food, "-100");
-        later->setCloudID("B0000000-0000-0000-0000-000000000000");
+        later->setValueForKey("cloudID", "B0000000-0000-0000-0000-000000000000");
         CategoryLimit* earlier = store->limit(budget, food, "-200");
-        earlier->setCloudID("A0000000-0000-0000-0000-000000000000");
+        earlier->setValueForKey("cloudID", "A0000000-0000-0000-0000-000000000000");
         CategoryLimit* rentLimit = store->limit(budget, rent, "-900");
         CategoryLimit* orphan = store->limit(budget, nullptr, "-50");
         CategoryLimit* othersLimit = store->limit(otherBudget, food, "-5");
@@ -663,8 +663,9 @@ private slots:
         CategoryDL* travel = store->category("Travel"); // its limit is missing in the store
         Budget* budget = store->budget(day(2024, 3, 1), 1);
         CategoryLimit* foodLimit = store->limit(budget, food, "-100");
-        foodLimit->setCloudID("A0000000-0000-0000-0000-000000000000");
-        store->limit(budget, food, "-1000")->setCloudID("B0000000-0000-0000-0000-000000000000");
+        foodLimit->setValueForKey("cloudID", "A0000000-0000-0000-0000-000000000000");
+        store->limit(budget, food, "-1000")
+            ->setValueForKey("cloudID", "B0000000-0000-0000-0000-000000000000");
         store->limit(budget, rent, "-1000");
         store->transaction(store->dollars, day(2024, 3, 2), "-150.00",
                            food); // over the kept limit, under the duplicate

@@ -324,7 +324,7 @@ void tst_Categories::duplicateCloudIDsAnswerTheFirstStoredCategory() {
     test::FixtureStore f(test::kLedgerCurrencies);
     CategoryDL* first = f.category("A");
     CategoryDL* second = f.category("B");
-    second->setCloudID(first->cloudID());
+    second->setValueForKey("cloudID", first->cloudID());
     QVERIFY(CategoryDL::withCloudID("nothing") == nullptr);
     QCOMPARE(CategoryDL::withCloudID(second->cloudID() + "", *f.context) != nullptr, true);
     QTest::ignoreMessage(QtWarningMsg,

@@ -29,6 +29,8 @@ DataModel::DataModel(QList<EntityDescription> entities, QList<SchemaStep> laterS
         entity.slotCount = slot;
         const AttributeDescription* identity = entity.attribute(QStringLiteral("cloudID"));
         entity.cloudIDSlot = identity ? identity->slot : -1;
+        DL_ASSERT(!entity.givesCloudID || (identity != nullptr && identity->type == AttributeType::Text),
+                  "an entity that gives cloudIDs without a text attribute to hold them");
     }
     for (EntityDescription& entity : entities_) {
         for (RelationshipDescription& relationship : entity.relationships) {

@@ -57,6 +57,9 @@ struct EntityDescription {
     int index = -1;       // position in the DataModel
     int slotCount = 0;    // attributes plus to-one relationships
     int cloudIDSlot = -1; // the identity's slot; -1 for an entity without one (resolved by DataModel)
+    // A record inserted without a cloudID (none given with it, none set by awakeFromInsert) is given a
+    // new one (CloudIdentity::newCloudID). The entity then has a text attribute "cloudID".
+    bool givesCloudID = false;
 
     // Looked up by name; -1 when absent.
     int attributeIndex(const QString& name) const;

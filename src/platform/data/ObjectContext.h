@@ -67,7 +67,8 @@ public:
     sqlite3* connection() const;
 
     // Inserting and deleting. `initialValues` (attribute and to-one keys) are set before
-    // awakeFromInsert, so a cloudID given there is kept.
+    // awakeFromInsert; a record of an entity that gives cloudIDs and has none after both is given a new
+    // one, so a cloudID given with it or set there is kept.
     ManagedObject* insertNewObject(const QString& entityName, const QVariantMap& initialValues = {});
     template <class T> T* insertNewObject(const QVariantMap& initialValues = {}) {
         return static_cast<T*>(insertNewObject(QString::fromLatin1(T::kEntityName), initialValues));

@@ -1,5 +1,6 @@
 #include "platform/data/ObjectContext.h"
 
+#include "platform/data/CloudIdentity.h"
 #include "platform/data/ObjectContextImpl.h"
 #include "platform/foundation/Assert.h"
 
@@ -142,6 +143,8 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName, const Q
         }
     }
     object->awakeFromInsert();
+    if (entity->givesCloudID && object->textAt(entity->cloudIDSlot).isEmpty())
+        object->setTextAt(entity->cloudIDSlot, CloudIdentity::newCloudID());
     if (entity->cloudIDSlot >= 0 && !initialValues.contains(QStringLiteral("cloudID")))
         object->identityIsNew_ = object->values_.at(entity->cloudIDSlot).isValid();
     return object;

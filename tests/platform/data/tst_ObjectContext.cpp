@@ -73,6 +73,8 @@ private slots:
     void failedSaveLeavesFileUnchangedAndContextKeepsItsChanges();
     void rollbackDiscardsEveryChange();
     void cloudIDIsGivenOnlyWhenAbsent();
+    void newRecordsGetACloudIDOnlyWhereTheirEntityGivesOne_data();
+    void newRecordsGetACloudIDOnlyWhereTheirEntityGivesOne();
     void duplicateCloudIDFailsTheSave_data();
     void duplicateCloudIDFailsTheSave();
     void releasedRecordsAreFoundAgainInTheStore();
@@ -590,6 +592,53 @@ void tst_ObjectContext::cloudIDIsGivenOnlyWhenAbsent() {
     QCOMPARE(context.objectWithCloudID("Currency", "CHF"), currency);
     QVERIFY(context.objectWithCloudID("Global", "Global") != nullptr);
     QVERIFY(context.objectWithCloudID("Account", "nothing") == nullptr);
+}
+
+void tst_ObjectContext::newRecordsGetACloudIDOnlyWhereTheirEntityGivesOne_data() {
+    QTest::addColumn<QString>("entityName");
+    QTest::addColumn<bool>("gives");
+    for (const char* name : {Account::kEntityName, Transaction::kEntityName, SplitSet::kEntityName,
+                             Split::kEntityName, CategoryDL::kEntityName, CategoryGroup::kEntityName,
+                             Budget::kEntityName, CategoryLimit::kEntityName, ScheduledItem::kEntityName,
+                             TransferSetting::kEntityName, PayeeRenameRule::kEntityName})
+        QTest::newRow(name) << QString::fromLatin1(name) << true;
+    // Identified by their code, or the only one of their kind.
+    QTest::newRow(Currency::kEntityName) << QString::fromLatin1(Currency::kEntityName) << false;
+    QTest::newRow(Global::kEntityName) << QString::fromLatin1(Global::kEntityName) << false;
+}
+
+// The entity's description decides: the same entity with the flag taken off gives its new records none,
+// though it keeps the attribute.
+void tst_ObjectContext::newRecordsGetACloudIDOnlyWhereTheirEntityGivesOne() {
+    QFETCH(QString, entityName);
+    QFETCH(bool, gives);
+    const DataModel& schema = ModelSchema::dataModel();
+    QVERIFY(schema.entity(entityName) != nullptr);
+    QCOMPARE(schema.entity(entityName)->givesCloudID, gives);
+    QCOMPARE(schema.entity(entityName)->hasCloudIDAttribute(), gives);
+    QList<EntityDescription> entities = schema.entities();
+    for (EntityDescription& entity : entities)
+        entity.givesCloudID = false;
+    const DataModel withoutFlags(entities);
+    QTemporaryDir folder;
+    auto store = PersistentStore::open(folder.filePath("store"), schema, nullptr);
+    auto bare = PersistentStore::open(folder.filePath("bare"), withoutFlags, nullptr);
+    auto context = store->newContext();
+    auto bareContext = bare->newContext();
+
+    ManagedObject* record = context->insertNewObject(entityName);
+    ManagedObject* other = context->insertNewObject(entityName);
+    if (gives) {
+        const QString id = record->valueForKey("cloudID").toString();
+        QCOMPARE(id.size(), 36);
+        QCOMPARE(id, id.toUpper());
+        QVERIFY(!QUuid::fromString(id).isNull());
+        QVERIFY(other->cloudID() != id);
+        QVERIFY(record->changedKeys().contains("cloudID"));
+        QVERIFY(!bareContext->insertNewObject(entityName)->valueForKey("cloudID").isValid());
+    } else {
+        QVERIFY(record->entity().attribute("cloudID") == nullptr);
+    }
 }
 
 void tst_ObjectContext::duplicateCloudIDFailsTheSave_data() {

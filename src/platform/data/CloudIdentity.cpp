@@ -1,4 +1,4 @@
-#include "model/helpers/CloudIdentity.h"
+#include "platform/data/CloudIdentity.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
