@@ -27,6 +27,10 @@ inline Error syncError(int code, const QString& description, QVariantMap userInf
     return Error::make(DLSyncErrorDomain, code, description, std::move(userInfo));
 }
 
+inline Error syncCancelledError() {
+    return syncError(SyncErrorCode::NothingToDo, QStringLiteral("The merge was cancelled."));
+}
+
 // Errors that the user need not hear about: cancelled, nothing to do, folder not reachable right now.
 inline bool isSyncErrorNotWorthReporting(const Error& error) {
     return error.domain == DLSyncErrorDomain &&
