@@ -5,6 +5,7 @@
 #include "platform/sync/SyncCapture.h"
 #include "platform/sync/SyncDatabase.h"
 #include "platform/sync/SyncEngineConfiguration.h"
+#include "platform/sync/SyncPlan.h"
 
 #include <atomic>
 #include <memory>
@@ -16,16 +17,8 @@
 class SyncMerge {
 public:
     // One file of the plan, read and checked.
-    struct File {
-        // Apply: a file of a device's log. Compaction: a compaction's baseline, for a computer that
-        // lacks files it covers. Skip: the slot of a compaction's baseline in its writer's log, for a
-        // computer that follows the files (it holds everything the baseline does).
-        enum class Use { Apply, Compaction, Skip };
-        QString device;
-        int64_t sequence = 0;
-        QString path;
+    struct File : SyncPlan::File {
         ChangeFileReading reading;
-        Use use = Use::Apply;
         QString scratch;                // a large file's checked copy, read again as it is applied
         ChangeFileExpectation expected; // what the file was checked against
     };

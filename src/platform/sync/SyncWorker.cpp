@@ -16,16 +16,6 @@
 #include <algorithm>
 
 namespace {
-Error unusableFile(const QString& path, const ChangeFileReading& reading) {
-    const int code = reading.status == ChangeFileReading::Status::NewerVersion ? SyncErrorCode::NewerVersion
-                                                                               : SyncErrorCode::DamagedFile;
-    return syncError(
-        code,
-        QStringLiteral("The file %1 in the shared folder cannot be used: %2. It was left in place.")
-            .arg(QFileInfo(path).fileName(), reading.problem),
-        {{QStringLiteral("path"), path}});
-}
-
 // The stamp given to values that were never stamped when a computer attaches: the minimum clock, so that
 // anything already in the cloud copy wins; among minimum clocks, the earlier a computer joined, the
 // higher its counter, so the first computer's seeded values (and the settings record's databaseID) win.
@@ -685,229 +675,84 @@ std::optional<Error> SyncWorker::forcedDetachReason(const SyncFolder& shared) {
     return std::nullopt;
 }
 
+SyncPlan::Input SyncWorker::planInput(const SyncFolder& shared) {
+    SyncPlan::Input input;
+    input.ownDevice = state_.deviceId;
+    input.ownHighest = highestOwnSequence();
+    input.applied = database_->applied();
+    input.incompleteRetries = state_.incompleteRetries;
+    input.maxIncompleteRetries = configuration_.maxIncompleteRetries;
+    for (const auto& baseline : shared.baselines()) {
+        const QString path = shared.baselinePath(baseline.device, baseline.sequence);
+        input.baselines.append({baseline.device, baseline.sequence, path,
+                                ChangeFile::readHeader(path, expectation(baseline.device, baseline.sequence,
+                                                                         ChangeFileHeader::Kind::Baseline))});
+    }
+    for (const QString& device : shared.deviceFolders()) {
+        if (cancelled())
+            break;
+        for (int64_t sequence : shared.changeSequences(device)) {
+            if (sequence <= input.applied.value(device, 0))
+                continue; // applied already: the plan never comes back to it
+            const QString path = shared.changeFilePath(device, sequence);
+            input.changeFiles.append(
+                {device, sequence, path,
+                 ChangeFile::readHeader(path,
+                                        expectation(device, sequence, ChangeFileHeader::Kind::Changes))});
+        }
+    }
+    return input;
+}
+
 SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
     Plan result;
-    QMap<QString, int64_t> running = database_->applied();
-    // A device's own baselines (written at attach) stand in for its files before them; a compaction's
-    // baseline holds a slot in its writer's log and covers every device's files up to its vector.
-    QMap<QString, QList<int64_t>> baselines;
-    QMap<QString, QSet<int64_t>> compactionSlots;
-    struct Compaction {
-        QString device;
-        int64_t sequence = 0;
-        ChangeFileHeader header;
-        qint64 weight = 0;
-    };
-    QList<Compaction> compactions;
-    for (const auto& baseline : shared.baselines()) {
-        const ChangeFileReading header = ChangeFile::readHeader(
-            shared.baselinePath(baseline.device, baseline.sequence),
-            expectation(baseline.device, baseline.sequence, ChangeFileHeader::Kind::Baseline));
-        if (header.status != ChangeFileReading::Status::Ready || !header.header.isCompaction()) {
-            baselines[baseline.device].append(baseline.sequence);
-            continue;
-        }
-        compactionSlots[baseline.device].insert(baseline.sequence);
-        qint64 weight = 0;
-        for (int64_t covered : header.header.covers)
-            weight += covered;
-        compactions.append({baseline.device, baseline.sequence, header.header, weight});
-    }
-    // The one that holds the most first.
-    std::sort(compactions.begin(), compactions.end(),
-              [](const Compaction& x, const Compaction& y) { return x.weight > y.weight; });
-    QStringList devices = shared.deviceFolders();
-    for (auto it = baselines.begin(); it != baselines.end(); ++it)
-        if (!devices.contains(it.key()))
-            devices.append(it.key());
-    for (auto it = compactionSlots.begin(); it != compactionSlots.end(); ++it)
-        if (!devices.contains(it.key()))
-            devices.append(it.key());
-    std::sort(devices.begin(), devices.end());
-    const int64_t ownHighest = highestOwnSequence();
-    QMap<QString, QList<int64_t>> sequences;
-    for (const QString& device : devices)
-        sequences.insert(device, shared.changeSequences(device));
-    QSet<QString> blocked;
-    QMap<QString, QString> waiting; // device → its next file, whose dependencies have not arrived
-    const auto waitingKey = [](const QString& device, const QString& path) {
-        return device + u'/' + QFileInfo(path).fileName();
-    };
-
-    const auto noteProblem = [&](const QString& device, const QString& path,
-                                 const ChangeFileReading& reading) {
-        blocked.insert(device);
-        waiting.remove(device);
-        if (reading.status == ChangeFileReading::Status::Incomplete) {
-            const QString name = QFileInfo(path).fileName();
-            const int retries = ++state_.incompleteRetries[name];
-            if (retries > configuration_.maxIncompleteRetries) {
-                if (!result.problem)
-                    result.problem = syncError(
-                        SyncErrorCode::IncompleteFile,
-                        QStringLiteral(
-                            "The file %1 in the shared folder stays incomplete. It was left in place.")
-                            .arg(name));
-            } else {
-                result.incomplete = true;
-            }
-        } else if (!result.problem) {
-            result.problem = unusableFile(path, reading);
-        }
-    };
-    // The next entry of a device's log is there: a change file, a baseline, or the slot of a
-    // compaction's baseline. (A later baseline of the device would stand in for it, but what that one
-    // depends on may be folded away too.)
-    const auto hasNext = [&](const QString& device, int64_t next) {
-        return sequences.value(device).contains(next) || compactionSlots.value(device).contains(next) ||
-               baselines.value(device).contains(next);
-    };
-
-    // Files this computer still needs were removed by a compaction (it was away longer than the
-    // folder keeps them, or it is new): the compaction's baseline comes first, and what it covers
-    // counts as applied.
-    for (bool progress = true; progress && !cancelled();) {
-        progress = false;
-        for (const Compaction& compaction : std::as_const(compactions)) {
-            bool needed = false;
-            for (auto it = compaction.header.covers.begin(); it != compaction.header.covers.end() && !needed;
-                 ++it)
-                needed = running.value(it.key(), 0) < it.value() &&
-                         !hasNext(it.key(), running.value(it.key(), 0) + 1);
-            if (!needed)
-                continue;
-            const QString path = shared.baselinePath(compaction.device, compaction.sequence);
-            const QString scratch = scratchPath(compaction.device, compaction.sequence);
-            ChangeFileReading reading = ChangeFile::check(
-                path, expectation(compaction.device, compaction.sequence, ChangeFileHeader::Kind::Baseline),
-                scratch);
-            if (reading.status != ChangeFileReading::Status::Ready || !reading.header.isCompaction()) {
-                noteProblem(compaction.device, path, reading);
+    SyncPlan::Input input = planInput(shared);
+    QHash<QString, SyncMerge::File> read; // by path: the bodies read and found whole
+    for (;;) {
+        const SyncPlan planned = SyncPlan::make(input);
+        state_.incompleteRetries = planned.incompleteRetries;
+        result.problem = planned.problem;
+        result.incomplete = planned.incomplete;
+        result.forcedDetach = planned.forcedDetach;
+        result.ready.clear();
+        bool whole = true;
+        for (const SyncPlan::File& file : planned.ready) {
+            if (cancelled())
+                return result;
+            if (file.use == SyncPlan::File::Use::Skip) {
+                result.ready.append({file});
                 continue;
             }
-            state_.incompleteRetries.remove(QFileInfo(path).fileName());
-            for (auto it = reading.header.covers.begin(); it != reading.header.covers.end(); ++it)
-                running[it.key()] = std::max(running.value(it.key(), 0), it.value());
-            result.ready.append(
-                {compaction.device, compaction.sequence, path, std::move(reading),
-                 SyncMerge::File::Use::Compaction, scratch,
-                 expectation(compaction.device, compaction.sequence, ChangeFileHeader::Kind::Baseline)});
-            progress = true;
-            break; // what it covers may make the others needless
-        }
-    }
-
-    for (bool progress = true; progress && !cancelled();) {
-        progress = false;
-        for (const QString& device : devices) {
-            if (blocked.contains(device))
-                continue;
-            const int64_t next = running.value(device, 0) + 1;
-            const bool own = device == state_.deviceId;
-            if (compactionSlots.value(device).contains(next) && !(own && next > ownHighest)) {
-                // Everything the compaction holds came here in the files before it.
-                running[device] = next;
-                result.ready.append(
-                    {device, next, shared.baselinePath(device, next), {}, SyncMerge::File::Use::Skip});
-                progress = true;
-                continue;
-            }
-            // A baseline covers everything its device did before it, so the newest one not yet applied
-            // stands in for the files before it, once what it depends on is here; until then an older
-            // one, or the next file, may go first (two computers' baselines can each depend on files
-            // the other's stands in for).
-            QList<std::pair<int64_t, ChangeFileHeader::Kind>> candidates;
-            QList<int64_t> later = baselines.value(device);
-            std::sort(later.begin(), later.end(), std::greater<>());
-            for (int64_t candidate : std::as_const(later))
-                if (candidate >= next && !(own && candidate > ownHighest))
-                    candidates.append({candidate, ChangeFileHeader::Kind::Baseline});
-            if (sequences.value(device).contains(next) && !(own && next > ownHighest))
-                candidates.append({next, ChangeFileHeader::Kind::Changes});
-            int64_t sequence = -1;
-            ChangeFileHeader::Kind kind = ChangeFileHeader::Kind::Changes;
-            QString path;
-            QString firstPath;
-            bool unusable = false;
-            for (const auto& [candidate, candidateKind] : std::as_const(candidates)) {
-                const QString candidatePath = candidateKind == ChangeFileHeader::Kind::Baseline
-                                                  ? shared.baselinePath(device, candidate)
-                                                  : shared.changeFilePath(device, candidate);
-                if (firstPath.isEmpty())
-                    firstPath = candidatePath;
-                ChangeFileReading header =
-                    ChangeFile::readHeader(candidatePath, expectation(device, candidate, candidateKind));
-                if (header.status != ChangeFileReading::Status::Ready) {
-                    noteProblem(device, candidatePath, header);
-                    unusable = true;
+            auto found = read.find(file.path);
+            if (found == read.end()) {
+                SyncMerge::File body{file};
+                body.expected = expectation(file.device, file.sequence, file.kind);
+                // A baseline may be as large as the store: it is checked now and read again, record by
+                // record, as it is applied. (Its writer put targets first.)
+                const bool large = file.kind == ChangeFileHeader::Kind::Baseline;
+                if (large) {
+                    body.scratch = scratchPath(file.device, file.sequence);
+                    result.scratches.append(body.scratch);
+                    body.reading = ChangeFile::check(file.path, body.expected, body.scratch);
+                } else {
+                    body.reading = ChangeFile::read(file.path, body.expected);
+                }
+                if (body.reading.status != ChangeFileReading::Status::Ready ||
+                    (file.use == SyncPlan::File::Use::Compaction && !body.reading.header.isCompaction())) {
+                    // Its device stops there, and so does every file that depends on it.
+                    input.unusableBodies.insert(file.path, body.reading);
+                    whole = false;
                     break;
                 }
-                bool ready = true;
-                for (auto it = header.header.dependencies.begin(); it != header.header.dependencies.end();
-                     ++it) {
-                    if (it.key() == state_.deviceId) {
-                        if (it.value() > ownHighest) {
-                            result.forcedDetach = syncError(
-                                SyncErrorCode::ForcedDetach,
-                                QStringLiteral(
-                                    "Another computer writes to the shared folder under this computer's "
-                                    "identity (was this computer's home folder copied?)."));
-                            return result;
-                        }
-                    } else if (running.value(it.key(), 0) < it.value()) {
-                        ready = false;
-                    }
-                }
-                if (ready) {
-                    sequence = candidate;
-                    kind = candidateKind;
-                    path = candidatePath;
-                    break;
-                }
+                if (!large)
+                    SyncMerge::putTargetsFirst(body.reading.changes, connection_->schema());
+                found = read.insert(file.path, std::move(body));
             }
-            if (unusable || candidates.isEmpty())
-                continue;
-            if (sequence < 0) {
-                waiting.insert(device, firstPath);
-                continue; // what it depends on has not arrived yet
-            }
-            const ChangeFileExpectation expected = expectation(device, sequence, kind);
-            waiting.remove(device);
-            state_.incompleteRetries.remove(waitingKey(device, path));
-            // A baseline may be as large as the store: it is checked now and read again, record by
-            // record, as it is applied. (Its writer put targets first.)
-            const bool large = kind == ChangeFileHeader::Kind::Baseline;
-            const QString scratch = large ? scratchPath(device, sequence) : QString();
-            ChangeFileReading reading =
-                large ? ChangeFile::check(path, expected, scratch) : ChangeFile::read(path, expected);
-            if (reading.status != ChangeFileReading::Status::Ready) {
-                noteProblem(device, path, reading);
-                continue;
-            }
-            SyncMerge::putTargetsFirst(reading.changes, connection_->schema());
-            state_.incompleteRetries.remove(QFileInfo(path).fileName());
-            running[device] = sequence;
-            result.ready.append(
-                {device, sequence, path, std::move(reading), SyncMerge::File::Use::Apply, scratch, expected});
-            progress = true;
+            result.ready.append(*found);
         }
+        if (whole)
+            return result;
     }
-    // A file whose dependencies never come would wait unnoticed forever: like a file still arriving, it
-    // asks for a few more merges, then it is reported.
-    for (auto it = waiting.cbegin(); it != waiting.cend() && !cancelled(); ++it) {
-        const int retries = ++state_.incompleteRetries[waitingKey(it.key(), it.value())];
-        if (retries <= configuration_.maxIncompleteRetries) {
-            result.incomplete = true;
-        } else if (!result.problem) {
-            result.problem = syncError(
-                SyncErrorCode::IncompleteFile,
-                QStringLiteral("The file %1 in the shared folder needs changes from another computer that "
-                               "have not arrived. It was left in place.")
-                    .arg(QFileInfo(it.value()).fileName()),
-                {{QStringLiteral("path"), it.value()}});
-        }
-    }
-    return result;
 }
 
 std::optional<Error> SyncWorker::merge() {
@@ -931,9 +776,8 @@ std::optional<Error> SyncWorker::merge() {
     Plan planned = plan(shared);
     // The private copies of the files checked for this merge go with it.
     const auto removeScratch = qScopeGuard([&planned] {
-        for (const SyncMerge::File& file : std::as_const(planned.ready))
-            if (!file.scratch.isEmpty())
-                QFile::remove(file.scratch);
+        for (const QString& scratch : std::as_const(planned.scratches))
+            QFile::remove(scratch);
     });
     if (planned.forcedDetach)
         return detachByForce(*planned.forcedDetach);

@@ -32,11 +32,13 @@ public:
     const SyncState& state() const { return state_; }
 
 private:
+    // The plan (see SyncPlan) with the bodies of its files read and checked.
     struct Plan {
         QList<SyncMerge::File> ready;
         std::optional<Error> problem; // the first file that could not be used
         bool incomplete = false;
         std::optional<Error> forcedDetach;
+        QStringList scratches; // the private copies of the files checked, removed with the merge
     };
 
     std::optional<Error> attachNow();
@@ -56,6 +58,10 @@ private:
     std::optional<Error> saveStamps(const QList<SyncRegister>& stamped, const SyncStamp& now);
     std::optional<Error> openConnection();
     std::optional<Error> forcedDetachReason(const SyncFolder& folder);
+    // The folder's files past what the store applied, with their headers as read now.
+    SyncPlan::Input planInput(const SyncFolder& folder);
+    // A body found unusable stops its device there, as a bad header would: the plan is made again,
+    // knowing it.
     Plan plan(const SyncFolder& folder);
     std::optional<Error> detachByForce(const Error& reason);
     std::optional<Error> saveState();
