@@ -11,6 +11,7 @@
 #include "platform/sync/SyncError.h"
 #include "store/CoreDataController.h"
 #include "store/GraphSyncConnection.h"
+#include "support/SyncComputer.h"
 
 #include <QTest>
 
@@ -18,13 +19,7 @@
 
 namespace graphsynctest {
 
-inline QString describe(const std::optional<Error>& error) {
-    return error ? QStringLiteral("%1 %2: %3")
-                       .arg(error->domain)
-                       .arg(error->code)
-                       .arg(error->localizedDescription)
-                 : QStringLiteral("no error");
-}
+using test::describe;
 
 // One computer: its own application folder, settings file, replica of the shared folder and store.
 struct Computer {

@@ -4,7 +4,6 @@
 // clocks disagree. With everything delivered at the end, both hold the same data and every record of
 // both is valid. A failing seed is printed so that the run can be repeated (SYNC_GRAPH_SEEDS="7 8 9").
 
-#include "../platform/sync/SyncCourier.h"
 #include "GraphSyncComputer.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
@@ -18,6 +17,8 @@
 #include "store/CoreDataController.h"
 #include "store/RecordRepair.h"
 #include "support/SeamGuard.h"
+#include "support/SyncCourier.h"
+#include "support/SyncWorld.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -28,11 +29,10 @@
 
 using graphsynctest::Computer;
 using graphsynctest::describe;
-using synctest::SyncCourier;
+using test::SyncCourier;
 
 namespace {
 
-const QDateTime epoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 const QStringList categoryNames{"Food", "Travel", "Books", "Gifts", "Rent", "food", "Car", "Pets"};
 
 template <typename T> T* pick(QRandomGenerator& random, const QList<T*>& from) {
@@ -251,7 +251,7 @@ private slots:
         QDir().mkpath(a.shared);
         QDir().mkpath(b.shared);
         SyncCourier courier(a.shared, b.shared);
-        Clock::setFixedNow(epoch);
+        Clock::setFixedNow(test::syncEpoch);
 
         QVERIFY(a.open());
         Account* checking = Account::insertInContext(a.context());
@@ -272,7 +272,7 @@ private slots:
                 now += random.bounded(5000);
                 // The two clocks disagree by up to a minute, either way.
                 Clock::setFixedNow(
-                    epoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60001) : 0)));
+                    test::syncEpoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60001) : 0)));
                 computer->activate();
                 for (int saves = random.bounded(4); saves > 0; --saves) {
                     what.clear();

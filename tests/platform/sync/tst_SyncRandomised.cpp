@@ -2,10 +2,11 @@
 // duplicates their files and their clocks disagree; at the end, with everything delivered, both hold
 // the same data. A failing seed is printed so that the run can be repeated.
 
-#include "SyncCourier.h"
 #include "SyncTestComputer.h"
 #include "platform/foundation/Clock.h"
 #include "support/SeamGuard.h"
+#include "support/SyncWorld.h"
+#include "support/SyncCourier.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -14,7 +15,6 @@
 using namespace synctest;
 
 namespace {
-const QDateTime epoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 const QStringList categoryNames{"Food", "Travel", "Books", "Gifts", "Rent", "food"};
 
 QString amount(QRandomGenerator& random) {
@@ -192,8 +192,8 @@ private slots:
         QTemporaryDir dir;
         Computer a(dir.filePath("A"), dir.filePath("shareA"));
         Computer b(dir.filePath("B"), dir.filePath("shareB"));
-        SyncCourier courier(dir.filePath("shareA"), dir.filePath("shareB"));
-        Clock::setFixedNow(epoch);
+        test::SyncCourier courier(dir.filePath("shareA"), dir.filePath("shareB"));
+        Clock::setFixedNow(test::syncEpoch);
         a.presetDeviceId(deviceIdFrom(random));
         b.presetDeviceId(deviceIdFrom(random));
         a.start();
@@ -216,7 +216,7 @@ private slots:
                 if (random.bounded(40) == 0)
                     now += 91ll * 24 * 3600 * 1000;
                 Clock::setFixedNow(
-                    epoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60000) : 0)));
+                    test::syncEpoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60000) : 0)));
                 // Now and then sync is switched off for a while; edits go on meanwhile.
                 if (random.bounded(12) == 0) {
                     const bool on = computer->engine->isAttached();
@@ -232,7 +232,7 @@ private slots:
                     QVERIFY2(acceptable(error), qPrintable(describe(error)));
                 }
             }
-            SyncCourier::Policy policy;
+            test::SyncCourier::Policy policy;
             policy.random = &random;
             policy.shuffle = random.bounded(2);
             policy.junk = random.bounded(4) == 0;
@@ -256,7 +256,7 @@ private slots:
 
         // A computer that joins now finds the folder compacted and comes to the same data.
         Computer c(dir.filePath("C"), dir.filePath("shareC"));
-        SyncCourier courierC(dir.filePath("shareB"), dir.filePath("shareC"));
+        test::SyncCourier courierC(dir.filePath("shareB"), dir.filePath("shareC"));
         c.presetDeviceId(deviceIdFrom(random));
         c.start();
         courierC.deliver();
