@@ -201,10 +201,6 @@ QStringList differences(const QString& left, const QString& right) {
     return differing;
 }
 
-bool acceptable(const std::optional<Error>& error) {
-    return !error || error->code == SyncErrorCode::MergeAgain || error->code == SyncErrorCode::IncompleteFile;
-}
-
 } // namespace
 
 class tst_GraphSyncRandomised : public QObject {
@@ -287,10 +283,11 @@ private slots:
                     if (trace)
                         qInfo().noquote()
                             << "TRACE" << round << (computer == &a ? "A" : "B") << "merge" << describe(error);
-                    QVERIFY2(acceptable(error), qPrintable(QStringLiteral("seed %1 round %2: %3")
-                                                               .arg(seed)
-                                                               .arg(round)
-                                                               .arg(describe(error))));
+                    QVERIFY2(test::isMergeOutcomeOfARoughCourier(error),
+                             qPrintable(QStringLiteral("seed %1 round %2: %3")
+                                            .arg(seed)
+                                            .arg(round)
+                                            .arg(describe(error))));
                 }
             }
             SyncCourier::Policy policy;

@@ -1,5 +1,6 @@
 #include "support/SyncComputer.h"
 
+#include "platform/sync/SyncError.h"
 #include "platform/sync/SyncState.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,10 @@ QString describe(const std::optional<Error>& error) {
                        .arg(error->code)
                        .arg(error->localizedDescription)
                  : QStringLiteral("no error");
+}
+
+bool isMergeOutcomeOfARoughCourier(const std::optional<Error>& error) {
+    return !error || error->code == SyncErrorCode::MergeAgain || error->code == SyncErrorCode::IncompleteFile;
 }
 
 SyncComputer::SyncComputer(QString home, QString shared)

@@ -21,6 +21,9 @@ inline const QString syncDeviceD = QStringLiteral("0D000000-0000-4000-8000-00000
 
 // "no error", or the error's domain, code and text: what a sync test compares.
 QString describe(const std::optional<Error>& error);
+// What a merge may answer while the courier misbehaves: done, merge again, or a file that stays
+// incomplete (the courier cut it in half for good).
+bool isMergeOutcomeOfARoughCourier(const std::optional<Error>& error);
 
 // One computer of a sync test or benchmark: its own application folder with the engine's state, a
 // replica of the shared folder, the engine, and the driver's side of the engine's callbacks, recorded.

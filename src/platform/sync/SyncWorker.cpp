@@ -90,9 +90,8 @@ std::optional<Error> SyncWorker::attachNow() {
         return syncError(SyncErrorCode::NotConfigured,
                          QStringLiteral("No shared folder has been chosen for sync."));
     const SyncFolder shared = folder();
-    if (!shared.isReachable())
-        return syncError(SyncErrorCode::FolderNotReachable,
-                         QStringLiteral("The shared folder %1 cannot be reached.").arg(configuration_.root));
+    if (auto failure = shared.unreachable())
+        return failure;
     if (auto failure = openConnection())
         return failure;
     if (state_.deviceId.isEmpty())
@@ -397,9 +396,8 @@ std::optional<Error> SyncWorker::exportPending() {
     if (auto failure = openConnection())
         return failure;
     const SyncFolder shared = folder();
-    if (!shared.isReachable())
-        return syncError(SyncErrorCode::FolderNotReachable,
-                         QStringLiteral("The shared folder %1 cannot be reached.").arg(configuration_.root));
+    if (auto failure = shared.unreachable())
+        return failure;
     sqlite3* db = connection_->database();
     if (auto failure = fillOwnGaps(shared))
         return failure;
@@ -759,9 +757,8 @@ std::optional<Error> SyncWorker::merge() {
     if (!state_.attached)
         return syncError(SyncErrorCode::NotAttached, QStringLiteral("Sync is off."));
     const SyncFolder shared = folder();
-    if (!shared.isReachable())
-        return syncError(SyncErrorCode::FolderNotReachable,
-                         QStringLiteral("The shared folder %1 cannot be reached.").arg(configuration_.root));
+    if (auto failure = shared.unreachable())
+        return failure;
     if (auto failure = openConnection())
         return failure;
     if (auto reason = forcedDetachReason(shared))

@@ -5,8 +5,8 @@
 #include "SyncTestComputer.h"
 #include "platform/foundation/Clock.h"
 #include "support/SeamGuard.h"
-#include "support/SyncWorld.h"
 #include "support/SyncCourier.h"
+#include "support/SyncWorld.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -161,9 +161,6 @@ QString differences(TestStore& one, TestStore& other) {
     return lines.join(u'\n');
 }
 
-bool acceptable(const std::optional<Error>& error) {
-    return !error || error->code == SyncErrorCode::MergeAgain || error->code == SyncErrorCode::IncompleteFile;
-}
 } // namespace
 
 class tst_SyncRandomised : public QObject {
@@ -229,7 +226,7 @@ private slots:
                 }
                 if (computer->engine->isAttached() && random.bounded(3) != 0) {
                     const auto error = computer->merge();
-                    QVERIFY2(acceptable(error), qPrintable(describe(error)));
+                    QVERIFY2(test::isMergeOutcomeOfARoughCourier(error), qPrintable(describe(error)));
                 }
             }
             test::SyncCourier::Policy policy;
