@@ -19,12 +19,6 @@ Error unusableFile(const QString& path, const ChangeFileReading& reading) {
         {{QStringLiteral("path"), path}});
 }
 
-Error copiedIdentity() {
-    return syncError(SyncErrorCode::ForcedDetach,
-                     QStringLiteral("Another computer writes to the shared folder under this computer's "
-                                    "identity (was this computer's home folder copied?)."));
-}
-
 QString fileKey(const QString& device, int64_t sequence) {
     return device + u'\n' + QString::number(sequence);
 }
@@ -184,7 +178,7 @@ SyncPlan SyncPlan::make(const Input& input) {
                      ++it) {
                     if (it.key() == input.ownDevice) {
                         if (it.value() > ownHighest) {
-                            result.forcedDetach = copiedIdentity();
+                            result.forcedDetach = syncCopiedIdentityError();
                             return result;
                         }
                     } else if (running.value(it.key(), 0) < it.value()) {

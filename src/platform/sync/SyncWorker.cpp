@@ -662,14 +662,10 @@ std::optional<Error> SyncWorker::forcedDetachReason(const SyncFolder& shared) {
     }
     const QList<int64_t> own = shared.changeSequences(state_.deviceId);
     if (!own.isEmpty() && own.last() > highestOwnSequence())
-        return forced(
-            QStringLiteral("Another computer writes to the shared folder under this computer's identity "
-                           "(was this computer's home folder copied?)."));
+        return syncCopiedIdentityError();
     for (const auto& baseline : shared.baselines())
         if (baseline.device == state_.deviceId && baseline.sequence > highestOwnSequence())
-            return forced(
-                QStringLiteral("Another computer writes to the shared folder under this computer's identity "
-                               "(was this computer's home folder copied?)."));
+            return syncCopiedIdentityError();
     return std::nullopt;
 }
 
