@@ -4,7 +4,6 @@
 // clocks disagree. With everything delivered at the end, both hold the same data and every record of
 // both is valid. A failing seed is printed so that the run can be repeated (SYNC_GRAPH_SEEDS="7 8 9").
 
-#include "GraphSyncComputer.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
@@ -16,7 +15,9 @@
 #include "platform/foundation/Clock.h"
 #include "store/CoreDataController.h"
 #include "store/RecordRepair.h"
+#include "support/ControllerSyncComputer.h"
 #include "support/SeamGuard.h"
+#include "support/SyncComputer.h"
 #include "support/SyncCourier.h"
 #include "support/SyncWorld.h"
 
@@ -27,8 +28,8 @@
 
 #include <memory>
 
-using graphsynctest::Computer;
-using graphsynctest::describe;
+using Computer = test::ControllerSyncComputer;
+using test::describe;
 using test::SyncCourier;
 
 namespace {
@@ -256,10 +257,10 @@ private slots:
         checking->setCurrencyCode("USD");
         checking->setSortKey("0000");
         QVERIFY(a.context().save());
-        QCOMPARE(describe(a.run(&CoreDataController::turnOniCloudWithCompletion)), QString("no error"));
+        QCOMPARE(describe(a.turnOn()), QString("no error"));
         courier.deliver();
         QVERIFY(b.open());
-        QCOMPARE(describe(b.run(&CoreDataController::turnOniCloudWithCompletion)), QString("no error"));
+        QCOMPARE(describe(b.turnOn()), QString("no error"));
 
         qint64 now = 0;
         QString what;
