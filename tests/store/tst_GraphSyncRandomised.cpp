@@ -185,23 +185,6 @@ bool randomSave(Computer& computer, QRandomGenerator& random, QString* what) {
     return false;
 }
 
-// The records two dumps do not agree on, each line whole, so that a failure shows what diverged.
-QStringList differences(const QString& left, const QString& right) {
-    const QStringList leftLines = left.split(u'\n'), rightLines = right.split(u'\n');
-    const QSet<QString> leftSet(leftLines.begin(), leftLines.end());
-    const QSet<QString> rightSet(rightLines.begin(), rightLines.end());
-    QStringList differing;
-    for (const QString& line : leftLines)
-        if (!rightSet.contains(line))
-            differing.append(QStringLiteral("A: ") + line);
-    for (const QString& line : rightLines)
-        if (!leftSet.contains(line))
-            differing.append(QStringLiteral("B: ") + line);
-    for (const QString& line : differing)
-        qWarning().noquote() << line;
-    return differing;
-}
-
 } // namespace
 
 class tst_GraphSyncRandomised : public QObject {
@@ -307,7 +290,8 @@ private slots:
                 QCOMPARE(describe(computer->merge()), QString("no error"));
             }
         }
-        QCOMPARE(differences(a.dump(), b.dump()), QStringList());
+        const QStringList differing = test::dumpDifferences(a.dump(), b.dump());
+        QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u'\n')));
         for (Computer* computer : {&a, &b}) {
             computer->activate();
             QCOMPARE(computer->invalidRecords(), QStringList());

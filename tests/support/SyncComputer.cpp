@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QSet>
 #include <QTimer>
 
 namespace test {
@@ -16,6 +17,20 @@ QString describe(const std::optional<Error>& error) {
                        .arg(error->code)
                        .arg(error->localizedDescription)
                  : QStringLiteral("no error");
+}
+
+QStringList dumpDifferences(const QString& first, const QString& second) {
+    const QStringList firstLines = first.split(u'\n'), secondLines = second.split(u'\n');
+    const QSet<QString> firstSet(firstLines.begin(), firstLines.end());
+    const QSet<QString> secondSet(secondLines.begin(), secondLines.end());
+    QStringList differing;
+    for (const QString& line : firstLines)
+        if (!secondSet.contains(line))
+            differing.append(QStringLiteral("only in the first:  ") + line);
+    for (const QString& line : secondLines)
+        if (!firstSet.contains(line))
+            differing.append(QStringLiteral("only in the second: ") + line);
+    return differing;
 }
 
 bool isMergeOutcomeOfARoughCourier(const std::optional<Error>& error) {

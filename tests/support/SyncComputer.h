@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,9 @@ inline const QString syncDeviceD = QStringLiteral("0D000000-0000-4000-8000-00000
 
 // "no error", or the error's domain, code and text: what a sync test compares.
 QString describe(const std::optional<Error>& error);
+// The lines of two canonical dumps that the other lacks, each whole ("only in the first: ..."), so that a
+// failure shows what diverged.
+QStringList dumpDifferences(const QString& first, const QString& second);
 // What a merge may answer while the courier misbehaves: done, merge again, or a file that stays
 // incomplete (the courier cut it in half for good).
 bool isMergeOutcomeOfARoughCourier(const std::optional<Error>& error);

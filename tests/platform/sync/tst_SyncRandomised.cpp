@@ -148,19 +148,6 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
     QVERIFY(!store.save(edits));
 }
 
-// The records two stores hold differently, for the failure message.
-QString differences(TestStore& one, TestStore& other) {
-    const QStringList left = one.dump().split(u'\n'), right = other.dump().split(u'\n');
-    QStringList lines;
-    for (const QString& line : left)
-        if (!right.contains(line))
-            lines.append(QStringLiteral("only in the first:  ") + line);
-    for (const QString& line : right)
-        if (!left.contains(line))
-            lines.append(QStringLiteral("only in the second: ") + line);
-    return lines.join(u'\n');
-}
-
 } // namespace
 
 class tst_SyncRandomised : public QObject {
@@ -247,7 +234,8 @@ private slots:
             courier.deliver();
             QCOMPARE(describe(b.merge()), QString("no error"));
         }
-        QVERIFY2(a.store->dump() == b.store->dump(), qPrintable(differences(*a.store, *b.store)));
+        QVERIFY2(a.store->dump() == b.store->dump(),
+                 qPrintable(test::dumpDifferences(a.store->dump(), b.store->dump()).join(u'\n')));
         QVERIFY(!a.store->validate({}));
         QVERIFY(a.store->count("Transaction") > 0);
 
@@ -259,7 +247,8 @@ private slots:
         courierC.deliver();
         QCOMPARE(describe(c.attach()), QString("no error"));
         QCOMPARE(describe(c.merge()), QString("no error"));
-        QVERIFY2(c.store->dump() == a.store->dump(), qPrintable(differences(*c.store, *a.store)));
+        QVERIFY2(c.store->dump() == a.store->dump(),
+                 qPrintable(test::dumpDifferences(c.store->dump(), a.store->dump()).join(u'\n')));
         Clock::setFixedNow(std::nullopt);
     }
 };
