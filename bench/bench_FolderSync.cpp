@@ -18,20 +18,14 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/foundation/Date.h"
-#include "platform/sync/SyncEngine.h"
-#include "store/GraphSyncCapture.h"
-#include "store/GraphSyncConnection.h"
-
 #include "platform/sync/SyncFolder.h"
-#include "platform/sync/SyncState.h"
+#include "store/GraphSyncConnection.h"
+#include "support/StoreSyncComputer.h"
+#include "support/SyncComputer.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -48,10 +42,6 @@ namespace {
 constexpr int kTransactions = 100000;
 constexpr int kSplitEvery = 10; // one transaction in ten is split in two
 constexpr int kSaves = 1000;
-
-// Fixed identities: A's is the lower, so A is the one that compacts.
-const QString kDeviceA = QStringLiteral("0A000000-0000-4000-8000-000000000000");
-const QString kDeviceB = QStringLiteral("0B000000-0000-4000-8000-000000000000");
 
 double seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
@@ -71,31 +61,22 @@ void releaseFreedMemory() {
     malloc_trim(0);
 }
 
-// One computer: its store through the object graph, a main context, and the engine with the driver's
-// adapter between them.
-class GraphComputer : public SyncEngineDelegate {
+// One computer of the sync tests, with a main context that takes in what the engine's merges commit,
+// as the driver's does (without the views).
+class GraphComputer : public test::StoreSyncComputer {
 public:
     GraphComputer(const QString& home, const QString& shared, const QString& device)
-        : home_(home), shared_(shared) {
-        QDir().mkpath(home_);
-        QDir().mkpath(shared_);
-        SyncState state;
-        state.deviceId = device;
-        QDir().mkpath(home_ + QStringLiteral("/Sync"));
-        if (state.save(home_ + QStringLiteral("/Sync/MainStore.syncstate.json")))
+        : StoreSyncComputer(home, shared) {
+        if (!presetDeviceId(device))
             qFatal("the sync state could not be written");
-        Error error;
-        store = PersistentStore::open(home_ + QStringLiteral("/Tovalinder.sqlite"), ModelSchema::dataModel(),
-                                      &error);
-        if (!store)
-            qFatal("the store could not be opened: %s", qPrintable(error.localizedDescription));
+        committed = std::make_shared<GraphSyncConnection::CommittedChanges>();
+        operationLimitMs = 600000;
         context = store->newContext();
         context->undoManager().disableUndoRegistration();
         startEngine(-1);
     }
     ~GraphComputer() override {
-        if (store)
-            store->setChangeObserver(nullptr);
+        store->setChangeObserver(nullptr);
         engine.reset();
         context.reset();
     }
@@ -109,60 +90,15 @@ public:
 
     // A new engine object, compacting when at least `compactionFiles` files could go (never: -1).
     void startEngine(int compactionFiles, std::function<void(const QString&)> step = {}) {
-        if (store)
-            store->setChangeObserver(nullptr);
-        engine.reset();
-        SyncEngineConfiguration configuration;
-        configuration.storePath = store->path();
-        configuration.root = shared_;
-        configuration.container = QStringLiteral("Tovalinder");
-        configuration.stateFolder = home_ + QStringLiteral("/Sync");
-        configuration.deviceName = QStringLiteral("bench");
+        SyncEngineConfiguration configuration = StoreSyncComputer::configuration();
         configuration.compactionMinimumFiles = compactionFiles;
         configuration.compactionSizeRatio = 0;
         configuration.stepForTesting = std::move(step);
-        QDir().mkpath(configuration.stateFolder);
-        std::shared_ptr<PersistentStore> opened = store;
-        std::shared_ptr<GraphSyncConnection::CommittedChanges> changes = committed;
-        configuration.openConnection = [opened, changes](std::shared_ptr<SyncCapture> capture) {
-            return std::make_unique<GraphSyncConnection>(opened, changes, std::move(capture));
-        };
-        engine = std::make_unique<SyncEngine>(configuration, this);
-        store->setChangeObserver(std::make_shared<GraphSyncCapture>(engine->capture(), store->model()));
+        StoreSyncComputer::startEngine(configuration);
     }
+    std::optional<Error> exportPending() { return processPending(); }
+    QString canonicalDump() { return dump(); }
 
-    template <typename Operation> std::optional<Error> run(Operation operation) {
-        // The main thread sleeps until the engine completes: a thread that spun here would take a
-        // processor from the work measured.
-        bool done = false;
-        std::optional<Error> outcome;
-        QEventLoop loop;
-        operation([&](std::optional<Error> error) {
-            outcome = std::move(error);
-            done = true;
-            loop.quit();
-        });
-        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-        if (!done)
-            loop.exec();
-        if (!done)
-            qFatal("a sync operation did not complete");
-        QCoreApplication::processEvents();
-        return outcome;
-    }
-    std::optional<Error> attach() {
-        return run([&](auto done) { engine->attach(done); });
-    }
-    std::optional<Error> merge() {
-        return run([&](auto done) { engine->merge(done); });
-    }
-    std::optional<Error> exportPending() {
-        return run([&](auto done) { engine->processPendingChanges(done); });
-    }
-
-    QString canonicalDump() { return GraphSyncConnection(store, nullptr).canonicalDump(); }
-
-    // SyncEngineDelegate: what the driver does, without the views.
     void mergedChangesSaved(const SyncChangedObjects&) override {
         SaveNotification notification;
         {
@@ -181,16 +117,8 @@ public:
         std::fprintf(stderr, "detached by force: %s\n", qPrintable(error.localizedDescription));
     }
 
-    std::shared_ptr<PersistentStore> store;
     std::unique_ptr<ObjectContext> context;
-    std::shared_ptr<GraphSyncConnection::CommittedChanges> committed =
-        std::make_shared<GraphSyncConnection::CommittedChanges>();
-    std::unique_ptr<SyncEngine> engine;
     int repairs = 0;
-
-private:
-    QString home_;
-    QString shared_;
 };
 
 const bench::LargeDatabase& largeDatabase() {
@@ -254,7 +182,7 @@ void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir dir;
         const QString shared = dir.filePath(QStringLiteral("shared"));
-        GraphComputer a(dir.filePath(QStringLiteral("A")), shared, kDeviceA);
+        GraphComputer a(dir.filePath(QStringLiteral("A")), shared, test::syncDeviceA);
 
         QElapsedTimer timer;
         resetPeakMemory();
@@ -284,7 +212,7 @@ void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
             break;
         }
 
-        GraphComputer b(dir.filePath(QStringLiteral("B")), shared, kDeviceB);
+        GraphComputer b(dir.filePath(QStringLiteral("B")), shared, test::syncDeviceB);
         // Once the join has put its first part in place, a context of the window's keeps saving some of
         // what it applied.
         std::unique_ptr<SavesMeanwhile> duringJoin;
@@ -353,8 +281,8 @@ void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
 
         // A folds the folder: every file B holds goes into a new baseline.
         const SyncFolder folder(shared, QStringLiteral("Tovalinder"), QStringLiteral("MainStore"));
-        const qsizetype filesBefore =
-            folder.changeSequences(kDeviceA).size() + folder.changeSequences(kDeviceB).size();
+        const qsizetype filesBefore = folder.changeSequences(test::syncDeviceA).size() +
+                                      folder.changeSequences(test::syncDeviceB).size();
         a.startEngine(1);
         releaseFreedMemory();
         resetPeakMemory();
@@ -366,8 +294,8 @@ void BM_FolderSyncOverObjectGraph(benchmark::State& state) {
         }
         const double compaction = seconds(timer);
         const double compactionPeak = peakMemoryMiB();
-        const qsizetype filesAfter =
-            folder.changeSequences(kDeviceA).size() + folder.changeSequences(kDeviceB).size();
+        const qsizetype filesAfter = folder.changeSequences(test::syncDeviceA).size() +
+                                     folder.changeSequences(test::syncDeviceB).size();
         if (filesAfter >= filesBefore) {
             state.SkipWithError("the compaction removed nothing");
             break;

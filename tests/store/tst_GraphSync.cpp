@@ -2,81 +2,34 @@
 // shared folder by a courier that misbehaves on purpose. Every scenario ends with both computers
 // merging twice and holding equal data.
 
-#include "../platform/sync/SyncCourier.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
 #include "model/Global.h"
-#include "model/ModelSchema.h"
 #include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
-#include "platform/data/PersistentStore.h"
-#include "platform/foundation/Clock.h"
-#include "platform/sync/SyncEngine.h"
 #include "platform/sync/SyncError.h"
-#include "store/GraphSyncCapture.h"
-#include "store/GraphSyncConnection.h"
-#include "support/SeamGuard.h"
+#include "support/StoreSyncComputer.h"
+#include "support/SyncWorld.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 
-using namespace synctest;
+using test::describe;
+using test::SyncCourier;
 
 namespace {
 
-const QDateTime epoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 void at(int seconds) {
-    Clock::setFixedNow(epoch.addSecs(seconds));
-}
-
-QString describe(const std::optional<Error>& error) {
-    return error ? QStringLiteral("%1 %2: %3")
-                       .arg(error->domain)
-                       .arg(error->code)
-                       .arg(error->localizedDescription)
-                 : QStringLiteral("no error");
+    test::SyncWorld<test::StoreSyncComputer>::at(seconds);
 }
 
 // One computer: its store, the engine with a graph-backed connection, and the driver's callbacks.
-class Computer : public SyncEngineDelegate {
+class Computer : public test::StoreSyncComputer {
 public:
-    Computer(const QString& home, QString shared) : home_(home), shared_(std::move(shared)) {
-        QDir().mkpath(home_);
-        QDir().mkpath(shared_);
-        Error error;
-        store = PersistentStore::open(home_ + QStringLiteral("/Database.ducatelsql"),
-                                      ModelSchema::dataModel(), &error);
-        SyncEngineConfiguration configuration;
-        configuration.storePath = store->path();
-        configuration.root = shared_;
-        configuration.container = QStringLiteral("Tovalinder");
-        configuration.stateFolder = home_ + QStringLiteral("/SyncState");
-        configuration.deviceName = QStringLiteral("test");
-        std::shared_ptr<PersistentStore> opened = store;
-        configuration.openConnection =
-            [opened](std::shared_ptr<SyncCapture> capture) -> std::unique_ptr<SyncStoreConnection> {
-            return std::make_unique<GraphSyncConnection>(opened, nullptr, std::move(capture));
-        };
-        engine = std::make_unique<SyncEngine>(configuration, this);
-        store->setChangeObserver(std::make_shared<GraphSyncCapture>(engine->capture(), store->model()));
-    }
-    ~Computer() override { engine.reset(); }
-
-    // Each edit is one save of a context of the application's.
-    template <typename Edit> bool edit(Edit change) {
-        std::unique_ptr<ObjectContext> context = store->newContext();
-        change(*context);
-        Error error;
-        const bool saved = context->save(&error);
-        if (!saved)
-            qWarning().noquote() << "save failed:" << error.localizedDescription;
-        return saved;
+    Computer(QString home, QString shared) : StoreSyncComputer(std::move(home), std::move(shared)) {
+        startEngine(configuration());
     }
 
     // A new database before sync is on: the settings record, two currencies and a default category.
@@ -91,71 +44,13 @@ public:
         });
     }
 
-    template <typename Operation> std::optional<Error> run(Operation operation) {
-        bool done = false;
-        std::optional<Error> outcome;
-        operation([&](std::optional<Error> error) {
-            outcome = std::move(error);
-            done = true;
-        });
-        QDeadlineTimer deadline(120000);
-        while (!done && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-        if (!done)
-            qFatal("a sync operation did not complete");
-        QCoreApplication::processEvents();
-        return outcome;
-    }
-    std::optional<Error> attach() {
-        return run([&](auto done) { engine->attach(done); });
-    }
-    std::optional<Error> merge() {
-        return run([&](auto done) { engine->merge(done); });
-    }
-    std::optional<Error> detach() {
-        return run([&](auto done) { engine->detach(done); });
-    }
-    std::optional<Error> processPending() {
-        return run([&](auto done) { engine->processPendingChanges(done); });
-    }
-
-    QString dump() { return GraphSyncConnection(store, nullptr).canonicalDump(); }
     template <typename T> T* find(ObjectContext& context, const QString& cloudId) {
         return static_cast<T*>(context.objectWithCloudID(QString::fromLatin1(T::kEntityName), cloudId));
     }
-
-    void mergedChangesSaved(const SyncChangedObjects& changed) override { saved.append(changed); }
-    bool repairMergedChanges(SyncStoreConnection&, const SyncChangedObjects&, const Error& error) override {
-        repairErrors.append(error);
-        return false;
-    }
-    void detachedByForce(const Error& error) override { forced.append(error); }
-
-    std::shared_ptr<PersistentStore> store;
-    std::unique_ptr<SyncEngine> engine;
-    QList<SyncChangedObjects> saved;
-    QList<Error> repairErrors;
-    QList<Error> forced;
-
-private:
-    QString home_;
-    QString shared_;
 };
 
-#define CHECKED(statement)                                                                                   \
-    statement;                                                                                               \
-    if (QTest::currentTestFailed())                                                                          \
-    return
-
-struct World {
-    test::SeamGuard seams; // the clock the scenario moves, back when the world ends
-    QTemporaryDir dir;
-    Computer a{dir.filePath("A"), dir.filePath("shareA")};
-    Computer b{dir.filePath("B"), dir.filePath("shareB")};
-    SyncCourier courier{dir.filePath("shareA"), dir.filePath("shareB")};
+struct World : test::SyncWorld<Computer> {
     QString accountId; // made on A before B joins
-
-    World() { at(0); }
 
     void bothJoin() {
         at(1);

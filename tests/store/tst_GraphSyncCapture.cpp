@@ -2,7 +2,6 @@
 // changes in the engine's journal in the same transaction, every value in a form that the reading side
 // accepts and turns back into the same value.
 
-#include "support/FixtureStore.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
@@ -10,6 +9,7 @@
 #include "platform/sync/SyncDatabase.h"
 #include "store/GraphSyncCapture.h"
 #include "store/GraphSyncValues.h"
+#include "support/FixtureStore.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>

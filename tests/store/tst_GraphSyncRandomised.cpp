@@ -4,8 +4,6 @@
 // clocks disagree. With everything delivered at the end, both hold the same data and every record of
 // both is valid. A failing seed is printed so that the run can be repeated (SYNC_GRAPH_SEEDS="7 8 9").
 
-#include "../platform/sync/SyncCourier.h"
-#include "GraphSyncComputer.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
@@ -17,7 +15,11 @@
 #include "platform/foundation/Clock.h"
 #include "store/CoreDataController.h"
 #include "store/RecordRepair.h"
+#include "support/ControllerSyncComputer.h"
 #include "support/SeamGuard.h"
+#include "support/SyncComputer.h"
+#include "support/SyncCourier.h"
+#include "support/SyncWorld.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -26,13 +28,12 @@
 
 #include <memory>
 
-using graphsynctest::Computer;
-using graphsynctest::describe;
-using synctest::SyncCourier;
+using Computer = test::ControllerSyncComputer;
+using test::describe;
+using test::SyncCourier;
 
 namespace {
 
-const QDateTime epoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 const QStringList categoryNames{"Food", "Travel", "Books", "Gifts", "Rent", "food", "Car", "Pets"};
 
 template <typename T> T* pick(QRandomGenerator& random, const QList<T*>& from) {
@@ -184,27 +185,6 @@ bool randomSave(Computer& computer, QRandomGenerator& random, QString* what) {
     return false;
 }
 
-// The records two dumps do not agree on, each line whole, so that a failure shows what diverged.
-QStringList differences(const QString& left, const QString& right) {
-    const QStringList leftLines = left.split(u'\n'), rightLines = right.split(u'\n');
-    const QSet<QString> leftSet(leftLines.begin(), leftLines.end());
-    const QSet<QString> rightSet(rightLines.begin(), rightLines.end());
-    QStringList differing;
-    for (const QString& line : leftLines)
-        if (!rightSet.contains(line))
-            differing.append(QStringLiteral("A: ") + line);
-    for (const QString& line : rightLines)
-        if (!leftSet.contains(line))
-            differing.append(QStringLiteral("B: ") + line);
-    for (const QString& line : differing)
-        qWarning().noquote() << line;
-    return differing;
-}
-
-bool acceptable(const std::optional<Error>& error) {
-    return !error || error->code == SyncErrorCode::MergeAgain || error->code == SyncErrorCode::IncompleteFile;
-}
-
 } // namespace
 
 class tst_GraphSyncRandomised : public QObject {
@@ -251,7 +231,7 @@ private slots:
         QDir().mkpath(a.shared);
         QDir().mkpath(b.shared);
         SyncCourier courier(a.shared, b.shared);
-        Clock::setFixedNow(epoch);
+        Clock::setFixedNow(test::syncEpoch);
 
         QVERIFY(a.open());
         Account* checking = Account::insertInContext(a.context());
@@ -260,10 +240,10 @@ private slots:
         checking->setCurrencyCode("USD");
         checking->setSortKey("0000");
         QVERIFY(a.context().save());
-        QCOMPARE(describe(a.run(&CoreDataController::turnOniCloudWithCompletion)), QString("no error"));
+        QCOMPARE(describe(a.turnOn()), QString("no error"));
         courier.deliver();
         QVERIFY(b.open());
-        QCOMPARE(describe(b.run(&CoreDataController::turnOniCloudWithCompletion)), QString("no error"));
+        QCOMPARE(describe(b.turnOn()), QString("no error"));
 
         qint64 now = 0;
         QString what;
@@ -272,7 +252,7 @@ private slots:
                 now += random.bounded(5000);
                 // The two clocks disagree by up to a minute, either way.
                 Clock::setFixedNow(
-                    epoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60001) : 0)));
+                    test::syncEpoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60001) : 0)));
                 computer->activate();
                 for (int saves = random.bounded(4); saves > 0; --saves) {
                     what.clear();
@@ -287,10 +267,11 @@ private slots:
                     if (trace)
                         qInfo().noquote()
                             << "TRACE" << round << (computer == &a ? "A" : "B") << "merge" << describe(error);
-                    QVERIFY2(acceptable(error), qPrintable(QStringLiteral("seed %1 round %2: %3")
-                                                               .arg(seed)
-                                                               .arg(round)
-                                                               .arg(describe(error))));
+                    QVERIFY2(test::isMergeOutcomeOfARoughCourier(error),
+                             qPrintable(QStringLiteral("seed %1 round %2: %3")
+                                            .arg(seed)
+                                            .arg(round)
+                                            .arg(describe(error))));
                 }
             }
             SyncCourier::Policy policy;
@@ -309,7 +290,8 @@ private slots:
                 QCOMPARE(describe(computer->merge()), QString("no error"));
             }
         }
-        QCOMPARE(differences(a.dump(), b.dump()), QStringList());
+        const QStringList differing = test::dumpDifferences(a.dump(), b.dump());
+        QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u'\n')));
         for (Computer* computer : {&a, &b}) {
             computer->activate();
             QCOMPARE(computer->invalidRecords(), QStringList());

@@ -1,10 +1,13 @@
 // Another computer's changes, merged by the sync driver, reach the views through the change feed and
 // "RefreshAllViews" as exactly the records they changed.
 
-#include "GraphSyncComputer.h"
 #include "model/CategoryDL.h"
 #include "platform/data/ChangeFeed.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "store/CoreDataController.h"
+#include "support/ControllerSyncComputer.h"
+#include "support/SyncComputer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,8 +15,8 @@
 #include <QTest>
 #include <QThread>
 
-using graphsynctest::Computer;
-using graphsynctest::describe;
+using Computer = test::ControllerSyncComputer;
+using test::describe;
 
 class tst_MergedChangeFeed : public QObject {
     Q_OBJECT
@@ -36,9 +39,9 @@ private slots:
         CategoryDL* rent = CategoryDL::insertInContext(a.context());
         rent->setName(QStringLiteral("Flat on Elm Street"));
         QVERIFY(a.context().save());
-        QCOMPARE(describe(a.run(&CoreDataController::turnOniCloudWithCompletion)), QString("no error"));
+        QCOMPARE(describe(a.turnOn()), QString("no error"));
         QVERIFY(b.open());
-        QCOMPARE(describe(b.run(&CoreDataController::turnOniCloudWithCompletion)), QString("no error"));
+        QCOMPARE(describe(b.turnOn()), QString("no error"));
 
         a.activate();
         rent->setName(QStringLiteral("Flat on Oak Street"));

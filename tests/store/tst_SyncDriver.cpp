@@ -11,6 +11,7 @@
 #include "store/CoreDataController.h"
 #include "store/CoreDataControllerSyncDriver.h"
 #include "store/RecordRepair.h"
+#include "support/ControllerSyncComputer.h"
 #include "support/SeamGuard.h"
 
 #include <QSet>
@@ -21,21 +22,10 @@
 
 namespace {
 
-// One computer: its own application folder, settings file and store, sharing the sync folder.
-struct Computer {
-    QString folder;
-    std::unique_ptr<CoreDataController> controller;
+// One computer of the suite's, whose store controller's alerts are recorded while it is active.
+struct Computer : test::ControllerSyncComputer {
     QList<CoreDataController::Alert> alerts;
 
-    void activate() {
-        CoreDataController::setApplicationSupportFolderPathForTesting(folder + QStringLiteral("/app"));
-        UserDefaults::useFileForTesting(folder + QStringLiteral("/defaults.ini"));
-        if (controller)
-            ObjectContext::setMainContext(controller->managedObjectContext());
-        CoreDataController::setHooks(
-            {[this](const CoreDataController::Alert& alert) { alerts.append(alert); }, [](int) {}, [] {}});
-    }
-    ObjectContext& context() { return *controller->managedObjectContext(); }
     QSet<QString> categoryNames() {
         QSet<QString> names;
         for (CategoryDL* category : CategoryDL::allInContext(context()))
@@ -124,12 +114,13 @@ private:
 
     void open(Computer& computer, const QString& name, bool withFolder = true) {
         computer.folder = root_->filePath(name);
-        computer.activate();
-        if (withFolder)
-            UserDefaults::standard().setObject(shared_, CoreDataController::kSyncFolderKey);
-        computer.controller = std::make_unique<CoreDataController>();
-        QCOMPARE(computer.controller->loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
-        computer.activate();
+        computer.shared = shared_;
+        computer.whenActive = [&computer] {
+            CoreDataController::setHooks(
+                {[&computer](const CoreDataController::Alert& alert) { computer.alerts.append(alert); },
+                 [](int) {}, [] {}});
+        };
+        QVERIFY(computer.open(withFolder));
     }
 
 private slots:

@@ -6,21 +6,24 @@
 // file. A bounded random run mutates values inside well-formed bodies (SYNC_FUZZ_SEED and
 // SYNC_FUZZ_ITERATIONS run it longer).
 
-#include "GraphSyncComputer.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Global.h"
 #include "model/Split.h"
 #include "model/SplitSet.h"
 #include "model/Transaction.h"
+#include "platform/data/DataModel.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Clock.h"
 #include "platform/sync/ChangeFile.h"
+#include "platform/sync/SyncError.h"
 #include "platform/sync/SyncNames.h"
 #include "store/CoreDataController.h"
 #include "store/CoreDataControllerSyncDriver.h"
 #include "store/RecordRepair.h"
+#include "support/ControllerSyncComputer.h"
 #include "support/SeamGuard.h"
+#include "support/SyncComputer.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -38,8 +41,8 @@
 
 #include <memory>
 
-using graphsynctest::Computer;
-using graphsynctest::describe;
+using Computer = test::ControllerSyncComputer;
+using test::describe;
 
 namespace {
 
@@ -179,9 +182,9 @@ private:
         first->setTitle("Rent");
         first->setAmount(test::dec("-700"));
         QVERIFY(a_->context().save());
-        QCOMPARE(describe(a_->run(&CoreDataController::turnOniCloudWithCompletion)), QString("no error"));
+        QCOMPARE(describe(a_->turnOn()), QString("no error"));
         QVERIFY(b_->open());
-        QCOMPARE(describe(b_->run(&CoreDataController::turnOniCloudWithCompletion)), QString("no error"));
+        QCOMPARE(describe(b_->turnOn()), QString("no error"));
 
         Clock::setFixedNow(epoch.addSecs(60));
         a_->activate();

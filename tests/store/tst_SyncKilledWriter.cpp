@@ -1,11 +1,12 @@
 // A process with sync on saves a change and is killed (SIGKILL) before the change is exported; the next
 // run on the same application folder exports it as it starts, and the other computer merges it.
 
-#include "GraphSyncComputer.h"
 #include "model/CategoryDL.h"
 #include "platform/foundation/Clock.h"
 #include "store/CoreDataControllerSyncDriver.h"
+#include "support/ControllerSyncComputer.h"
 #include "support/SeamGuard.h"
+#include "support/SyncComputer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,8 +17,8 @@
 
 #include <csignal>
 
-using graphsynctest::Computer;
-using graphsynctest::describe;
+using Computer = test::ControllerSyncComputer;
+using test::describe;
 
 namespace {
 
@@ -75,9 +76,9 @@ private slots:
         Computer a{dir.filePath("A"), shared};
         Computer b{dir.filePath("B"), shared};
         QVERIFY(a.open());
-        QCOMPARE(describe(a.run(&CoreDataController::turnOniCloudWithCompletion)), QString("no error"));
+        QCOMPARE(describe(a.turnOn()), QString("no error"));
         QVERIFY(b.open());
-        QCOMPARE(describe(b.run(&CoreDataController::turnOniCloudWithCompletion)), QString("no error"));
+        QCOMPARE(describe(b.turnOn()), QString("no error"));
 
         // A stops; another process runs on A's folder, saves and is killed.
         a.activate();

@@ -1,5 +1,7 @@
 #include "platform/sync/SqliteStatement.h"
 
+#include "platform/sync/SyncError.h"
+
 namespace {
 // The last statement of this thread that failed, while no later step on its connection succeeded.
 struct StepFailure {
@@ -79,4 +81,8 @@ QString sqliteMessage(sqlite3* db) {
     if (sqlite3_errcode(db) == SQLITE_OK && lastFailure.db == db && !lastFailure.message.isEmpty())
         return lastFailure.message;
     return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+Error syncStoreFailure(sqlite3* db, const QString& what) {
+    return syncError(SyncErrorCode::StoreFailure, QStringLiteral("%1: %2").arg(what, sqliteMessage(db)));
 }

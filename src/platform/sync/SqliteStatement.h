@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -36,3 +38,5 @@ int sqliteExecute(sqlite3* db, const char* sql);
 // The connection's latest failure. A statement's failure is kept when it steps, so that finalising it
 // or another statement (which resets the connection's own message to "not an error") loses nothing.
 QString sqliteMessage(sqlite3* db);
+// The engine's error for a read or a write the store refused: `what` and SQLite's message.
+Error syncStoreFailure(sqlite3* db, const QString& what);

@@ -27,6 +27,17 @@ inline Error syncError(int code, const QString& description, QVariantMap userInf
     return Error::make(DLSyncErrorDomain, code, description, std::move(userInfo));
 }
 
+inline Error syncCancelledError() {
+    return syncError(SyncErrorCode::NothingToDo, QStringLiteral("The merge was cancelled."));
+}
+
+// The reason for a forced detach when another computer writes to the shared folder as this one.
+inline Error syncCopiedIdentityError() {
+    return syncError(SyncErrorCode::ForcedDetach,
+                     QStringLiteral("Another computer writes to the shared folder under this computer's "
+                                    "identity (was this computer's home folder copied?)."));
+}
+
 // Errors that the user need not hear about: cancelled, nothing to do, folder not reachable right now.
 inline bool isSyncErrorNotWorthReporting(const Error& error) {
     return error.domain == DLSyncErrorDomain &&

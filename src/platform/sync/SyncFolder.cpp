@@ -91,6 +91,13 @@ bool SyncFolder::isReachable() const {
     return !root_.isEmpty() && info.isDir() && info.isReadable() && QDir(root_).exists();
 }
 
+std::optional<Error> SyncFolder::unreachable() const {
+    if (isReachable())
+        return std::nullopt;
+    return syncError(SyncErrorCode::FolderNotReachable,
+                     QStringLiteral("The shared folder %1 cannot be reached.").arg(root_));
+}
+
 SyncFolder::DescriptionState SyncFolder::readDescription(StoreDescription* description,
                                                          QString* problem) const {
     if (!QFileInfo::exists(descriptionPath()))
@@ -265,10 +272,9 @@ QStringList SyncFolder::listStores(const QString& root, const QString& container
                 syncError(SyncErrorCode::NotConfigured, QStringLiteral("No shared folder has been chosen."));
         return {};
     }
-    if (!probe.isReachable()) {
+    if (std::optional<Error> failure = probe.unreachable()) {
         if (error)
-            *error = syncError(SyncErrorCode::FolderNotReachable,
-                               QStringLiteral("The shared folder %1 cannot be reached.").arg(root));
+            *error = *failure;
         return {};
     }
     QStringList stores;
@@ -292,9 +298,8 @@ std::optional<Error> SyncFolder::removeStore(const QString& root, const QString&
     if (!SyncNames::isStoreId(storeId))
         return syncError(SyncErrorCode::NotConfigured, QStringLiteral("Not a store identifier."));
     SyncFolder folder(root, container, storeId);
-    if (!folder.isReachable())
-        return syncError(SyncErrorCode::FolderNotReachable,
-                         QStringLiteral("The shared folder %1 cannot be reached.").arg(root));
+    if (auto failure = folder.unreachable())
+        return failure;
     StoreDescription description;
     if (folder.readDescription(&description) == DescriptionState::Present) {
         // The tombstone tells the other computers why the store vanished, even if the folder's deletion

@@ -64,6 +64,8 @@ public:
 
     // The root exists and can be listed (a network share that is not mounted is not reachable).
     bool isReachable() const;
+    // The error to report when it is not reachable (not worth reporting to the user), else none.
+    std::optional<Error> unreachable() const;
 
     enum class DescriptionState { Present, Absent, Unreadable };
     DescriptionState readDescription(StoreDescription* description, QString* problem = nullptr) const;

@@ -1,7 +1,7 @@
 #include "platform/sync/SyncWorker.h"
 
 #include "platform/sync/SyncError.h"
-#include "platform/sync/SyncResolver.h"
+#include "platform/sync/SyncTransaction.h"
 
 #include "platform/foundation/Clock.h"
 
@@ -16,130 +16,12 @@
 #include <algorithm>
 
 namespace {
-// A transaction on the engine's connection that rolls back unless committed.
-// A transaction of the store's connection that rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(SyncStoreConnection& store) : store_(store) { began_ = store_.beginTransaction(); }
-    ~Transaction() { rollback(); }
-    bool began() const { return began_; }
-    bool commit() {
-        done_ = store_.commitTransaction();
-        return done_;
-    }
-    void rollback() {
-        if (began_ && !done_)
-            store_.rollbackTransaction();
-        done_ = true;
-    }
-
-private:
-    SyncStoreConnection& store_;
-    bool began_ = false;
-    bool done_ = false;
-};
-
-// Work that writes much (a baseline's stamps, a baseline applied) holds the write lock for a few tens of
-// milliseconds at a time, its commit included, then lets a save that waits for the lock go first: such
-// a save waits for one part at most.
-constexpr qint64 holdMs = 40;
-
-// What the committed parts of a merge changed, each record named once: a delete wins over what came
-// before it, an insert over an update.
-struct CommittedChanges {
-    SyncChangedObjects lists;
-    QSet<SyncObjectKey> inserted, updated, deleted;
-
-    void add(const SyncChangedObjects& part) {
-        for (const SyncObjectKey& key : part.deleted) {
-            if (inserted.remove(key))
-                lists.inserted.removeOne(key);
-            if (updated.remove(key))
-                lists.updated.removeOne(key);
-            if (!deleted.contains(key)) {
-                deleted.insert(key);
-                lists.deleted.append(key);
-            }
-        }
-        const auto written = [&](const SyncObjectKey& key, bool insert) {
-            if (deleted.remove(key))
-                lists.deleted.removeOne(key);
-            if (inserted.contains(key) || updated.contains(key))
-                return;
-            (insert ? inserted : updated).insert(key);
-            (insert ? lists.inserted : lists.updated).append(key);
-        };
-        for (const SyncObjectKey& key : part.inserted)
-            written(key, true);
-        for (const SyncObjectKey& key : part.updated)
-            written(key, false);
-    }
-};
-
-Error storeFailure(sqlite3* db, const QString& what) {
-    return syncError(SyncErrorCode::StoreFailure, QStringLiteral("%1: %2").arg(what, sqliteMessage(db)));
-}
-
-Error cancelledError() {
-    return syncError(SyncErrorCode::NothingToDo, QStringLiteral("The merge was cancelled."));
-}
-
-Error unusableFile(const QString& path, const ChangeFileReading& reading) {
-    const int code = reading.status == ChangeFileReading::Status::NewerVersion ? SyncErrorCode::NewerVersion
-                                                                               : SyncErrorCode::DamagedFile;
-    return syncError(
-        code,
-        QStringLiteral("The file %1 in the shared folder cannot be used: %2. It was left in place.")
-            .arg(QFileInfo(path).fileName(), reading.problem),
-        {{QStringLiteral("path"), path}});
-}
-
 // The stamp given to values that were never stamped when a computer attaches: the minimum clock, so that
 // anything already in the cloud copy wins; among minimum clocks, the earlier a computer joined, the
 // higher its counter, so the first computer's seeded values (and the settings record's databaseID) win.
 SyncStamp minimumStamp(const QString& device, int joinRank) {
     return {{0, uint32_t(HlcTime::maxCounter - std::clamp(joinRank, 0, int(HlcTime::maxCounter) - 1))},
             device};
-}
-// Inserts go first, targets before the records that point to them, whatever order the writer saved them
-// in; updates and deletes follow in their own order, since a delete's cascade depends on what came
-// before it. (Changes of one record may be reordered: their registers resolve them by stamp.) A delete
-// followed by an insert of the same record goes before every insert: the insert begins a new life, and
-// applied the other way round the delete would find the new life and leave the old one's values.
-void putTargetsFirst(QList<SyncChange>& changes, const SyncSchema& schema) {
-    const auto keyOf = [](const SyncChange& change) { return change.entity + u'\n' + change.cloudId; };
-    QSet<QString> deleted;
-    for (const SyncChange& change : changes)
-        if (change.operation == SyncChange::Operation::Delete)
-            deleted.insert(keyOf(change));
-    QSet<QString> insertedLater;
-    QSet<qsizetype> endsALife;
-    for (qsizetype i = changes.size() - 1; i >= 0 && !deleted.isEmpty(); --i) {
-        const SyncChange& change = changes[i];
-        if (change.operation == SyncChange::Operation::Insert) {
-            if (QString key = keyOf(change); deleted.contains(key))
-                insertedLater.insert(std::move(key));
-        } else if (change.operation == SyncChange::Operation::Delete &&
-                   insertedLater.contains(keyOf(change))) {
-            endsALife.insert(i);
-        }
-    }
-    QList<std::pair<int, qsizetype>> order;
-    order.reserve(changes.size());
-    for (qsizetype i = 0; i < changes.size(); ++i) {
-        const SyncChange& change = changes[i];
-        order.append({endsALife.contains(i)                               ? -1
-                      : change.operation == SyncChange::Operation::Insert ? schema.rank(change.entity)
-                                                                          : 1 << 20,
-                      i});
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<SyncChange> sorted;
-    sorted.reserve(changes.size());
-    for (const auto& [rank, index] : order)
-        sorted.append(std::move(changes[index]));
-    changes = std::move(sorted);
 }
 } // namespace
 
@@ -208,9 +90,8 @@ std::optional<Error> SyncWorker::attachNow() {
         return syncError(SyncErrorCode::NotConfigured,
                          QStringLiteral("No shared folder has been chosen for sync."));
     const SyncFolder shared = folder();
-    if (!shared.isReachable())
-        return syncError(SyncErrorCode::FolderNotReachable,
-                         QStringLiteral("The shared folder %1 cannot be reached.").arg(configuration_.root));
+    if (auto failure = shared.unreachable())
+        return failure;
     if (auto failure = openConnection())
         return failure;
     if (state_.deviceId.isEmpty())
@@ -260,14 +141,14 @@ std::optional<Error> SyncWorker::attachNow() {
     const int64_t sequence = highestOwnSequence() + 1;
     SyncStamp now;
     {
-        Transaction transaction(*connection_);
+        SyncTransaction transaction(*connection_);
         if (!transaction.began())
-            return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
+            return syncStoreFailure(connection_->database(), QStringLiteral("The store is busy"));
         if (state_.incarnation != description.incarnation) {
             // A cloud copy this computer never belonged to: nothing from an earlier copy applies to it.
             if (!database_->forgetProgress())
-                return storeFailure(connection_->database(),
-                                    QStringLiteral("The sync state could not be reset"));
+                return syncStoreFailure(connection_->database(),
+                                        QStringLiteral("The sync state could not be reset"));
             state_.lastWritten = 0;
             state_.incarnation = description.incarnation;
             state_.incompleteRetries.clear();
@@ -275,10 +156,11 @@ std::optional<Error> SyncWorker::attachNow() {
         // The baseline holds everything saved before; the journal from now on what comes after.
         if (sqliteExecute(connection_->database(), "DELETE FROM sync_journal") != SQLITE_OK ||
             !database_->setApplied(state_.deviceId, sequence))
-            return storeFailure(connection_->database(),
-                                QStringLiteral("The sync journal could not be reset"));
+            return syncStoreFailure(connection_->database(),
+                                    QStringLiteral("The sync journal could not be reset"));
         if (!reader->beginReading())
-            return storeFailure(reader->database(), QStringLiteral("The store could not be read for sync"));
+            return syncStoreFailure(reader->database(),
+                                    QStringLiteral("The store could not be read for sync"));
         capture_->setDevice(state_.deviceId);
         capture_->setActive(true);
         // Every stamp a save makes from here on is later than this one, and so is every stamp the
@@ -288,8 +170,8 @@ std::optional<Error> SyncWorker::attachNow() {
         now = {capture_->clock()->tick(), state_.deviceId};
         if (!transaction.commit()) {
             reader->endReading();
-            return storeFailure(connection_->database(),
-                                QStringLiteral("The sync journal could not be reset"));
+            return syncStoreFailure(connection_->database(),
+                                    QStringLiteral("The sync journal could not be reset"));
         }
     }
     // The sequence is taken before the file exists, so a crash can never reuse it.
@@ -313,7 +195,8 @@ std::optional<Error> SyncWorker::attachNow() {
     reader->endReading();
     reader.reset();
     if (!read)
-        return storeFailure(connection_->database(), QStringLiteral("The store could not be read for sync"));
+        return syncStoreFailure(connection_->database(),
+                                QStringLiteral("The store could not be read for sync"));
     if (written)
         return written;
     if (auto failure = saveStamps(stamped, now))
@@ -439,13 +322,15 @@ std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, 
     do {
         if (next > 0)
             connection_->letWaitingWritersGo();
-        Transaction transaction(*connection_);
+        SyncTransaction transaction(*connection_);
         if (!transaction.began())
-            return storeFailure(connection_->database(), QStringLiteral("The store is busy"));
+            return syncStoreFailure(connection_->database(), QStringLiteral("The store is busy"));
         QElapsedTimer held;
         held.start();
         const qsizetype first = next; // each transaction writes one stamp at least
-        for (; next < stamped.size() && (next == first || held.elapsed() + lastCommitMs < holdMs); ++next) {
+        for (; next < stamped.size() &&
+               (next == first || held.elapsed() + lastCommitMs < SyncTransaction::holdMs);
+             ++next) {
             SyncRegister reg = stamped[next];
             if (const std::optional<SyncRegister> current =
                     database_->loadRegister(reg.entity, reg.cloudId)) {
@@ -459,17 +344,17 @@ std::optional<Error> SyncWorker::saveStamps(const QList<SyncRegister>& stamped, 
                     reg.deleted = std::max(*current->deleted, reg.deleted.value_or(*current->deleted));
             }
             if (!database_->saveRegister(reg))
-                return storeFailure(connection_->database(),
-                                    QStringLiteral("The sync stamps could not be saved"));
+                return syncStoreFailure(connection_->database(),
+                                        QStringLiteral("The sync stamps could not be saved"));
         }
         // What the registers knew at detach is used up once every stamp is in place.
         if (next == stamped.size() && !database_->clearDetachedDigests())
-            return storeFailure(connection_->database(),
-                                QStringLiteral("The sync stamps could not be saved"));
+            return syncStoreFailure(connection_->database(),
+                                    QStringLiteral("The sync stamps could not be saved"));
         const qint64 applied = held.elapsed();
         if (!transaction.commit())
-            return storeFailure(connection_->database(),
-                                QStringLiteral("The sync stamps could not be saved"));
+            return syncStoreFailure(connection_->database(),
+                                    QStringLiteral("The sync stamps could not be saved"));
         lastCommitMs = held.elapsed() - applied;
     } while (next < stamped.size());
     return std::nullopt;
@@ -481,7 +366,7 @@ std::optional<Error> SyncWorker::detach() {
         // made meanwhile. Saves wait for this transaction; capture ends inside it, so every save is
         // either captured or found changed then. Without the digests (the store was busy), an attach
         // still finds records added and removed meanwhile, and edits keep their earlier stamps.
-        Transaction transaction(*connection_);
+        SyncTransaction transaction(*connection_);
         capture_->setActive(false);
         bool ok = transaction.began() && database_->clearDetachedDigests();
         ok = ok && connection_->forEachObject([&](const QString& entity, const QString& cloudId,
@@ -511,14 +396,13 @@ std::optional<Error> SyncWorker::exportPending() {
     if (auto failure = openConnection())
         return failure;
     const SyncFolder shared = folder();
-    if (!shared.isReachable())
-        return syncError(SyncErrorCode::FolderNotReachable,
-                         QStringLiteral("The shared folder %1 cannot be reached.").arg(configuration_.root));
+    if (auto failure = shared.unreachable())
+        return failure;
     sqlite3* db = connection_->database();
     if (auto failure = fillOwnGaps(shared))
         return failure;
     if (!database_->deleteJournalThrough(state_.lastWritten))
-        return storeFailure(db, QStringLiteral("The sync journal could not be updated"));
+        return syncStoreFailure(db, QStringLiteral("The sync journal could not be updated"));
     for (;;) {
         // A claim whose file was not written yet (the application stopped in between) goes first.
         int64_t sequence = database_->highestClaim();
@@ -529,11 +413,11 @@ std::optional<Error> SyncWorker::exportPending() {
             sequence = highestOwnSequence() + 1;
             // A write like any other: it waits for a save that holds the store, and what it reads to
             // find the end of a save is what it claims.
-            Transaction claim(*connection_);
+            SyncTransaction claim(*connection_);
             if (!claim.began())
-                return storeFailure(db, QStringLiteral("The store is busy"));
+                return syncStoreFailure(db, QStringLiteral("The store is busy"));
             if (!database_->claimJournal(sequence, configuration_.maxChangesPerFile) || !claim.commit())
-                return storeFailure(db, QStringLiteral("The sync journal could not be read"));
+                return syncStoreFailure(db, QStringLiteral("The sync journal could not be read"));
         }
         const QString path = shared.changeFilePath(state_.deviceId, sequence);
         const QList<SyncChange> claimed = database_->claimedJournal(sequence, state_.deviceId);
@@ -548,11 +432,11 @@ std::optional<Error> SyncWorker::exportPending() {
         state_.lastWritten = std::max(state_.lastWritten, sequence);
         if (auto failure = saveState())
             return failure;
-        Transaction transaction(*connection_);
+        SyncTransaction transaction(*connection_);
         if (!transaction.began() || !database_->setApplied(state_.deviceId, sequence) ||
             !database_->deleteJournalThrough(sequence) ||
             (latest && !database_->raiseCoverage(state_.deviceId, *latest)) || !transaction.commit())
-            return storeFailure(db, QStringLiteral("The sync journal could not be updated"));
+            return syncStoreFailure(db, QStringLiteral("The sync journal could not be updated"));
     }
     return std::nullopt;
 }
@@ -709,7 +593,7 @@ std::optional<Error> SyncWorker::writeCompaction(const SyncFolder& shared, int64
     std::unique_ptr<SyncStoreConnection> reader =
         configuration_.openConnection ? configuration_.openConnection(nullptr) : nullptr;
     if (!reader || !reader->database() || !reader->beginReading())
-        return storeFailure(db, QStringLiteral("The store could not be read for compaction"));
+        return syncStoreFailure(db, QStringLiteral("The store could not be read for compaction"));
     SyncDatabase snapshot(reader->database());
     ChangeFileHeader header = ownHeader(sequence, ChangeFileHeader::Kind::Baseline);
     header.dependencies.clear();
@@ -745,12 +629,12 @@ std::optional<Error> SyncWorker::writeCompaction(const SyncFolder& shared, int64
             &read);
     reader->endReading();
     if (!read)
-        return storeFailure(db, QStringLiteral("The store could not be read for compaction"));
+        return syncStoreFailure(db, QStringLiteral("The store could not be read for compaction"));
     if (written)
         return written;
-    Transaction transaction(*connection_);
+    SyncTransaction transaction(*connection_);
     if (!transaction.began() || !database_->setApplied(state_.deviceId, sequence) || !transaction.commit())
-        return storeFailure(db, QStringLiteral("The sync state could not be saved"));
+        return syncStoreFailure(db, QStringLiteral("The sync state could not be saved"));
     return publishProgress(shared);
 }
 
@@ -778,459 +662,99 @@ std::optional<Error> SyncWorker::forcedDetachReason(const SyncFolder& shared) {
     }
     const QList<int64_t> own = shared.changeSequences(state_.deviceId);
     if (!own.isEmpty() && own.last() > highestOwnSequence())
-        return forced(
-            QStringLiteral("Another computer writes to the shared folder under this computer's identity "
-                           "(was this computer's home folder copied?)."));
+        return syncCopiedIdentityError();
     for (const auto& baseline : shared.baselines())
         if (baseline.device == state_.deviceId && baseline.sequence > highestOwnSequence())
-            return forced(
-                QStringLiteral("Another computer writes to the shared folder under this computer's identity "
-                               "(was this computer's home folder copied?)."));
+            return syncCopiedIdentityError();
     return std::nullopt;
+}
+
+SyncPlan::Input SyncWorker::planInput(const SyncFolder& shared) {
+    SyncPlan::Input input;
+    input.ownDevice = state_.deviceId;
+    input.ownHighest = highestOwnSequence();
+    input.applied = database_->applied();
+    input.incompleteRetries = state_.incompleteRetries;
+    input.maxIncompleteRetries = configuration_.maxIncompleteRetries;
+    for (const auto& baseline : shared.baselines()) {
+        const QString path = shared.baselinePath(baseline.device, baseline.sequence);
+        input.baselines.append({baseline.device, baseline.sequence, path,
+                                ChangeFile::readHeader(path, expectation(baseline.device, baseline.sequence,
+                                                                         ChangeFileHeader::Kind::Baseline))});
+    }
+    for (const QString& device : shared.deviceFolders()) {
+        if (cancelled())
+            break;
+        for (int64_t sequence : shared.changeSequences(device)) {
+            if (sequence <= input.applied.value(device, 0))
+                continue; // applied already: the plan never comes back to it
+            const QString path = shared.changeFilePath(device, sequence);
+            input.changeFiles.append(
+                {device, sequence, path,
+                 ChangeFile::readHeader(path,
+                                        expectation(device, sequence, ChangeFileHeader::Kind::Changes))});
+        }
+    }
+    return input;
 }
 
 SyncWorker::Plan SyncWorker::plan(const SyncFolder& shared) {
     Plan result;
-    QMap<QString, int64_t> running = database_->applied();
-    // A device's own baselines (written at attach) stand in for its files before them; a compaction's
-    // baseline holds a slot in its writer's log and covers every device's files up to its vector.
-    QMap<QString, QList<int64_t>> baselines;
-    QMap<QString, QSet<int64_t>> compactionSlots;
-    struct Compaction {
-        QString device;
-        int64_t sequence = 0;
-        ChangeFileHeader header;
-        qint64 weight = 0;
-    };
-    QList<Compaction> compactions;
-    for (const auto& baseline : shared.baselines()) {
-        const ChangeFileReading header = ChangeFile::readHeader(
-            shared.baselinePath(baseline.device, baseline.sequence),
-            expectation(baseline.device, baseline.sequence, ChangeFileHeader::Kind::Baseline));
-        if (header.status != ChangeFileReading::Status::Ready || !header.header.isCompaction()) {
-            baselines[baseline.device].append(baseline.sequence);
-            continue;
-        }
-        compactionSlots[baseline.device].insert(baseline.sequence);
-        qint64 weight = 0;
-        for (int64_t covered : header.header.covers)
-            weight += covered;
-        compactions.append({baseline.device, baseline.sequence, header.header, weight});
-    }
-    // The one that holds the most first.
-    std::sort(compactions.begin(), compactions.end(),
-              [](const Compaction& x, const Compaction& y) { return x.weight > y.weight; });
-    QStringList devices = shared.deviceFolders();
-    for (auto it = baselines.begin(); it != baselines.end(); ++it)
-        if (!devices.contains(it.key()))
-            devices.append(it.key());
-    for (auto it = compactionSlots.begin(); it != compactionSlots.end(); ++it)
-        if (!devices.contains(it.key()))
-            devices.append(it.key());
-    std::sort(devices.begin(), devices.end());
-    const int64_t ownHighest = highestOwnSequence();
-    QMap<QString, QList<int64_t>> sequences;
-    for (const QString& device : devices)
-        sequences.insert(device, shared.changeSequences(device));
-    QSet<QString> blocked;
-    QMap<QString, QString> waiting; // device → its next file, whose dependencies have not arrived
-    const auto waitingKey = [](const QString& device, const QString& path) {
-        return device + u'/' + QFileInfo(path).fileName();
-    };
-
-    const auto noteProblem = [&](const QString& device, const QString& path,
-                                 const ChangeFileReading& reading) {
-        blocked.insert(device);
-        waiting.remove(device);
-        if (reading.status == ChangeFileReading::Status::Incomplete) {
-            const QString name = QFileInfo(path).fileName();
-            const int retries = ++state_.incompleteRetries[name];
-            if (retries > configuration_.maxIncompleteRetries) {
-                if (!result.problem)
-                    result.problem = syncError(
-                        SyncErrorCode::IncompleteFile,
-                        QStringLiteral(
-                            "The file %1 in the shared folder stays incomplete. It was left in place.")
-                            .arg(name));
-            } else {
-                result.incomplete = true;
-            }
-        } else if (!result.problem) {
-            result.problem = unusableFile(path, reading);
-        }
-    };
-    // The next entry of a device's log is there: a change file, a baseline, or the slot of a
-    // compaction's baseline. (A later baseline of the device would stand in for it, but what that one
-    // depends on may be folded away too.)
-    const auto hasNext = [&](const QString& device, int64_t next) {
-        return sequences.value(device).contains(next) || compactionSlots.value(device).contains(next) ||
-               baselines.value(device).contains(next);
-    };
-
-    // Files this computer still needs were removed by a compaction (it was away longer than the
-    // folder keeps them, or it is new): the compaction's baseline comes first, and what it covers
-    // counts as applied.
-    for (bool progress = true; progress && !cancelled();) {
-        progress = false;
-        for (const Compaction& compaction : std::as_const(compactions)) {
-            bool needed = false;
-            for (auto it = compaction.header.covers.begin(); it != compaction.header.covers.end() && !needed;
-                 ++it)
-                needed = running.value(it.key(), 0) < it.value() &&
-                         !hasNext(it.key(), running.value(it.key(), 0) + 1);
-            if (!needed)
-                continue;
-            const QString path = shared.baselinePath(compaction.device, compaction.sequence);
-            const QString scratch = scratchPath(compaction.device, compaction.sequence);
-            ChangeFileReading reading = ChangeFile::check(
-                path, expectation(compaction.device, compaction.sequence, ChangeFileHeader::Kind::Baseline),
-                scratch);
-            if (reading.status != ChangeFileReading::Status::Ready || !reading.header.isCompaction()) {
-                noteProblem(compaction.device, path, reading);
-                continue;
-            }
-            state_.incompleteRetries.remove(QFileInfo(path).fileName());
-            for (auto it = reading.header.covers.begin(); it != reading.header.covers.end(); ++it)
-                running[it.key()] = std::max(running.value(it.key(), 0), it.value());
-            result.ready.append({compaction.device, compaction.sequence, path, std::move(reading),
-                                 PlannedFile::Use::Compaction, scratch});
-            progress = true;
-            break; // what it covers may make the others needless
-        }
-    }
-
-    for (bool progress = true; progress && !cancelled();) {
-        progress = false;
-        for (const QString& device : devices) {
-            if (blocked.contains(device))
-                continue;
-            const int64_t next = running.value(device, 0) + 1;
-            const bool own = device == state_.deviceId;
-            if (compactionSlots.value(device).contains(next) && !(own && next > ownHighest)) {
-                // Everything the compaction holds came here in the files before it.
-                running[device] = next;
-                result.ready.append(
-                    {device, next, shared.baselinePath(device, next), {}, PlannedFile::Use::Skip});
-                progress = true;
-                continue;
-            }
-            // A baseline covers everything its device did before it, so the newest one not yet applied
-            // stands in for the files before it, once what it depends on is here; until then an older
-            // one, or the next file, may go first (two computers' baselines can each depend on files
-            // the other's stands in for).
-            QList<std::pair<int64_t, ChangeFileHeader::Kind>> candidates;
-            QList<int64_t> later = baselines.value(device);
-            std::sort(later.begin(), later.end(), std::greater<>());
-            for (int64_t candidate : std::as_const(later))
-                if (candidate >= next && !(own && candidate > ownHighest))
-                    candidates.append({candidate, ChangeFileHeader::Kind::Baseline});
-            if (sequences.value(device).contains(next) && !(own && next > ownHighest))
-                candidates.append({next, ChangeFileHeader::Kind::Changes});
-            int64_t sequence = -1;
-            ChangeFileHeader::Kind kind = ChangeFileHeader::Kind::Changes;
-            QString path;
-            QString firstPath;
-            bool unusable = false;
-            for (const auto& [candidate, candidateKind] : std::as_const(candidates)) {
-                const QString candidatePath = candidateKind == ChangeFileHeader::Kind::Baseline
-                                                  ? shared.baselinePath(device, candidate)
-                                                  : shared.changeFilePath(device, candidate);
-                if (firstPath.isEmpty())
-                    firstPath = candidatePath;
-                ChangeFileReading header =
-                    ChangeFile::readHeader(candidatePath, expectation(device, candidate, candidateKind));
-                if (header.status != ChangeFileReading::Status::Ready) {
-                    noteProblem(device, candidatePath, header);
-                    unusable = true;
-                    break;
-                }
-                bool ready = true;
-                for (auto it = header.header.dependencies.begin(); it != header.header.dependencies.end();
-                     ++it) {
-                    if (it.key() == state_.deviceId) {
-                        if (it.value() > ownHighest) {
-                            result.forcedDetach = syncError(
-                                SyncErrorCode::ForcedDetach,
-                                QStringLiteral(
-                                    "Another computer writes to the shared folder under this computer's "
-                                    "identity (was this computer's home folder copied?)."));
-                            return result;
-                        }
-                    } else if (running.value(it.key(), 0) < it.value()) {
-                        ready = false;
-                    }
-                }
-                if (ready) {
-                    sequence = candidate;
-                    kind = candidateKind;
-                    path = candidatePath;
-                    break;
-                }
-            }
-            if (unusable || candidates.isEmpty())
-                continue;
-            if (sequence < 0) {
-                waiting.insert(device, firstPath);
-                continue; // what it depends on has not arrived yet
-            }
-            const ChangeFileExpectation expected = expectation(device, sequence, kind);
-            waiting.remove(device);
-            state_.incompleteRetries.remove(waitingKey(device, path));
-            // A baseline may be as large as the store: it is checked now and read again, record by
-            // record, as it is applied. (Its writer put targets first.)
-            const bool large = kind == ChangeFileHeader::Kind::Baseline;
-            const QString scratch = large ? scratchPath(device, sequence) : QString();
-            ChangeFileReading reading =
-                large ? ChangeFile::check(path, expected, scratch) : ChangeFile::read(path, expected);
-            if (reading.status != ChangeFileReading::Status::Ready) {
-                noteProblem(device, path, reading);
-                continue;
-            }
-            putTargetsFirst(reading.changes, connection_->schema());
-            state_.incompleteRetries.remove(QFileInfo(path).fileName());
-            running[device] = sequence;
-            result.ready.append(
-                {device, sequence, path, std::move(reading), PlannedFile::Use::Apply, scratch});
-            progress = true;
-        }
-    }
-    // A file whose dependencies never come would wait unnoticed forever: like a file still arriving, it
-    // asks for a few more merges, then it is reported.
-    for (auto it = waiting.cbegin(); it != waiting.cend() && !cancelled(); ++it) {
-        const int retries = ++state_.incompleteRetries[waitingKey(it.key(), it.value())];
-        if (retries <= configuration_.maxIncompleteRetries) {
-            result.incomplete = true;
-        } else if (!result.problem) {
-            result.problem = syncError(
-                SyncErrorCode::IncompleteFile,
-                QStringLiteral("The file %1 in the shared folder needs changes from another computer that "
-                               "have not arrived. It was left in place.")
-                    .arg(QFileInfo(it.value()).fileName()),
-                {{QStringLiteral("path"), it.value()}});
-        }
-    }
-    return result;
-}
-
-void SyncWorker::releaseRecords() {
-    // The engine's tables are prepared on the connection, which may be reopened.
-    database_.reset();
-    connection_->releaseRecords();
-    database_ = std::make_unique<SyncDatabase>(connection_->database());
-}
-
-std::optional<Error> SyncWorker::applyPlan(const Plan& plan, SyncChangedObjects* changed) {
-    sqlite3* db = connection_->database();
-    // Everything applies in one transaction, but for a baseline whose units are marked: it applies in
-    // parts, each committed on its own between two units, so that the window's saves get in between.
-    // What a part commits stays even when a later one fails; the file counts as applied only with its
-    // last part, so that the next merge applies it again from its start (what is in place already is
-    // the same change seen again).
-    //
-    // A part that does not finish a file is committed without waiting for the disk: should the computer
-    // stop, it may be taken back, but then so is the mark of the file, which is applied again. The part
-    // that marks a file applied reaches the disk before the merge goes on (and with it every part
-    // before it).
-    std::optional<Transaction> transaction;
-    QMap<QString, HlcTime> coverage;
-    std::optional<SyncResolver> resolver;
-    QElapsedTimer partTimer;
-    qint64 recordsInPart = 0;
-    qint64 recordsSinceRelease = 0;
-    qint64 lastCommitMs = 0; // what validating and committing the latest part took: the next one's too
-    bool durablePart = true;
-    constexpr qint64 kRecordsHeldAtMost = 10000;
-    const auto beginPart = [&](bool durable) -> std::optional<Error> {
-        // Set each time: a connection reopened between parts begins with its own setting.
-        if (!connection_->setDurableCommits(durable))
-            return storeFailure(db, QStringLiteral("The store could not be set up for the merge"));
-        durablePart = durable;
-        transaction.emplace(*connection_);
-        if (!transaction->began())
-            return syncError(SyncErrorCode::MergeAgain,
-                             QStringLiteral("The store is busy: %1").arg(sqliteMessage(db)));
-        if (!resolver) {
-            coverage = database_->coverage();
-            resolver.emplace(*connection_, *database_, &coverage);
-        }
-        partTimer.start();
-        recordsInPart = 0;
-        return std::nullopt;
-    };
-    CommittedChanges committed;
-    const auto abandon = [&](std::optional<Error> error) {
-        if (transaction)
-            transaction->rollback();
-        transaction.reset();
-        connection_->discardCachedState();
-        if (!durablePart)
-            durablePart = connection_->setDurableCommits(true);
-        *changed = committed.lists;
-        return error;
-    };
-    // Validation, the repair hand-off and the commit of what the running transaction applied.
-    const auto commitPart = [&]() -> std::optional<Error> {
-        QElapsedTimer commitTimer;
-        commitTimer.start();
-        const SyncChangedObjects& part = resolver->changed();
-        if (auto invalid = connection_->validate(part)) {
-            const bool repaired = callbacks_.repair && callbacks_.repair(*connection_, part, *invalid);
+    SyncPlan::Input input = planInput(shared);
+    QHash<QString, SyncMerge::File> read; // by path: the bodies read and found whole
+    for (;;) {
+        const SyncPlan planned = SyncPlan::make(input);
+        state_.incompleteRetries = planned.incompleteRetries;
+        result.problem = planned.problem;
+        result.incomplete = planned.incomplete;
+        result.forcedDetach = planned.forcedDetach;
+        result.ready.clear();
+        bool whole = true;
+        for (const SyncPlan::File& file : planned.ready) {
             if (cancelled())
-                return abandon(cancelledError());
-            std::optional<Error> stillInvalid = repaired ? connection_->validate(part) : invalid;
-            if (stillInvalid) {
-                return abandon(
-                    syncError(SyncErrorCode::ValidationFailed,
-                              QStringLiteral("Changes from another computer could not be merged: %1")
-                                  .arg(stillInvalid->localizedDescription),
-                              {{QStringLiteral("validationError"), stillInvalid->localizedDescription}}));
+                return result;
+            if (file.use == SyncPlan::File::Use::Skip) {
+                result.ready.append({file});
+                continue;
             }
-        }
-        if (cancelled())
-            return abandon(cancelledError());
-        if (!transaction->commit())
-            return abandon(
-                syncError(SyncErrorCode::MergeAgain,
-                          QStringLiteral("The merge could not be committed: %1").arg(sqliteMessage(db))));
-        lastCommitMs = commitTimer.elapsed();
-        transaction.reset();
-        committed.add(resolver->takeChanged());
-        return std::nullopt;
-    };
-    const auto saveFailure = [&] {
-        return abandon(storeFailure(db, QStringLiteral("The sync state could not be saved")));
-    };
-    if (auto busy = beginPart(true))
-        return abandon(busy);
-    int done = 0;
-    const auto reportProgress = [&](double withinFile) {
-        if (callbacks_.progress)
-            callbacks_.progress(0.9 * (double(done) + withinFile) / double(plan.ready.size()));
-    };
-    for (const PlannedFile& file : plan.ready) {
-        if (cancelled())
-            return abandon(cancelledError());
-        if (file.use == PlannedFile::Use::Skip) {
-            if (!database_->setApplied(file.device, file.sequence))
-                return saveFailure();
-            continue;
-        }
-        const bool compaction = file.use == PlannedFile::Use::Compaction;
-        const bool inParts = !file.scratch.isEmpty() && file.reading.header.units;
-        QSet<SyncObjectKey> held;
-        std::optional<HlcTime> latest; // of the changes the file's device made
-        qsizetype index = 0;
-        std::optional<Error> failed;
-        const auto applyOne = [&](const SyncChange& change) {
-            // A file may hold a great many changes: a cancel need not wait for all of them, and the
-            // progress moves as they go.
-            if (++index % 4096 == 0) {
-                if (cancelled()) {
-                    failed = cancelledError();
-                    return false;
+            auto found = read.find(file.path);
+            if (found == read.end()) {
+                SyncMerge::File body{file};
+                body.expected = expectation(file.device, file.sequence, file.kind);
+                // A baseline may be as large as the store: it is checked now and read again, record by
+                // record, as it is applied. (Its writer put targets first.)
+                const bool large = file.kind == ChangeFileHeader::Kind::Baseline;
+                if (large) {
+                    body.scratch = scratchPath(file.device, file.sequence);
+                    result.scratches.append(body.scratch);
+                    body.reading = ChangeFile::check(file.path, body.expected, body.scratch);
+                } else {
+                    body.reading = ChangeFile::read(file.path, body.expected);
                 }
-                if (file.reading.count > 0)
-                    reportProgress(std::min(1.0, double(index) / double(file.reading.count)));
-            }
-            if ((failed = resolver->apply(change)))
-                return false;
-            ++recordsInPart;
-            if (compaction)
-                held.insert({change.entity, change.cloudId});
-            else if (change.stamp.device == file.device)
-                latest = std::max(latest.value_or(change.stamp.time), change.stamp.time);
-            // Every stamp a register may now hold: a later local edit must carry a later one.
-            capture_->clock()->observe(change.stamp.time);
-            for (const SyncStamp& valueStamp : change.valueStamps)
-                capture_->clock()->observe(valueStamp.time);
-            return true;
-        };
-        // Between two units, once the part would hold the lock long enough with its commit: it commits,
-        // and the next part begins once a save that waits for the lock has taken it.
-        const auto nextPartIfDue = [&]() {
-            const bool due =
-                partTimer.elapsed() + lastCommitMs >= holdMs ||
-                (configuration_.maxRecordsPerPart > 0 && recordsInPart >= configuration_.maxRecordsPerPart);
-            if (!due || recordsInPart == 0)
-                return true;
-            if ((failed = commitPart()))
-                return false;
-            // The records held go now and then rather than after every part: a new connection begins
-            // with a cold cache, and ten thousand records make some megabytes only.
-            if ((recordsSinceRelease += recordsInPart) >= kRecordsHeldAtMost) {
-                recordsSinceRelease = 0;
-                releaseRecords();
-                db = connection_->database();
-                resolver->useDatabase(*database_);
-            }
-            if (file.reading.count > 0)
-                reportProgress(std::min(1.0, double(index) / double(file.reading.count)));
-            if (configuration_.stepForTesting)
-                configuration_.stepForTesting(QStringLiteral("applying: part committed"));
-            connection_->letWaitingWritersGo();
-            if (cancelled()) {
-                failed = cancelledError();
-                return false;
-            }
-            failed = beginPart(false);
-            return !failed;
-        };
-        if (file.scratch.isEmpty()) {
-            for (const SyncChange& change : file.reading.changes)
-                if (!applyOne(change))
+                if (body.reading.status != ChangeFileReading::Status::Ready ||
+                    (file.use == SyncPlan::File::Use::Compaction && !body.reading.header.isCompaction())) {
+                    // Its device stops there, and so does every file that depends on it.
+                    input.unusableBodies.insert(file.path, body.reading);
+                    whole = false;
                     break;
-        } else if (!ChangeFile::forEachChecked(
-                       file.scratch,
-                       expectation(file.device, file.sequence, ChangeFileHeader::Kind::Baseline),
-                       [&](SyncChange& change, bool continuesUnit) {
-                           return (!inParts || continuesUnit || nextPartIfDue()) && applyOne(change);
-                       })) {
-            failed = syncError(SyncErrorCode::MergeAgain,
-                               QStringLiteral("A checked file could not be read again."));
-        }
-        // What marks the file applied goes into a part of its own that reaches the disk.
-        if (!failed && !durablePart && !(failed = commitPart()))
-            failed = beginPart(true);
-        if (failed)
-            return abandon(failed);
-        if (compaction) {
-            const ChangeFileHeader& header = file.reading.header;
-            if (auto failure = resolver->forgetMissing(held, header.clocks))
-                return abandon(failure);
-            const QMap<QString, int64_t> applied = database_->applied();
-            for (auto it = header.covers.begin(); it != header.covers.end(); ++it)
-                if (applied.value(it.key(), 0) < it.value() && !database_->setApplied(it.key(), it.value()))
-                    return saveFailure();
-            for (auto it = header.clocks.begin(); it != header.clocks.end(); ++it) {
-                if (!database_->raiseCoverage(it.key(), it.value()))
-                    return saveFailure();
-                coverage[it.key()] = std::max(coverage.value(it.key()), it.value());
+                }
+                if (!large)
+                    SyncMerge::putTargetsFirst(body.reading.changes, connection_->schema());
+                found = read.insert(file.path, std::move(body));
             }
-        } else {
-            if (!database_->setApplied(file.device, file.sequence))
-                return saveFailure();
-            if (latest) {
-                if (!database_->raiseCoverage(file.device, *latest))
-                    return saveFailure();
-                coverage[file.device] = std::max(coverage.value(file.device), *latest);
-            }
+            result.ready.append(*found);
         }
-        ++done;
-        reportProgress(0);
+        if (whole)
+            return result;
     }
-    if (auto failure = commitPart())
-        return failure;
-    *changed = std::move(committed.lists);
-    return std::nullopt;
 }
 
 std::optional<Error> SyncWorker::merge() {
     if (!state_.attached)
         return syncError(SyncErrorCode::NotAttached, QStringLiteral("Sync is off."));
     const SyncFolder shared = folder();
-    if (!shared.isReachable())
-        return syncError(SyncErrorCode::FolderNotReachable,
-                         QStringLiteral("The shared folder %1 cannot be reached.").arg(configuration_.root));
+    if (auto failure = shared.unreachable())
+        return failure;
     if (auto failure = openConnection())
         return failure;
     if (auto reason = forcedDetachReason(shared))
@@ -1240,24 +764,23 @@ std::optional<Error> SyncWorker::merge() {
     if (auto failure = exportPending())
         return failure;
     if (cancelled())
-        return cancelledError();
+        return syncCancelledError();
 
     Plan planned = plan(shared);
     // The private copies of the files checked for this merge go with it.
     const auto removeScratch = qScopeGuard([&planned] {
-        for (const PlannedFile& file : std::as_const(planned.ready))
-            if (!file.scratch.isEmpty())
-                QFile::remove(file.scratch);
+        for (const QString& scratch : std::as_const(planned.scratches))
+            QFile::remove(scratch);
     });
     if (planned.forcedDetach)
         return detachByForce(*planned.forcedDetach);
     if (cancelled())
-        return cancelledError();
+        return syncCancelledError();
     std::optional<Error> outcome;
     if (!planned.ready.isEmpty()) {
         SyncChangedObjects changed; // what was committed, even when a later part failed
-        outcome = applyPlan(planned, &changed);
-        releaseRecords();
+        outcome = SyncMerge(configuration_, *connection_, database_, *capture_, callbacks_, cancelRequested_)
+                      .apply(planned.ready, &changed);
         if (callbacks_.mergedChangesSaved && !changed.isEmpty())
             callbacks_.mergedChangesSaved(changed);
         // Repairs made after the merge are this computer's changes: they travel like any other.

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/sync/ChangeFile.h"
+#include "platform/sync/SyncCallbacks.h"
 #include "platform/sync/SyncCapture.h"
 #include "platform/sync/SyncDatabase.h"
 #include "platform/sync/SyncEngineConfiguration.h"
 #include "platform/sync/SyncFolder.h"
+#include "platform/sync/SyncMerge.h"
 #include "platform/sync/SyncState.h"
 
 #include <atomic>
@@ -16,12 +18,7 @@
 // engine's own connection to the store and its state file.
 class SyncWorker {
 public:
-    struct Callbacks {
-        std::function<void(double)> progress;
-        std::function<void(const SyncChangedObjects&)> mergedChangesSaved;
-        std::function<void(const Error&)> detachedByForce;
-        std::function<bool(SyncStoreConnection&, const SyncChangedObjects&, const Error&)> repair;
-    };
+    using Callbacks = SyncCallbacks;
 
     SyncWorker(SyncEngineConfiguration configuration, SyncState state, std::shared_ptr<SyncCapture> capture,
                Callbacks callbacks, std::atomic<bool>* cancelRequested);
@@ -35,23 +32,13 @@ public:
     const SyncState& state() const { return state_; }
 
 private:
-    struct PlannedFile {
-        // Apply: a file of a device's log. Compaction: a compaction's baseline, for a computer that
-        // lacks files it covers. Skip: the slot of a compaction's baseline in its writer's log, for a
-        // computer that follows the files (it holds everything the baseline does).
-        enum class Use { Apply, Compaction, Skip };
-        QString device;
-        int64_t sequence = 0;
-        QString path;
-        ChangeFileReading reading;
-        Use use = Use::Apply;
-        QString scratch; // a large file's checked copy, read again as it is applied
-    };
+    // The plan (see SyncPlan) with the bodies of its files read and checked.
     struct Plan {
-        QList<PlannedFile> ready;
+        QList<SyncMerge::File> ready;
         std::optional<Error> problem; // the first file that could not be used
         bool incomplete = false;
         std::optional<Error> forcedDetach;
+        QStringList scratches; // the private copies of the files checked, removed with the merge
     };
 
     std::optional<Error> attachNow();
@@ -71,9 +58,11 @@ private:
     std::optional<Error> saveStamps(const QList<SyncRegister>& stamped, const SyncStamp& now);
     std::optional<Error> openConnection();
     std::optional<Error> forcedDetachReason(const SyncFolder& folder);
+    // The folder's files past what the store applied, with their headers as read now.
+    SyncPlan::Input planInput(const SyncFolder& folder);
+    // A body found unusable stops its device there, as a bad header would: the plan is made again,
+    // knowing it.
     Plan plan(const SyncFolder& folder);
-    std::optional<Error> applyPlan(const Plan& plan, SyncChangedObjects* changed);
-    void releaseRecords();
     std::optional<Error> detachByForce(const Error& reason);
     std::optional<Error> saveState();
     std::optional<Error> publishProgress(const SyncFolder& folder);

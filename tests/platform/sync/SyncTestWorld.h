@@ -2,34 +2,19 @@
 
 // Two computers A and B, each with its own replica of the shared folder, and the courier between them.
 
-#include "SyncCourier.h"
 #include "SyncTestComputer.h"
-#include "platform/foundation/Clock.h"
-#include "support/SeamGuard.h"
-
-#include <QTemporaryDir>
-#include <QTest>
+#include "support/SyncWorld.h"
 
 namespace synctest {
 
-#define CHECKED(statement)                                                                                   \
-    statement;                                                                                               \
-    if (QTest::currentTestFailed())                                                                          \
-    return
+using test::SyncCourier;
+inline const QDateTime& epoch = test::syncEpoch;
+inline const QString& deviceA = test::syncDeviceA;
+inline const QString& deviceB = test::syncDeviceB;
+inline const QString& deviceC = test::syncDeviceC;
+inline const QString& deviceD = test::syncDeviceD;
 
-inline const QDateTime epoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
-// Fixed identities, so that runs repeat: A's is the lowest, so A is the one that compacts.
-inline const QString deviceA = QStringLiteral("0A000000-0000-4000-8000-000000000000");
-inline const QString deviceB = QStringLiteral("0B000000-0000-4000-8000-000000000000");
-inline const QString deviceC = QStringLiteral("0C000000-0000-4000-8000-000000000000");
-inline const QString deviceD = QStringLiteral("0D000000-0000-4000-8000-000000000000");
-
-struct World {
-    test::SeamGuard seams; // the clock the scenario moves, back when the world ends
-    QTemporaryDir dir;
-    Computer a{dir.filePath("A"), dir.filePath("shareA")};
-    Computer b{dir.filePath("B"), dir.filePath("shareB")};
-    SyncCourier courier{dir.filePath("shareA"), dir.filePath("shareB")};
+struct World : test::SyncWorld<Computer> {
     // A third computer when a scenario asks for one; its replica is kept in step with B's.
     std::unique_ptr<Computer> c;
     std::unique_ptr<SyncCourier> courierC;
@@ -38,14 +23,11 @@ struct World {
     std::unique_ptr<SyncCourier> courierD;
 
     World() {
-        at(0);
         a.presetDeviceId(deviceA);
         b.presetDeviceId(deviceB);
         a.start();
         b.start();
     }
-
-    static void at(qint64 seconds) { Clock::setFixedNow(epoch.addSecs(seconds)); }
 
     Computer& third() {
         if (!c) {

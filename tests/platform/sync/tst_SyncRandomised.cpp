@@ -2,10 +2,11 @@
 // duplicates their files and their clocks disagree; at the end, with everything delivered, both hold
 // the same data. A failing seed is printed so that the run can be repeated.
 
-#include "SyncCourier.h"
 #include "SyncTestComputer.h"
 #include "platform/foundation/Clock.h"
 #include "support/SeamGuard.h"
+#include "support/SyncCourier.h"
+#include "support/SyncWorld.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -14,7 +15,6 @@
 using namespace synctest;
 
 namespace {
-const QDateTime epoch = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 const QStringList categoryNames{"Food", "Travel", "Books", "Gifts", "Rent", "food"};
 
 QString amount(QRandomGenerator& random) {
@@ -148,22 +148,6 @@ void randomSave(TestStore& store, QRandomGenerator& random) {
     QVERIFY(!store.save(edits));
 }
 
-// The records two stores hold differently, for the failure message.
-QString differences(TestStore& one, TestStore& other) {
-    const QStringList left = one.dump().split(u'\n'), right = other.dump().split(u'\n');
-    QStringList lines;
-    for (const QString& line : left)
-        if (!right.contains(line))
-            lines.append(QStringLiteral("only in the first:  ") + line);
-    for (const QString& line : right)
-        if (!left.contains(line))
-            lines.append(QStringLiteral("only in the second: ") + line);
-    return lines.join(u'\n');
-}
-
-bool acceptable(const std::optional<Error>& error) {
-    return !error || error->code == SyncErrorCode::MergeAgain || error->code == SyncErrorCode::IncompleteFile;
-}
 } // namespace
 
 class tst_SyncRandomised : public QObject {
@@ -192,8 +176,8 @@ private slots:
         QTemporaryDir dir;
         Computer a(dir.filePath("A"), dir.filePath("shareA"));
         Computer b(dir.filePath("B"), dir.filePath("shareB"));
-        SyncCourier courier(dir.filePath("shareA"), dir.filePath("shareB"));
-        Clock::setFixedNow(epoch);
+        test::SyncCourier courier(dir.filePath("shareA"), dir.filePath("shareB"));
+        Clock::setFixedNow(test::syncEpoch);
         a.presetDeviceId(deviceIdFrom(random));
         b.presetDeviceId(deviceIdFrom(random));
         a.start();
@@ -216,7 +200,7 @@ private slots:
                 if (random.bounded(40) == 0)
                     now += 91ll * 24 * 3600 * 1000;
                 Clock::setFixedNow(
-                    epoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60000) : 0)));
+                    test::syncEpoch.addMSecs(now + (computer == &b ? random.bounded(-60000, 60000) : 0)));
                 // Now and then sync is switched off for a while; edits go on meanwhile.
                 if (random.bounded(12) == 0) {
                     const bool on = computer->engine->isAttached();
@@ -229,10 +213,10 @@ private slots:
                 }
                 if (computer->engine->isAttached() && random.bounded(3) != 0) {
                     const auto error = computer->merge();
-                    QVERIFY2(acceptable(error), qPrintable(describe(error)));
+                    QVERIFY2(test::isMergeOutcomeOfARoughCourier(error), qPrintable(describe(error)));
                 }
             }
-            SyncCourier::Policy policy;
+            test::SyncCourier::Policy policy;
             policy.random = &random;
             policy.shuffle = random.bounded(2);
             policy.junk = random.bounded(4) == 0;
@@ -250,19 +234,21 @@ private slots:
             courier.deliver();
             QCOMPARE(describe(b.merge()), QString("no error"));
         }
-        QVERIFY2(a.store->dump() == b.store->dump(), qPrintable(differences(*a.store, *b.store)));
+        QVERIFY2(a.store->dump() == b.store->dump(),
+                 qPrintable(test::dumpDifferences(a.store->dump(), b.store->dump()).join(u'\n')));
         QVERIFY(!a.store->validate({}));
         QVERIFY(a.store->count("Transaction") > 0);
 
         // A computer that joins now finds the folder compacted and comes to the same data.
         Computer c(dir.filePath("C"), dir.filePath("shareC"));
-        SyncCourier courierC(dir.filePath("shareB"), dir.filePath("shareC"));
+        test::SyncCourier courierC(dir.filePath("shareB"), dir.filePath("shareC"));
         c.presetDeviceId(deviceIdFrom(random));
         c.start();
         courierC.deliver();
         QCOMPARE(describe(c.attach()), QString("no error"));
         QCOMPARE(describe(c.merge()), QString("no error"));
-        QVERIFY2(c.store->dump() == a.store->dump(), qPrintable(differences(*c.store, *a.store)));
+        QVERIFY2(c.store->dump() == a.store->dump(),
+                 qPrintable(test::dumpDifferences(c.store->dump(), a.store->dump()).join(u'\n')));
         Clock::setFixedNow(std::nullopt);
     }
 };

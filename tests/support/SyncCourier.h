@@ -14,7 +14,7 @@
 
 #include <functional>
 
-namespace synctest {
+namespace test {
 
 class SyncCourier {
 public:
@@ -129,4 +129,4 @@ private:
     QSet<QString> known_;
 };
 
-} // namespace synctest
+} // namespace test
