@@ -21,7 +21,6 @@ public:
 
     void registerUndo(Action action);
     void endUndoGrouping();
-    bool isGroupOpen() const { return open_; }
 
     bool canUndo() const;
     bool canRedo() const;
