@@ -12,13 +12,6 @@ bool BankSyncPullResult::anyInitialImport() const {
     return false;
 }
 
-qint64 BankSyncPullResult::refusedLines() const {
-    qint64 refused = 0;
-    for (const AccountLines& account : accounts)
-        refused += account.refused;
-    return refused;
-}
-
 std::optional<BankSyncPullResult::Notice> BankSyncPullResult::notice() const {
     const QLocale locale(UserLocale::numbersIdentifier());
     QStringList told;

@@ -21,7 +21,6 @@ struct BankSyncPullResult {
     qint64 lineBound = 0; // the bound of one pull the left-out accounts met
 
     bool anyInitialImport() const;
-    qint64 refusedLines() const;
 
     // What the person is told after the pull, as an alert's message and informative text; nothing when
     // every line was taken.

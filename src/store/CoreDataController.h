@@ -120,7 +120,6 @@ public:
     static constexpr int kMaxMergeAgainRetries = 3; // then the next timer tick merges again
 
     bool iCloudIsOn() const;
-    bool isSyncOn() const { return iCloudIsOn(); }
     bool isSyncing() const;
     void syncWithCompletion(const std::function<void(std::optional<Error>)>& completion);
     void turnOniCloudWithCompletion(const std::function<void(std::optional<Error>)>& completion);

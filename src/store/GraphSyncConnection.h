@@ -64,8 +64,6 @@ public:
     // Every record with all its values in the lossless form, one line each in a fixed order: two stores
     // with equal dumps hold equal data.
     QString canonicalDump();
-    // Why the last commit failed.
-    const Error& lastError() const { return lastError_; }
 
 private:
     QJsonObject valuesOf(ManagedObject* object) const;

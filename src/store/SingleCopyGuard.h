@@ -19,7 +19,6 @@ public:
     bool acquire();
     bool isHeld() const { return fd_ >= 0; }
     void release();
-    const QString& lockPath() const { return lockPath_; }
 
 private:
     QString lockPath_;

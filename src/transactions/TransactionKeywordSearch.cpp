@@ -33,11 +33,6 @@ private:
 };
 } // namespace
 
-bool TransactionKeywordSearch::keywordsContain(const QString& keywords, const QString& text) {
-    const QString needle = TextFolding::fold(text);
-    return !needle.isEmpty() && TextFolding::fold(keywords).contains(needle);
-}
-
 QList<ObjectID> TransactionKeywordSearch::matching(const QString& text, const ObjectID& account,
                                                    ObjectContext& context) {
     const QString needle = TextFolding::fold(text);

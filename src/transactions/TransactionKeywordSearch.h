@@ -18,6 +18,4 @@ public:
     // The transactions of the account (all accounts' when none) that the text finds, in no order. Any
     // thread, on a context of its own.
     static QList<ObjectID> matching(const QString& text, const ObjectID& account, ObjectContext& context);
-    // Whether the keywords contain the text, both folded.
-    static bool keywordsContain(const QString& keywords, const QString& text);
 };

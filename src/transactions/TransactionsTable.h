@@ -19,7 +19,6 @@ public:
     explicit TransactionsTable(QWidget* parent = nullptr);
 
     int mouseOverFlag() const { return mouseOverFlag_; }
-    TransactionCellDelegate* cellDelegate() const { return delegate_; }
     // Scrolls the current row into sight after rows changed height: the scroll range is brought up to
     // date first, which the view otherwise does a moment later.
     void keepCurrentRowInSight();

@@ -25,7 +25,6 @@ public:
 
     TransactionsTable* table() const { return table_; }
     EditViewController* editor() const { return editor_; }
-    QLabel* emptyLabel() const { return emptyLabel_; }
     TransactionsTableController& controller() const { return controller_; }
     // Made the first time two or more rows are edited at once.
     BatchEditSheet* batchEditSheet() const { return batchEditSheet_; }

@@ -21,7 +21,6 @@ public:
     void setColor(const QBrush& color);
     // Kept for owners that lay out their rows from the top; widgets are always laid out from the top here.
     bool shouldFlip() const { return shouldFlip_; }
-    void setShouldFlip(bool flip) { shouldFlip_ = flip; }
     bool isFlipped() const { return shouldFlip_; }
 
     // Where a pattern starts, in the view's coordinates: at the window's left edge and the view's top.

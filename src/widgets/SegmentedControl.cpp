@@ -23,10 +23,6 @@ SegmentedControl::SegmentedControl(int segmentCount, QWidget* parent)
     connect(group_, &QButtonGroup::idClicked, this, &SegmentedControl::selectionChanged);
 }
 
-int SegmentedControl::segmentCount() const {
-    return int(group_->buttons().size());
-}
-
 void SegmentedControl::setLabel(int segment, const QString& label) {
     if (QAbstractButton* button = group_->button(segment)) {
         QString text = label;

@@ -11,7 +11,6 @@ class SegmentedControl : public QWidget {
 public:
     explicit SegmentedControl(int segmentCount, QWidget* parent = nullptr);
 
-    int segmentCount() const;
     void setLabel(int segment, const QString& label); // plain text
     QString label(int segment) const;
     int selectedSegment() const;

@@ -273,7 +273,6 @@ private slots:
         QCOMPARE(analytics.events.size(), 1); // only "bad": "missing" has no account, "good" no lines
         QVERIFY(!store.context->hasChanges());
 
-        QCOMPARE(result.refusedLines(), 2);
         QVERIFY(result.anyInitialImport());
         const std::optional<BankSyncPullResult::Notice> notice = result.notice();
         QVERIFY(notice);

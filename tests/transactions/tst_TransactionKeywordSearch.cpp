@@ -70,10 +70,6 @@ private slots:
                  1);
         QCOMPARE(TransactionKeywordSearch::matching(QStringLiteral("fun"), ObjectID(), f.context()).size(),
                  2);
-        // The same answer as the record's own keywords.
-        for (Transaction* t : checking->transactions())
-            QVERIFY(TransactionKeywordSearch::keywordsContain(t->keywords(),
-                                                              QStringLiteral("LUNCH FOOD FUN 3.00")));
     }
 };
 

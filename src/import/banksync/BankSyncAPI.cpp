@@ -217,11 +217,6 @@ QString BankSyncAPI::plaidLinkHost() {
     return UserDefaults::standard().stringForKey(plaidLinkHostKey).trimmed();
 }
 
-bool BankSyncAPI::hasPlaidCredentials() {
-    return !UserDefaults::standard().stringForKey(plaidClientIDKey).trimmed().isEmpty() &&
-           !ServiceSettings::token(plaidSecretTokenName).isEmpty();
-}
-
 // ---- Linked accounts
 
 QStringList BankSyncAPI::linkedPlaidAccountIDs() {

@@ -48,8 +48,6 @@ public:
     static QString plaidAPIHost();
     // The host of the aggregator's hosted link pages; empty when unset.
     static QString plaidLinkHost();
-    // Whether the aggregator's client identifier and secret are both set, which the direct request needs.
-    static bool hasPlaidCredentials();
 
     // ---- Linked accounts
     // The plaidAccountID of every linked account of the main context (fetch order), then every ID being

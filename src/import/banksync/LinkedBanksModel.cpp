@@ -10,12 +10,6 @@ namespace {
 constexpr quintptr kBankRow = 0;
 } // namespace
 
-QString LinkedBanksModel::columnIdentifier(int column) {
-    static const QStringList identifiers{QStringLiteral("plaidAccount"), QStringLiteral("LastFour"),
-                                         QStringLiteral("Balance"), QStringLiteral("ducatelAccount")};
-    return identifiers.value(column);
-}
-
 LinkedBanksModel::LinkedBanksModel(ObjectContext& context, QObject* parent)
     : QAbstractItemModel(parent), context_(context) {}
 

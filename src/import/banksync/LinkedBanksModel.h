@@ -16,8 +16,6 @@ class LinkedBanksModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum Column { PlaidAccountColumn, LastFourColumn, BalanceColumn, DucatelAccountColumn, ColumnCount };
-    // The column identifiers of the outline.
-    static QString columnIdentifier(int column);
     enum Role {
         NeedsSignInRole = Qt::UserRole + 1, // bool: a bank row whose sign-in has expired
         IsBankRole,                         // bool

@@ -61,8 +61,6 @@ public:
     // Which side of the sign column is negative: debit (false, the first choice) or credit.
     bool creditIsNegative() const { return creditIsNegative_; }
     void setCreditIsNegative(bool on);
-    // The sign column was placed by the mapping itself, when Amount was mapped (see CSVReader).
-    bool signColumnProposed() const { return signProposed_; }
     // The two options exclude each other: one that is on disables the other's checkbox.
     bool separateAmountSignEnabled() const { return !separateDepositWithdrawal_; }
     bool separateDepositWithdrawalEnabled() const { return !separateAmountSign_; }

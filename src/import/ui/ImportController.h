@@ -104,8 +104,6 @@ public:
     // Empty when there is no duplicate (the label is hidden).
     static QString duplicateLabel(const ImportResult& result);
 
-    bool hasPendingImport() const { return activityDictionary_.has_value(); }
-
     // The question asked before a statement goes into an account that is not obviously its own: the
     // file's currency is not the account's, or its bank account is not the one the account last
     // imported. Nothing when neither is so (or the file does not say).

@@ -72,7 +72,6 @@ public:
     // The progress view.
     void abort();
     bool isImporting() const { return operation_ != nullptr; }
-    ImportOperation* operation() const { return operation_.get(); }
 
     // The date-format view.
     const QString& dateFormatSheetTitle() const { return dateFormatTitle_; }

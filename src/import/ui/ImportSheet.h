@@ -42,7 +42,6 @@ public:
     QLabel* dateReading() const { return dateReading_; }
     QPushButton* continueFromDateOrderButton() const { return continueDate_; }
     QComboBox* accountsPopup() const { return accounts_; }
-    QPushButton* continueFromAccountButton() const { return continueAccount_; }
     CSVSettingView* csvView() const { return csvView_; }
     QLabel* summaryTitle() const { return summaryTitle_; }
     QLabel* matchedLabel() const { return matched_; }

@@ -42,7 +42,6 @@ public:
     QStringList statementChoices() const;
     void chooseStatement(int index);
 
-    const std::optional<ReconcileFindings>& findings() const { return findings_; }
     // The findings in words, one line each.
     QString findingsText() const;
 

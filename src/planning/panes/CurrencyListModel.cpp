@@ -94,13 +94,6 @@ Currency* CurrencyListModel::currencyAt(int row) const {
     return Currency::findByID(rows_[row].id, context_);
 }
 
-int CurrencyListModel::rowOfCode(const QString& code) const {
-    for (int row = 0; row < rows_.size(); ++row)
-        if (rows_[row].code == code)
-            return row;
-    return -1;
-}
-
 int CurrencyListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows_.size());
 }

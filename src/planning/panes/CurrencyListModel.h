@@ -32,7 +32,6 @@ public:
     void reload();
     // The currency of the row, or none.
     Currency* currencyAt(int row) const;
-    int rowOfCode(const QString& code) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

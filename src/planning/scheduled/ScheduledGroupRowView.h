@@ -18,7 +18,6 @@ public:
 
     // The delegate that draws the cells of a column; the row view keeps it (as its child).
     void setCellDelegate(int column, QStyledItemDelegate* delegate);
-    QStyledItemDelegate* cellDelegate(int column) const { return cells_.value(column); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

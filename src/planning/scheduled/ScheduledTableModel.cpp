@@ -89,10 +89,6 @@ int ScheduledTableModel::rowOf(const ObjectID& id) const {
     return -1;
 }
 
-int ScheduledTableModel::itemCount() const {
-    return int(std::count_if(rows_.begin(), rows_.end(), [](const Row& row) { return !row.isGroup; }));
-}
-
 QVariant ScheduledTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};

@@ -73,7 +73,6 @@ public:
     bool isGroupRow(int row) const { return row >= 0 && row < rows_.size() && rows_.at(row).isGroup; }
     // The row of the item, or -1 when it is not listed.
     int rowOf(const ObjectID& id) const;
-    int itemCount() const;
 
     // "Due Now", "Within 7 Days", "Within 30 Days", and "Later" for any other key.
     static QString groupTitle(const QString& stateKey);

@@ -76,13 +76,6 @@ ManagedObject* ManagedObject::toOneOfRelationshipAt(int relationshipIndex) const
     return context_->impl_->objectForRow(relationship.destinationIndex, value.toLongLong());
 }
 
-QList<ManagedObject*> ManagedObject::toManyForKey(const QString& key) const {
-    const int index = entity_->relationshipIndex(key);
-    DL_ASSERT(index >= 0 && entity_->relationships[index].toMany,
-              "toManyForKey: the entity has no such relationship");
-    return toManyAt(index);
-}
-
 QStringList ManagedObject::changedKeys() const {
     QStringList keys;
     for (const AttributeDescription& attribute : entity_->attributes)

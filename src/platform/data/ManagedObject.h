@@ -35,7 +35,6 @@ public:
     qint64 rowID() const { return row_; }
 
     bool isInserted() const { return inserted_; } // inserted since the last save
-    bool isUpdated() const { return updated_; }   // changed since the last save
     bool isDeleted() const { return deleted_; }   // deleted (saved or not)
     bool isValid() const { return context_ != nullptr && !invalid_; }
     bool hasChanges() const { return inserted_ || updated_ || deleted_; }
@@ -56,7 +55,6 @@ public:
     void setValueForKey(const QString& key, const QVariant& value);
     ManagedObject* toOneForKey(const QString& key) const;
     void setToOneForKey(const QString& key, ManagedObject* target);
-    QList<ManagedObject*> toManyForKey(const QString& key) const;
     // The same by position in the entity's attributes or relationships (a to-one one), for code that
     // reads every value of many records and looks the names up once.
     const QVariant& valueOfAttributeAt(int attributeIndex) const;

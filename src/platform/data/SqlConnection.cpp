@@ -27,10 +27,6 @@ void SqlStatement::bindText(int index, const QString& text) {
     sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void SqlStatement::bindText(int index, std::string_view utf8) {
-    sqlite3_bind_text(statement_, index, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
 bool SqlStatement::step() {
     result_ = sqlite3_step(statement_);
     if (result_ == SQLITE_ROW)
@@ -395,10 +391,6 @@ std::unique_ptr<SqlStatement> SqlConnection::prepare(const QString& sql, Error* 
 
 QString SqlConnection::lastErrorMessage() const {
     return QString::fromUtf8(sqlite3_errmsg(db_));
-}
-
-int SqlConnection::lastErrorCode() const {
-    return sqlite3_extended_errcode(db_);
 }
 
 Error SqlConnection::makeError(int code, const QString& description) const {

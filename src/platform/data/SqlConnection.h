@@ -25,11 +25,9 @@ public:
     void bindNull(int index);
     void bindInt(int index, int64_t value);
     void bindText(int index, const QString& text);
-    void bindText(int index, std::string_view utf8);
     // SQLITE_ROW: true; SQLITE_DONE: false; anything else sets `failed()`.
     bool step();
     bool failed() const { return failed_; }
-    int resultCode() const { return result_; }
     void reset(); // ready to run again, bindings cleared
 
     bool isNull(int column) const;
@@ -62,7 +60,6 @@ public:
     SqlStatement* cached(const QString& sql);
     std::unique_ptr<SqlStatement> prepare(const QString& sql, Error* error = nullptr);
     QString lastErrorMessage() const;
-    int lastErrorCode() const;
     Error makeError(int code, const QString& description) const;
 
     // While another connection holds the write lock, this one tries again every millisecond for at most

@@ -12,11 +12,6 @@ void UndoManager::registerUndo(Action action) {
     current_.push_back(std::move(action));
 }
 
-void UndoManager::beginUndoGrouping() {
-    endUndoGrouping();
-    open_ = true;
-}
-
 void UndoManager::push(std::deque<Group>& stack, std::vector<Action> actions) {
     stack.push_back({nextMark_++, std::move(actions)});
     while (stack.size() > kLevelsOfUndo)

@@ -20,9 +20,7 @@ public:
     static constexpr std::size_t kLevelsOfUndo = 100;
 
     void registerUndo(Action action);
-    void beginUndoGrouping();
     void endUndoGrouping();
-    bool isGroupOpen() const { return open_; }
 
     bool canUndo() const;
     bool canRedo() const;
@@ -51,8 +49,6 @@ public:
             --disabled_;
     }
     bool isUndoRegistrationEnabled() const { return disabled_ == 0; }
-    bool isUndoing() const { return undoing_; }
-    bool isRedoing() const { return redoing_; }
 
 private:
     struct Group {

@@ -40,10 +40,6 @@ std::shared_ptr<HttpTransport> AsyncHttp::sharedTransport() {
     return transportSlot();
 }
 
-void AsyncHttp::setSharedTransport(std::shared_ptr<HttpTransport> transport) {
-    transportSlot() = std::move(transport);
-}
-
 void AsyncHttp::send(const HttpTransport::Request& request, QObject* receiver, Handler handler) {
     send(sharedTransport(), request, receiver, std::move(handler));
 }

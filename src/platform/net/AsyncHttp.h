@@ -19,10 +19,8 @@ public:
     // The same through the shared transport of the outside services.
     static void send(const HttpTransport::Request& request, QObject* receiver, Handler handler);
 
-    // The transport the outside services share (the maker's server, analytics, the event log); tests
-    // put their own in its place (none restores the real one).
+    // The transport the outside services share (the maker's server, analytics, the event log).
     static std::shared_ptr<HttpTransport> sharedTransport();
-    static void setSharedTransport(std::shared_ptr<HttpTransport> transport);
 
     // What went wrong with a reply, for a log line: empty for a 2xx response, else the failure or the
     // status with the body cut short.

@@ -182,19 +182,3 @@ void SyncEngine::removeStore(const QString& storeId, Completion completion) {
         },
         std::move(completion));
 }
-
-void SyncEngine::dismantle(Completion completion) {
-    cancelRequested_ = true;
-    enqueue(
-        [this]() -> std::optional<Error> {
-            worker_.reset();
-            released_ = true;
-            return std::nullopt;
-        },
-        [this, completion = std::move(completion)](std::optional<Error> error) {
-            dismantled_ = true;
-            capture_->setActive(false);
-            if (completion)
-                completion(error);
-        });
-}

@@ -49,7 +49,6 @@ public:
     void processPendingChanges(Completion completion);
     void listStoreIdentifiers(std::function<void(QStringList, std::optional<Error>)> completion);
     void removeStore(const QString& storeId, Completion completion);
-    void dismantle(Completion completion);
 
 signals:
     void mergingChanged(bool merging);

@@ -51,8 +51,6 @@ public:
 
     static constexpr qint64 maxSmallFileSize = 64 * 1024; // store.json, devices/*.json, tombstones
 
-    QString root() const { return root_; }
-    QString storeId() const { return storeId_; }
     QString storesPath() const;
     QString storePath() const;
     QString descriptionPath() const;

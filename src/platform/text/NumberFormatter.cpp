@@ -181,11 +181,6 @@ QString NumberFormatter::positiveFormat() const {
     return splitPattern(pattern()).first;
 }
 
-void NumberFormatter::setPositiveFormat(const QString& pattern) {
-    const QString negative = splitPattern(this->pattern()).second;
-    applyPattern(negative.isEmpty() ? pattern : pattern + QLatin1Char(';') + negative);
-}
-
 QString NumberFormatter::negativeFormat() const {
     const auto [positive, negative] = splitPattern(pattern());
     return negative.isEmpty() ? QLatin1Char('-') + positive : negative;
@@ -217,10 +212,6 @@ void NumberFormatter::setCurrencyCode(const QString& code) {
     }
 }
 
-int NumberFormatter::minimumFractionDigits() const {
-    return unum_getAttribute(format_, UNUM_MIN_FRACTION_DIGITS);
-}
-
 void NumberFormatter::setMinimumFractionDigits(int digits) {
     unum_setAttribute(format_, UNUM_MIN_FRACTION_DIGITS, digits);
 }
@@ -237,11 +228,5 @@ QString NumberFormatter::digitSymbol(int digit) const {
     DL_ASSERT(digit >= 0 && digit <= 9, "a digit is 0 to 9");
     return readIcuText([&](UChar* buffer, int32_t capacity, UErrorCode* status) {
         return unum_getSymbol(format_, digitSymbolKey(digit), buffer, capacity, status);
-    });
-}
-
-QString NumberFormatter::minusSign() const {
-    return readIcuText([&](UChar* buffer, int32_t capacity, UErrorCode* status) {
-        return unum_getSymbol(format_, UNUM_MINUS_SIGN_SYMBOL, buffer, capacity, status);
     });
 }

@@ -38,7 +38,6 @@ public:
     QString format() const;
     void setFormat(const QString& format);
     QString positiveFormat() const;
-    void setPositiveFormat(const QString& pattern);
     QString negativeFormat() const;
     void setNegativeFormat(const QString& pattern);
 
@@ -47,7 +46,6 @@ public:
     QString currencyCode() const;
     void setCurrencyCode(const QString& code);
 
-    int minimumFractionDigits() const;
     void setMinimumFractionDigits(int digits);
     int maximumFractionDigits() const;
     void setMaximumFractionDigits(int digits);
@@ -55,7 +53,6 @@ public:
     QString localeIdentifier() const { return localeIdentifier_; }
     // The digit 0 to 9 as this formatter writes it ("٠" to "٩" in a locale with Arabic-Indic digits).
     QString digitSymbol(int digit) const;
-    QString minusSign() const;
 
 protected:
     // What ICU writes for the number with the current settings.

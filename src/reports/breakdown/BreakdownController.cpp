@@ -100,10 +100,6 @@ bool BreakdownController::showsPlaceholder() const {
     return side.isEmpty() || total.isZero();
 }
 
-CategoryGroup* BreakdownController::drilledGroup() const {
-    return drilledGroup_ ? dynamic_cast<CategoryGroup*>(context_.existingObject(*drilledGroup_)) : nullptr;
-}
-
 CategoryDL* BreakdownController::currentCategory() const {
     return currentCategory_ ? dynamic_cast<CategoryDL*>(context_.existingObject(*currentCategory_)) : nullptr;
 }

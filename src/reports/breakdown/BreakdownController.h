@@ -78,13 +78,11 @@ public:
     QString segmentLabel(int segment) const;
     const PieController& pie() const { return pie_; }
     const BreadcrumbTrail& breadcrumbs() const { return trail_; }
-    CategoryGroup* drilledGroup() const;
     // The shown side has no entry or sums to zero: its placeholder stands in place of the chart.
     bool showsPlaceholder() const;
 
     bool isShowingTransactions() const { return isShowingTransactions_; }
     CategoryDL* currentCategory() const;
-    bool paneShowsUncategorized() const { return isShowingTransactions_ && !currentCategory_; }
     // The transactions of the open pane, as the query gives them (the list sorts them).
     QList<Transaction*> paneTransactions() const;
     std::optional<BreakdownTransactionsExport> transactionsForExport() const;

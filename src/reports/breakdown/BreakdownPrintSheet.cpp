@@ -49,11 +49,6 @@ PrintDocument BreakdownPrintSheet::document(const BreakdownPrintContent& content
                          content.title, BreakdownPrintLayout::summary(content.net));
 }
 
-bool BreakdownPrintSheet::printContent(const BreakdownPrintContent& content, ObjectContext& context,
-                                       QPagedPaintDevice& device) {
-    return document(content, context).print(device);
-}
-
 void BreakdownPrintSheet::confirm() {
     const BreakdownPrintContent content = tagOfSelectedRadioButton() == ByGroup
                                               ? controller_.breakdownForPrint()

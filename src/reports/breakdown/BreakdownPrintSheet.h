@@ -7,7 +7,6 @@
 
 class BreakdownController;
 class ObjectContext;
-class QPagedPaintDevice;
 class QRadioButton;
 
 // The print sheet of the breakdown: by group (the default) or by category, then the print panel. The
@@ -23,12 +22,7 @@ public:
     static BreakdownPrintSheet* run(BreakdownController& controller, QWidget* window);
 
     int tagOfSelectedRadioButton() const;
-    QRadioButton* byGroupButton() const { return byGroup_; }
-    QRadioButton* byCategoryButton() const { return byCategory_; }
     static PrintDocument document(const BreakdownPrintContent& content, ObjectContext& context);
-    // Prints the chosen content onto the device (a printer, or a PDF writer in tests).
-    static bool printContent(const BreakdownPrintContent& content, ObjectContext& context,
-                             QPagedPaintDevice& device);
 
     void confirm();
 

@@ -24,7 +24,6 @@ public:
     const TrendsChartLayout& chartLayout() const { return layout_; }
     TrendsView* parentTrendsView() const { return trendsView_; }
     LineChartContent* content() const { return content_; }
-    LineChartTimeline* timeline() const { return timeline_; }
 
 private:
     TrendsView* trendsView_;

@@ -48,7 +48,6 @@ public:
     QString selectedTransactionsTitle() const;
     const QString& title() const { return title_; }
     bool showBalance() const { return showBalance_; }
-    void setShowBalance(bool show) { showBalance_ = show; }
     Date fromDate() const { return range_.fromDate; }
     Date toDate() const { return range_.toDate; }
     void setFromDate(const Date& day) { range_.fromDate = day; }

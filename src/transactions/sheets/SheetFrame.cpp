@@ -46,7 +46,7 @@ void SheetFrame::setReturnConfirms(bool on) {
 void SheetFrame::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
-        if (std::exchange(ignoreNextReturn_, false) || !returnConfirms_ || !confirmButton_->isEnabled())
+        if (!returnConfirms_ || !confirmButton_->isEnabled())
             return;
         confirmButton_->click();
         return;

@@ -20,9 +20,6 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
     QVBoxLayout* contentLayout() const { return contentLayout_; }
 
-    // The Return that is on its way ended a category's typing: it presses nothing.
-    void ignoreNextReturn() { ignoreNextReturn_ = true; }
-    bool returnConfirms() const { return returnConfirms_; }
     void setReturnConfirms(bool on);
 
 signals:
@@ -36,6 +33,5 @@ private:
     QVBoxLayout* contentLayout_;
     QPushButton* cancelButton_;
     QPushButton* confirmButton_;
-    bool ignoreNextReturn_ = false;
     bool returnConfirms_ = true;
 };

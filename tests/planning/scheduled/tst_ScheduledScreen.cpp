@@ -497,7 +497,6 @@ void TestScheduledScreen::tenYearsOfData() {
     QVERIFY(screen && screen->isVisible());
     QAbstractItemModelTester tester(screen->controller().model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(screen->controller().model()->itemCount(), 30);
     QCOMPARE(screen->statusBar()->secondaryLabel()->text(), QStringLiteral("30 scheduled transactions"));
     shelltest::screenshot(profile.window(), QStringLiteral("scheduled-ten-years"));
 

@@ -119,7 +119,6 @@ private slots:
         const UndoManager::GroupMark made = changes.saved(2);
         changes.append(3); // open
         QVERIFY(changes.undo.dropGroupsSince(made));
-        QVERIFY(!changes.undo.isGroupOpen());
         changes.undo.undo();
         QCOMPARE(changes.state, (QList<int>{2, 3}));
         QVERIFY(!changes.undo.canUndo());

@@ -184,7 +184,6 @@ void tst_BreakdownController::groupDrillDownShowsTheGroupsShareUntilTheSideChang
     QVERIFY(controller.pie().entries()[1].isGroup);
 
     controller.clickedItem(home->objectID());
-    QCOMPARE(controller.drilledGroup(), home);
     QCOMPARE(names(controller.pie().entries()), QStringList({"Rent -200", "Repairs -50"}));
     QVERIFY(controller.pie().isHeaderVisible());
     QCOMPARE(controller.pie().headerName(), QStringLiteral("Home <b>& Co"));
@@ -200,7 +199,6 @@ void tst_BreakdownController::groupDrillDownShowsTheGroupsShareUntilTheSideChang
     controller.clickedItem(home->objectID());
     controller.switchToIncome();
     QVERIFY(!controller.pie().isHeaderVisible());
-    QVERIFY(!controller.drilledGroup());
     QCOMPARE(names(controller.pie().entries()), QStringList({"Home <b>& Co 10"}));
 }
 
@@ -254,7 +252,6 @@ void tst_BreakdownController::paneOpensAndClosesPerCategory() {
     // "Uncategorized" opens and stays open on a second click.
     controller.clickedItem(ObjectID());
     controller.clickedItem(ObjectID());
-    QVERIFY(controller.paneShowsUncategorized());
     QCOMPARE(controller.paneTransactions().size(), 2);
 
     // A side or period change closes the pane; the same category then opens it again.

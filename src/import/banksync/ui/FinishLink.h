@@ -17,7 +17,6 @@ public:
     void linkAnotherBank();
 
     QPushButton* doneButton() const { return doneButton_; }
-    QPushButton* linkAnotherBankButton() const { return linkAnotherBankButton_; }
 
 private:
     void pullAndEndSheet();

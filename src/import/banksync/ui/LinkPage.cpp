@@ -77,11 +77,6 @@ void LinkPage::setFactory(Factory value) {
     factory() = std::move(value);
 }
 
-bool LinkPage::hasWebEngine() {
-    loadWebEngineModule();
-    return bool(builtIn());
-}
-
 bool LinkPage::acceptNavigation(const LinkNavigation& navigation) {
     using Action = LinkNavigationPolicy::Decision::Action;
     const LinkNavigationPolicy::Decision decision = policy_.decide(navigation);

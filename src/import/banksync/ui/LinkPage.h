@@ -28,7 +28,6 @@ public:
     static void setFactory(Factory factory);
     // The web engine's page, registered by the application when it is built with one.
     static void registerBuiltIn(Factory factory);
-    static bool hasWebEngine();
 
     explicit LinkPage(QObject* parent) : QObject(parent) {}
     virtual QWidget* view() = 0;
