@@ -187,18 +187,8 @@ void AppController::buildMainWindow() {
     });
     connect(window->sourceList(), &SourceList::selectionChangedTo, this,
             &AppController::sourceListSelectionChanged);
-    MainToolbar* toolbar = window->toolbar();
-    // A toolbar item whose command has a menu item travels as that item does (validated, then performed
-    // by the first link that takes it); the screens' own items (the segmented controls, Add Scheduled,
-    // Budget for Next Period) go to the screens through commandRequested.
-    connect(toolbar, &MainToolbar::commandRequested, this, [this](const QString& command) {
-        CommandRouter* router = CommandRouter::of(window_.get());
-        if (router && router->action(command))
-            router->perform(command);
-        else
-            emit commandRequested(command);
-    });
-    connect(toolbar, &MainToolbar::searchRequested, this, &AppController::search);
+    // The toolbar's items give their commands to the router made below, as the menu items do.
+    connect(window->toolbar(), &MainToolbar::searchRequested, this, &AppController::search);
     // The Edit menu shows whether there is something to undo whenever it opens.
     connect(window, &MainWindow::editMenuWillOpen, this, &AppController::updateUndoActions);
     // The menu commands, their router and their validator live with the window.

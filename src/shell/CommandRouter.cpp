@@ -33,8 +33,6 @@ CommandRouter::CommandRouter(AppController& app, MainWindow& window)
     : QObject(&window), app_(app), window_(window), commands_(std::make_unique<MenuCommands>(app)) {
     setObjectName(QStringLiteral("commandRouter"));
     buildMenus();
-    // The toolbar's items reach the screens through the application's commandRequested, as they always
-    // have; the validator enables them from this router's answers.
     window.sourceList()->setContextActions([this](const SidebarNode& node) { return contextActions(node); });
     validator_ = std::make_unique<MenuValidator>(*this, window);
     connect(window.addMenu(), &QMenu::aboutToShow, validator_.get(), &MenuValidator::validateAll);
@@ -50,11 +48,12 @@ CommandRouter* CommandRouter::of(const QWidget* window) {
 
 QAction* CommandRouter::makeAction(QMenu* menu, const QString& command, const QString& title,
                                    const QList<QKeySequence>& shortcuts) {
-    auto* action = new QAction(title, menu);
+    auto* action = new QAction(title, menu ? static_cast<QObject*>(menu) : this);
     action->setObjectName(command);
     action->setShortcuts(shortcuts);
     action->setEnabled(false);
-    menu->addAction(action);
+    if (menu)
+        menu->addAction(action);
     connect(action, &QAction::triggered, this, [this, command] { perform(command); });
     actions_.insert(command, action);
     defaultTitles_.insert(command, title);
@@ -71,7 +70,8 @@ void CommandRouter::buildMenus() {
 
     // File: what makes, brings in, sends out and prints; then the window's own Close and Quit.
     QMenu* commandsOfFile = new QMenu(file);
-    makeAction(commandsOfFile, "newTransaction", "&New Transaction",
+    // Retitled on every check (the scheduled screen's own title), never shown with a mnemonic.
+    makeAction(commandsOfFile, "newTransaction", "New Transaction",
                keys(QKeySequence::New, Qt::CTRL | Qt::Key_N));
     makeAction(commandsOfFile, "addAccount", "New &Account...");
     makeAction(commandsOfFile, "addBudget", "New &Budget...");
@@ -185,6 +185,13 @@ void CommandRouter::buildMenus() {
     for (QAction* item : commandsOfHelp->actions())
         help->insertAction(helpItems.value(0), item);
 
+    // The commands only the screens' toolbar items give: the scheduled screen's Add, the side controls
+    // (the screen reads the segment chosen) and the ended budget's next period.
+    makeAction(nullptr, "addScheduled", "New Scheduled Transaction");
+    makeAction(nullptr, "budgetSegmentedControlChanged", "Show the Budget's Side");
+    makeAction(nullptr, "breakdownSegmentedControlChanged", "Show the Breakdown's Side");
+    makeAction(nullptr, "createBudgetForNextPeriod", "Budget for Next Period");
+
     // The sidebar's add button: what can be added, with the same items as the menus.
     QMenu* add = window_.addMenu();
     add->addAction(actions_.value("addAccount"));
@@ -208,23 +215,6 @@ QList<QPair<QAction*, QString>> CommandRouter::menuItems() const {
     return items;
 }
 
-QString CommandRouter::commandForToolbarItem(const QString& identifier) {
-    static const QHash<QString, QString> commands{
-        {MainToolbar::kTransactionAdd, QStringLiteral("newTransaction")},
-        {MainToolbar::kTransactionTransfer, QStringLiteral("transfer")},
-        {MainToolbar::kTransactionBankSync, QStringLiteral("showLinkSheet")},
-        {MainToolbar::kTransactionImport, QStringLiteral("importFromBank")},
-        {MainToolbar::kTransactionSetting, QStringLiteral("editAccount")},
-        {MainToolbar::kBudgetSetting, QStringLiteral("editBudget")},
-        {MainToolbar::kBudgetAddCategory, QStringLiteral("showCategoriesPreferencePanel")},
-        {MainToolbar::kScheduledAdd, QStringLiteral("newTransaction")},
-        {MainToolbar::kScheduledSkip, QStringLiteral("skipScheduled")},
-        {MainToolbar::kBreakdownStepperLeft, QStringLiteral("breakdowShowPrevious")},
-        {MainToolbar::kBreakdownStepperRight, QStringLiteral("breakdownShowNext")},
-    };
-    return commands.value(identifier);
-}
-
 QList<QAction*> CommandRouter::contextActions(const SidebarNode& node) const {
     // The context menu's own items with their fixed titles; the commands act on the selected row, which the
     // right-click selected first.
@@ -245,6 +235,9 @@ QList<QAction*> CommandRouter::contextActions(const SidebarNode& node) const {
 }
 
 CommandResponder* CommandRouter::responderFor(const QString& command, CommandState& state) const {
+    // While the first-run window is up, the main window's screens are not asked.
+    if (commands_->firstRunWindowIsVisible())
+        return commands_->validateCommand(command, state) ? commands_.get() : nullptr;
     // The focused widget and its ancestors, then the screen shown and its ancestors inside the window.
     QList<QObject*> chain;
     for (QObject* link = QApplication::focusWidget(); link; link = link->parent())

@@ -19,10 +19,11 @@ class QMenu;
 struct SidebarNode;
 
 // The menu commands of the main window and the one way every command travels. Each command has one
-// action (its menu item, with the standard keys where the desktop has them); the toolbar's items and the
-// sidebar's context menu send the same commands. A command goes to the first link of the chain that takes
-// it: the focused widget and its ancestors, then the screen shown, then the window, then the application
-// (MenuCommands). The validator (MenuValidator) enables and retitles every action from the same chain.
+// action (its menu item, with the standard keys where the desktop has them; in no menu for a command only
+// a toolbar item gives); the toolbar's items and the sidebar's context menu give the same commands. A command
+// goes to the first link of the chain that takes it: the focused widget and its ancestors, then the screen
+// shown, then the window, then the application (MenuCommands). The validator (MenuValidator) enables and
+// retitles every action from the same chain.
 class CommandRouter : public QObject {
     Q_OBJECT
 public:
@@ -39,10 +40,8 @@ public:
     // View > Go To: a menu item for every screen of the sidebar.
     GoToMenu* goToMenu() const { return goTo_; }
     QStringList commands() const { return order_; }
-    // Every menu item with its command, the context menu's items among them.
+    // Every action with its command.
     QList<QPair<QAction*, QString>> menuItems() const;
-    // The command a toolbar item sends, or empty for one this router does not serve.
-    static QString commandForToolbarItem(const QString& identifier);
     // The context menu of a sidebar row: "Edit Account..." and "Delete Account...", or the budget's two.
     QList<QAction*> contextActions(const SidebarNode& node) const;
 

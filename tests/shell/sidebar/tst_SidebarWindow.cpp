@@ -35,7 +35,8 @@ using namespace shelltest;
 using Kind = SidebarNode::Kind;
 
 namespace {
-class TestAccountScreen : public AccountScreen {
+// An account screen of the test's own, which takes New Transaction as the real one does and records it.
+class TestAccountScreen : public AccountScreen, public CommandResponder {
 public:
     TestAccountScreen() : view_(new QLabel(QStringLiteral("Transactions"))) {}
     QWidget* transactionsView() override { return view_; }
@@ -47,17 +48,24 @@ public:
     bool isAccountSpecific() const override { return shown != nullptr; }
     bool editPanelIsOpen() const override { return false; }
     QList<Transaction*> selectedTransactions() const override { return {}; }
+    bool validateCommand(const QString& command, CommandState& state) override {
+        if (command != QLatin1String("newTransaction"))
+            return false;
+        state.enabled = true;
+        return true;
+    }
+    void performCommand(const QString& command) override { performed.append(command); }
     Account* shown = nullptr;
+    QStringList performed;
 
 private:
     QLabel* view_;
 };
 
-const QStringList servedCommands{"newTransaction", "addScheduled",      "transfer",
-                                 "addAccount",     "addBudget",         "editAccount",
-                                 "editBudget",     "importFromBank",    "export",
-                                 "exportCSV",      "printActiveView",   "toggleRunningBalance",
-                                 "printBreakdown", "exportBreakdownCSV"};
+const QStringList servedCommands{
+    "transfer",        "addAccount",           "addBudget",      "editAccount",
+    "editBudget",      "importFromBank",       "export",         "exportCSV",
+    "printActiveView", "toggleRunningBalance", "printBreakdown", "exportBreakdownCSV"};
 
 // A launched application with an account screen of the test's own, every sheet command served by a
 // recorder, and a small store: Checking (with a scheduled payment due), Wallet (cash), Euro (EUR, closed
