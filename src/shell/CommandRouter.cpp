@@ -5,6 +5,7 @@
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuValidator.h"
+#include "shell/WindowCommands.h"
 #include "shell/sidebar/SidebarNode.h"
 #include "shell/sidebar/SourceList.h"
 
@@ -30,7 +31,8 @@ QList<QKeySequence> keys(QKeySequence::StandardKey standard, const QKeySequence&
 } // namespace
 
 CommandRouter::CommandRouter(AppController& app, MainWindow& window)
-    : QObject(&window), app_(app), window_(window), commands_(std::make_unique<MenuCommands>(app)) {
+    : QObject(&window), app_(app), window_(window), commands_(std::make_unique<MenuCommands>(app)),
+      windowCommands_(std::make_unique<WindowCommands>(app, window)) {
     setObjectName(QStringLiteral("commandRouter"));
     buildMenus();
     window.sourceList()->setContextActions([this](const SidebarNode& node) { return contextActions(node); });
@@ -67,6 +69,13 @@ void CommandRouter::buildMenus() {
     QMenu* view = menuTitled(window_, QStringLiteral("&View"));
     QMenu* help = menuTitled(window_, QStringLiteral("&Help"));
     QAction* close = window_.menuAction(QStringLiteral("close"));
+    // The window's own items give their commands, named as the items are.
+    for (const QString& command : WindowCommands::commands())
+        if (QAction* item = window_.menuAction(command)) {
+            connect(item, &QAction::triggered, this, [this, command] { perform(command); });
+            actions_.insert(command, item);
+            order_.append(command);
+        }
 
     // File: what makes, brings in, sends out and prints; then the window's own Close and Quit.
     QMenu* commandsOfFile = new QMenu(file);
@@ -236,14 +245,14 @@ QList<QAction*> CommandRouter::contextActions(const SidebarNode& node) const {
 
 CommandResponder* CommandRouter::responderFor(const QString& command, CommandState& state) const {
     // While the first-run window is up, the main window's screens are not asked.
-    if (commands_->firstRunWindowIsVisible())
-        return commands_->validateCommand(command, state) ? commands_.get() : nullptr;
+    const bool screensAsked = !commands_->firstRunWindowIsVisible();
     // The focused widget and its ancestors, then the screen shown and its ancestors inside the window.
     QList<QObject*> chain;
-    for (QObject* link = QApplication::focusWidget(); link; link = link->parent())
+    for (QObject* link = screensAsked ? QApplication::focusWidget() : nullptr; link; link = link->parent())
         if (!chain.contains(link))
             chain.append(link);
-    for (QObject* link = window_.currentView(); link && link != &window_; link = link->parent())
+    for (QObject* link = screensAsked ? window_.currentView() : nullptr; link && link != &window_;
+         link = link->parent())
         if (!chain.contains(link))
             chain.append(link);
     for (QObject* link : chain)
@@ -251,12 +260,12 @@ CommandResponder* CommandRouter::responderFor(const QString& command, CommandSta
             responder && responder->validateCommand(command, state))
             return responder;
     // The account screen's list takes its commands wherever the focus is (the search field, the sidebar).
-    if (app_.isShowingAccountView())
+    if (screensAsked && app_.isShowingAccountView())
         if (auto* responder = dynamic_cast<CommandResponder*>(app_.accountViewController());
             responder && responder->validateCommand(command, state))
             return responder;
-    if (windowResponder_ && windowResponder_->validateCommand(command, state))
-        return windowResponder_;
+    if (windowCommands_->validateCommand(command, state))
+        return windowCommands_.get();
     if (commands_->validateCommand(command, state))
         return commands_.get();
     return nullptr;

@@ -16,13 +16,15 @@ class MainWindow;
 class MenuValidator;
 class QAction;
 class QMenu;
+class WindowCommands;
 struct SidebarNode;
 
 // The menu commands of the main window and the one way every command travels. Each command has one
 // action (its menu item, with the standard keys where the desktop has them; in no menu for a command only
-// a toolbar item gives); the toolbar's items and the sidebar's context menu give the same commands. A command
-// goes to the first link of the chain that takes it: the focused widget and its ancestors, then the screen
-// shown, then the window, then the application (MenuCommands). The validator (MenuValidator) enables and
+// a toolbar item gives); the toolbar's items and the sidebar's context menu give the same commands. A
+// command goes to the first link of the chain that takes it: the focused widget and its ancestors, then
+// the screen shown, then the window (WindowCommands), then the application (MenuCommands); while the
+// first-run window is up, only the window and the application. The validator (MenuValidator) enables and
 // retitles every action from the same chain.
 class CommandRouter : public QObject {
     Q_OBJECT
@@ -33,7 +35,8 @@ public:
     // The router of the main window (a child of it), or none.
     static CommandRouter* of(const QWidget* window);
 
-    // The menu item of the command; "showPreferencePanel" is the window's Preferences item.
+    // The menu item of the command; the window's own items are named as MainWindow::menuAction names them,
+    // but "showPreferencePanel", the window's Preferences item.
     QAction* action(const QString& command) const;
     // The title the command's menu item has when no link retitles it.
     QString defaultTitle(const QString& command) const;
@@ -48,8 +51,6 @@ public:
     // Whether the command is enabled now, as the chain answers (disabled when no link takes it).
     CommandState validate(const QString& command, bool isMenuItem = true) const;
     void perform(const QString& command);
-    // Extra links between the screen and the application (the window's own).
-    void setWindowResponder(CommandResponder* responder) { windowResponder_ = responder; }
 
     MenuCommands& menuCommands() { return *commands_; }
     MenuValidator& validator() const { return *validator_; }
@@ -63,8 +64,8 @@ private:
     AppController& app_;
     MainWindow& window_;
     std::unique_ptr<MenuCommands> commands_;
+    std::unique_ptr<WindowCommands> windowCommands_;
     std::unique_ptr<MenuValidator> validator_;
-    CommandResponder* windowResponder_ = nullptr;
     QHash<QString, QAction*> actions_;
     QHash<QString, QString> defaultTitles_;
     GoToMenu* goTo_ = nullptr;

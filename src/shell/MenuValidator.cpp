@@ -61,6 +61,10 @@ void MenuValidator::validate(QAction* action, const QString& command, bool isMen
     }
 }
 
+void MenuValidator::validateCommand(const QString& command) const {
+    validate(router_.action(command), command, true);
+}
+
 void MenuValidator::validateAll() {
     scheduled_ = false;
     for (const auto& [action, command] : router_.menuItems())

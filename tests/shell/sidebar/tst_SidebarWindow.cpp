@@ -16,6 +16,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/MenuValidator.h"
 #include "shell/WebAddresses.h"
+#include "shell/WindowCommands.h"
 #include "shell/preferences/PreferencesWindow.h"
 #include "shell/sidebar/BudgetBadgeCounter.h"
 #include "shell/sidebar/LauncherBadge.h"
@@ -397,12 +398,13 @@ private slots:
         MenuCommands::setFirstRunWindowQueryForTesting([] { return true; });
         QStringList enabled;
         for (const QString& command : window.router().commands())
-            if (window.enabled(command))
+            if (window.enabled(command) && !WindowCommands::commands().contains(command))
                 enabled.append(command);
+        // The window's own commands stay, as they do for any window in front.
+        const bool quitAndAbout = window.enabled("quit") && window.enabled("about");
         MenuCommands::setFirstRunWindowQueryForTesting({});
         QCOMPARE(enabled, QStringList{"showSupport"}); // Preferences too, once a pane exists
-        QVERIFY(window.profile.window()->menuAction("quit")->isEnabled());
-        QVERIFY(window.profile.window()->menuAction("about")->isEnabled());
+        QVERIFY(quitAndAbout);
     }
 
     void standardShortcuts() {
