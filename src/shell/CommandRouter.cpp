@@ -224,15 +224,20 @@ QList<QPair<QAction*, QString>> CommandRouter::menuItems() const {
     return items;
 }
 
+QAction* CommandRouter::contextItem(const QString& title, const QString& command, QObject* parent) const {
+    auto* action = new QAction(title, parent);
+    connect(action, &QAction::triggered, this,
+            [this, command] { const_cast<CommandRouter*>(this)->perform(command); });
+    // Enabled only: the item keeps its own title.
+    validator_->validate(action, command, false);
+    return action;
+}
+
 QList<QAction*> CommandRouter::contextActions(const SidebarNode& node) const {
     // The context menu's own items with their fixed titles; the commands act on the selected row, which the
     // right-click selected first.
     auto item = [this](const QString& title, const QString& command) {
-        auto* action = new QAction(title, window_.sourceList());
-        connect(action, &QAction::triggered, this,
-                [this, command] { const_cast<CommandRouter*>(this)->perform(command); });
-        validator_->validate(action, command, true);
-        return action;
+        return contextItem(title, command, window_.sourceList());
     };
     if (node.kind == SidebarNode::Kind::Account)
         return {item(QStringLiteral("Edit Account..."), QStringLiteral("editAccount")),

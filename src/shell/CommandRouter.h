@@ -47,6 +47,9 @@ public:
     QList<QPair<QAction*, QString>> menuItems() const;
     // The context menu of a sidebar row: "Edit Account..." and "Delete Account...", or the budget's two.
     QList<QAction*> contextActions(const SidebarNode& node) const;
+    // An item of a context menu with its own title that gives the command: enabled as the chain answers
+    // now, performed through the chain.
+    QAction* contextItem(const QString& title, const QString& command, QObject* parent) const;
 
     // Whether the command is enabled now, as the chain answers (disabled when no link takes it).
     CommandState validate(const QString& command, bool isMenuItem = true) const;

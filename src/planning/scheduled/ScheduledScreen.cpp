@@ -358,28 +358,21 @@ void ScheduledScreen::showContextMenu(const QPoint& position) {
         !table_->selectionModel()->isRowSelected(index.row(), QModelIndex()))
         table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                              QItemSelectionModel::Rows);
+    CommandRouter* router = CommandRouter::of(window());
+    if (router == nullptr)
+        return;
+    // The menu's own titles; the items give the commands of the selected rows, as the menu bar's do.
     const QList<int> rows = selectedRows();
     QMenu menu(this);
-    QAction* payAction = menu.addAction(
+    menu.addAction(router->contextItem(
         rows.size() == 1
             ? controller_.model()->index(rows.first(), ScheduledTableModel::ActionColumn).data().toString() +
                   QStringLiteral("...")
-            : QStringLiteral("Pay..."));
-    payAction->setEnabled(rows.size() == 1);
-    QAction* editAction = menu.addAction(QStringLiteral("Edit..."));
-    editAction->setEnabled(rows.size() == 1);
-    QAction* skipAction = menu.addAction(QStringLiteral("Skip"));
-    skipAction->setEnabled(rows.size() == 1);
+            : QStringLiteral("Pay..."),
+        QStringLiteral("payScheduled"), &menu));
+    menu.addAction(router->contextItem(QStringLiteral("Edit..."), QStringLiteral("editTransaction"), &menu));
+    menu.addAction(router->contextItem(QStringLiteral("Skip"), QStringLiteral("skipScheduled"), &menu));
     menu.addSeparator();
-    QAction* deleteAction = menu.addAction(QStringLiteral("Delete"));
-    deleteAction->setEnabled(!rows.isEmpty());
-    QAction* chosen = menu.exec(table_->viewport()->mapToGlobal(position));
-    if (chosen == payAction)
-        pay(rows.first());
-    else if (chosen == editAction)
-        edit();
-    else if (chosen == skipAction)
-        skip();
-    else if (chosen == deleteAction)
-        deleteSelected();
+    menu.addAction(router->contextItem(QStringLiteral("Delete"), QStringLiteral("delete"), &menu));
+    menu.exec(table_->viewport()->mapToGlobal(position));
 }
