@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
+
 using namespace scheduledtest;
 
 using ItemChange = std::function<void(ScheduledItem*)>;
@@ -70,40 +72,43 @@ void addEveryState(ScheduledFixture& f) {
     f.save();
 }
 
+// Opens the context menu over a row, as a right-click does, and hands the open menu to `inMenu`.
+void withContextMenu(ScheduledFixture& f, int row, const std::function<void(QMenu&)>& inMenu) {
+    QTimer::singleShot(0, [&inMenu] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            inMenu(*menu);
+    });
+    const QPoint point = f.cellRect(row, ScheduledTableModel::TitleColumn).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, f.table()->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(f.table()->viewport(), &event);
+}
+
 // The context menu's items opened over a row of the table, each as "Title" or "Title (off)".
 QStringList contextMenuItems(ScheduledFixture& f, int row) {
     QStringList items;
-    QTimer::singleShot(0, [&items] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* action : menu->actions())
+    withContextMenu(f, row, [&items](QMenu& menu) {
+        for (QAction* action : menu.actions())
             if (!action->isSeparator())
                 items.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
-        menu->close();
+        menu.close();
     });
-    const QPoint point = f.cellRect(row, ScheduledTableModel::TitleColumn).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, f.table()->viewport()->mapToGlobal(point));
-    QApplication::sendEvent(f.table()->viewport(), &event);
     return items;
 }
 
-// Opens the context menu over a row, as a right-click does, and chooses the item titled so.
-void chooseFromContextMenu(ScheduledFixture& f, int row, const QString& title) {
-    QTimer::singleShot(0, [title] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        for (QAction* action : menu->actions())
+// Chooses the item titled so from the context menu over a row, with a click on it; false when there is
+// none.
+bool chooseFromContextMenu(ScheduledFixture& f, int row, const QString& title) {
+    bool chosen = false;
+    withContextMenu(f, row, [&](QMenu& menu) {
+        for (QAction* action : menu.actions())
             if (action->text() == title) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+                chosen = true;
                 return;
             }
-        menu->close();
-        QFAIL(qPrintable(QStringLiteral("no item ") + title));
+        menu.close();
     });
-    const QPoint point = f.cellRect(row, ScheduledTableModel::TitleColumn).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, f.table()->viewport()->mapToGlobal(point));
-    QApplication::sendEvent(f.table()->viewport(), &event);
+    return chosen;
 }
 
 // Every row the model shows, one line each, with every figure and text it gives a view.
@@ -476,7 +481,7 @@ void TestScheduledScreen::aContextMenuItemChosenActsOnTheRow() {
     f.showScheduled();
     f.profile.answer = [](const AlertRequest& request) { return int(request.buttons.size()) - 1; }; // Cancel
     f.profile.alerts.clear();
-    chooseFromContextMenu(f, f.rowTitled(QStringLiteral("Water")), item);
+    QVERIFY(chooseFromContextMenu(f, f.rowTitled(QStringLiteral("Water")), item));
     if (opens.startsWith(QLatin1String("Are you sure"))) {
         QCOMPARE(f.profile.alerts.size(), 1);
         QCOMPARE(f.profile.alerts.first().messageText, opens);
