@@ -169,8 +169,7 @@ void CommandRouter::buildMenus() {
     makeAction(commandsOfView, "showIncome", "Show &Income", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)})
         ->setCheckable(true);
     commandsOfView->addSeparator();
-    goTo_ = new GoToMenu(*window_.sourceList(), view);
-    commandsOfView->addMenu(goTo_);
+    commandsOfView->addMenu(new GoToMenu(*window_.sourceList(), view));
     commandsOfView->addSeparator();
     const QList<QAction*> viewItems = view->actions();
     for (QAction* item : commandsOfView->actions())

@@ -11,7 +11,6 @@
 #include <memory>
 
 class AppController;
-class GoToMenu;
 class MainWindow;
 class MenuValidator;
 class QAction;
@@ -40,8 +39,6 @@ public:
     QAction* action(const QString& command) const;
     // The title the command's menu item has when no link retitles it.
     QString defaultTitle(const QString& command) const;
-    // View > Go To: a menu item for every screen of the sidebar.
-    GoToMenu* goToMenu() const { return goTo_; }
     QStringList commands() const { return order_; }
     // Every action with its command.
     QList<QPair<QAction*, QString>> menuItems() const;
@@ -55,7 +52,6 @@ public:
     CommandState validate(const QString& command, bool isMenuItem = true) const;
     void perform(const QString& command);
 
-    MenuCommands& menuCommands() { return *commands_; }
     MenuValidator& validator() const { return *validator_; }
 
 private:
@@ -71,6 +67,5 @@ private:
     std::unique_ptr<MenuValidator> validator_;
     QHash<QString, QAction*> actions_;
     QHash<QString, QString> defaultTitles_;
-    GoToMenu* goTo_ = nullptr;
     QStringList order_;
 };

@@ -33,17 +33,6 @@ QIcon toolbarImage(const QString& name, const QString& themeFallback) {
 }
 } // namespace
 
-const QStringList& MainToolbar::factoryIdentifiers() {
-    static const QStringList identifiers{
-        kTransactionAdd,       kTransactionTransfer,    kTransactionBankSync,
-        kTransactionImport,    kTransactionSetting,     kScheduledAdd,
-        kScheduledSkip,        kBreakdownDatePicker,    kBreakdownSegmentedControl,
-        kBreakdownStepperLeft, kBreakdownStepperRight,  kTrendsChooser,
-        kBudgetAddCategory,    kBudgetSegmentedControl, kBudgetSetting,
-        kBudgetNextBudget,     kFlexibleSpace};
-    return identifiers;
-}
-
 QString MainToolbar::commandOf(const QAction* item) {
     return item ? item->property(kCommandProperty).toString() : QString();
 }

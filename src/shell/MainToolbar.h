@@ -48,8 +48,6 @@ public:
     static inline const QString kSearch = QStringLiteral("search");
     static inline const QString kFlexibleSpace = QStringLiteral("NSToolbarFlexibleSpaceItem");
 
-    // Every identifier the factory makes, for validation by callers.
-    static const QStringList& factoryIdentifiers();
     // The command the item gives, or empty for an item that gives none (a space, the search field, the
     // period pull-down, the legend button).
     static QString commandOf(const QAction* item);
