@@ -223,12 +223,13 @@ QList<QPair<QAction*, QString>> CommandRouter::menuItems() const {
     return items;
 }
 
-QAction* CommandRouter::contextItem(const QString& title, const QString& command, QObject* parent) const {
+QAction* CommandRouter::contextItem(const QString& title, const QString& command, QObject* parent,
+                                    CommandResponder* first) const {
     auto* action = new QAction(title, parent);
     connect(action, &QAction::triggered, this,
-            [this, command] { const_cast<CommandRouter*>(this)->perform(command); });
+            [this, command, first] { const_cast<CommandRouter*>(this)->perform(command, first); });
     // Enabled only: the item keeps its own title.
-    validator_->validate(action, command, false);
+    action->setEnabled(validate(command, false, first).enabled);
     return action;
 }
 
@@ -247,9 +248,12 @@ QList<QAction*> CommandRouter::contextActions(const SidebarNode& node) const {
     return {};
 }
 
-CommandResponder* CommandRouter::responderFor(const QString& command, CommandState& state) const {
+CommandResponder* CommandRouter::responderFor(const QString& command, CommandState& state,
+                                              CommandResponder* first) const {
     // While the first-run window is up, the main window's screens are not asked.
     const bool screensAsked = !commands_->firstRunWindowIsVisible();
+    if (screensAsked && first && first->validateCommand(command, state))
+        return first;
     // The focused widget and its ancestors, then the screen shown and its ancestors inside the window.
     QList<QObject*> chain;
     for (QObject* link = screensAsked ? QApplication::focusWidget() : nullptr; link; link = link->parent())
@@ -275,17 +279,17 @@ CommandResponder* CommandRouter::responderFor(const QString& command, CommandSta
     return nullptr;
 }
 
-CommandState CommandRouter::validate(const QString& command, bool isMenuItem) const {
+CommandState CommandRouter::validate(const QString& command, bool isMenuItem, CommandResponder* first) const {
     CommandState state;
     state.isMenuItem = isMenuItem;
-    if (!responderFor(command, state))
+    if (!responderFor(command, state, first))
         state.enabled = false;
     return state;
 }
 
-void CommandRouter::perform(const QString& command) {
+void CommandRouter::perform(const QString& command, CommandResponder* first) {
     CommandState state;
-    CommandResponder* responder = responderFor(command, state);
+    CommandResponder* responder = responderFor(command, state, first);
     if (responder && state.enabled)
         responder->performCommand(command);
     validator_->scheduleValidation();

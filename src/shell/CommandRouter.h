@@ -45,12 +45,15 @@ public:
     // The context menu of a sidebar row: "Edit Account..." and "Delete Account...", or the budget's two.
     QList<QAction*> contextActions(const SidebarNode& node) const;
     // An item of a context menu with its own title that gives the command: enabled as the chain answers
-    // now, performed through the chain.
-    QAction* contextItem(const QString& title, const QString& command, QObject* parent) const;
+    // now, performed through the chain. A context menu opened over a link of its own (a list) names it as
+    // the first link, asked before the focused widget.
+    QAction* contextItem(const QString& title, const QString& command, QObject* parent,
+                         CommandResponder* first = nullptr) const;
 
     // Whether the command is enabled now, as the chain answers (disabled when no link takes it).
-    CommandState validate(const QString& command, bool isMenuItem = true) const;
-    void perform(const QString& command);
+    CommandState validate(const QString& command, bool isMenuItem = true,
+                          CommandResponder* first = nullptr) const;
+    void perform(const QString& command, CommandResponder* first = nullptr);
 
     MenuValidator& validator() const { return *validator_; }
 
@@ -58,7 +61,8 @@ private:
     void buildMenus();
     QAction* makeAction(QMenu* menu, const QString& command, const QString& title,
                         const QList<QKeySequence>& keys = {});
-    CommandResponder* responderFor(const QString& command, CommandState& state) const;
+    CommandResponder* responderFor(const QString& command, CommandState& state,
+                                   CommandResponder* first = nullptr) const;
 
     AppController& app_;
     MainWindow& window_;
