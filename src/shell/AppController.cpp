@@ -171,37 +171,12 @@ void AppController::buildMainWindow() {
     window->setStatusBar(new JoiningStatusBar(*coreDataController_, window));
     if constexpr (isDebug())
         DeveloperMenu::addTo(*this);
-    connect(window, &MainWindow::quitRequested, this, &AppController::terminate);
-    connect(window, &MainWindow::undoRequested, this, &AppController::undo);
-    connect(window, &MainWindow::redoRequested, this, &AppController::redo);
-    connect(window, &MainWindow::zoomRequested, this,
-            [this](bool* allowed) { *allowed = windowShouldZoom(); });
-    connect(window, &MainWindow::aboutRequested, this, [window] {
-        Alerts::run({QStringLiteral("Tovalinder"),
-                     QStringLiteral("Version %1\nPersonal finance for one person, kept on your own computer.")
-                         .arg(QCoreApplication::applicationVersion()),
-                     {},
-                     0,
-                     false},
-                    window);
-    });
     connect(window->sourceList(), &SourceList::selectionChangedTo, this,
             &AppController::sourceListSelectionChanged);
-    MainToolbar* toolbar = window->toolbar();
-    // A toolbar item whose command has a menu item travels as that item does (validated, then performed
-    // by the first link that takes it); the screens' own items (the segmented controls, Add Scheduled,
-    // Budget for Next Period) go to the screens through commandRequested.
-    connect(toolbar, &MainToolbar::commandRequested, this, [this](const QString& command) {
-        CommandRouter* router = CommandRouter::of(window_.get());
-        if (router && router->action(command))
-            router->perform(command);
-        else
-            emit commandRequested(command);
-    });
-    connect(toolbar, &MainToolbar::searchRequested, this, &AppController::search);
-    // The Edit menu shows whether there is something to undo whenever it opens.
-    connect(window, &MainWindow::editMenuWillOpen, this, &AppController::updateUndoActions);
-    // The menu commands, their router and their validator live with the window.
+    // The toolbar's items give their commands to the router made below, as the menu items do.
+    connect(window->toolbar(), &MainToolbar::searchRequested, this, &AppController::search);
+    // The menu commands, their router and their validator live with the window; the window's own menu
+    // items are the router's too.
     new CommandRouter(*this, *window);
 }
 

@@ -213,12 +213,6 @@ public:
     bool windowShouldZoom();
     const QList<SortDescriptor>& accountSort() const { return accountSort_; }
 
-signals:
-    // A toolbar item's command by the action it stands for ("newTransaction", "transfer", "showLinkSheet",
-    // "importFromBank", "editAccount", "addScheduled", "skipScheduled", ...): the screens that serve it
-    // connect here.
-    void commandRequested(const QString& command);
-
 private:
     void buildMainWindow();
     void rollBackFailedSave(const Error& error);

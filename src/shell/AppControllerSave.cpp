@@ -5,12 +5,13 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
+#include "shell/CommandRouter.h"
 #include "shell/MainWindow.h"
+#include "shell/MenuValidator.h"
 #include "shell/ShellServices.h"
 #include "store/CoreDataController.h"
 #include "widgets/Alerts.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QWidget>
@@ -120,11 +121,11 @@ UndoManager* AppController::windowWillReturnUndoManager() const {
 }
 
 void AppController::updateUndoActions() {
-    ObjectContext* context = managedObjectContext();
-    if (!window_ || !context)
-        return;
-    window_->menuAction(QStringLiteral("undo"))->setEnabled(context->canUndo());
-    window_->menuAction(QStringLiteral("redo"))->setEnabled(context->canRedo());
+    // At once, not when the validator's turn comes: the key that follows a change may be the undo key.
+    if (CommandRouter* router = CommandRouter::of(window_.get())) {
+        router->validator().validateCommand(QStringLiteral("undo"));
+        router->validator().validateCommand(QStringLiteral("redo"));
+    }
 }
 
 // ---- Quit

@@ -123,7 +123,6 @@ void AppController::showScheduled() {
         screen = new ScheduledScreen(*managedObjectContext());
         scheduledView_ = screen;
         screen->setSaveHandler([this] { save(); });
-        connect(this, &AppController::commandRequested, screen, &ScheduledScreen::handleCommand);
     }
     switchView(screen);
     screen->setup();
@@ -149,7 +148,6 @@ void AppController::showBudget(Budget* budget) {
         screen = new BudgetScreen(*managedObjectContext());
         budgetView_ = screen;
         screen->setSaveHandler([this] { save(); });
-        connect(this, &AppController::commandRequested, screen, &BudgetScreen::handleCommand);
     }
     screen->setToolbar(window_->toolbar());
     screen->showBudget(budget);
@@ -174,7 +172,6 @@ void AppController::showBreakdown() {
         screen = new BreakdownScreen(*managedObjectContext());
         breakdownView_ = screen;
         screen->setSaveHandler([this] { save(); });
-        connect(this, &AppController::commandRequested, screen, &BreakdownScreen::handleCommand);
     }
     screen->setToolbar(window_->toolbar());
     switchView(screen);

@@ -5,6 +5,7 @@
 #include "shell/MainToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuValidator.h"
+#include "shell/WindowCommands.h"
 #include "shell/sidebar/SidebarNode.h"
 #include "shell/sidebar/SourceList.h"
 
@@ -30,11 +31,10 @@ QList<QKeySequence> keys(QKeySequence::StandardKey standard, const QKeySequence&
 } // namespace
 
 CommandRouter::CommandRouter(AppController& app, MainWindow& window)
-    : QObject(&window), app_(app), window_(window), commands_(std::make_unique<MenuCommands>(app)) {
+    : QObject(&window), app_(app), window_(window), commands_(std::make_unique<MenuCommands>(app)),
+      windowCommands_(std::make_unique<WindowCommands>(app, window)) {
     setObjectName(QStringLiteral("commandRouter"));
     buildMenus();
-    // The toolbar's items reach the screens through the application's commandRequested, as they always
-    // have; the validator enables them from this router's answers.
     window.sourceList()->setContextActions([this](const SidebarNode& node) { return contextActions(node); });
     validator_ = std::make_unique<MenuValidator>(*this, window);
     connect(window.addMenu(), &QMenu::aboutToShow, validator_.get(), &MenuValidator::validateAll);
@@ -50,11 +50,12 @@ CommandRouter* CommandRouter::of(const QWidget* window) {
 
 QAction* CommandRouter::makeAction(QMenu* menu, const QString& command, const QString& title,
                                    const QList<QKeySequence>& shortcuts) {
-    auto* action = new QAction(title, menu);
+    auto* action = new QAction(title, menu ? static_cast<QObject*>(menu) : this);
     action->setObjectName(command);
     action->setShortcuts(shortcuts);
     action->setEnabled(false);
-    menu->addAction(action);
+    if (menu)
+        menu->addAction(action);
     connect(action, &QAction::triggered, this, [this, command] { perform(command); });
     actions_.insert(command, action);
     defaultTitles_.insert(command, title);
@@ -68,10 +69,18 @@ void CommandRouter::buildMenus() {
     QMenu* view = menuTitled(window_, QStringLiteral("&View"));
     QMenu* help = menuTitled(window_, QStringLiteral("&Help"));
     QAction* close = window_.menuAction(QStringLiteral("close"));
+    // The window's own items give their commands, named as the items are.
+    for (const QString& command : WindowCommands::commands())
+        if (QAction* item = window_.menuAction(command)) {
+            connect(item, &QAction::triggered, this, [this, command] { perform(command); });
+            actions_.insert(command, item);
+            order_.append(command);
+        }
 
     // File: what makes, brings in, sends out and prints; then the window's own Close and Quit.
     QMenu* commandsOfFile = new QMenu(file);
-    makeAction(commandsOfFile, "newTransaction", "&New Transaction",
+    // Retitled on every check (the scheduled screen's own title), never shown with a mnemonic.
+    makeAction(commandsOfFile, "newTransaction", "New Transaction",
                keys(QKeySequence::New, Qt::CTRL | Qt::Key_N));
     makeAction(commandsOfFile, "addAccount", "New &Account...");
     makeAction(commandsOfFile, "addBudget", "New &Budget...");
@@ -160,8 +169,7 @@ void CommandRouter::buildMenus() {
     makeAction(commandsOfView, "showIncome", "Show &Income", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)})
         ->setCheckable(true);
     commandsOfView->addSeparator();
-    goTo_ = new GoToMenu(*window_.sourceList(), view);
-    commandsOfView->addMenu(goTo_);
+    commandsOfView->addMenu(new GoToMenu(*window_.sourceList(), view));
     commandsOfView->addSeparator();
     const QList<QAction*> viewItems = view->actions();
     for (QAction* item : commandsOfView->actions())
@@ -184,6 +192,13 @@ void CommandRouter::buildMenus() {
     const QList<QAction*> helpItems = help->actions();
     for (QAction* item : commandsOfHelp->actions())
         help->insertAction(helpItems.value(0), item);
+
+    // The commands only the screens' toolbar items give: the scheduled screen's Add, the side controls
+    // (the screen reads the segment chosen) and the ended budget's next period.
+    makeAction(nullptr, "addScheduled", "New Scheduled Transaction");
+    makeAction(nullptr, "budgetSegmentedControlChanged", "Show the Budget's Side");
+    makeAction(nullptr, "breakdownSegmentedControlChanged", "Show the Breakdown's Side");
+    makeAction(nullptr, "createBudgetForNextPeriod", "Budget for Next Period");
 
     // The sidebar's add button: what can be added, with the same items as the menus.
     QMenu* add = window_.addMenu();
@@ -208,32 +223,21 @@ QList<QPair<QAction*, QString>> CommandRouter::menuItems() const {
     return items;
 }
 
-QString CommandRouter::commandForToolbarItem(const QString& identifier) {
-    static const QHash<QString, QString> commands{
-        {MainToolbar::kTransactionAdd, QStringLiteral("newTransaction")},
-        {MainToolbar::kTransactionTransfer, QStringLiteral("transfer")},
-        {MainToolbar::kTransactionBankSync, QStringLiteral("showLinkSheet")},
-        {MainToolbar::kTransactionImport, QStringLiteral("importFromBank")},
-        {MainToolbar::kTransactionSetting, QStringLiteral("editAccount")},
-        {MainToolbar::kBudgetSetting, QStringLiteral("editBudget")},
-        {MainToolbar::kBudgetAddCategory, QStringLiteral("showCategoriesPreferencePanel")},
-        {MainToolbar::kScheduledAdd, QStringLiteral("newTransaction")},
-        {MainToolbar::kScheduledSkip, QStringLiteral("skipScheduled")},
-        {MainToolbar::kBreakdownStepperLeft, QStringLiteral("breakdowShowPrevious")},
-        {MainToolbar::kBreakdownStepperRight, QStringLiteral("breakdownShowNext")},
-    };
-    return commands.value(identifier);
+QAction* CommandRouter::contextItem(const QString& title, const QString& command, QObject* parent,
+                                    CommandResponder* first) const {
+    auto* action = new QAction(title, parent);
+    connect(action, &QAction::triggered, this,
+            [this, command, first] { const_cast<CommandRouter*>(this)->perform(command, first); });
+    // Enabled only: the item keeps its own title.
+    action->setEnabled(validate(command, false, first).enabled);
+    return action;
 }
 
 QList<QAction*> CommandRouter::contextActions(const SidebarNode& node) const {
     // The context menu's own items with their fixed titles; the commands act on the selected row, which the
     // right-click selected first.
     auto item = [this](const QString& title, const QString& command) {
-        auto* action = new QAction(title, window_.sourceList());
-        connect(action, &QAction::triggered, this,
-                [this, command] { const_cast<CommandRouter*>(this)->perform(command); });
-        validator_->validate(action, command, true);
-        return action;
+        return contextItem(title, command, window_.sourceList());
     };
     if (node.kind == SidebarNode::Kind::Account)
         return {item(QStringLiteral("Edit Account..."), QStringLiteral("editAccount")),
@@ -244,13 +248,19 @@ QList<QAction*> CommandRouter::contextActions(const SidebarNode& node) const {
     return {};
 }
 
-CommandResponder* CommandRouter::responderFor(const QString& command, CommandState& state) const {
+CommandResponder* CommandRouter::responderFor(const QString& command, CommandState& state,
+                                              CommandResponder* first) const {
+    // While the first-run window is up, the main window's screens are not asked.
+    const bool screensAsked = !commands_->firstRunWindowIsVisible();
+    if (screensAsked && first && first->validateCommand(command, state))
+        return first;
     // The focused widget and its ancestors, then the screen shown and its ancestors inside the window.
     QList<QObject*> chain;
-    for (QObject* link = QApplication::focusWidget(); link; link = link->parent())
+    for (QObject* link = screensAsked ? QApplication::focusWidget() : nullptr; link; link = link->parent())
         if (!chain.contains(link))
             chain.append(link);
-    for (QObject* link = window_.currentView(); link && link != &window_; link = link->parent())
+    for (QObject* link = screensAsked ? window_.currentView() : nullptr; link && link != &window_;
+         link = link->parent())
         if (!chain.contains(link))
             chain.append(link);
     for (QObject* link : chain)
@@ -258,28 +268,28 @@ CommandResponder* CommandRouter::responderFor(const QString& command, CommandSta
             responder && responder->validateCommand(command, state))
             return responder;
     // The account screen's list takes its commands wherever the focus is (the search field, the sidebar).
-    if (app_.isShowingAccountView())
+    if (screensAsked && app_.isShowingAccountView())
         if (auto* responder = dynamic_cast<CommandResponder*>(app_.accountViewController());
             responder && responder->validateCommand(command, state))
             return responder;
-    if (windowResponder_ && windowResponder_->validateCommand(command, state))
-        return windowResponder_;
+    if (windowCommands_->validateCommand(command, state))
+        return windowCommands_.get();
     if (commands_->validateCommand(command, state))
         return commands_.get();
     return nullptr;
 }
 
-CommandState CommandRouter::validate(const QString& command, bool isMenuItem) const {
+CommandState CommandRouter::validate(const QString& command, bool isMenuItem, CommandResponder* first) const {
     CommandState state;
     state.isMenuItem = isMenuItem;
-    if (!responderFor(command, state))
+    if (!responderFor(command, state, first))
         state.enabled = false;
     return state;
 }
 
-void CommandRouter::perform(const QString& command) {
+void CommandRouter::perform(const QString& command, CommandResponder* first) {
     CommandState state;
-    CommandResponder* responder = responderFor(command, state);
+    CommandResponder* responder = responderFor(command, state, first);
     if (responder && state.enabled)
         responder->performCommand(command);
     validator_->scheduleValidation();

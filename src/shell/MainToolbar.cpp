@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Assert.h"
 #include "reports/trends/LegendButton.h"
+#include "shell/CommandRouter.h"
 #include "transactions/SearchTitleView.h"
 #include "widgets/NamedImages.h"
 #include "widgets/SegmentedControl.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr int kSearchFieldWidth = 161;
 constexpr int kSearchPauseMs = 300;
 constexpr int kButtonHeight = 32;
+// The property of an item that holds the command it gives.
+constexpr const char* kCommandProperty = "toolbarCommand";
 
 // Our own image, drawn in the palette's colours; the desktop theme's icon for the same idea should ours be
 // missing.
@@ -30,15 +33,8 @@ QIcon toolbarImage(const QString& name, const QString& themeFallback) {
 }
 } // namespace
 
-const QStringList& MainToolbar::factoryIdentifiers() {
-    static const QStringList identifiers{
-        kTransactionAdd,       kTransactionTransfer,    kTransactionBankSync,
-        kTransactionImport,    kTransactionSetting,     kScheduledAdd,
-        kScheduledSkip,        kBreakdownDatePicker,    kBreakdownSegmentedControl,
-        kBreakdownStepperLeft, kBreakdownStepperRight,  kTrendsChooser,
-        kBudgetAddCategory,    kBudgetSegmentedControl, kBudgetSetting,
-        kBudgetNextBudget,     kFlexibleSpace};
-    return identifiers;
+QString MainToolbar::commandOf(const QAction* item) {
+    return item ? item->property(kCommandProperty).toString() : QString();
 }
 
 MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
@@ -97,6 +93,14 @@ QWidgetAction* MainToolbar::widgetItem(const QString& identifier, QWidget* view)
     return item;
 }
 
+void MainToolbar::givesCommand(QAction* item, const QString& command) {
+    item->setProperty(kCommandProperty, command);
+    connect(item, &QAction::triggered, this, [this, command] {
+        if (CommandRouter* router = CommandRouter::of(window()))
+            router->perform(command);
+    });
+}
+
 QAction* MainToolbar::imageButton(const QString& identifier, const QString& image,
                                   const QString& themeFallback, const QString& label, const QString& command,
                                   int width) {
@@ -106,7 +110,7 @@ QAction* MainToolbar::imageButton(const QString& identifier, const QString& imag
     item->setToolTip(label);
     item->setIcon(toolbarImage(image, themeFallback));
     item->setProperty("buttonWidth", width);
-    connect(item, &QAction::triggered, this, [this, command] { emit commandRequested(command); });
+    givesCommand(item, command);
     return item;
 }
 
@@ -150,8 +154,7 @@ QAction* MainToolbar::makeItem(const QString& identifier) {
     if (identifier == kBudgetNextBudget) {
         auto* item = new QAction(QStringLiteral("Budget for Next Period"), this);
         item->setObjectName(identifier);
-        connect(item, &QAction::triggered, this,
-                [this] { emit commandRequested("createBudgetForNextPeriod"); });
+        givesCommand(item, QStringLiteral("createBudgetForNextPeriod"));
         return item;
     }
     if (identifier == kTrendsChooser) {
@@ -177,11 +180,11 @@ QAction* MainToolbar::makeItem(const QString& identifier) {
     if (identifier == kBreakdownSegmentedControl || identifier == kBudgetSegmentedControl) {
         const bool breakdown = identifier == kBreakdownSegmentedControl;
         auto* control = new SegmentedControl(2, this);
-        const QString command = breakdown ? QStringLiteral("breakdownSegmentedControlChanged")
-                                          : QStringLiteral("budgetSegmentedControlChanged");
-        connect(control, &SegmentedControl::selectionChanged, this,
-                [this, command] { emit commandRequested(command); });
         QWidgetAction* item = widgetItem(identifier, control);
+        // The screen reads the segment chosen from the control itself.
+        givesCommand(item, breakdown ? QStringLiteral("breakdownSegmentedControlChanged")
+                                     : QStringLiteral("budgetSegmentedControlChanged"));
+        connect(control, &SegmentedControl::selectionChanged, item, &QAction::trigger);
         if (breakdown) {
             breakdownSegmentedControl_ = control;
             breakdownSegmentedControlItem_ = item;

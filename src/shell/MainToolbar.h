@@ -21,8 +21,8 @@ class SearchTitleView;
 // Items are made anew by the factory whenever their identifier is inserted, and the kept references
 // (bankSyncButton, ...) then point at the new ones. Two items are the window's own and are only taken out
 // and put back: the search field ("search") and the search results' title ("ToolbarItemSearchTitle").
-// A command of an item is announced by name (the action it stands for: "newTransaction", "addScheduled",
-// ...) through commandRequested.
+// An item that gives a command names it (commandOf: "newTransaction", "addScheduled", ...); a click, or a
+// segment chosen, hands the command to the window's CommandRouter, which also enables the item.
 class MainToolbar : public QToolBar {
     Q_OBJECT
 public:
@@ -48,8 +48,9 @@ public:
     static inline const QString kSearch = QStringLiteral("search");
     static inline const QString kFlexibleSpace = QStringLiteral("NSToolbarFlexibleSpaceItem");
 
-    // Every identifier the factory makes, for validation by callers.
-    static const QStringList& factoryIdentifiers();
+    // The command the item gives, or empty for an item that gives none (a space, the search field, the
+    // period pull-down, the legend button).
+    static QString commandOf(const QAction* item);
 
     explicit MainToolbar(QWidget* parent = nullptr);
 
@@ -83,7 +84,6 @@ public:
     SegmentedControl* budgetSegmentedControl() const { return budgetSegmentedControl_; }
 
 signals:
-    void commandRequested(const QString& command);
     // The search field's text, a moment after typing pauses or at once on Return; empty ends the search.
     void searchRequested(const QString& text);
 
@@ -92,6 +92,8 @@ private:
     QAction* imageButton(const QString& identifier, const QString& image, const QString& themeFallback,
                          const QString& label, const QString& command, int width);
     QWidgetAction* widgetItem(const QString& identifier, QWidget* view);
+    // The item gives the command: the router's chain performs it, when it takes it and it is enabled.
+    void givesCommand(QAction* item, const QString& command);
     void removeItemAt(int index);
     void forgetReferencesTo(QAction* item);
     void insertItem(int index, QAction* item);

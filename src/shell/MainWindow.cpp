@@ -96,44 +96,27 @@ QAction* MainWindow::addMenuAction(QMenu* menu, const QString& name, const QStri
 }
 
 void MainWindow::buildMenus() {
+    // The items only: the window's CommandRouter gives each its command and its state.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    connect(addMenuAction(file, "close", "&Close Window",
-                          standardKeys(QKeySequence::Close, Qt::CTRL | Qt::Key_W)),
-            &QAction::triggered, this, &QWidget::close);
+    addMenuAction(file, "close", "&Close Window", standardKeys(QKeySequence::Close, Qt::CTRL | Qt::Key_W));
     file->addSeparator();
-    QAction* quit = addMenuAction(file, "quit", "&Quit Tovalinder",
-                                  standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
-    quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+    addMenuAction(file, "quit", "&Quit Tovalinder", standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q))
+        ->setMenuRole(QAction::QuitRole);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    connect(edit, &QMenu::aboutToShow, this, &MainWindow::editMenuWillOpen);
-    connect(addMenuAction(edit, "undo", "&Undo", standardKeys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z)),
-            &QAction::triggered, this, &MainWindow::undoRequested);
-    connect(addMenuAction(edit, "redo", "&Redo",
-                          standardKeys(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
-            &QAction::triggered, this, &MainWindow::redoRequested);
+    addMenuAction(edit, "undo", "&Undo", standardKeys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z));
+    addMenuAction(edit, "redo", "&Redo", standardKeys(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     edit->addSeparator();
     // Text commands go to the focused field; the fields also answer their keys themselves. A field keeps
     // its selection while the menu is opened from the keyboard.
     selectionKeeper_ = new TextSelectionKeeper(this);
-    connect(addMenuAction(edit, "cut", "Cu&t", standardKeys(QKeySequence::Cut, Qt::CTRL | Qt::Key_X)),
-            &QAction::triggered, this, [this] { sendToFocusWidget("cut"); });
-    connect(addMenuAction(edit, "copy", "&Copy", standardKeys(QKeySequence::Copy, Qt::CTRL | Qt::Key_C)),
-            &QAction::triggered, this, [this] { sendToFocusWidget("copy"); });
-    connect(addMenuAction(edit, "paste", "&Paste", standardKeys(QKeySequence::Paste, Qt::CTRL | Qt::Key_V)),
-            &QAction::triggered, this, [this] { sendToFocusWidget("paste"); });
-    connect(addMenuAction(edit, "selectAll", "Select &All",
-                          standardKeys(QKeySequence::SelectAll, Qt::CTRL | Qt::Key_A)),
-            &QAction::triggered, this, [this] { sendToFocusWidget("selectAll"); });
+    addMenuAction(edit, "cut", "Cu&t", standardKeys(QKeySequence::Cut, Qt::CTRL | Qt::Key_X));
+    addMenuAction(edit, "copy", "&Copy", standardKeys(QKeySequence::Copy, Qt::CTRL | Qt::Key_C));
+    addMenuAction(edit, "paste", "&Paste", standardKeys(QKeySequence::Paste, Qt::CTRL | Qt::Key_V));
+    addMenuAction(edit, "selectAll", "Select &All",
+                  standardKeys(QKeySequence::SelectAll, Qt::CTRL | Qt::Key_A));
     edit->addSeparator();
-    connect(addMenuAction(edit, "find", "&Find", standardKeys(QKeySequence::Find, Qt::CTRL | Qt::Key_F)),
-            &QAction::triggered, this, [this] {
-                if (toolbar_->item(MainToolbar::kSearch)) {
-                    toolbar_->searchField()->setFocus(Qt::ShortcutFocusReason);
-                    toolbar_->searchField()->selectAll();
-                }
-            });
+    addMenuAction(edit, "find", "&Find", standardKeys(QKeySequence::Find, Qt::CTRL | Qt::Key_F));
     edit->addSeparator();
     QAction* preferences =
         addMenuAction(edit, "preferences", "Pr&eferences…", standardKeys(QKeySequence::Preferences, {}));
@@ -141,42 +124,19 @@ void MainWindow::buildMenus() {
     preferences->setEnabled(false); // the preferences window comes with its own work
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    QAction* showToolbar = toolbar_->toggleViewAction();
-    showToolbar->setObjectName(QStringLiteral("showToolbar"));
-    showToolbar->setText(QStringLiteral("Show &Toolbar"));
-    view->addAction(showToolbar);
-    actions_.insert(QStringLiteral("showToolbar"), showToolbar);
-    QAction* fullScreen = addMenuAction(view, "fullScreen", "&Full Screen",
-                                        standardKeys(QKeySequence::FullScreen, Qt::Key_F11));
-    fullScreen->setCheckable(true);
-    connect(fullScreen, &QAction::toggled, this, [this](bool on) {
-        if (on)
-            showFullScreen();
-        else
-            showNormal();
-    });
+    addMenuAction(view, "showToolbar", "Show &Toolbar")->setCheckable(true);
+    addMenuAction(view, "fullScreen", "&Full Screen", standardKeys(QKeySequence::FullScreen, Qt::Key_F11))
+        ->setCheckable(true);
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    connect(addMenuAction(window, "minimize", "&Minimize", {QKeySequence(Qt::CTRL | Qt::Key_M)}),
-            &QAction::triggered, this, &QWidget::showMinimized);
-    connect(addMenuAction(window, "zoom", "&Zoom"), &QAction::triggered, this, [this] {
-        bool allowed = true;
-        emit zoomRequested(&allowed);
-        if (!allowed)
-            return;
-        if (isMaximized())
-            showNormal();
-        else
-            showMaximized();
-    });
+    addMenuAction(window, "minimize", "&Minimize", {QKeySequence(Qt::CTRL | Qt::Key_M)});
+    addMenuAction(window, "zoom", "&Zoom");
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* about = addMenuAction(help, "about", "&About Tovalinder");
-    about->setMenuRole(QAction::AboutRole);
-    connect(about, &QAction::triggered, this, &MainWindow::aboutRequested);
+    addMenuAction(help, "about", "&About Tovalinder")->setMenuRole(QAction::AboutRole);
 }
 
-void MainWindow::sendToFocusWidget(const char* slot) {
+void MainWindow::sendToFocusedField(const char* slot) {
     QWidget* focus = selectionKeeper_->fieldUnderMenuBar();
     if (!focus)
         focus = QApplication::focusWidget();
@@ -184,6 +144,27 @@ void MainWindow::sendToFocusWidget(const char* slot) {
     // the command then has nothing to act on.
     if (focus && focus->metaObject()->indexOfMethod(QByteArray(slot).append("()").constData()) >= 0)
         QMetaObject::invokeMethod(focus, slot);
+}
+
+void MainWindow::focusSearchField() {
+    if (toolbar_->item(MainToolbar::kSearch)) {
+        toolbar_->searchField()->setFocus(Qt::ShortcutFocusReason);
+        toolbar_->searchField()->selectAll();
+    }
+}
+
+void MainWindow::toggleFullScreen() {
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
+void MainWindow::toggleZoom() {
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
 }
 
 QAction* MainWindow::menuAction(const QString& name) const {

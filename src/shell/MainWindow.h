@@ -60,23 +60,26 @@ public:
     // Pops the add menu up at the add button's bottom-left corner.
     void sidebarAddButtonClicked();
 
-    // The menu commands by name: "close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll",
-    // "find", "preferences", "showToolbar", "fullScreen", "minimize", "zoom", "about".
+    // The menu items by name: "close", "quit", "undo", "redo", "cut", "copy", "paste", "selectAll",
+    // "find", "preferences", "showToolbar", "fullScreen", "minimize", "zoom", "about". The window's
+    // CommandRouter gives them their commands.
     QAction* menuAction(const QString& name) const;
+
+    // What the window's own commands do.
+    // The text command ("cut", "copy", "paste", "selectAll") to the focused field, or to the field the
+    // menu bar took the keyboard from; nothing when the focus rests on a widget without text.
+    void sendToFocusedField(const char* slot);
+    // Find: the search field takes the focus with its text selected, while the toolbar shows it.
+    void focusSearchField();
+    void toggleFullScreen();
+    void toggleZoom();
 
     void restoreWindowState();
     void saveWindowState() const;
 
 signals:
-    void quitRequested();
-    void undoRequested();
-    void redoRequested();
-    void aboutRequested();
-    void editMenuWillOpen();
     // Another screen fills the right pane.
     void viewSwitched();
-    // Asked before the window zooms; an answer of false leaves it as it is.
-    void zoomRequested(bool* allowed);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,7 +90,6 @@ private:
     void buildMenus();
     QAction* addMenuAction(QMenu* menu, const QString& name, const QString& title,
                            const QList<QKeySequence>& keys = {});
-    void sendToFocusWidget(const char* slot);
     void updateLeftSpace();
 
     std::unique_ptr<Ui::Application> ui_;

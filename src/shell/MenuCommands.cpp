@@ -54,21 +54,11 @@ const QStringList& ownCommands() {
     return commands;
 }
 const QStringList& servedCommands() {
-    static const QStringList commands{"newTransaction",
-                                      "transfer",
-                                      "addAccount",
-                                      "addBudget",
-                                      "editAccount",
-                                      "editBudget",
-                                      "showUpcomingTransactins",
-                                      "importFromApp",
-                                      "importFromBank",
-                                      "reconcileAccount",
-                                      "export",
-                                      "exportCSV",
-                                      "printActiveView",
-                                      "showLinkSheet",
-                                      "toggleRunningBalance"};
+    static const QStringList commands{"transfer",      "addAccount",          "addBudget",
+                                      "editAccount",   "editBudget",          "showUpcomingTransactins",
+                                      "importFromApp", "importFromBank",      "reconcileAccount",
+                                      "export",        "exportCSV",           "printActiveView",
+                                      "showLinkSheet", "toggleRunningBalance"};
     return commands;
 }
 // The performer that serves the command for this selection: the budget and the breakdown print (and the
@@ -120,7 +110,6 @@ bool MenuCommands::validateCommand(const QString& command, CommandState& state) 
 bool MenuCommands::enabledNow(const QString& command, CommandState& state) const {
     using Kind = SidebarItem::Kind;
     const SidebarItem selected = app_.selectedSourceListItem();
-    const bool accountView = app_.isShowingAccountView();
     const bool oneAccountShown = app_.isShowingAccountViewForAccount();
     const bool searching = app_.isShowingSearchView();
 
@@ -137,19 +126,13 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
         state.title =
             shown ? QStringLiteral("Hide Inactive Accounts") : QStringLiteral("Show Inactive Accounts");
     }
-    if (command == "newTransaction" && state.isMenuItem)
-        state.title = !accountView && selected.kind == Kind::Scheduled
-                          ? QStringLiteral("New Scheduled Transaction")
-                          : QStringLiteral("New Transaction");
-
     if (command == "toggleStickyDate")
         state.checked = app_.stickyDateIsOn();
 
     // While the first-run window is up only help and the preferences answer.
     if (firstRunWindowIsVisible() && command != "showSupport" && command != "showPreferencePanel")
         return false;
-    if (servedCommands().contains(command) && command != "newTransaction" &&
-        !hasPerformer(performerFor(command, selected.kind)))
+    if (servedCommands().contains(command) && !hasPerformer(performerFor(command, selected.kind)))
         return false;
 
     if (command == "delete" || command == "newScheduledFromTransaction")
@@ -158,10 +141,6 @@ bool MenuCommands::enabledNow(const QString& command, CommandState& state) const
         return selected.kind == Kind::Account;
     if (command == "editBudget" || command == "deleteBudget")
         return selected.kind == Kind::Budget;
-    if (command == "newTransaction")
-        // The account screen takes its own command through commandRequested.
-        return accountView ? hasPerformer("newTransaction") || app_.accountViewController() != nullptr
-                           : selected.kind == Kind::Scheduled && hasPerformer("addScheduled");
     if (command == "transfer" || command == "toggleRunningBalance")
         return oneAccountShown;
     if (command == "importFromBank") {
@@ -202,14 +181,7 @@ void MenuCommands::performCommand(const QString& command) {
     if (!validateCommand(command, state) || !state.enabled)
         return;
     MainWindow* window = app_.window();
-    if (command == "newTransaction") {
-        const QString served =
-            app_.isShowingAccountView() ? QStringLiteral("newTransaction") : QStringLiteral("addScheduled");
-        if (hasPerformer(served))
-            performers().value(served).perform();
-        else
-            emit app_.commandRequested(served);
-    } else if (command == "deleteAccount") {
+    if (command == "deleteAccount") {
         deleteAccount();
     } else if (command == "deleteBudget") {
         deleteBudget();

@@ -15,9 +15,8 @@ class Transaction;
 //
 // Commands that open a sheet or screen built elsewhere (the new-account and transfer sheets, imports,
 // exports, printing, the bank link, the projection, the account screen's own commands) are served by a
-// performer that their owner registers; until one is, the command stays in its menu, disabled. The one
-// exception is "newTransaction" on the account screen, which that screen takes through
-// AppController::commandRequested as the toolbar's item sends it.
+// performer that their owner registers; until one is, the command stays in its menu, disabled. A screen's
+// own commands ("newTransaction" among them) are the screen's, in the chain before this link.
 class MenuCommands : public CommandResponder {
 public:
     struct Performer {
@@ -48,10 +47,10 @@ public:
     static void cloneScheduledFrom(Transaction* transaction);
 
     // Whether the first-run window is shown (only help stays enabled then).
+    bool firstRunWindowIsVisible() const;
     static void setFirstRunWindowQueryForTesting(std::function<bool()> query);
 
 private:
-    bool firstRunWindowIsVisible() const;
     bool enabledNow(const QString& command, CommandState& state) const;
 
     AppController& app_;

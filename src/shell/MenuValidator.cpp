@@ -61,15 +61,23 @@ void MenuValidator::validate(QAction* action, const QString& command, bool isMen
     }
 }
 
+void MenuValidator::validateCommand(const QString& command) const {
+    validate(router_.action(command), command, true);
+}
+
 void MenuValidator::validateAll() {
     scheduled_ = false;
     for (const auto& [action, command] : router_.menuItems())
         validate(action, command, true);
+    validateToolbarItems();
+}
+
+void MenuValidator::validateToolbarItems() {
     auto* toolbar = qobject_cast<QToolBar*>(toolbar_.data());
     if (!toolbar)
         return;
     for (QAction* item : toolbar->actions()) {
-        const QString command = CommandRouter::commandForToolbarItem(item->objectName());
+        const QString command = MainToolbar::commandOf(item);
         if (!command.isEmpty())
             validate(item, command, false);
     }
@@ -85,7 +93,7 @@ void MenuValidator::scheduleValidation() {
 bool MenuValidator::eventFilter(QObject* watched, QEvent* event) {
     if (watched == toolbar_ && event->type() == QEvent::ActionAdded) {
         QAction* item = static_cast<QActionEvent*>(event)->action();
-        const QString command = CommandRouter::commandForToolbarItem(item->objectName());
+        const QString command = MainToolbar::commandOf(item);
         if (!command.isEmpty())
             validate(item, command, false);
     } else if (watched == placeholder_ && event->type() == QEvent::ChildAdded) {

@@ -19,6 +19,10 @@ public:
     ~MenuValidator() override;
 
     void validateAll();
+    // The command's action alone, now.
+    void validateCommand(const QString& command) const;
+    // The toolbar's items alone, now (a screen whose selection enables an item asks at once).
+    void validateToolbarItems();
     void validate(QAction* action, const QString& command, bool isMenuItem) const;
     // Once the events in hand are done (several changes in a row check once).
     void scheduleValidation();

@@ -111,13 +111,6 @@ AccountViewController::AccountViewController(AppController& appController)
             });
     connect(list_.get(), &TransactionsTableController::didCloseEditPanel, this,
             &AccountViewController::updateWelcome);
-    // New Transaction, as the shell's command hands it over.
-    connect(&ac_, &AppController::commandRequested, this, [this](const QString& command) {
-        if (!ac_.isShowingAccountView())
-            return;
-        if (command == QLatin1String("newTransaction"))
-            newTransaction();
-    });
     connectChanges(*list_);
     connect(&ChangeFeed::shared(), &ChangeFeed::refreshAll, this, [this] {
         if (std::exchange(ownRefresh_, false))
@@ -425,12 +418,18 @@ void AccountViewController::transitionToolbarToSearch(bool toSearch) {
 }
 
 bool AccountViewController::validateCommand(const QString& command, CommandState& state) {
+    if (command == QLatin1String("newTransaction")) {
+        state.enabled = true;
+        return true;
+    }
     TransactionsTableView* shown = isShowingSearchView() ? searchView_ : listView_;
     return shown && shown->validateCommand(command, state);
 }
 
 void AccountViewController::performCommand(const QString& command) {
-    if (TransactionsTableView* shown = isShowingSearchView() ? searchView_ : listView_)
+    if (command == QLatin1String("newTransaction"))
+        newTransaction();
+    else if (TransactionsTableView* shown = isShowingSearchView() ? searchView_ : listView_)
         shown->performCommand(command);
 }
 

@@ -70,8 +70,8 @@ public:
     // StatusBarDelegate
     void statusFieldClicked() override;
 
-    // CommandResponder: the list's commands go to the list shown (the search results while they show),
-    // wherever the keyboard focus is.
+    // CommandResponder: "newTransaction" (the toolbar's item, the menu's) is the screen's own; the list's
+    // commands go to the list shown (the search results while they show), wherever the keyboard focus is.
     bool validateCommand(const QString& command, CommandState& state) override;
     void performCommand(const QString& command) override;
 

@@ -255,18 +255,21 @@ void TransactionsTableView::showContextMenu(const QPoint& position) {
         {QStringLiteral("newScheduledFromTransaction"), tr("New Scheduled Transaction from Transaction")},
         {QStringLiteral("delete"), tr("Delete")},
     };
+    CommandRouter* router = CommandRouter::of(window());
+    if (router == nullptr)
+        return;
+    // The commands of the rows of this list, whichever widget holds the focus: the list is the first link.
     QMenu menu(this);
     for (const QString& command : contextCommands()) {
         if (command.isEmpty()) {
             menu.addSeparator();
             continue;
         }
-        CommandState state;
-        validateCommand(command, state);
-        QAction* item = menu.addAction(state.title.isEmpty() ? titles.value(command) : state.title, this,
-                                       [this, command] { performCommand(command); });
+        const QString title = router->validate(command, true, this).title;
+        QAction* item =
+            router->contextItem(title.isEmpty() ? titles.value(command) : title, command, &menu, this);
         item->setObjectName(command);
-        item->setEnabled(state.enabled);
+        menu.addAction(item);
     }
     menu.exec(position);
 }

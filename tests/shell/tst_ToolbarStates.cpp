@@ -283,7 +283,7 @@ private slots:
         QTest::addColumn<QString>("neighbour");
         const QList<std::tuple<const char*, QString, const char*, const char*>> rows{
             {"Scheduled, one row selected", Toolbar::kScheduledSkip, "skipScheduled", "payScheduled"},
-            {"Scheduled, one row selected", Toolbar::kScheduledAdd, "newTransaction", "skipScheduled"},
+            {"Scheduled, one row selected", Toolbar::kScheduledAdd, "addScheduled", "newTransaction"},
             {"checking account", Toolbar::kTransactionAdd, "newTransaction", "transfer"},
             {"checking account", Toolbar::kTransactionTransfer, "transfer", "importFromBank"},
             {"checking account", Toolbar::kTransactionBankSync, "showLinkSheet", "editAccount"},
@@ -292,6 +292,11 @@ private slots:
             {"running budget", Toolbar::kBudgetSetting, "editBudget", "editAccount"},
             {"running budget", Toolbar::kBudgetAddCategory, "showCategoriesPreferencePanel",
              "showPreferencePanel"},
+            {"running budget", Toolbar::kBudgetSegmentedControl, "budgetSegmentedControlChanged",
+             "showExpenses"},
+            {"ended budget", Toolbar::kBudgetNextBudget, "createBudgetForNextPeriod", "editBudget"},
+            {"Breakdown", Toolbar::kBreakdownSegmentedControl, "breakdownSegmentedControlChanged",
+             "showIncome"},
             {"Breakdown", Toolbar::kBreakdownStepperLeft, "breakdowShowPrevious", "breakdownShowNext"},
             {"Breakdown", Toolbar::kBreakdownStepperRight, "breakdownShowNext", "breakdowShowPrevious"},
         };

@@ -55,6 +55,7 @@ private slots:
     void aChangeToOneKeyElsewhereShowsWhatTheStoreHolds();
     void theRowCommandsFollowHowManyRowsAreSelected_data();
     void theRowCommandsFollowHowManyRowsAreSelected();
+    void theRowMenuAsksItsListBeforeTheFocusedWidget();
     void theMenusDeleteLeavesTheRowUnderTheEditor_data();
     void theMenusDeleteLeavesTheRowUnderTheEditor();
     void screenshots();
@@ -671,6 +672,52 @@ void tst_TransactionsScreen::aChangeToOneKeyElsewhereShowsWhatTheStoreHolds() {
 
 // The row commands of the context menu and of the main menu, with none, one and several rows selected:
 // a command that acts on one row is disabled for two, one that acts on each selected row for none.
+// The row menu speaks for the list it opened over, asked before whatever widget holds the keyboard: a
+// focused widget that refuses Delete (as the editor's fields refuse it) leaves the menu's Delete on, and
+// choosing it asks about the list's selected row.
+void tst_TransactionsScreen::theRowMenuAsksItsListBeforeTheFocusedWidget() {
+    class RefusesDelete : public QWidget, public CommandResponder {
+    public:
+        using QWidget::QWidget;
+        bool validateCommand(const QString& command, CommandState& state) override {
+            if (command != QLatin1String("delete"))
+                return false;
+            state.enabled = false;
+            return true;
+        }
+        void performCommand(const QString&) override {}
+    };
+    WindowFixture f;
+    f.selectInSidebar(QStringLiteral("Checking"));
+    f.clickRow(f.rowTitled(QStringLiteral("Plumber")));
+    auto* refusing = new RefusesDelete(f.screen().transactionsView());
+    refusing->setFocusPolicy(Qt::StrongFocus);
+    refusing->setGeometry(0, 0, 4, 4);
+    refusing->show();
+    refusing->setFocus();
+    QCOMPARE(QApplication::focusWidget(), refusing);
+    QVERIFY(!CommandRouter::of(f.window())->validate(QStringLiteral("delete")).enabled);
+
+    const QList<std::pair<QString, bool>> items = contextMenuItems(f);
+    QVERIFY(items.contains(std::pair<QString, bool>(QStringLiteral("Delete"), true)));
+    f.profile.answer = [](const AlertRequest&) { return 1; }; // Cancel
+    QTimer::singleShot(0, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            for (QAction* item : menu->actions())
+                if (item->objectName() == QLatin1String("delete")) {
+                    menu->close();
+                    item->trigger();
+                }
+    });
+    const QPoint at = f.cellCenter(0, TransactionListModel::DescriptionColumn);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, f.table()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(f.table()->viewport(), &event);
+    QCOMPARE(f.profile.alerts.size(), 1);
+    QCOMPARE(f.profile.alerts.first().messageText,
+             QStringLiteral("Are you sure you want to delete the transaction \"Plumber\"?"));
+    delete refusing;
+}
+
 void tst_TransactionsScreen::theRowCommandsFollowHowManyRowsAreSelected_data() {
     QTest::addColumn<QStringList>("selected"); // the rows clicked, the first plainly and the others with Ctrl
     QTest::addColumn<bool>("deselectAgain");   // Ctrl-clicks the last one once more

@@ -188,22 +188,14 @@ void BudgetScreen::didSwitchToBudget() {
     });
 }
 
-void BudgetScreen::handleCommand(const QString& command) {
-    if (!isVisible())
-        return;
-    if (command == QLatin1String("budgetSegmentedControlChanged") && toolbar_ &&
-        toolbar_->budgetSegmentedControl())
-        controller_.segmentedControlChanged(toolbar_->budgetSegmentedControl()->selectedSegment());
-    else if (command == QLatin1String("createBudgetForNextPeriod"))
-        createBudgetForNextPeriod();
-}
-
 bool BudgetScreen::validateCommand(const QString& command, CommandState& state) {
-    if (command != QLatin1String("showExpenses") && command != QLatin1String("showIncome"))
+    if (command == QLatin1String("showExpenses") || command == QLatin1String("showIncome"))
+        state.checked = (controller_.side() == BudgetController::Side::Expense) ==
+                        (command == QLatin1String("showExpenses"));
+    else if (command != QLatin1String("budgetSegmentedControlChanged") &&
+             command != QLatin1String("createBudgetForNextPeriod"))
         return false;
     state.enabled = controller_.budget() != nullptr;
-    state.checked =
-        (controller_.side() == BudgetController::Side::Expense) == (command == QLatin1String("showExpenses"));
     return true;
 }
 
@@ -211,6 +203,12 @@ void BudgetScreen::performCommand(const QString& command) {
     if (command == QLatin1String("showExpenses") || command == QLatin1String("showIncome")) {
         controller_.segmentedControlChanged(command == QLatin1String("showExpenses") ? 0 : 1);
         updateSegmentedAndStatus();
+    } else if (command == QLatin1String("budgetSegmentedControlChanged")) {
+        // The side chosen in the toolbar's control, which the toolbar makes anew with each set.
+        if (SegmentedControl* sides = toolbar_ ? toolbar_->budgetSegmentedControl() : nullptr)
+            controller_.segmentedControlChanged(sides->selectedSegment());
+    } else if (command == QLatin1String("createBudgetForNextPeriod")) {
+        createBudgetForNextPeriod();
     }
 }
 

@@ -36,8 +36,8 @@ public:
     // The pane takes the lower part of the screen, the outline keeps this share.
     static constexpr double kOutlineShareWithPane = 0.6;
 
-    // Registers the menu commands of budgets: "addBudget" and "editBudget" (the next
-    // period is the toolbar's, see handleCommand); "printBudget" is registered while the pane shows.
+    // Registers the menu commands of budgets: "addBudget" and "editBudget"; "printBudget" is registered
+    // while the pane shows.
     static void install();
 
     explicit BudgetScreen(ObjectContext& context, QWidget* parent = nullptr);
@@ -50,9 +50,9 @@ public:
     // Shows the budget: everything read anew, then (from the event loop) the period-ended notice.
     void showBudget(Budget* budget);
     void didSwitchToBudget();
-    // The toolbar's commands: "budgetSegmentedControlChanged", "createBudgetForNextPeriod".
-    void handleCommand(const QString& command);
-    // CommandResponder: the menu's side items, "showExpenses" and "showIncome" (checked for the side shown).
+    // CommandResponder, while a budget is shown: the menu's side items, "showExpenses" and "showIncome"
+    // (checked for the side shown); the toolbar's side control, "budgetSegmentedControlChanged" (the side
+    // its control shows); its "createBudgetForNextPeriod".
     bool validateCommand(const QString& command, CommandState& state) override;
     void performCommand(const QString& command) override;
     void createBudgetForNextPeriod();

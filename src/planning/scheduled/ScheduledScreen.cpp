@@ -15,9 +15,7 @@
 #include "planning/scheduled/UpcomingTransactionsWindow.h"
 #include "platform/data/ChangeFeed.h"
 #include "platform/data/ObjectContext.h"
-#include "shell/AppController.h"
 #include "shell/CommandRouter.h"
-#include "shell/MainToolbar.h"
 #include "shell/MenuCommands.h"
 #include "shell/MenuValidator.h"
 #include "store/CoreDataController.h"
@@ -49,13 +47,6 @@ bool touchesSchedule(const ChangeSet& changes) {
 } // namespace
 
 void ScheduledScreen::install() {
-    MenuCommands::registerPerformer(QStringLiteral("addScheduled"),
-                                    {[] {
-                                         AppController* app = AppController::shared();
-                                         if (app && app->scheduledController())
-                                             app->scheduledController()->add();
-                                     },
-                                     {}});
     MenuCommands::registerPerformer(QStringLiteral("showUpcomingTransactins"),
                                     {[] { UpcomingTransactionsWindow::showUpcomingTransactions(); }, {}});
     if (QCoreApplication::instance())
@@ -248,14 +239,11 @@ QList<ScheduledItem*> ScheduledScreen::selectedItems() const {
 }
 
 void ScheduledScreen::validateToolbarItems() {
-    // The menu's Delete follows the selection too.
-    if (CommandRouter* router = CommandRouter::of(window()))
+    // Skip follows the selection at once, the menu's Delete before its menu shows.
+    if (CommandRouter* router = CommandRouter::of(window())) {
+        router->validator().validateToolbarItems();
         router->validator().scheduleValidation();
-    AppController* app = AppController::shared();
-    if (!app || !app->toolbar())
-        return;
-    if (QAction* skipButton = app->toolbar()->skipButton())
-        skipButton->setEnabled(isVisible() && selectedRows().size() == 1);
+    }
 }
 
 ScheduledSheetController* ScheduledScreen::sharedSheetController() {
@@ -327,17 +315,14 @@ void ScheduledScreen::selectItem(ScheduledItem* item) {
     validateToolbarItems();
 }
 
-void ScheduledScreen::handleCommand(const QString& command) {
-    if (!isVisible())
-        return;
-    // Skip has a menu command: it comes through the router (performCommand).
-    if (command == QLatin1String("addScheduled"))
-        add();
-}
-
 bool ScheduledScreen::validateCommand(const QString& command, CommandState& state) {
     const qsizetype selected = selectedRows().size();
-    if (command == QLatin1String("delete")) {
+    if (command == QLatin1String("newTransaction") || command == QLatin1String("addScheduled")) {
+        // Refused with an alert while there is no account, never disabled.
+        state.enabled = true;
+        if (command == QLatin1String("newTransaction") && state.isMenuItem)
+            state.title = QStringLiteral("New Scheduled Transaction");
+    } else if (command == QLatin1String("delete")) {
         state.enabled = selected > 0;
     } else if (command == QLatin1String("editTransaction")) {
         state.enabled = selected == 1;
@@ -351,7 +336,9 @@ bool ScheduledScreen::validateCommand(const QString& command, CommandState& stat
 }
 
 void ScheduledScreen::performCommand(const QString& command) {
-    if (command == QLatin1String("delete"))
+    if (command == QLatin1String("newTransaction") || command == QLatin1String("addScheduled"))
+        add();
+    else if (command == QLatin1String("delete"))
         deleteSelected();
     else if (command == QLatin1String("editTransaction"))
         edit();
@@ -371,28 +358,21 @@ void ScheduledScreen::showContextMenu(const QPoint& position) {
         !table_->selectionModel()->isRowSelected(index.row(), QModelIndex()))
         table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                              QItemSelectionModel::Rows);
+    CommandRouter* router = CommandRouter::of(window());
+    if (router == nullptr)
+        return;
+    // The menu's own titles; the items give the commands of the selected rows, as the menu bar's do.
     const QList<int> rows = selectedRows();
     QMenu menu(this);
-    QAction* payAction = menu.addAction(
+    menu.addAction(router->contextItem(
         rows.size() == 1
             ? controller_.model()->index(rows.first(), ScheduledTableModel::ActionColumn).data().toString() +
                   QStringLiteral("...")
-            : QStringLiteral("Pay..."));
-    payAction->setEnabled(rows.size() == 1);
-    QAction* editAction = menu.addAction(QStringLiteral("Edit..."));
-    editAction->setEnabled(rows.size() == 1);
-    QAction* skipAction = menu.addAction(QStringLiteral("Skip"));
-    skipAction->setEnabled(rows.size() == 1);
+            : QStringLiteral("Pay..."),
+        QStringLiteral("payScheduled"), &menu));
+    menu.addAction(router->contextItem(QStringLiteral("Edit..."), QStringLiteral("editTransaction"), &menu));
+    menu.addAction(router->contextItem(QStringLiteral("Skip"), QStringLiteral("skipScheduled"), &menu));
     menu.addSeparator();
-    QAction* deleteAction = menu.addAction(QStringLiteral("Delete"));
-    deleteAction->setEnabled(!rows.isEmpty());
-    QAction* chosen = menu.exec(table_->viewport()->mapToGlobal(position));
-    if (chosen == payAction)
-        pay(rows.first());
-    else if (chosen == editAction)
-        edit();
-    else if (chosen == skipAction)
-        skip();
-    else if (chosen == deleteAction)
-        deleteSelected();
+    menu.addAction(router->contextItem(QStringLiteral("Delete"), QStringLiteral("delete"), &menu));
+    menu.exec(table_->viewport()->mapToGlobal(position));
 }

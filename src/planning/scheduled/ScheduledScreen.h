@@ -50,8 +50,6 @@ public:
     void skip();
     void deleteSelected();
     void selectItem(ScheduledItem* item);
-    // The toolbar's commands, as AppController::commandRequested announces them.
-    void handleCommand(const QString& command);
 
     // The rows selected (item rows only), top to bottom.
     QList<int> selectedRows() const;
@@ -67,7 +65,8 @@ public:
     PaySheet* payController();
     ScheduledSheetController* existingSheetController() const { return sheetController_; }
 
-    // CommandResponder: "delete" while items are selected; "editTransaction", "payScheduled" and
+    // CommandResponder: "newTransaction" (titled "New Scheduled Transaction") and the toolbar's
+    // "addScheduled" always; "delete" while items are selected; "editTransaction", "payScheduled" and
     // "skipScheduled" with one item selected.
     bool validateCommand(const QString& command, CommandState& state) override;
     void performCommand(const QString& command) override;

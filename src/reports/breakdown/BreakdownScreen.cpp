@@ -213,15 +213,9 @@ void BreakdownScreen::reload() {
     updateWelcome();
 }
 
-void BreakdownScreen::handleCommand(const QString& command) {
-    // The period steppers have menu commands: they come through the router (performCommand).
-    if (command == QLatin1String("breakdownSegmentedControlChanged") && toolbar_ &&
-        toolbar_->breakdownSegmentedControl())
-        controller_.segmentedControlChanged(toolbar_->breakdownSegmentedControl()->selectedSegment());
-}
-
 bool BreakdownScreen::validateCommand(const QString& command, CommandState& state) {
-    if (command == QLatin1String("breakdowShowPrevious") || command == QLatin1String("breakdownShowNext")) {
+    if (command == QLatin1String("breakdowShowPrevious") || command == QLatin1String("breakdownShowNext") ||
+        command == QLatin1String("breakdownSegmentedControlChanged")) {
         state.enabled = true;
     } else if (command == QLatin1String("showExpenses") || command == QLatin1String("showIncome")) {
         state.enabled = true;
@@ -233,14 +227,19 @@ bool BreakdownScreen::validateCommand(const QString& command, CommandState& stat
 }
 
 void BreakdownScreen::performCommand(const QString& command) {
-    if (command == QLatin1String("breakdowShowPrevious"))
+    if (command == QLatin1String("breakdowShowPrevious")) {
         controller_.showPrevious();
-    else if (command == QLatin1String("breakdownShowNext"))
+    } else if (command == QLatin1String("breakdownShowNext")) {
         controller_.showNext();
-    else if (command == QLatin1String("showExpenses"))
+    } else if (command == QLatin1String("showExpenses")) {
         controller_.segmentedControlChanged(0);
-    else if (command == QLatin1String("showIncome"))
+    } else if (command == QLatin1String("showIncome")) {
         controller_.segmentedControlChanged(1);
+    } else if (command == QLatin1String("breakdownSegmentedControlChanged")) {
+        // The side chosen in the toolbar's control, which the toolbar makes anew with each set.
+        if (SegmentedControl* sides = toolbar_ ? toolbar_->breakdownSegmentedControl() : nullptr)
+            controller_.segmentedControlChanged(sides->selectedSegment());
+    }
 }
 
 QWidget* BreakdownScreen::placeholder() const {

@@ -47,11 +47,9 @@ public:
     void setSaveHandler(std::function<void()> save) { controller_.setSaveHandler(std::move(save)); }
     // Rebuilds the period menu and shows the current month's expense side.
     void reload();
-    // The toolbar's and the shell's commands without a menu item: "breakdownSegmentedControlChanged", and
-    // while shown "printActiveView" and "exportCSV".
-    void handleCommand(const QString& command);
     // CommandResponder: the menu's period and side items, "breakdowShowPrevious", "breakdownShowNext",
-    // "showExpenses" and "showIncome" (checked for the side shown).
+    // "showExpenses" and "showIncome" (checked for the side shown); the toolbar's side control,
+    // "breakdownSegmentedControlChanged" (the side its control shows).
     bool validateCommand(const QString& command, CommandState& state) override;
     void performCommand(const QString& command) override;
 

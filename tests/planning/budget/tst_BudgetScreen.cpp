@@ -588,7 +588,7 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     s.select(QStringLiteral("January"));
     QAction* next = s.toolbar()->item(MainToolbar::kBudgetNextBudget);
     QVERIFY(next);
-    next->trigger();
+    QTest::mouseClick(s.toolbar()->widgetForAction(next), Qt::LeftButton);
     NextBudgetSheet* nextSheet = s.screen()->nextBudgetSheet();
     QTRY_VERIFY(nextSheet && nextSheet->isVisible());
     QCOMPARE(nextSheet->nameField()->text(), QStringLiteral("February, 2024"));

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
+
 using namespace scheduledtest;
 
 using ItemChange = std::function<void(ScheduledItem*)>;
@@ -44,6 +46,8 @@ private slots:
     void selectionEnablesCommands();
     void commandsFollowTheNumberOfSelectedRows_data();
     void commandsFollowTheNumberOfSelectedRows();
+    void aContextMenuItemChosenActsOnTheRow_data();
+    void aContextMenuItemChosenActsOnTheRow();
     void aChangeMadeElsewhereShowsAsTheStoreHasIt_data();
     void aChangeMadeElsewhereShowsAsTheStoreHasIt();
     void tenYearsOfData();
@@ -68,22 +72,43 @@ void addEveryState(ScheduledFixture& f) {
     f.save();
 }
 
-// The context menu's items opened over a row of the table, each as "Title" or "Title (off)".
-QStringList contextMenuItems(ScheduledFixture& f, int row) {
-    QStringList items;
-    QTimer::singleShot(0, [&items] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator())
-                items.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
-        menu->close();
+// Opens the context menu over a row, as a right-click does, and hands the open menu to `inMenu`.
+void withContextMenu(ScheduledFixture& f, int row, const std::function<void(QMenu&)>& inMenu) {
+    QTimer::singleShot(0, [&inMenu] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            inMenu(*menu);
     });
     const QPoint point = f.cellRect(row, ScheduledTableModel::TitleColumn).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, point, f.table()->viewport()->mapToGlobal(point));
     QApplication::sendEvent(f.table()->viewport(), &event);
+}
+
+// The context menu's items opened over a row of the table, each as "Title" or "Title (off)".
+QStringList contextMenuItems(ScheduledFixture& f, int row) {
+    QStringList items;
+    withContextMenu(f, row, [&items](QMenu& menu) {
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                items.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        menu.close();
+    });
     return items;
+}
+
+// Chooses the item titled so from the context menu over a row, with a click on it; false when there is
+// none.
+bool chooseFromContextMenu(ScheduledFixture& f, int row, const QString& title) {
+    bool chosen = false;
+    withContextMenu(f, row, [&](QMenu& menu) {
+        for (QAction* action : menu.actions())
+            if (action->text() == title) {
+                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+                chosen = true;
+                return;
+            }
+        menu.close();
+    });
+    return chosen;
 }
 
 // Every row the model shows, one line each, with every figure and text it gives a view.
@@ -429,6 +454,47 @@ void TestScheduledScreen::commandsFollowTheNumberOfSelectedRows() {
         menuRow.startsWith(QLatin1Char('[')) ? f.rowTitles().indexOf(menuRow) : f.rowTitled(menuRow);
     QCOMPARE(contextMenuItems(f, row), menu);
     QCOMPARE(f.screen()->selectedItems().size(), selected.size()); // opening the menu kept the selection
+}
+
+// Each item of the menu a right-click opens over an item's row acts on that item, as its menu bar
+// command does: the item it names opens its sheet or asks its question.
+void TestScheduledScreen::aContextMenuItemChosenActsOnTheRow_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("opens"); // the sheet's class, or the question asked
+    QTest::newRow("Pay") << "Pay..."
+                         << "PaySheet";
+    QTest::newRow("Edit") << "Edit..."
+                          << "ScheduledSheetController";
+    QTest::newRow("Skip") << "Skip"
+                          << "Are you sure you want to skip the scheduled transaction \"Water\"?";
+    QTest::newRow("Delete") << "Delete"
+                            << "Are you sure you want to delete the scheduled transaction \"Water\"?";
+}
+
+void TestScheduledScreen::aContextMenuItemChosenActsOnTheRow() {
+    QFETCH(QString, item);
+    QFETCH(QString, opens);
+    ScheduledFixture f;
+    f.item(QStringLiteral("Gym"), "-30", inDays(7), f.checking);
+    f.item(QStringLiteral("Water"), "-20", today(), f.checking);
+    f.save();
+    f.showScheduled();
+    f.profile.answer = [](const AlertRequest& request) { return int(request.buttons.size()) - 1; }; // Cancel
+    f.profile.alerts.clear();
+    QVERIFY(chooseFromContextMenu(f, f.rowTitled(QStringLiteral("Water")), item));
+    if (opens.startsWith(QLatin1String("Are you sure"))) {
+        QCOMPARE(f.profile.alerts.size(), 1);
+        QCOMPARE(f.profile.alerts.first().messageText, opens);
+        QCOMPARE(ScheduledItem::countInContext(f.context()), 2);
+        return;
+    }
+    QWidget* sheet = nullptr;
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        if (shown->isVisible() && opens == QLatin1String(shown->metaObject()->className()))
+            sheet = shown;
+    QVERIFY2(sheet, qPrintable(opens));
+    QVERIFY(f.profile.alerts.isEmpty());
+    sheet->close();
 }
 
 void TestScheduledScreen::aChangeMadeElsewhereShowsAsTheStoreHasIt_data() {

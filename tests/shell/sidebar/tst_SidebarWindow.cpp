@@ -16,6 +16,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/MenuValidator.h"
 #include "shell/WebAddresses.h"
+#include "shell/WindowCommands.h"
 #include "shell/preferences/PreferencesWindow.h"
 #include "shell/sidebar/BudgetBadgeCounter.h"
 #include "shell/sidebar/LauncherBadge.h"
@@ -35,7 +36,8 @@ using namespace shelltest;
 using Kind = SidebarNode::Kind;
 
 namespace {
-class TestAccountScreen : public AccountScreen {
+// An account screen of the test's own, which takes New Transaction as the real one does and records it.
+class TestAccountScreen : public AccountScreen, public CommandResponder {
 public:
     TestAccountScreen() : view_(new QLabel(QStringLiteral("Transactions"))) {}
     QWidget* transactionsView() override { return view_; }
@@ -47,17 +49,24 @@ public:
     bool isAccountSpecific() const override { return shown != nullptr; }
     bool editPanelIsOpen() const override { return false; }
     QList<Transaction*> selectedTransactions() const override { return {}; }
+    bool validateCommand(const QString& command, CommandState& state) override {
+        if (command != QLatin1String("newTransaction"))
+            return false;
+        state.enabled = true;
+        return true;
+    }
+    void performCommand(const QString& command) override { performed.append(command); }
     Account* shown = nullptr;
+    QStringList performed;
 
 private:
     QLabel* view_;
 };
 
-const QStringList servedCommands{"newTransaction", "addScheduled",      "transfer",
-                                 "addAccount",     "addBudget",         "editAccount",
-                                 "editBudget",     "importFromBank",    "export",
-                                 "exportCSV",      "printActiveView",   "toggleRunningBalance",
-                                 "printBreakdown", "exportBreakdownCSV"};
+const QStringList servedCommands{
+    "transfer",        "addAccount",           "addBudget",      "editAccount",
+    "editBudget",      "importFromBank",       "export",         "exportCSV",
+    "printActiveView", "toggleRunningBalance", "printBreakdown", "exportBreakdownCSV"};
 
 // A launched application with an account screen of the test's own, every sheet command served by a
 // recorder, and a small store: Checking (with a scheduled payment due), Wallet (cash), Euro (EUR, closed
@@ -389,12 +398,13 @@ private slots:
         MenuCommands::setFirstRunWindowQueryForTesting([] { return true; });
         QStringList enabled;
         for (const QString& command : window.router().commands())
-            if (window.enabled(command))
+            if (window.enabled(command) && !WindowCommands::commands().contains(command))
                 enabled.append(command);
+        // The window's own commands stay, as they do for any window in front.
+        const bool quitAndAbout = window.enabled("quit") && window.enabled("about");
         MenuCommands::setFirstRunWindowQueryForTesting({});
         QCOMPARE(enabled, QStringList{"showSupport"}); // Preferences too, once a pane exists
-        QVERIFY(window.profile.window()->menuAction("quit")->isEnabled());
-        QVERIFY(window.profile.window()->menuAction("about")->isEnabled());
+        QVERIFY(quitAndAbout);
     }
 
     void standardShortcuts() {
