@@ -102,9 +102,11 @@ double monotonicSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// One touch: the action, then the window left to itself until the process is idle. Prints the longest event,
-// the time until the action's own events were handled, and when the touch began and ended, so that a profile
-// of the process can be cut to one touch.
+// One touch: the action, then the window left to itself until the process is idle. Prints one line of tab-
+// separated fields: "touch", its name, its index (0 for the first), the longest event's seconds, the seconds
+// until the action's own events were handled, the longest event's receiver and type, its processor seconds,
+// then on the monotonic clock when the touch began and ended and when its longest event began, so that a
+// profile recorded with "perf record -k CLOCK_MONOTONIC" can be cut to one touch or one event.
 void touch(const char* name, int index, const std::function<void()>& action) {
     bench::TimedApplication::resetLongestEvent();
     const double began = monotonicSeconds();
