@@ -9,8 +9,10 @@
 // database's last day, noon UTC, so that no notice of a budget period depends on the calendar; alerts
 // are answered with their default button and counted. Runs offscreen in a temporary application folder.
 #include "bench/support/BankFiles.h"
+#include "bench/support/GeneratedStore.h"
 #include "bench/support/ProcessMemory.h"
 #include "bench/support/RatioPrinter.h"
+#include "bench/support/RawRows.h"
 #include "bench/support/WindowDriving.h"
 
 #include "import/OFXReader.h"
@@ -26,7 +28,6 @@
 #include "shell/MainWindow.h"
 #include "shell/Screens.h"
 #include "shell/sidebar/SidebarModel.h"
-#include "shell/sidebar/SourceList.h"
 #include "store/CoreDataController.h"
 #include "transactions/TransactionListModel.h"
 #include "transactions/TransactionsTable.h"
@@ -38,7 +39,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,15 +111,7 @@ public:
             *bytes = total;
         return elapsedSeconds(timer);
     }
-    QString text(const char* sql) const {
-        sqlite3_stmt* statement = nullptr;
-        QString result;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-        return result;
-    }
+    QString text(const char* sql) const { return bench::rawText(db_, sql); }
 
 private:
     sqlite3* db_ = nullptr;
@@ -157,26 +149,7 @@ void settle(int milliseconds) {
 }
 
 MainWindow* window() {
-    AppController* controller = AppController::shared();
-    return controller ? controller->window() : nullptr;
-}
-
-// Clicks the sidebar's row of that title, as a person does; false when there is no such row.
-bool clickSidebarRow(const QString& title) {
-    SourceList* sidebar = window()->sourceList();
-    const QModelIndexList rows = sidebar->model()->match(sidebar->model()->index(0, 0), Qt::DisplayRole,
-                                                         title, -1, Qt::MatchExactly | Qt::MatchRecursive);
-    if (rows.size() != 1)
-        return false;
-    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(rows.first()).center());
-    return true;
-}
-
-TransactionsTable* shownTable() {
-    for (TransactionsTable* table : window()->findChildren<TransactionsTable*>())
-        if (table->isVisible())
-            return table;
-    return nullptr;
+    return bench::mainWindow();
 }
 
 // Times the click on a sidebar row until the window is idle again; false when the row is missing. A long
@@ -185,11 +158,11 @@ TransactionsTable* shownTable() {
 bool timeSidebarClick(const QString& title, const std::string& figure) {
     QElapsedTimer timer;
     timer.start();
-    if (!clickSidebarRow(title))
+    if (!bench::clickSidebarRow(title))
         return false;
     bench::drainEvents();
     bench::Figures::add(figure, elapsedSeconds(timer));
-    TransactionsTable* table = shownTable();
+    TransactionsTable* table = bench::shownTable();
     auto* list = table ? qobject_cast<TransactionListModel*>(table->model()) : nullptr;
     double longest = 0;
     while (list && list->isLoading() && timer.elapsed() < 120000) {
@@ -210,18 +183,6 @@ void printMemory(const char* what, double measured, double floor, double goal) {
     if (goal > 0)
         std::printf("  (goal %.0f MiB: %s)", goal, measured <= goal ? "met" : "missed");
     std::printf("\n");
-}
-
-QString storeFromGenerator(const QString& folder, int transactions) {
-    const QString tool =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("support/make_large_database"));
-    const QString path = QDir(folder).filePath(QStringLiteral("generated.store"));
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(tool, {path, QStringLiteral("--transactions"), QString::number(transactions)});
-    if (!process.waitForFinished(-1) || process.exitCode() != 0)
-        return {};
-    return path;
 }
 
 } // namespace
@@ -252,7 +213,7 @@ int main(int argc, char** argv) {
     if (written.isEmpty()) {
         std::printf("Writing the generated database (%d transactions)...\n", transactions);
         std::fflush(stdout);
-        written = storeFromGenerator(folder.path(), transactions);
+        written = bench::storeFromGenerator(folder.path(), transactions);
     }
     if (written.isEmpty() || !QFile::copy(written, storePath)) {
         std::fprintf(stderr, "no store to open\n");
@@ -367,7 +328,7 @@ int main(int argc, char** argv) {
     UserDefaults::standard().setObject(false, QStringLiteral("DLShowBalanceColumn"));
 
     // One row down in All Accounts, from the first row.
-    if (TransactionsTable* table = shownTable()) {
+    if (TransactionsTable* table = bench::shownTable()) {
         table->setFocus();
         table->selectRow(0);
         bench::drainEvents();
@@ -427,7 +388,7 @@ int main(int argc, char** argv) {
     // The same with the smallest account shown instead of All Accounts: the difference is what the list
     // of every transaction holds.
     double idleSmallAccountMiB = 0;
-    if (clickSidebarRow(smallestAccount)) {
+    if (bench::clickSidebarRow(smallestAccount)) {
         settle(3000);
         idleSmallAccountMiB = bench::residentMiB();
     }

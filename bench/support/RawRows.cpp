@@ -8,6 +8,16 @@ sqlite3* openRaw(const QString& path) {
     return db;
 }
 
+QString rawText(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    QString result;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    return result;
+}
+
 RawRows::~RawRows() {
     for (Table& table : tables_)
         for (sqlite3_value* value : table.values)

@@ -11,6 +11,8 @@ namespace bench {
 
 // A plain SQLite connection to the store at `path`, for the raw floors of the benchmarks.
 sqlite3* openRaw(const QString& path);
+// The first column of the first row of a query without parameters, as text; empty when there is none.
+QString rawText(sqlite3* db, const char* sql);
 
 // Rows of entity tables held as SQLite values, to be written again exactly as they were.
 class RawRows {

@@ -2,11 +2,14 @@
 
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
+#include "shell/sidebar/SourceList.h"
+#include "transactions/TransactionsTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTest>
 
 namespace bench {
 
@@ -28,6 +31,28 @@ bool mainWindowIsUp() {
     AppController* controller = AppController::shared();
     return controller && controller->appIsRunning() && controller->window() &&
            controller->window()->isVisible();
+}
+
+MainWindow* mainWindow() {
+    AppController* controller = AppController::shared();
+    return controller ? controller->window() : nullptr;
+}
+
+bool clickSidebarRow(const QString& title) {
+    SourceList* sidebar = mainWindow()->sourceList();
+    const QModelIndexList rows = sidebar->model()->match(sidebar->model()->index(0, 0), Qt::DisplayRole,
+                                                         title, -1, Qt::MatchExactly | Qt::MatchRecursive);
+    if (rows.size() != 1)
+        return false;
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(rows.first()).center());
+    return true;
+}
+
+TransactionsTable* shownTable() {
+    for (TransactionsTable* table : mainWindow()->findChildren<TransactionsTable*>())
+        if (table->isVisible())
+            return table;
+    return nullptr;
 }
 
 } // namespace bench

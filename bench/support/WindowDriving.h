@@ -1,6 +1,8 @@
 #pragma once
 
+class MainWindow;
 class QString;
+class TransactionsTable;
 
 namespace bench {
 
@@ -12,5 +14,11 @@ void useOwnRuntimeFolder(const QString& folder);
 void drainEvents();
 // The application delegate runs and its main window shows.
 bool mainWindowIsUp();
+// The running application's main window, or none.
+MainWindow* mainWindow();
+// Clicks the sidebar's row of that title, as a person does; false when there is not exactly one such row.
+bool clickSidebarRow(const QString& title);
+// The transactions table the main window shows, or none.
+TransactionsTable* shownTable();
 
 } // namespace bench

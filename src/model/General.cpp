@@ -2,6 +2,7 @@
 
 #include "platform/data/ObjectContext.h"
 
+#include <QHash>
 #include <QMutex>
 
 namespace {
@@ -34,7 +35,18 @@ QString withoutUnquotedMinus(const QString& pattern) {
 } // namespace
 
 CurrencyFormatter General::formatterForCurrency(const QString& currencyCode) {
-    CurrencyFormatter formatter;
+    // Made once for each region and currency and copied after: opening a formatter reads the region's data
+    // (a sidebar of twenty accounts did it twenty times at every save), a copy does not.
+    static QMutex madeMutex;
+    static QHash<QString, CurrencyFormatter> made;
+    const QString localeIdentifier = UserLocale::numbersIdentifier();
+    const QString key = localeIdentifier + u'|' + currencyCode;
+    {
+        const QMutexLocker lock(&madeMutex);
+        if (const auto found = made.constFind(key); found != made.cend())
+            return *found;
+    }
+    CurrencyFormatter formatter(localeIdentifier);
     QString format = formatter.format();
     if (format.contains(QLatin1Char('('))) {
         format.remove(QLatin1Char('('));
@@ -51,6 +63,8 @@ CurrencyFormatter General::formatterForCurrency(const QString& currencyCode) {
         }
     }
     formatter.setCurrencyCode(currencyCode);
+    const QMutexLocker lock(&madeMutex);
+    made.insert(key, formatter);
     return formatter;
 }
 

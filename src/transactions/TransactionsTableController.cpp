@@ -13,6 +13,9 @@
 #include "transactions/TransactionEditorPanel.h"
 #include "transactions/TransactionListServices.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <utility>
 
@@ -303,7 +306,12 @@ void TransactionsTableController::rememberAccountSelection(const Account* accoun
     if (!account)
         return;
     UserDefaults::standard().setObject(account->objectID().uriRepresentation(), kLastUsedAccountKey);
-    UserDefaults::standard().synchronize();
+    // Written once the edit that chose the account is saved and shown: the settings file is flushed to the
+    // disk twice over, which the save the person waits for need not include.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QTimer::singleShot(0, application, [] { UserDefaults::standard().synchronize(); });
+    else
+        UserDefaults::standard().synchronize();
 }
 
 Transaction* TransactionsTableController::addTransaction() {

@@ -2,7 +2,9 @@
 
 #include "widgets/TemplateIconEngine.h"
 
+#include <QCache>
 #include <QFile>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -30,6 +32,23 @@ QImage render(const QString& path, const QSize& pixelSize, qreal devicePixelRati
     image.setDevicePixelRatio(devicePixelRatio);
     return image;
 }
+// The images are the program's own and never change: each is parsed and drawn once for each size asked,
+// not at every repaint of a toolbar button or a sidebar row.
+QImage renderedOnce(const QString& path, const QSize& pixelSize, qreal devicePixelRatio) {
+    static QMutex mutex;
+    static QCache<QString, QImage> drawn(8 * 1024 * 1024); // bytes
+    const QString key = QStringLiteral("%1|%2x%3|%4")
+                            .arg(path)
+                            .arg(pixelSize.width())
+                            .arg(pixelSize.height())
+                            .arg(devicePixelRatio);
+    const QMutexLocker lock(&mutex);
+    if (const QImage* image = drawn.object(key))
+        return *image;
+    const QImage image = render(path, pixelSize, devicePixelRatio);
+    drawn.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
+    return image;
+}
 } // namespace
 
 QString NamedImages::path(const QString& name) {
@@ -48,7 +67,7 @@ QImage NamedImages::image(const QString& name, const QSize& size, qreal devicePi
 QImage NamedImages::imageWithPixelSize(const QString& name, const QSize& pixelSize, qreal devicePixelRatio) {
     if (!exists(name))
         return QImage();
-    return render(path(name), pixelSize, devicePixelRatio);
+    return renderedOnce(path(name), pixelSize, devicePixelRatio);
 }
 
 QSize NamedImages::naturalSize(const QString& name) {

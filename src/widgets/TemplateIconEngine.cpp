@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 
 TemplateIconEngine::TemplateIconEngine(const QString& imageName) : m_imageName(imageName) {}
 
@@ -60,12 +61,24 @@ QPixmap TemplateIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::S
 }
 
 // The size is in device pixels, as QIcon asks for it.
+// Kept by colour, so that a change of theme or of the icon's mode draws it anew.
 QPixmap TemplateIconEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) {
+    const QColor color = colorForMode(mode);
+    const QString key = QStringLiteral("TemplateIcon|%1|%2x%3|%4|%5")
+                            .arg(m_imageName)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(scale)
+                            .arg(color.rgba(), 0, 16);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
     const QImage image = NamedImages::imageWithPixelSize(m_imageName, size, scale);
     if (image.isNull())
         return QPixmap();
-    QPixmap pixmap = QPixmap::fromImage(tintWithColor(image, colorForMode(mode)));
+    pixmap = QPixmap::fromImage(tintWithColor(image, color));
     pixmap.setDevicePixelRatio(scale);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

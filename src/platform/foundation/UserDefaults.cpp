@@ -39,7 +39,9 @@ QVariant UserDefaults::objectForKey(const QString& key) const {
 void UserDefaults::setObject(const QVariant& value, const QString& key) {
     if (!value.isValid())
         settings_->remove(key);
-    else
+    else if (!settings_->contains(key) || settings_->value(key) != value)
+        // A value set again as it is leaves nothing to write: the next synchronize costs no file written
+        // and flushed to the disk (an edit remembers its account at every save).
         settings_->setValue(key, value);
 }
 

@@ -21,6 +21,7 @@ public:
     bool boolForKey(const QString& key) const { return objectForKey(key).toBool(); }
     QString stringForKey(const QString& key) const { return objectForKey(key).toString(); }
     qint64 integerForKey(const QString& key) const { return objectForKey(key).toLongLong(); }
+    // Setting the value a key already holds changes nothing, and leaves synchronize nothing to write.
     void setObject(const QVariant& value, const QString& key);
     void removeObjectForKey(const QString& key);
     bool hasStoredValue(const QString& key) const;
