@@ -15,6 +15,9 @@
 #include <optional>
 #include <vector>
 
+// The assertion a context makes when the store fails a query it built itself.
+inline constexpr const char* kStoreFailure = "the store could not carry out a fetch";
+
 // The state behind an ObjectContext: its connection, its records by row, the records changed since
 // the last save and the ones still to be written into the store.
 //
