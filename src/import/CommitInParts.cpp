@@ -19,9 +19,9 @@ namespace {
 // A waiting save of the window is let go first; one takes well under this.
 constexpr int kLongestWaitingSaveMs = 100;
 constexpr qint64 kSmallestPart = 16;
-// A part whose commit finds the write lock taken goes on until it holds this many times its size, asking
-// for the lock again every few units.
-constexpr qint64 kLongestDeferral = 2;
+// A part whose commit finds the write lock taken goes on until it holds this share of its size, asking
+// for the lock again every few units. Parts grown further would keep the window's next save waiting longer.
+constexpr qint64 kLongestDeferralPercent = 150;
 constexpr qint64 kUnitsBetweenTries = 8;
 
 // How many log pages the parts write before their pages are copied back into the file: each copy back
@@ -178,21 +178,26 @@ bool CommitInParts::unitDone() {
     }
     if (unitsPending_ < partSize_)
         return true;
-    // While a save of the window waits for the lock or holds it, the work goes on and the part grows, up
-    // to twice its size: the time a part would spend waiting goes into its next units instead.
-    if (!partOpen_ && unitsPending_ < std::min(partSize_ * kLongestDeferral, largestPart_)) {
-        if ((unitsPending_ - partSize_) % kUnitsBetweenTries != 0 ||
-            context_.store().writeLockWaits().someoneWaits())
-            return true;
-        bool busy = false;
-        Error error;
-        if (!context_.tryBeginTransaction(busy, &error)) {
-            if (busy)
+    if (!partOpen_ && context_.hasChanges()) {
+        // While a save of the window waits for the lock or holds it, the work goes on and the part grows,
+        // up to half as large again: the time it would spend waiting goes into its next units instead.
+        if (unitsPending_ < std::min(partSize_ * kLongestDeferralPercent / 100, largestPart_)) {
+            if ((unitsPending_ - partSize_) % kUnitsBetweenTries != 0 ||
+                context_.store().writeLockWaits().someoneWaits())
                 return true;
-            error_ = error;
+            bool busy = false;
+            Error error;
+            if (!context_.tryBeginTransaction(busy, &error)) {
+                if (busy)
+                    return true;
+                error_ = error;
+                return false;
+            }
+            partOpen_ = true;
+        } else if (!beginPart()) {
+            // Waited for here rather than in the commit, whose time sizes the next part.
             return false;
         }
-        partOpen_ = true;
     }
     return commit();
 }

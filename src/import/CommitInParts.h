@@ -16,7 +16,7 @@ class ObjectContext;
 // than a frame. Between two parts a waiting save goes first. The size of a part follows the time its
 // commits take: what one part holds is committed within kCommitGoalMs on this machine. A part whose
 // commit would wait for the lock (a save of the window holds it or waits for it) goes on with more units
-// instead, up to twice its size, so that the work loses no time waiting behind the window's saves.
+// instead, up to half as large again, so that the work loses little time waiting behind the window's saves.
 //
 // Work whose units read the store (a delete looks up what goes with the record) holds the write lock for
 // the whole part instead, from its first unit to its commit, so that each read writes only the changes

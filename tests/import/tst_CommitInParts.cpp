@@ -109,13 +109,13 @@ private slots:
         QElapsedTimer watch;
         watch.start();
         // A part waiting for the lock would wait for as long as the window holds it, seconds at least.
-        while (made < 2 * CommitInParts::kFirstPart - 1)
+        while (made < CommitInParts::kFirstPart + CommitInParts::kFirstPart / 4)
             QVERIFY(unit());
         QVERIFY(watch.elapsed() < 1000);
         QCOMPARE(parts.partsCommitted(), 0);
         window->rollback();
-        const bool committed = unit();
-        QVERIFY2(committed, parts.error() ? qPrintable(parts.error()->localizedDescription) : "no error");
+        while (parts.partsCommitted() == 0 && made < 2 * CommitInParts::kFirstPart)
+            QVERIFY(unit());
         QCOMPARE(parts.partsCommitted(), 1);
         QVERIFY(parts.finish());
         QCOMPARE(parts.saved().inserted.size(), made + 1);
