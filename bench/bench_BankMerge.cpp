@@ -343,8 +343,12 @@ void BM_ImportInBackground(benchmark::State& state) {
                                      [&](const BankImportResult& merged) {
                                          result = merged.counts;
                                          longestCommitNs = operation->longestCommitNs();
+                                         QElapsedTimer takeIn;
+                                         takeIn.start();
                                          if (merged.notification)
                                              main->mergeChangesFromSave(*merged.notification);
+                                         bench::Figures::add(key("background taken in", lines),
+                                                             double(takeIn.nsecsElapsed()) / 1e9);
                                          loop.quit();
                                      });
                     QObject::connect(operation.get(), &BankImportOperation::failed, &loop,
@@ -579,6 +583,8 @@ int main(int argc, char** argv) {
     ratios.push_back({"  longest one commit of the import", key("import commit", 50000), "", 0, 0.016});
     ratios.push_back(
         {"  reading the file on its own thread, before the merge", key("background read", 50000), ""});
+    ratios.push_back(
+        {"  the saved lines taken into the main context", key("background taken in", 50000), ""});
     ratios.push_back(
         {"20000 lines imported from another application in the background", key("from app", 20000), ""});
     ratios.push_back({"  longest main-thread stall while it imports",

@@ -77,7 +77,7 @@ void BankImportOperation::import() {
     // Saved in parts as the lines are merged, so that no commit keeps a save of the window waiting;
     // taken back out when the merge ends before its end, so that the person gets the file whole or not.
     PartsTakeBack takeBack;
-    takeBack.rememberBankMerge(*account);
+    takeBack.rememberStartBalance(*account);
     ImportJournal journal(
         *context, fileName_.isEmpty() ? QStringLiteral("a bank file") : QFileInfo(fileName_).fileName(),
         takeBack);
@@ -112,13 +112,15 @@ void BankImportOperation::import() {
     };
     BankImportResult result;
     try {
-        result.counts =
-            BankMerge::importTransactions(*account, dictionary_, [&](qint64 handled, qint64 total) {
+        result.counts = BankMerge::importTransactions(
+            *account, dictionary_,
+            [&](qint64 handled, qint64 total) {
                 if (abortImport_)
                     return false;
                 reportProgress(handled, total);
                 return parts.unitDone();
-            });
+            },
+            [&](const QList<Transaction*>& pending) { takeBack.rememberMatchable(pending); });
     } catch (const ImportException& exception) {
         if (parts.error())
             notSaved();

@@ -126,7 +126,7 @@ QVariantMap ImportResult::toVariantMap() const {
 }
 
 ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary& dictionary,
-                                           const Progress& progress) {
+                                           const Progress& progress, const Matchable& matchable) {
     ActivityAccount& record = BankFileRecord::prepared(account, dictionary);
     const QList<ActivityLine>& lines = record.lines();
     const qint64 total = lines.size();
@@ -167,7 +167,10 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     // start balance is set after the last line, so that it is saved with the part that completes them.
     const bool wasEmpty = accountIsEmpty(account);
 
-    PendingIndex pending(PendingIndex::pendingTransactions(account, kept));
+    const QList<Transaction*> matchableTransactions = PendingIndex::pendingTransactions(account, kept);
+    if (matchable)
+        matchable(matchableTransactions);
+    PendingIndex pending(matchableTransactions);
     // Banks write their payees in capitals; a file this program exported holds the person's own titles.
     const bool titlesAsWritten = dictionary.exportDateOrder.has_value();
     const auto titleOf = [titlesAsWritten](const QString& name) {

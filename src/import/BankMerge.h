@@ -49,9 +49,13 @@ public:
     // `progress` (optional) hears the lines handled so far of the record's total, as a value to set; when
     // it answers false the merge stops with ImportAbort, having changed records of the context that the
     // caller then discards.
+    //
+    // `matchable` (optional) hears the pending transactions that lines of the file may match, before
+    // any of them changes (the merge changes no other record that was there before but the account).
     using Progress = std::function<bool(qint64 handled, qint64 total)>;
+    using Matchable = std::function<void(const QList<Transaction*>& pending)>;
     static ImportResult importTransactions(Account& account, ActivityDictionary& dictionary,
-                                           const Progress& progress = {});
+                                           const Progress& progress = {}, const Matchable& matchable = {});
 
     // The duplicate test of a file line against the transactions stored in the account (exact values;
     // titles compare case-sensitively; a fitID counts with its amount). The format text is not consulted.

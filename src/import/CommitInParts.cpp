@@ -19,6 +19,10 @@ namespace {
 // A waiting save of the window is let go first; one takes well under this.
 constexpr int kLongestWaitingSaveMs = 100;
 constexpr qint64 kSmallestPart = 16;
+// A part whose commit finds the write lock taken goes on until it holds this share of its size, asking
+// for the lock again every few units. Parts grown further would keep the window's next save waiting longer.
+constexpr qint64 kLongestDeferralPercent = 150;
+constexpr qint64 kUnitsBetweenTries = 8;
 
 // How many log pages the parts write before their pages are copied back into the file: each copy back
 // flushes the log and the file to the disk, which costs more than copying; one takes about as long as a
@@ -55,7 +59,7 @@ void flushEveryCommit(ObjectContext& context, bool everyCommit, int* logPages) {
 
 CommitInParts::CommitInParts(ObjectContext& context, Lock lock, qint64 largestPart)
     : context_(context), lock_(lock), largestPart_(std::max<qint64>(largestPart, 1)),
-      partSize_(std::min<qint64>(64, largestPart_)) {
+      partSize_(std::min(kFirstPart, largestPart_)) {
     const ObjectContext* own = &context_;
     listener_ = context_.store().addSaveListener([this, own](const SaveNotification& notification) {
         if (notification.context == own)
@@ -174,6 +178,27 @@ bool CommitInParts::unitDone() {
     }
     if (unitsPending_ < partSize_)
         return true;
+    if (!partOpen_ && context_.hasChanges()) {
+        // While a save of the window waits for the lock or holds it, the work goes on and the part grows,
+        // up to half as large again: the time it would spend waiting goes into its next units instead.
+        if (unitsPending_ < std::min(partSize_ * kLongestDeferralPercent / 100, largestPart_)) {
+            if ((unitsPending_ - partSize_) % kUnitsBetweenTries != 0 ||
+                context_.store().writeLockWaits().someoneWaits())
+                return true;
+            bool busy = false;
+            Error error;
+            if (!context_.tryBeginTransaction(busy, &error)) {
+                if (busy)
+                    return true;
+                error_ = error;
+                return false;
+            }
+            partOpen_ = true;
+        } else if (!beginPart()) {
+            // Waited for here rather than in the commit, whose time sizes the next part.
+            return false;
+        }
+    }
     return commit();
 }
 

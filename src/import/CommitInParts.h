@@ -14,7 +14,9 @@ class ObjectContext;
 // Saves the changes of background work on a context of its own in parts as the work goes, each part
 // one short write transaction, so that a save of the window never waits behind a commit for longer
 // than a frame. Between two parts a waiting save goes first. The size of a part follows the time its
-// commits take: what one part holds is committed within kCommitGoalMs on this machine.
+// commits take: what one part holds is committed within kCommitGoalMs on this machine. A part whose
+// commit would wait for the lock (a save of the window holds it or waits for it) goes on with more units
+// instead, up to half as large again, so that the work loses little time waiting behind the window's saves.
 //
 // Work whose units read the store (a delete looks up what goes with the record) holds the write lock for
 // the whole part instead, from its first unit to its commit, so that each read writes only the changes
@@ -47,6 +49,8 @@ public:
     static constexpr qint64 kUnitsPerWrite = 32;
 
     static constexpr qint64 kLargestPart = 8192;
+    // Lock::ForTheCommit: the units of the first part; the later ones follow its commit's time.
+    static constexpr qint64 kFirstPart = 64;
 
     // When the part holds the write lock: for its commit alone, from its first unit on, or from its
     // first write on, writing as it goes.

@@ -76,7 +76,7 @@ ImportJournal::ImportJournal(ObjectContext& context, QString name, const PartsTa
     : context_(context), name_(std::move(name)), before_(&before) {
     // An identity no other import takes, even one whose first note was rolled back with its save.
     imports_.append(qint64(QRandomGenerator::system()->generate64() >> 2) + 1);
-    makeNoteTablesAlone(context_.connection());
+    tablesMade_ = makeNoteTablesAlone(context_.connection());
     context_.setCommitHook([this](ObjectContext& saving, Error* error) { return note(saving, error); });
 }
 
@@ -142,7 +142,8 @@ bool ImportJournal::noteParts(ObjectContext& context, Error* error) {
         return true; // nothing to take back: no note yet
 
     const qint64 import = imports_.first();
-    if (!makeNoteTables(db))
+    // Tables made in a transaction of their own stay: only a part's own making of them may be rolled back.
+    if (!tablesMade_ && !makeNoteTables(db))
         return fail();
     {
         const std::unique_ptr<SqlStatement> begun =

@@ -65,6 +65,7 @@ private:
     const PartsTakeBack* before_ = nullptr;
     QList<qint64> imports_; // the notes this journal removes at its end (one while noting)
     bool noting_ = true;
+    bool tablesMade_ = false; // the note's tables are in the store, committed
     bool endWithNextSave_ = false;
     bool ended_ = false;
 };

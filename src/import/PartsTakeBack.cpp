@@ -24,17 +24,25 @@ const QVariantMap* PartsTakeBack::valuesBefore(const ObjectID& id) const {
 }
 
 void PartsTakeBack::rememberBankMerge(Account& account) {
+    rememberStartBalance(account);
+    const Predicate pending = Key(QStringLiteral("account")) == &account &&
+                              Key(QStringLiteral("isFlagged")) == true &&
+                              Key(QStringLiteral("ofxAmount")).isNull();
+    rememberMatchable(account.managedObjectContext()->fetch<Transaction>(
+        FetchRequest::forEntity(Transaction::entityName(), pending)));
+}
+
+void PartsTakeBack::rememberStartBalance(Account& account) {
     remember(account, {QStringLiteral("startBalance")});
+}
+
+void PartsTakeBack::rememberMatchable(const QList<Transaction*>& pending) {
     // What matching a pending transaction with a bank line changes.
     static const QStringList matched{QStringLiteral("title"),          QStringLiteral("checkNumber"),
                                      QStringLiteral("isFlagged"),      QStringLiteral("ofxAmount"),
                                      QStringLiteral("ofxCheckNumber"), QStringLiteral("ofxDate"),
                                      QStringLiteral("ofxFitID"),       QStringLiteral("ofxTitle")};
-    const Predicate pending = Key(QStringLiteral("account")) == &account &&
-                              Key(QStringLiteral("isFlagged")) == true &&
-                              Key(QStringLiteral("ofxAmount")).isNull();
-    for (Transaction* transaction : account.managedObjectContext()->fetch<Transaction>(
-             FetchRequest::forEntity(Transaction::entityName(), pending)))
+    for (const Transaction* transaction : pending)
         remember(*transaction, matched);
 }
 

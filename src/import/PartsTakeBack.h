@@ -5,6 +5,7 @@
 #include "platform/foundation/Error.h"
 
 #include <QHash>
+#include <QList>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -15,6 +16,7 @@ class CommitInParts;
 class ImportJournal;
 class ManagedObject;
 class ObjectContext;
+class Transaction;
 
 // Takes work saved in parts (CommitInParts) back out of the store when it stops before its end (the
 // person's Cancel, a part that could not be saved), so that the person sees all of it or none of it.
@@ -32,6 +34,10 @@ public:
     // What a merge of bank lines into the account may change: its start balance, and the bank fields,
     // title, check number and flag of every pending transaction (the ones a line may match).
     void rememberBankMerge(Account& account);
+    // The same in two steps, for a merge that tells which pending transactions its lines may match: the
+    // start balance before the merge, then those transactions before any of them changes.
+    void rememberStartBalance(Account& account);
+    void rememberMatchable(const QList<Transaction*>& pending);
     // One value of a record as it was before (read back from an import's note).
     void rememberValue(const ObjectID& id, const QString& key, const QVariant& value);
     // The remembered values of the record; none when it was not remembered.

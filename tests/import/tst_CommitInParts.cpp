@@ -1,6 +1,7 @@
 #include "import/CommitInParts.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
+#include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "support/FixtureStore.h"
@@ -82,6 +83,43 @@ private slots:
         Account::insertInContext(*window)->setName(QStringLiteral("After"));
         QVERIFY(window->save());
         QCOMPARE(CategoryDL::countInContext(*fixture.freshContext()), qint64(0));
+    }
+
+    // Work that saves its parts alone does not wait while another connection holds the write lock: its
+    // part grows meanwhile and is committed once the lock is free.
+    void aPartThatFindsTheLockTakenGoesOnWithoutWaiting() {
+        test::FixtureStore fixture(test::FixtureStore::LeaveMainAlone);
+        const std::unique_ptr<ObjectContext> window = fixture.freshContext();
+        const std::unique_ptr<ObjectContext> context = fixture.freshContext();
+        context->undoManager().disableUndoRegistration();
+        CommitInParts parts(*context);
+        // As an import does: the rows of its records are reserved before the merge, which then needs no
+        // lock until it commits.
+        context->reserveRowsForInserts(Transaction::entityName(), 2 * CommitInParts::kFirstPart);
+        Account* account = Account::insertInContext(*context);
+        account->setName(QStringLiteral("Checking"));
+        QVERIFY(window->beginTransaction());
+        qint64 made = 0;
+        const auto unit = [&] {
+            Transaction* transaction = Transaction::insertInContext(*context);
+            transaction->setTitle(QStringLiteral("Made %1").arg(made++));
+            transaction->setAccount(account);
+            return parts.unitDone();
+        };
+        QElapsedTimer watch;
+        watch.start();
+        // A part waiting for the lock would wait for as long as the window holds it, seconds at least.
+        while (made < CommitInParts::kFirstPart + CommitInParts::kFirstPart / 4)
+            QVERIFY(unit());
+        QVERIFY(watch.elapsed() < 1000);
+        QCOMPARE(parts.partsCommitted(), 0);
+        window->rollback();
+        while (parts.partsCommitted() == 0 && made < 2 * CommitInParts::kFirstPart)
+            QVERIFY(unit());
+        QCOMPARE(parts.partsCommitted(), 1);
+        QVERIFY(parts.finish());
+        QCOMPARE(parts.saved().inserted.size(), made + 1);
+        QCOMPARE(Transaction::countInContext(*fixture.freshContext()), made);
     }
 
     // The last part of work that holds the lock is on the disk before finish() says so: when the log

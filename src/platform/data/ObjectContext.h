@@ -155,6 +155,9 @@ public:
     // save and is discarded with rollback() or a failed save. For short work off the main thread (the sync
     // engine's merges); it also spares queries the writing of the pending changes each time.
     bool beginTransaction(Error* error = nullptr);
+    // As beginTransaction(), but only when no other connection holds the write lock: else false at once,
+    // with `busy` set, so that work that can go on meanwhile does not wait for the lock.
+    bool tryBeginTransaction(bool& busy, Error* error = nullptr);
     // Inside the transaction beginTransaction() opened: writes the changes made since into it now,
     // unvalidated, so that the save that ends it has only the rest to write. False when the store
     // refused them (they stay to be written by the save).

@@ -162,6 +162,17 @@ bool ObjectContext::beginTransaction(Error* error) {
     return true;
 }
 
+bool ObjectContext::tryBeginTransaction(bool& busy, Error* error) {
+    impl_->db->setWaitsForWriteLock(false);
+    Error failure;
+    const bool begun = beginTransaction(&failure);
+    impl_->db->setWaitsForWriteLock(true);
+    busy = !begun && (impl_->db->lastErrorCode() & 0xff) == SQLITE_BUSY;
+    if (!begun && !busy && error != nullptr)
+        *error = failure;
+    return begun;
+}
+
 void ObjectContext::rollback() {
     if (impl_->inTransaction) {
         impl_->db->execute("ROLLBACK");

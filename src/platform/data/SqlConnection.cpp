@@ -270,6 +270,8 @@ void SqlConnection::waitForWriteLock(std::shared_ptr<WriteLockWaits> waits, int 
 
 int SqlConnection::onBusy(void* connection, int tries) {
     auto* self = static_cast<SqlConnection*>(connection);
+    if (!self->waitsForWriteLock_)
+        return 0;
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();

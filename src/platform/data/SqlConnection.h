@@ -66,6 +66,8 @@ public:
     // `timeoutMs` (rather than SQLite's own waits, which grow to a tenth of a second and so miss a lock
     // given up for a moment), and tells `waits` how long it waits.
     void waitForWriteLock(std::shared_ptr<WriteLockWaits> waits, int timeoutMs);
+    // While false, a statement that finds the write lock held fails at once with SQLITE_BUSY instead.
+    void setWaitsForWriteLock(bool waits) { waitsForWriteLock_ = waits; }
 
 private:
     explicit SqlConnection(sqlite3* db);
@@ -79,4 +81,5 @@ private:
     int busyTimeoutMs_ = 0;
     int64_t busySinceNs_ = 0;
     bool waiting_ = false;
+    bool waitsForWriteLock_ = true;
 };
