@@ -395,6 +395,10 @@ QString SqlConnection::lastErrorMessage() const {
     return QString::fromUtf8(sqlite3_errmsg(db_));
 }
 
+int SqlConnection::lastErrorCode() const {
+    return sqlite3_extended_errcode(db_);
+}
+
 Error SqlConnection::makeError(int code, const QString& description) const {
     return Error::make(DLDataErrorDomain, code, description,
                        {{QStringLiteral("SQLiteErrorCode"), sqlite3_extended_errcode(db_)}});

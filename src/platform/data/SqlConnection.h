@@ -60,6 +60,7 @@ public:
     SqlStatement* cached(const QString& sql);
     std::unique_ptr<SqlStatement> prepare(const QString& sql, Error* error = nullptr);
     QString lastErrorMessage() const;
+    int lastErrorCode() const;
     Error makeError(int code, const QString& description) const;
 
     // While another connection holds the write lock, this one tries again every millisecond for at most
