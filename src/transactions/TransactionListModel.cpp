@@ -105,7 +105,7 @@ void TransactionListModel::reload() {
 // ---- Look-up ----
 
 int TransactionListModel::rowOfTransaction(qint64 transactionRow) const {
-    return indexOfRow_.value(transactionRow, -1);
+    return indexOfRow_.positionOf(transactionRow);
 }
 
 int TransactionListModel::rowOf(const Transaction* transaction) const {
@@ -187,11 +187,11 @@ QVariant TransactionListModel::data(const QModelIndex& index, int role) const {
     case TitleRole:
         return titleOf(row);
     case TitleIsCategoryBasedRole:
-        return !isPresent_dl(row.title);
+        return !isPresent_dl(row.title());
     case NotesRole:
-        return isPresent_dl(row.notes) ? row.notes : QString();
+        return isPresent_dl(row.notes()) ? row.notes() : QString();
     case CheckNumberRole:
-        return row.checkNumber ? QVariant(*row.checkNumber) : QVariant();
+        return row.checkNumber() ? QVariant(*row.checkNumber()) : QVariant();
     case CategoryLabelsRole:
         return partLabels(row);
     case CategoryAmountsRole:

@@ -4,6 +4,7 @@
 #include "platform/data/ObjectID.h"
 #include "platform/data/Predicate.h"
 #include "platform/foundation/DateText.h"
+#include "transactions/RowPositions.h"
 #include "transactions/TransactionListRow.h"
 
 #include <QAbstractTableModel>
@@ -227,12 +228,12 @@ private:
     // Long lists read again, freed off the main thread once the list that replaced them is whole.
     struct LeftBehind {
         std::vector<TransactionListRow> rows;
-        QHash<qint64, int> indexOfRow;
+        RowPositions indexOfRow;
     };
     std::vector<LeftBehind> leftBehind_;
     std::atomic<int> freesRunning_ = 0;
     QThreadPool olderRowReaders_;
-    QHash<qint64, int> indexOfRow_;
+    RowPositions indexOfRow_;
     // The rows last read of each account (0: all accounts), to make the buffers of the next read at once.
     QHash<qint64, size_t> lastRowCounts_;
     QHash<qint64, CategoryInfo> categories_;

@@ -114,7 +114,7 @@ struct TransactionListModel::OlderRows {
     // the default order; and where each older row stands in them.
     size_t shown = 0;
     std::vector<TransactionListRow> rows;
-    QHash<qint64, int> indexOfRow;
+    RowPositions indexOfRow;
     std::atomic<bool> abandoned = false; // a newer read replaced this one: the rows need not be sorted
 
     void readWith(ObjectContext& context);

@@ -210,10 +210,12 @@ void TransactionListModel::readDetails(QList<TransactionListRow>& rows) const {
             continue;
         TransactionListRow& row = rows[*found];
         const QVariantList& v = value.values;
-        row.title = v[kTitle].toString();
-        row.notes = v[kNotes].toString();
-        row.checkNumber =
+        auto* details = new TransactionListRow::Details;
+        details->title = v[kTitle].toString();
+        details->notes = v[kNotes].toString();
+        details->checkNumber =
             v[kCheckNumber].isValid() ? std::optional<qint64>(v[kCheckNumber].toLongLong()) : std::nullopt;
+        row.details = details;
         row.isFlagged = v[kIsFlagged].toBool();
         row.isImported = v[kIsImported].toBool();
         row.hasBankAmount = v[kOfxAmount].isValid();
@@ -272,7 +274,8 @@ void TransactionListModel::readDetailsOf(const QList<int>& at) const {
 void TransactionListModel::attachSplitParts(QList<TransactionListRow>& rows) const {
     QHash<qint64, qsizetype> rowOfSet;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        rows[i].splitParts.clear();
+        if (rows[i].details)
+            rows[i].details->splitParts.clear();
         if (rows[i].splitSet != 0)
             rowOfSet.insert(rows[i].splitSet, i);
     }
@@ -297,7 +300,8 @@ void TransactionListModel::attachSplitParts(QList<TransactionListRow>& rows) con
         const auto found = rowOfSet.constFind(linkOf(split.values[0]));
         if (found == rowOfSet.cend())
             continue;
-        rows[*found].splitParts.append({linkOf(split.values[1]), split.values[2].value<Decimal>()});
+        rows[*found].detailsToWrite().splitParts.append(
+            {linkOf(split.values[1]), split.values[2].value<Decimal>()});
     }
 }
 
@@ -318,12 +322,11 @@ void TransactionListModel::computeRunningBalances() {
 }
 
 void TransactionListModel::rebuildIndex() {
-    indexOfRow_.clear();
-    indexOfRow_.reserve(qsizetype(rows_.size()));
+    indexOfRow_.reset(rows_.size());
     reindex(0, int(rows_.size()) - 1);
 }
 
 void TransactionListModel::reindex(int first, int last) {
     for (int i = std::max(first, 0); i <= last && size_t(i) < rows_.size(); ++i)
-        indexOfRow_.insert(rows_[size_t(i)].rowID, i);
+        indexOfRow_.set(rows_[size_t(i)].rowID, i);
 }

@@ -13,7 +13,7 @@ namespace {
 QStringList titles(const TransactionListModel& model) {
     QStringList result;
     for (int row = 0; row < model.rowCount(); ++row)
-        result.append(model.rowAt(row).title);
+        result.append(model.rowAt(row).title());
     return result;
 }
 
@@ -422,7 +422,7 @@ void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances() {
         QVERIFY(shown > 0 && shown <= whole.size());
         for (int row = 0; row < shown; ++row) {
             QCOMPARE(model.rowAt(row).rowID, whole[row]->rowID());
-            QCOMPARE(model.rowAt(row).title, whole[row]->title());
+            QCOMPARE(model.rowAt(row).title(), whole[row]->title());
             if (!allAccounts)
                 QCOMPARE(model.rowAt(row).runningBalance, whole[row]->runningBalance());
         }
