@@ -3,6 +3,8 @@
 #include "model/RunningBalances.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
+#include "platform/data/SqlConnection.h"
+#include "platform/data/ValueCodec.h"
 #include "transactions/RowsFromTheBottom.h"
 #include "transactions/TransactionListModelInternals.h"
 
@@ -83,13 +85,31 @@ void TransactionListModel::readOrderValues(ObjectContext& context, const std::op
     // the order of the rows, from the table or an index that holds every value read.
     if (newestDays)
         request.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"), false)};
-    context.fetchValues(request, orderKeys(withAmounts), [&](qint64 rowID, QVariantList& values) {
+    // Decoded here from the stored texts, as the store's own reading would decode them: a QVariant and a
+    // QString of every value would cost more than the reading. Rows come day by day in the order of an
+    // index, so a day is read once for all its rows.
+    std::string dayText;
+    Date day;
+    constexpr int kFirstColumn = 1; // after the row
+    context.fetchStoredValues(request, orderKeys(withAmounts), [&](qint64 rowID, const SqlStatement& stored) {
         read.rowID = rowID;
-        read.date = values[kDate].value<Date>();
-        const QString sortKey = values[kSortKey].toString();
-        read.sortKeyPrefix = TransactionOrder::prefixOf(sortKey);
-        read.sortKey = SortKeyText(sortKey);
-        read.amount = withAmounts && values[kAmount].isValid() ? values[kAmount].value<Decimal>() : Decimal();
+        if (stored.isNull(kFirstColumn + kDate)) {
+            read.date = Date();
+        } else {
+            const std::string_view text = stored.textView(kFirstColumn + kDate);
+            if (text != dayText) {
+                dayText.assign(text);
+                day = ValueCodec::dayFromStoredText(text).value_or(Date());
+            }
+            read.date = day;
+        }
+        read.sortKey = stored.isNull(kFirstColumn + kSortKey)
+                           ? SortKeyText()
+                           : SortKeyText::fromStoredText(stored.textView(kFirstColumn + kSortKey));
+        read.sortKeyPrefix = TransactionOrder::prefixOf(read.sortKey);
+        read.amount = withAmounts && !stored.isNull(kFirstColumn + kAmount)
+                          ? Decimal::fromString(stored.textView(kFirstColumn + kAmount)).value_or(Decimal())
+                          : Decimal();
         take(read);
     });
 }
