@@ -26,6 +26,10 @@ void TransactionListModel::setRowsReadAtOnceForTesting(std::optional<int> rows) 
     rowsReadAtOnceForTesting = rows;
 }
 
+void TransactionListModel::setRowsSortedOnOneThreadForTesting(std::optional<size_t> rows) {
+    rowsSortedOnOneThreadForTesting = rows;
+}
+
 void TransactionListModel::setBeforeReadingOlderRowsForTesting(std::function<void()> hook) {
     beforeReadingOlderRowsForTesting = std::move(hook);
 }

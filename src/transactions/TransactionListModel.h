@@ -102,6 +102,9 @@ public:
     // How many rows are read at once before the older ones are read off the main thread (the default
     // when none); tests set a few.
     static void setRowsReadAtOnceForTesting(std::optional<int> rows);
+    // How many rows are sorted on one thread before a list is sorted in two halves at once (the default
+    // when none); tests set a few.
+    static void setRowsSortedOnOneThreadForTesting(std::optional<size_t> rows);
     // Tests: run on the reading thread before the older rows are read (to hold them back a while).
     static void setBeforeReadingOlderRowsForTesting(std::function<void()> hook);
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <thread>
 
 using namespace transaction_list;
 
@@ -128,7 +129,7 @@ std::vector<TransactionListRow> TransactionListModel::sortedRows(std::vector<Ord
     for (size_t i = 0; i < order.size(); ++i)
         sorted.push_back(
             {order[i].date.toMSecsSinceEpoch(), order[i].sortKeyPrefix, order[i].rowID, quint32(i)});
-    std::sort(sorted.begin(), sorted.end(), [&order](const Sorted& a, const Sorted& b) {
+    const auto precedesSorted = [&order](const Sorted& a, const Sorted& b) {
         if (a.day != b.day)
             return a.day > b.day;
         if (a.prefix != b.prefix)
@@ -136,7 +137,17 @@ std::vector<TransactionListRow> TransactionListModel::sortedRows(std::vector<Ord
         if (const int bySortKey = SortKeyText::compare(order[a.at].sortKey, order[b.at].sortKey))
             return bySortKey > 0;
         return a.rowID < b.rowID;
-    });
+    };
+    if (sorted.size() < rowsSortedOnOneThreadForTesting.value_or(kRowsSortedOnOneThread)) {
+        std::sort(sorted.begin(), sorted.end(), precedesSorted);
+    } else {
+        // A long list is sorted in two halves at once, then merged: the comparisons read `order` alone.
+        const auto middle = sorted.begin() + qsizetype(sorted.size() / 2);
+        std::thread firstHalf([&] { std::sort(sorted.begin(), middle, precedesSorted); });
+        std::sort(middle, sorted.end(), precedesSorted);
+        firstHalf.join();
+        std::inplace_merge(sorted.begin(), middle, sorted.end(), precedesSorted);
+    }
     std::vector<TransactionListRow> rows(leading);
     rows.reserve(leading + order.size());
     // The values are taken in sorted order, that is from all over `order`: asked for some rows ahead, they

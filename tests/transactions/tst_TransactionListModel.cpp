@@ -393,7 +393,12 @@ void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances() {
     }
     f.save();
     TransactionListModel::setRowsReadAtOnceForTesting(7);
-    const auto restore = qScopeGuard([] { TransactionListModel::setRowsReadAtOnceForTesting(std::nullopt); });
+    // The older rows are sorted in two halves at once, as a long list's are.
+    TransactionListModel::setRowsSortedOnOneThreadForTesting(8);
+    const auto restore = qScopeGuard([] {
+        TransactionListModel::setRowsReadAtOnceForTesting(std::nullopt);
+        TransactionListModel::setRowsSortedOnOneThreadForTesting(std::nullopt);
+    });
 
     TransactionListModel model(f.context());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
