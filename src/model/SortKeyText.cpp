@@ -21,6 +21,28 @@ SortKeyText::SortKeyText(const QString& text) {
     tag_ = uint8_t(size);
 }
 
+SortKeyText SortKeyText::fromStoredText(std::string_view utf8) {
+    bool ascii = utf8.size() <= size_t(kInlineCapacity);
+    for (size_t i = 0; ascii && i < utf8.size(); ++i)
+        ascii = uint8_t(utf8[i]) < 0x80;
+    if (!ascii)
+        return SortKeyText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    SortKeyText key;
+    std::memcpy(key.latin1_, utf8.data(), utf8.size());
+    key.tag_ = uint8_t(utf8.size());
+    return key;
+}
+
+qsizetype SortKeyText::size() const {
+    if (tag_ == kNull)
+        return 0;
+    return tag_ == kOnHeap ? onHeap()->size() : tag_;
+}
+
+char16_t SortKeyText::at(qsizetype index) const {
+    return tag_ == kOnHeap ? onHeap()->at(index).unicode() : char16_t(uint8_t(latin1_[index]));
+}
+
 SortKeyText::SortKeyText(const SortKeyText& other) {
     copyFrom(other);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 
 // A sortKey as a list keeps it for every row: the short Latin-1 text that nearly every key is (the time of
 // day and a random tail, 21 characters) is held inline, so that a million rows make no million texts on
@@ -12,6 +13,8 @@ class SortKeyText {
 public:
     SortKeyText() = default;
     explicit SortKeyText(const QString& text);
+    // The key from its stored UTF-8 bytes, without a QString between for the usual ASCII key.
+    static SortKeyText fromStoredText(std::string_view utf8);
     SortKeyText(const SortKeyText& other);
     SortKeyText(SortKeyText&& other) noexcept;
     SortKeyText& operator=(const SortKeyText& other);
@@ -21,6 +24,9 @@ public:
     bool isNull() const { return tag_ == kNull; }
     // The text itself; a null QString for an absent key.
     QString toString() const;
+    // The length and the UTF-16 code units of the text (an absent key has none).
+    qsizetype size() const;
+    char16_t at(qsizetype index) const;
 
     // Code point order, an absent key before every text: TransactionOrder::compareSortKeys of the texts.
     static int compare(const SortKeyText& a, const SortKeyText& b);

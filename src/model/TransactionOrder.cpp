@@ -42,18 +42,31 @@ char32_t codePointOrderWeight(char16_t unit) {
 }
 } // namespace
 
-TransactionOrder::SortKeyPrefix TransactionOrder::prefixOf(const QString& sortKey) {
-    // Six units of 21 bits each (a weight plus one, so that 0 marks the end of the text), three to a word;
-    // the absent text is all zeros and the empty text sets the lowest bit, so absent < empty < any text.
-    SortKeyPrefix prefix;
+namespace {
+// Six units of 21 bits each (a weight plus one, so that 0 marks the end of the text), three to a word;
+// the absent text is all zeros and the empty text sets the lowest bit, so absent < empty < any text.
+template <class Text>
+TransactionOrder::SortKeyPrefix prefixOfText(const Text& sortKey,
+                                             char16_t (*unitAt)(const Text&, qsizetype)) {
+    TransactionOrder::SortKeyPrefix prefix;
     if (sortKey.isNull())
         return prefix;
     uint64_t words[2] = {0, 0};
     for (qsizetype i = 0; i < 6 && i < sortKey.size(); ++i)
-        words[i / 3] |= uint64_t(codePointOrderWeight(sortKey[i].unicode()) + 1) << (21 * (2 - i % 3) + 1);
+        words[i / 3] |= uint64_t(codePointOrderWeight(unitAt(sortKey, i)) + 1) << (21 * (2 - i % 3) + 1);
     prefix.high = words[0];
     prefix.low = words[1] | 1;
     return prefix;
+}
+} // namespace
+
+TransactionOrder::SortKeyPrefix TransactionOrder::prefixOf(const QString& sortKey) {
+    return prefixOfText<QString>(sortKey, [](const QString& text, qsizetype i) { return text[i].unicode(); });
+}
+
+TransactionOrder::SortKeyPrefix TransactionOrder::prefixOf(const SortKeyText& sortKey) {
+    return prefixOfText<SortKeyText>(sortKey,
+                                     [](const SortKeyText& text, qsizetype i) { return text.at(i); });
 }
 
 int TransactionOrder::compareSortKeys(const QString& a, const QString& b) {

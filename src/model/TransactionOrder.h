@@ -42,6 +42,7 @@ public:
         auto operator<=>(const SortKeyPrefix&) const = default;
     };
     static SortKeyPrefix prefixOf(const QString& sortKey);
+    static SortKeyPrefix prefixOf(const SortKeyText& sortKey);
     // compareSortKeys of two texts whose prefixes are given.
     static int compareSortKeys(const SortKeyPrefix& aPrefix, const QString& a, const SortKeyPrefix& bPrefix,
                                const QString& b) {

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QThread>
 
 namespace {
@@ -157,8 +158,15 @@ void AppController::startDucatel() {
     UserDefaults::standard().registerDefaults({{QStringLiteral("NSApplicationCrashOnExceptions"), true}});
     coreDataController_->startSyncTimer();
     coreDataController_->checkStoreInBackground();
-    // The launch read much of the store; what it leaves behind goes back once the window is left alone.
-    (new IdleMemoryRelease(window_.get()))->schedule();
+    // The launch read much of the store; what it leaves behind goes back once the window is left alone,
+    // or as soon as the list shown is whole, the last of the launch's reading.
+    auto* release = new IdleMemoryRelease(window_.get());
+    release->schedule();
+    if (accountViewController_)
+        accountViewController_->whenListIsWhole([release = QPointer(release)] {
+            if (release)
+                release->releaseNow();
+        });
     ShellServices::shared().sendUsageReport();
     displayOnLaunchNotifications();
     appIsRunning_ = true;

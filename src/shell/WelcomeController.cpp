@@ -69,6 +69,8 @@ void WelcomeController::awakeFromNib() {
 
     if (CoreDataController::hasLocalContent()) {
         welcomeStarted_ = false;
+        // While the keyring answers and the window is built: the check is answered once the store is in use.
+        appController_->coreDataController().beginCheckingStore();
         // A keyring that cannot be reached keeps a set lock shut: the unlock window says so. No event
         // tells the analytics service that a lock is set.
         if (ApplicationPassword::isLockExpected()) {

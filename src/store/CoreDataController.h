@@ -13,6 +13,7 @@
 class ObjectContext;
 class PersistentStore;
 class SingleCopyGuard;
+class StoreCheck;
 
 // The one store controller of the application: where the database lives, the version gate, the guard
 // against a second running copy, opening and seeding the store, the daily backup, the reset and the
@@ -92,9 +93,14 @@ public:
     LoadOutcome addStoreToCoordinator();
     // Imports the last session did not live to end are taken back whole; the person is told of each.
     void takeBackUnfinishedImports();
-    // Every page of the store checked off the main thread, when opening did not check them (the last
-    // session ended cleanly). A damaged store is refused as at open: the alert, then exitProcess(1).
-    // The answer is taken on the main thread, and dropped once this store is no longer the one attached.
+    // Begins the check of every page of the store file off the main thread before the store is opened,
+    // when opening will not check them (the last session ended cleanly), so that the check runs while
+    // the start goes on; nothing is answered until checkStoreInBackground().
+    void beginCheckingStore();
+    // Every page of the store checked off the main thread, when opening did not check them: the check
+    // begun before opening, or a new one. A damaged store is refused as at open: the alert, then
+    // exitProcess(1). The answer is taken on the main thread, and dropped once this store is no longer
+    // the one attached.
     void checkStoreInBackground();
     void seedBlankDatabase();
     void setHomeCurrencyBasedOnUserLocale();
@@ -188,6 +194,7 @@ private:
     std::shared_ptr<PersistentStore> store_;
     std::shared_ptr<ObjectContext> mainContext_;
     std::unique_ptr<SingleCopyGuard> guard_;
+    std::shared_ptr<StoreCheck> storeCheck_; // begun before the store was opened
     std::function<bool()> centralSave_;
     std::function<void()> clearUndoStack_;
     std::unique_ptr<SyncDriver> sync_;

@@ -17,6 +17,7 @@
 #include "store/DatabaseMetadata.h"
 #include "store/DatabaseSnapshot.h"
 #include "store/SingleCopyGuard.h"
+#include "store/StoreCheck.h"
 #include "store/StoreDump.h"
 #include "store/StoreSeeding.h"
 
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -149,23 +149,28 @@ void CoreDataController::takeBackUnfinishedImports() {
     }
 }
 
+void CoreDataController::beginCheckingStore() {
+    const QString path = storeURL();
+    if (store_ || !QFileInfo::exists(path) || !PersistentStore::lastSessionEndedCleanly(path))
+        return;
+    storeCheck_ = StoreCheck::start(path);
+}
+
 void CoreDataController::checkStoreInBackground() {
+    std::shared_ptr<StoreCheck> check = std::exchange(storeCheck_, nullptr);
     if (!store_ || store_->checkedAtOpen())
         return;
+    if (!check || check->path() != store_->path())
+        check = StoreCheck::start(store_->path());
     std::weak_ptr<PersistentStore> checked = store_;
-    QThreadPool::globalInstance()->start([checked, path = store_->path()] {
-        const std::optional<Error> damage = PersistentStore::checkIntegrity(path);
-        if (!damage)
+    check->whenDone([checked](const std::optional<Error>& damage) {
+        if (!damage || checked.expired())
             return;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [checked, error = *damage] {
-            if (checked.expired())
-                return;
-            qCritical().noquote()
-                << QStringLiteral("The store failed its check: %1").arg(error.localizedDescription);
-            showAlert(
-                {kCannotOpenStoreMessage, error.localizedDescription, {QStringLiteral("Quit Tovalinder")}});
-            exitProcess(1);
-        });
+        qCritical().noquote()
+            << QStringLiteral("The store failed its check: %1").arg(damage->localizedDescription);
+        showAlert(
+            {kCannotOpenStoreMessage, damage->localizedDescription, {QStringLiteral("Quit Tovalinder")}});
+        exitProcess(1);
     });
 }
 

@@ -26,6 +26,10 @@ void TransactionListModel::setRowsReadAtOnceForTesting(std::optional<int> rows) 
     rowsReadAtOnceForTesting = rows;
 }
 
+void TransactionListModel::setRowsSortedOnOneThreadForTesting(std::optional<size_t> rows) {
+    rowsSortedOnOneThreadForTesting = rows;
+}
+
 void TransactionListModel::setBeforeReadingOlderRowsForTesting(std::function<void()> hook) {
     beforeReadingOlderRowsForTesting = std::move(hook);
 }
@@ -105,7 +109,7 @@ void TransactionListModel::reload() {
 // ---- Look-up ----
 
 int TransactionListModel::rowOfTransaction(qint64 transactionRow) const {
-    return indexOfRow_.value(transactionRow, -1);
+    return indexOfRow_.positionOf(transactionRow);
 }
 
 int TransactionListModel::rowOf(const Transaction* transaction) const {
@@ -187,11 +191,11 @@ QVariant TransactionListModel::data(const QModelIndex& index, int role) const {
     case TitleRole:
         return titleOf(row);
     case TitleIsCategoryBasedRole:
-        return !isPresent_dl(row.title);
+        return !isPresent_dl(row.title());
     case NotesRole:
-        return isPresent_dl(row.notes) ? row.notes : QString();
+        return isPresent_dl(row.notes()) ? row.notes() : QString();
     case CheckNumberRole:
-        return row.checkNumber ? QVariant(*row.checkNumber) : QVariant();
+        return row.checkNumber() ? QVariant(*row.checkNumber()) : QVariant();
     case CategoryLabelsRole:
         return partLabels(row);
     case CategoryAmountsRole:

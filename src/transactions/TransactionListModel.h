@@ -4,6 +4,7 @@
 #include "platform/data/ObjectID.h"
 #include "platform/data/Predicate.h"
 #include "platform/foundation/DateText.h"
+#include "transactions/RowPositions.h"
 #include "transactions/TransactionListRow.h"
 
 #include <QAbstractTableModel>
@@ -101,6 +102,9 @@ public:
     // How many rows are read at once before the older ones are read off the main thread (the default
     // when none); tests set a few.
     static void setRowsReadAtOnceForTesting(std::optional<int> rows);
+    // How many rows are sorted on one thread before a list is sorted in two halves at once (the default
+    // when none); tests set a few.
+    static void setRowsSortedOnOneThreadForTesting(std::optional<size_t> rows);
     // Tests: run on the reading thread before the older rows are read (to hold them back a while).
     static void setBeforeReadingOlderRowsForTesting(std::function<void()> hook);
 
@@ -227,12 +231,12 @@ private:
     // Long lists read again, freed off the main thread once the list that replaced them is whole.
     struct LeftBehind {
         std::vector<TransactionListRow> rows;
-        QHash<qint64, int> indexOfRow;
+        RowPositions indexOfRow;
     };
     std::vector<LeftBehind> leftBehind_;
     std::atomic<int> freesRunning_ = 0;
     QThreadPool olderRowReaders_;
-    QHash<qint64, int> indexOfRow_;
+    RowPositions indexOfRow_;
     // The rows last read of each account (0: all accounts), to make the buffers of the next read at once.
     QHash<qint64, size_t> lastRowCounts_;
     QHash<qint64, CategoryInfo> categories_;

@@ -58,6 +58,9 @@ constexpr qsizetype kLargestSelfList = 10000;
 // the older ones off the main thread.
 constexpr int kRowsReadAtOnce = 300;
 inline std::optional<int> rowsReadAtOnceForTesting;
+// Shorter lists are sorted on the reading thread alone: a second thread would cost more than it saves.
+constexpr size_t kRowsSortedOnOneThread = 50000;
+inline std::optional<size_t> rowsSortedOnOneThreadForTesting;
 inline std::function<void()> beforeReadingOlderRowsForTesting;
 // A list longer than this is freed off the main thread when it is read again (200,000 rows take some 50 ms
 // to free). A shorter one is freed at once, where the next read reuses its memory (freed later on another
@@ -114,7 +117,7 @@ struct TransactionListModel::OlderRows {
     // the default order; and where each older row stands in them.
     size_t shown = 0;
     std::vector<TransactionListRow> rows;
-    QHash<qint64, int> indexOfRow;
+    RowPositions indexOfRow;
     std::atomic<bool> abandoned = false; // a newer read replaced this one: the rows need not be sorted
 
     void readWith(ObjectContext& context);

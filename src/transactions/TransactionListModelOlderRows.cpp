@@ -72,10 +72,10 @@ void TransactionListModel::OlderRows::readWith(ObjectContext& context) {
     if (abandoned)
         return;
     std::vector<TransactionListRow> sorted = sortedRows(std::move(order), account, shown);
-    QHash<qint64, int> index;
-    index.reserve(qsizetype(sorted.size())); // the rows shown join it on the main thread, without a rehash
+    RowPositions index;
+    index.reset(sorted.size()); // the rows shown join it on the main thread
     for (size_t i = shown; i < sorted.size(); ++i)
-        index.insert(sorted[i].rowID, int(i));
+        index.set(sorted[i].rowID, int(i));
     const std::lock_guard lock(mutex);
     rows = std::move(sorted);
     indexOfRow = std::move(index);
@@ -94,7 +94,7 @@ void TransactionListModel::freeLeftBehind() {
         // In small parts with pauses: freeing without a pause keeps the heap's lock, and the main thread
         // waits for it whenever it frees a text made there.
         for (LeftBehind& list : *left) {
-            QHash<qint64, int>().swap(list.indexOfRow);
+            list.indexOfRow.reset();
             while (!list.rows.empty()) {
                 list.rows.resize(list.rows.size() - std::min<size_t>(list.rows.size(), kRowsFreedAtOnce));
                 QThread::usleep(100);
@@ -136,7 +136,7 @@ void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
     if (read != loading_)
         return; // taken already, or replaced by a newer read
     std::vector<TransactionListRow> whole;
-    QHash<qint64, int> indexOfOlder;
+    RowPositions indexOfOlder;
     QList<int> refetched;
     {
         const std::lock_guard lock(read->mutex);
@@ -165,7 +165,7 @@ void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
         std::move(rows_.begin(), rows_.end(), whole.begin());
         rows_.swap(whole);
         for (int i = 0; i < first; ++i)
-            indexOfOlder.insert(rows_[size_t(i)].rowID, i);
+            indexOfOlder.set(rows_[size_t(i)].rowID, i);
         indexOfRow_.swap(indexOfOlder);
     } else {
         // The rows told changed are read again as they are now, wherever the snapshot of the worker had
@@ -195,7 +195,7 @@ void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
         beginInsertRows({}, first, first + int(older.size()) - 1);
         rows_.insert(rows_.end(), std::make_move_iterator(older.begin()),
                      std::make_move_iterator(older.end()));
-        indexOfRow_.reserve(qsizetype(rows_.size()));
+        indexOfRow_.expect(rows_.size());
         reindex(first, int(rows_.size()) - 1);
     }
     std::vector<TransactionListRow>().swap(whole);

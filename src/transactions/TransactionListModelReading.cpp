@@ -3,12 +3,15 @@
 #include "model/RunningBalances.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
+#include "platform/data/SqlConnection.h"
+#include "platform/data/ValueCodec.h"
 #include "transactions/RowsFromTheBottom.h"
 #include "transactions/TransactionListModelInternals.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <thread>
 
 using namespace transaction_list;
 
@@ -83,13 +86,31 @@ void TransactionListModel::readOrderValues(ObjectContext& context, const std::op
     // the order of the rows, from the table or an index that holds every value read.
     if (newestDays)
         request.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"), false)};
-    context.fetchValues(request, orderKeys(withAmounts), [&](qint64 rowID, QVariantList& values) {
+    // Decoded here from the stored texts, as the store's own reading would decode them: a QVariant and a
+    // QString of every value would cost more than the reading. Rows come day by day in the order of an
+    // index, so a day is read once for all its rows.
+    std::string dayText;
+    Date day;
+    constexpr int kFirstColumn = 1; // after the row
+    context.fetchStoredValues(request, orderKeys(withAmounts), [&](qint64 rowID, const SqlStatement& stored) {
         read.rowID = rowID;
-        read.date = values[kDate].value<Date>();
-        const QString sortKey = values[kSortKey].toString();
-        read.sortKeyPrefix = TransactionOrder::prefixOf(sortKey);
-        read.sortKey = SortKeyText(sortKey);
-        read.amount = withAmounts && values[kAmount].isValid() ? values[kAmount].value<Decimal>() : Decimal();
+        if (stored.isNull(kFirstColumn + kDate)) {
+            read.date = Date();
+        } else {
+            const std::string_view text = stored.textView(kFirstColumn + kDate);
+            if (text != dayText) {
+                dayText.assign(text);
+                day = ValueCodec::dayFromStoredText(text).value_or(Date());
+            }
+            read.date = day;
+        }
+        read.sortKey = stored.isNull(kFirstColumn + kSortKey)
+                           ? SortKeyText()
+                           : SortKeyText::fromStoredText(stored.textView(kFirstColumn + kSortKey));
+        read.sortKeyPrefix = TransactionOrder::prefixOf(read.sortKey);
+        read.amount = withAmounts && !stored.isNull(kFirstColumn + kAmount)
+                          ? Decimal::fromString(stored.textView(kFirstColumn + kAmount)).value_or(Decimal())
+                          : Decimal();
         take(read);
     });
 }
@@ -108,7 +129,7 @@ std::vector<TransactionListRow> TransactionListModel::sortedRows(std::vector<Ord
     for (size_t i = 0; i < order.size(); ++i)
         sorted.push_back(
             {order[i].date.toMSecsSinceEpoch(), order[i].sortKeyPrefix, order[i].rowID, quint32(i)});
-    std::sort(sorted.begin(), sorted.end(), [&order](const Sorted& a, const Sorted& b) {
+    const auto precedesSorted = [&order](const Sorted& a, const Sorted& b) {
         if (a.day != b.day)
             return a.day > b.day;
         if (a.prefix != b.prefix)
@@ -116,7 +137,17 @@ std::vector<TransactionListRow> TransactionListModel::sortedRows(std::vector<Ord
         if (const int bySortKey = SortKeyText::compare(order[a.at].sortKey, order[b.at].sortKey))
             return bySortKey > 0;
         return a.rowID < b.rowID;
-    });
+    };
+    if (sorted.size() < rowsSortedOnOneThreadForTesting.value_or(kRowsSortedOnOneThread)) {
+        std::sort(sorted.begin(), sorted.end(), precedesSorted);
+    } else {
+        // A long list is sorted in two halves at once, then merged: the comparisons read `order` alone.
+        const auto middle = sorted.begin() + qsizetype(sorted.size() / 2);
+        std::thread firstHalf([&] { std::sort(sorted.begin(), middle, precedesSorted); });
+        std::sort(middle, sorted.end(), precedesSorted);
+        firstHalf.join();
+        std::inplace_merge(sorted.begin(), middle, sorted.end(), precedesSorted);
+    }
     std::vector<TransactionListRow> rows(leading);
     rows.reserve(leading + order.size());
     // The values are taken in sorted order, that is from all over `order`: asked for some rows ahead, they
@@ -210,10 +241,12 @@ void TransactionListModel::readDetails(QList<TransactionListRow>& rows) const {
             continue;
         TransactionListRow& row = rows[*found];
         const QVariantList& v = value.values;
-        row.title = v[kTitle].toString();
-        row.notes = v[kNotes].toString();
-        row.checkNumber =
+        auto* details = new TransactionListRow::Details;
+        details->title = v[kTitle].toString();
+        details->notes = v[kNotes].toString();
+        details->checkNumber =
             v[kCheckNumber].isValid() ? std::optional<qint64>(v[kCheckNumber].toLongLong()) : std::nullopt;
+        row.details = details;
         row.isFlagged = v[kIsFlagged].toBool();
         row.isImported = v[kIsImported].toBool();
         row.hasBankAmount = v[kOfxAmount].isValid();
@@ -272,7 +305,8 @@ void TransactionListModel::readDetailsOf(const QList<int>& at) const {
 void TransactionListModel::attachSplitParts(QList<TransactionListRow>& rows) const {
     QHash<qint64, qsizetype> rowOfSet;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        rows[i].splitParts.clear();
+        if (rows[i].details)
+            rows[i].details->splitParts.clear();
         if (rows[i].splitSet != 0)
             rowOfSet.insert(rows[i].splitSet, i);
     }
@@ -297,7 +331,8 @@ void TransactionListModel::attachSplitParts(QList<TransactionListRow>& rows) con
         const auto found = rowOfSet.constFind(linkOf(split.values[0]));
         if (found == rowOfSet.cend())
             continue;
-        rows[*found].splitParts.append({linkOf(split.values[1]), split.values[2].value<Decimal>()});
+        rows[*found].detailsToWrite().splitParts.append(
+            {linkOf(split.values[1]), split.values[2].value<Decimal>()});
     }
 }
 
@@ -318,12 +353,11 @@ void TransactionListModel::computeRunningBalances() {
 }
 
 void TransactionListModel::rebuildIndex() {
-    indexOfRow_.clear();
-    indexOfRow_.reserve(qsizetype(rows_.size()));
+    indexOfRow_.reset(rows_.size());
     reindex(0, int(rows_.size()) - 1);
 }
 
 void TransactionListModel::reindex(int first, int last) {
     for (int i = std::max(first, 0); i <= last && size_t(i) < rows_.size(); ++i)
-        indexOfRow_.insert(rows_[size_t(i)].rowID, i);
+        indexOfRow_.set(rows_[size_t(i)].rowID, i);
 }

@@ -38,7 +38,7 @@ QString TransactionListModel::categoryBasedTitle(const TransactionListRow& row) 
 }
 
 QString TransactionListModel::titleOf(const TransactionListRow& row) const {
-    return isPresent_dl(row.title) ? row.title : categoryBasedTitle(row);
+    return isPresent_dl(row.title()) ? row.title() : categoryBasedTitle(row);
 }
 
 QList<TransactionListRow::Part> TransactionListModel::sortedParts(const TransactionListRow& row) const {

@@ -92,6 +92,17 @@ private slots:
             SortKeyText moved(std::move(copied));
             QCOMPARE(moved.toString(), text);
             QCOMPARE(moved.isNull(), text.isNull());
+            // Read from the bytes the store keeps, a key is the same key with the same prefix.
+            if (!text.isNull()) {
+                const QByteArray stored = text.toUtf8();
+                const SortKeyText read =
+                    SortKeyText::fromStoredText(std::string_view(stored.constData(), size_t(stored.size())));
+                QCOMPARE(read.toString(), text);
+                QCOMPARE(read.isNull(), false);
+                QCOMPARE(SortKeyText::compare(read, kept), 0);
+                QVERIFY(TransactionOrder::prefixOf(read) == TransactionOrder::prefixOf(text));
+            }
+            QVERIFY(TransactionOrder::prefixOf(kept) == TransactionOrder::prefixOf(text));
         }
         // The store compares UTF-8 bytes; both orders must agree.
         if (!a.isNull() && !b.isNull()) {

@@ -193,7 +193,7 @@ public:
         const TransactionListModel* model = view->controller().model();
         QTRY_VERIFY(model->rowCount() > 0); // search results come in a moment after the search starts
         for (int row = 0; row < model->rowCount(); ++row)
-            if (model->rowAt(row).title == title) {
+            if (model->rowAt(row).title() == title) {
                 const QRect cell =
                     view->table()->visualRect(model->index(row, TransactionListModel::DateColumn));
                 QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, cell.center());
@@ -217,7 +217,7 @@ public:
         TransactionsTableView* view = listShown();
         const TransactionListModel* model = view->controller().model();
         for (int row = 0; row < model->rowCount(); ++row)
-            if (model->rowAt(row).title == title)
+            if (model->rowAt(row).title() == title)
                 QTest::mouseClick(
                     view->table()->viewport(), Qt::LeftButton, {},
                     view->table()->visualRect(model->index(row, TransactionListModel::FlagColumn)).center());

@@ -178,7 +178,7 @@ public:
     ImportSheet* importSheet() const { return ImportCommands::of(profile.app()).importSheet(); }
     int rowTitled(const QString& title) const {
         for (int row = 0; row < list().rowCount(); ++row)
-            if (list().rowAt(row).title == title)
+            if (list().rowAt(row).title() == title)
                 return row;
         return -1;
     }

@@ -23,6 +23,7 @@
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <plist/plist.h>
@@ -380,9 +381,16 @@ private slots:
         QCOMPARE(snapshot(root_->path()), before);
     }
 
-    // After a clean end the store opens without reading every page; the check that follows off the main
-    // thread finds a damaged page and refuses the store as opening would have.
+    // After a clean end the store opens without reading every page; the check off the main thread, begun
+    // after opening or before it (while the start goes on), finds a damaged page and refuses the store as
+    // opening would have, and not before the store is in use.
+    void aDamagedPageFoundAfterOpeningRefusesTheStore_data() {
+        QTest::addColumn<bool>("begunBeforeOpening");
+        QTest::newRow("begun after opening") << false;
+        QTest::newRow("begun before opening") << true;
+    }
     void aDamagedPageFoundAfterOpeningRefusesTheStore() {
+        QFETCH(bool, begunBeforeOpening);
         const QString store = CoreDataController::storeURL();
         {
             CoreDataController first;
@@ -392,6 +400,13 @@ private slots:
         QVERIFY(test::damageFirstPageOf(store, QStringLiteral("Transaction_title")));
 
         CoreDataController controller;
+        if (begunBeforeOpening) {
+            controller.beginCheckingStore();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            QVERIFY(alerts_.isEmpty());
+            QVERIFY(exits_.isEmpty());
+        }
         QCOMPARE(controller.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
         QVERIFY(alerts_.isEmpty());
         controller.checkStoreInBackground();

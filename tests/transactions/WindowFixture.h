@@ -61,7 +61,7 @@ public:
 
     int rowTitled(const QString& title) const {
         for (int row = 0; row < list().model()->rowCount(); ++row)
-            if (list().model()->rowAt(row).title == title)
+            if (list().model()->rowAt(row).title() == title)
                 return row;
         return -1;
     }

@@ -161,7 +161,7 @@ struct Window {
         QStringList shown;
         const TransactionListModel* rows = pane(host)->controller().model();
         for (int row = 0; row < rows->rowCount(); ++row)
-            shown.append(rows->rowAt(row).title);
+            shown.append(rows->rowAt(row).title());
         return shown;
     }
     // A double click on the row's date opens the editor on it.

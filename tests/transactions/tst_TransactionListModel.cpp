@@ -13,7 +13,7 @@ namespace {
 QStringList titles(const TransactionListModel& model) {
     QStringList result;
     for (int row = 0; row < model.rowCount(); ++row)
-        result.append(model.rowAt(row).title);
+        result.append(model.rowAt(row).title());
     return result;
 }
 
@@ -393,7 +393,12 @@ void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances() {
     }
     f.save();
     TransactionListModel::setRowsReadAtOnceForTesting(7);
-    const auto restore = qScopeGuard([] { TransactionListModel::setRowsReadAtOnceForTesting(std::nullopt); });
+    // The older rows are sorted in two halves at once, as a long list's are.
+    TransactionListModel::setRowsSortedOnOneThreadForTesting(8);
+    const auto restore = qScopeGuard([] {
+        TransactionListModel::setRowsReadAtOnceForTesting(std::nullopt);
+        TransactionListModel::setRowsSortedOnOneThreadForTesting(std::nullopt);
+    });
 
     TransactionListModel model(f.context());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -422,7 +427,7 @@ void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances() {
         QVERIFY(shown > 0 && shown <= whole.size());
         for (int row = 0; row < shown; ++row) {
             QCOMPARE(model.rowAt(row).rowID, whole[row]->rowID());
-            QCOMPARE(model.rowAt(row).title, whole[row]->title());
+            QCOMPARE(model.rowAt(row).title(), whole[row]->title());
             if (!allAccounts)
                 QCOMPARE(model.rowAt(row).runningBalance, whole[row]->runningBalance());
         }

@@ -68,7 +68,7 @@ private:
         QStringList titles;
         TransactionListModel* model = results(f).model();
         for (int row = 0; row < model->rowCount(); ++row)
-            titles.append(model->rowAt(row).title);
+            titles.append(model->rowAt(row).title());
         titles.sort();
         return titles;
     }
@@ -236,7 +236,7 @@ void tst_TransactionsPane::endingASearchShowsTheListAsItFollowedTheChanges() {
     QTRY_VERIFY(!f.screen().isShowingSearchView());
     QCOMPARE(resets.size(), 0);
     QCOMPARE(f.list().model()->rowCount(), rows + 1);
-    QCOMPARE(f.list().model()->rowAt(0).title, QStringLiteral("Bakery"));
+    QCOMPARE(f.list().model()->rowAt(0).title(), QStringLiteral("Bakery"));
     QVERIFY(f.screen().statusBar()->statusField()->text().startsWith(QStringLiteral("Overall Balance: ")));
 
     // Another account chosen while searching: its list is read when the search ends.

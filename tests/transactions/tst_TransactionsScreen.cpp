@@ -220,7 +220,7 @@ void tst_TransactionsScreen::escapeLeavesTheTransactionAsItWas() {
     QTest::keyClicks(f.editor()->titleField(), "Someone else");
     QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
     QVERIFY(!f.list().editPanelIsOpen());
-    QCOMPARE(f.list().model()->rowAt(row).title, QStringLiteral("Employer"));
+    QCOMPARE(f.list().model()->rowAt(row).title(), QStringLiteral("Employer"));
     QVERIFY(!f.context().hasChanges());
 
     // Escape on a new transaction removes it, even after a save while the editor was open.
@@ -501,7 +501,7 @@ void tst_TransactionsScreen::aRefreshWhileEditingKeepsTheEditorOverItsRow() {
     QVERIFY(f.list().editPanelIsOpen());
     QCOMPARE(f.editor()->titleField()->text(), QStringLiteral("Owner")); // nothing typed is lost
     const int row = f.list().indexOfEditedRow();
-    QCOMPARE(f.list().model()->rowAt(row).title, QStringLiteral("Landlord & Sons"));
+    QCOMPARE(f.list().model()->rowAt(row).title(), QStringLiteral("Landlord & Sons"));
     const QHeaderView* rows = f.table()->verticalHeader();
     QCOMPARE(rows->sectionSize(row), f.editor()->height());
     QCOMPARE(f.editor()->y(), rows->sectionViewportPosition(row));

@@ -35,7 +35,7 @@ private:
 QStringList titles(TransactionsTableController& list) {
     QStringList result;
     for (int row = 0; row < list.model()->rowCount(); ++row)
-        result.append(list.model()->rowAt(row).title);
+        result.append(list.model()->rowAt(row).title());
     return result;
 }
 

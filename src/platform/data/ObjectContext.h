@@ -23,6 +23,7 @@
 
 struct sqlite3;
 class DataModel;
+class SqlStatement;
 class PersistentStore;
 class SqlConnection;
 
@@ -107,6 +108,11 @@ public:
     // context.
     void fetchValues(const FetchRequest& request, const QStringList& attributeKeys,
                      const std::function<void(qint64 rowID, QVariantList& values)>& visit);
+    // The same values as the store keeps them (see ValueCodec), for a reader of many rows that decodes
+    // the few it needs itself, where a QVariant of every value would cost more than reading it: column
+    // i + 1 of `stored` holds the value of key i. The same rules as fetchValues.
+    void fetchStoredValues(const FetchRequest& request, const QStringList& attributeKeys,
+                           const std::function<void(qint64 rowID, const SqlStatement& stored)>& visit);
 
     // The distinct values of one attribute over the records the predicate finds (every record without
     // one), unsaved changes seen, in no particular order; none (an invalid value) once when some record

@@ -57,19 +57,39 @@ void ObjectContext::fetchValues(const FetchRequest& request, const QStringList& 
                                 const std::function<void(qint64 rowID, QVariantList& values)>& visit) {
     const EntityDescription* entity = impl_->model.entity(request.entityName);
     DL_ASSERT(entity != nullptr, "fetch of an unknown entity");
+    QList<std::optional<AttributeType>> types; // none: a to-one relationship's target row
+    for (const QString& key : attributeKeys) {
+        const AttributeDescription* attribute = entity->attribute(key);
+        types.append(attribute ? std::optional(attribute->type) : std::nullopt);
+    }
+    QVariantList values;
+    fetchStoredValues(request, attributeKeys, [&](qint64 rowID, const SqlStatement& stored) {
+        values.resize(types.size()); // the visitor may have moved the last row's list out
+        for (qsizetype i = 0; i < types.size(); ++i) {
+            const int column = int(i) + 1;
+            if (types[i])
+                values[i] = ValueCodec::fromColumn(*types[i], stored, column);
+            else
+                values[i] = stored.isNull(column) ? QVariant() : QVariant(qint64(stored.intValue(column)));
+        }
+        visit(rowID, values);
+    });
+}
+
+void ObjectContext::fetchStoredValues(
+    const FetchRequest& request, const QStringList& attributeKeys,
+    const std::function<void(qint64 rowID, const SqlStatement& stored)>& visit) {
+    const EntityDescription* entity = impl_->model.entity(request.entityName);
+    DL_ASSERT(entity != nullptr, "fetch of an unknown entity");
     Impl::QueryScope query(*impl_);
     impl_->flushOrAssert();
     QueryCompiler compiler(impl_->model, *entity, impl_->storeId);
     QStringList columns{compiler.rootAlias() + u'.' + SqlNames::primaryKey()};
-    QList<std::optional<AttributeType>> types; // none: a to-one relationship's target row
     for (const QString& key : attributeKeys) {
-        if (const AttributeDescription* attribute = entity->attribute(key)) {
-            types.append(attribute->type);
-        } else {
+        if (!entity->attribute(key)) {
             const RelationshipDescription* relationship = entity->relationship(key);
             DL_ASSERT(relationship != nullptr && !relationship->toMany,
                       "fetchValues: the entity has no such attribute or to-one relationship");
-            types.append(std::nullopt);
         }
         columns.append(compiler.rootAlias() + u'.' + SqlNames::quoted(key));
     }
@@ -77,19 +97,8 @@ void ObjectContext::fetchValues(const FetchRequest& request, const QStringList& 
         impl_->db->cached(selectText(compiler, columns.join(QStringLiteral(", ")), request));
     DL_ASSERT(statement != nullptr, kStoreFailure);
     compiler.bindAll(*statement);
-    QVariantList values;
-    while (statement->step()) {
-        values.resize(types.size()); // the visitor may have moved the last row's list out
-        for (qsizetype i = 0; i < types.size(); ++i) {
-            const int column = int(i) + 1;
-            if (types[i])
-                values[i] = ValueCodec::fromColumn(*types[i], *statement, column);
-            else
-                values[i] =
-                    statement->isNull(column) ? QVariant() : QVariant(qint64(statement->intValue(column)));
-        }
-        visit(statement->intValue(0), values);
-    }
+    while (statement->step())
+        visit(statement->intValue(0), *statement);
     DL_ASSERT(!statement->failed(), kStoreFailure);
     statement->reset();
 }

@@ -22,25 +22,6 @@ bool isIntegerType(const QVariant& value) {
         return false;
     }
 }
-// A stored day, read as Date::fromDayString reads it, without making a QString of every column first:
-// exactly "YYYY-MM-DD" in ASCII digits (a byte beyond ASCII is never one of them).
-std::optional<Date> dayFromStoredText(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return std::nullopt;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9')
-            return std::nullopt;
-    const auto number = [&](size_t from, size_t length) {
-        int value = 0;
-        for (size_t i = from; i < from + length; ++i)
-            value = value * 10 + (text[i] - '0');
-        return value;
-    };
-    const QDate day(number(0, 4), number(5, 2), number(8, 2));
-    if (!day.isValid())
-        return std::nullopt;
-    return Date::fromQDate(day);
-}
 
 // The value with every text in it, keys included, as the store keeps it.
 QVariant withStorableTexts(const QVariant& value) {
@@ -183,6 +164,24 @@ std::optional<ValueCodec::Stored> ValueCodec::toStored(AttributeType type, const
     return stored;
 }
 
+std::optional<Date> ValueCodec::dayFromStoredText(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    const auto number = [&](size_t from, size_t length) {
+        int value = 0;
+        for (size_t i = from; i < from + length; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    if (!day.isValid())
+        return std::nullopt;
+    return Date::fromQDate(day);
+}
+
 QVariant ValueCodec::fromColumn(AttributeType type, const SqlStatement& statement, int column) {
     if (statement.isNull(column))
         return {};
@@ -194,7 +193,7 @@ QVariant ValueCodec::fromColumn(AttributeType type, const SqlStatement& statemen
         return decimal ? QVariant::fromValue(*decimal) : QVariant();
     }
     case AttributeType::Day: {
-        const auto day = dayFromStoredText(statement.textView(column));
+        const auto day = ValueCodec::dayFromStoredText(statement.textView(column));
         return day ? QVariant::fromValue(*day) : QVariant();
     }
     case AttributeType::Instant:

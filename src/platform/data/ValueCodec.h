@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/data/EntityDescription.h"
+#include "platform/foundation/Date.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <optional>
+#include <string_view>
 
 class SqlStatement;
 
@@ -23,6 +25,9 @@ std::optional<Stored> toStored(AttributeType type, const QVariant& value);
 // The value in memory; an absent column is an invalid QVariant. Stored text that does not read as
 // its type (a damaged file) reads as absent.
 QVariant fromColumn(AttributeType type, const SqlStatement& statement, int column);
+// A stored day, read as Date::fromDayString reads it, without making a QString of the column first:
+// exactly "YYYY-MM-DD" in ASCII digits (a byte beyond ASCII is never one of them); nothing otherwise.
+std::optional<Date> dayFromStoredText(std::string_view text);
 void bind(SqlStatement& statement, int index, const Stored& value);
 // Binds what toStored makes of the value (absent when it cannot be held), without the copies between.
 void bindValue(SqlStatement& statement, int index, AttributeType type, const QVariant& value);

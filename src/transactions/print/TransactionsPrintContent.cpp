@@ -39,7 +39,7 @@ TransactionsPrintContent TransactionsPrintContent::fromRows(const TransactionLis
             if (part.category != 0 && names.contains(part.category))
                 categories.append(names.value(part.category));
         content.lines.append(
-            {dates.text(row.date), row.title, categories.join(QStringLiteral(", ")),
+            {dates.text(row.date), row.title(), categories.join(QStringLiteral(", ")),
              formatter->stringFromNumber(row.amount),
              content.hasBalance ? formatter->stringFromNumber(row.runningBalance) : QString()});
     }
