@@ -108,7 +108,23 @@ bool ImportJournal::endAlone(Error* error) {
     return true;
 }
 
+bool ImportJournal::noteAgain(const SaveNotification& saved, Error* error) {
+    ended_ = false;
+    endWithNextSave_ = false;
+    notedAgain_ = &saved;
+    const bool noted = context_.beginTransaction(error) && context_.save(error);
+    notedAgain_ = nullptr;
+    ended_ = !noted; // else nothing was noted: the store holds no note, as before
+    return noted;
+}
+
 bool ImportJournal::note(ObjectContext& context, Error* error) {
+    if (notedAgain_) {
+        std::map<QString, std::vector<qint64>> inserted;
+        for (const ObjectID& id : notedAgain_->inserted)
+            inserted[id.entityName()].push_back(id.rowID());
+        return writeNote(context, inserted, notedAgain_->updated, error);
+    }
     if (ended_)
         return true;
     bool ok = true;
@@ -120,24 +136,30 @@ bool ImportJournal::note(ObjectContext& context, Error* error) {
 }
 
 bool ImportJournal::noteParts(ObjectContext& context, Error* error) {
+    std::map<QString, std::vector<qint64>> inserted;
+    for (const ManagedObject* object : context.insertedObjects()) {
+        const ObjectID id = object->objectID();
+        inserted[id.entityName()].push_back(id.rowID());
+    }
+    QList<ObjectID> updated;
+    for (const ManagedObject* object : context.updatedObjects())
+        updated.append(object->objectID());
+    return writeNote(context, inserted, updated, error);
+}
+
+bool ImportJournal::writeNote(ObjectContext& context, std::map<QString, std::vector<qint64>>& inserted,
+                              const QList<ObjectID>& updated, Error* error) {
     sqlite3* db = context.connection();
     const auto fail = [&] {
         if (error != nullptr)
             *error = journalError(db);
         return false;
     };
-    // The rows this save inserts, as runs of consecutive rows: an import's rows come from blocks
-    // reserved for its context alone, so a run holds no row of anyone else.
-    std::map<QString, std::vector<qint64>> inserted;
-    for (const ManagedObject* object : context.insertedObjects()) {
-        const ObjectID id = object->objectID();
-        inserted[id.entityName()].push_back(id.rowID());
-    }
-    // Records there before that this save changes, with their values from before the import.
+    // Records there before that are changed, with their values from before the import.
     QList<std::pair<ObjectID, const QVariantMap*>> changed;
-    for (const ManagedObject* object : context.updatedObjects())
-        if (const QVariantMap* remembered = before_ ? before_->valuesBefore(object->objectID()) : nullptr)
-            changed.append({object->objectID(), remembered});
+    for (const ObjectID& id : updated)
+        if (const QVariantMap* remembered = before_ ? before_->valuesBefore(id) : nullptr)
+            changed.append({id, remembered});
     if (inserted.empty() && changed.isEmpty())
         return true; // nothing to take back: no note yet
 
@@ -156,6 +178,8 @@ bool ImportJournal::noteParts(ObjectContext& context, Error* error) {
         if (begun->failed())
             return fail();
     }
+    // The rows inserted, as runs of consecutive rows: an import's rows come from blocks reserved for its
+    // context alone, so a run holds no row of anyone else.
     if (!inserted.empty()) {
         const std::unique_ptr<SqlStatement> rows =
             prepare(db, "INSERT INTO dl_import_rows (import, entity, first, last) VALUES (?, ?, ?, ?)");

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "platform/data/ObjectID.h"
+#include "platform/data/SaveNotification.h"
 #include "platform/foundation/Error.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <map>
+#include <vector>
 
 class ObjectContext;
 class PartsTakeBack;
@@ -43,6 +48,11 @@ public:
     bool ended() const { return ended_; }
     // Removes the note in a save of its own (the context has nothing else to save).
     bool endAlone(Error* error);
+    // After the note went with the import's last part, the import is to be taken back all the same (the
+    // disk failed after that part): notes what `saved` holds again, in a save of its own, so that the
+    // take-back that follows leaves a note until its own last part. False, with `error`, when that save
+    // failed: nothing was noted.
+    bool noteAgain(const SaveNotification& saved, Error* error);
 
     // At open, before the window's context exists: takes back every import whose note is still there,
     // in parts on a context of its own, the note removed with the last of them. `names` gets the imports
@@ -58,12 +68,17 @@ private:
     ImportJournal(ObjectContext& context, QList<qint64> imports);
     bool note(ObjectContext& context, Error* error);
     bool noteParts(ObjectContext& context, Error* error);
+    // Notes rows inserted (by entity, their row numbers) and records changed (their values from before,
+    // when they have some) as part of this import.
+    bool writeNote(ObjectContext& context, std::map<QString, std::vector<qint64>>& inserted,
+                   const QList<ObjectID>& changed, Error* error);
     bool removeNote(ObjectContext& context, Error* error);
 
     ObjectContext& context_;
     QString name_;
     const PartsTakeBack* before_ = nullptr;
     QList<qint64> imports_; // the notes this journal removes at its end (one while noting)
+    const SaveNotification* notedAgain_ = nullptr; // noteAgain(): what its save notes
     bool noting_ = true;
     bool endWithNextSave_ = false;
     bool ended_ = false;
