@@ -24,7 +24,9 @@ class PersistentStore;
 // dl_import_before), never in the entities' tables.
 //
 // One journal per import, on the import's context, for that context's lifetime at most: it hooks every
-// save of the context (ObjectContext::setCommitHook), whoever calls it.
+// save of the context (ObjectContext::setCommitHook), whoever calls it. While a journal lives, its note
+// belongs to a running import (or take-back) of this process, and no take-back of unfinished imports
+// touches it; once it is gone, a note it left is unfinished.
 class ImportJournal {
 public:
     // Notes every save of `context` from now on as part of one import named `name` (the file's name, as
@@ -54,14 +56,25 @@ public:
     // failed: nothing was noted.
     bool noteAgain(const SaveNotification& saved, Error* error);
 
-    // At open, before the window's context exists: takes back every import whose note is still there,
-    // in parts on a context of its own, the note removed with the last of them. `names` gets the imports
-    // taken back. False, with `error`, when the store could not be read or a part not saved; what was
-    // taken back so far stays taken back, and the rest is taken back at the next open.
-    static bool takeBackUnfinished(PersistentStore& store, QStringList& names, Error& error);
+    // Takes back every import whose note is still there and whose journal is gone (at open: every one;
+    // before an import: what an earlier import of this process left when its own take-back failed), in
+    // parts on a context of its own, the note removed with the last of them; one take-back at a time.
+    // `names` gets the imports taken back, `takenBack` (when given) what the take-back saved. False, with
+    // `error`, when the store could not be read or a part not saved; what was taken back so far stays
+    // taken back (and is in `takenBack`), and the note names the rest.
+    static bool takeBackUnfinished(PersistentStore& store, QStringList& names, Error& error,
+                                   SaveNotification* takenBack = nullptr);
+
+    // Before an import begins: takes back what an earlier import of this process left when its own
+    // take-back failed, so that the new import neither finds that import's lines as its own duplicates nor
+    // loses its own to the take-back at the next open. `takenBack` gets what was saved, for the window's
+    // context to take in. False (and logged) when that failed: the import is not to begin.
+    static bool takeBackBeforeImport(PersistentStore& store, SaveNotification& takenBack);
 
     // The message that tells the person of one import taken back at open.
     static QString interruptedMessage(const QString& name);
+    // The message of an import refused because an earlier one could not be taken back.
+    static QString earlierImportNotTakenBackMessage();
 
 private:
     // The take-back of the notes of `imports`.
