@@ -55,6 +55,21 @@ struct FirstDeleteFails : ChangeObserver {
     }
 };
 
+// Fails the saves from `from` to `to` (counted from 1), and lets every other through.
+struct SavesFail : ChangeObserver {
+    int from = 0;
+    int to = 0;
+    int calls = 0;
+    bool captureChanges(ObjectContext&, const QList<CapturedChange>&, Error* error) override {
+        ++calls;
+        if (calls < from || calls > to)
+            return true;
+        if (error)
+            *error = Error::make(QStringLiteral("test"), 1, QStringLiteral("the disk is full"));
+        return false;
+    }
+};
+
 } // namespace
 
 class TestImportOperation : public QObject {
@@ -310,6 +325,42 @@ private slots:
         QCOMPARE(names, takeBackFails ? QStringList{QStringLiteral("unflushed.qif")} : QStringList());
         QCOMPARE(f.storedTransactions(), qint64(0));
         QCOMPARE(f.storedCategories(), categories);
+    }
+
+    // A take-back that fails in the running process leaves its note; the next import takes it back before
+    // it reads the account, so the account is empty again and takes the file's opening balance, and the
+    // next start finds nothing more to take back.
+    void theNextImportFirstTakesBackWhatAFailedTakeBackLeft() {
+        OperationFixture f;
+        QVERIFY(f.save());
+        QByteArray text = "!Type:Bank\nD01/01/2023\nT500\nPOpening Balance\nL[Checking]\n^\n";
+        // More lines than the largest part holds: the second part fails, then its take-back's first.
+        for (int line = 0; line <= CommitInParts::kLargestPart; ++line)
+            text += "D01/03/2023\nT-2\nPB\n^\n";
+        const QString file = f.write("opening.qif", text);
+        const auto importFile = [&] {
+            ImportOperation operation(f.store, file);
+            operation.setTargetAccountID(f.account->objectID());
+            operation.setUserSelectedDateFormat(DateOrder::MDY);
+            return f.run(operation);
+        };
+        auto failing = std::make_shared<SavesFail>();
+        failing->from = 2;
+        failing->to = 3;
+        f.store->setChangeObserver(failing);
+        QVERIFY(importFile().saveFailed);
+        f.store->setChangeObserver(nullptr);
+        QVERIFY(f.storedTransactions() > 0);
+
+        QVERIFY(importFile().finished);
+        QStringList names;
+        Error error;
+        QVERIFY(ImportJournal::takeBackUnfinished(*f.store, names, error));
+        QVERIFY(names.isEmpty());
+        QCOMPARE(f.storedTransactions(), qint64(CommitInParts::kLargestPart + 1));
+        QCOMPARE(
+            static_cast<Account*>(f.freshContext()->existingObject(f.account->objectID()))->startBalance(),
+            dec("500"));
     }
 
     // An abort late in a large import: thousands of saved records (accounts, transactions with their split
