@@ -4,6 +4,7 @@
 // import's start balance included. Each case reads the store back on a context of its own.
 
 #include "import/BankImportOperation.h"
+#include "import/FailingSaves.h"
 #include "import/ImportJournal.h"
 #include "import/MergeFixture.h"
 #include "import/banksync/BankSyncPullOperation.h"
@@ -59,22 +60,6 @@ struct Importing : test::MergeFixture {
     }
 };
 
-// Fails the saves whose turn it is (`failing` of them, counted from 1 at failAt), and lets every other
-// through.
-struct FailingCapture : ChangeObserver {
-    int failAt = 0;
-    int failing = 1;
-    int calls = 0;
-    bool captureChanges(ObjectContext&, const QList<CapturedChange>&, Error* error) override {
-        ++calls;
-        if (calls < failAt || calls >= failAt + failing)
-            return true;
-        if (error)
-            *error = Error::make(QStringLiteral("test"), 1, QStringLiteral("the disk is full"));
-        return false;
-    }
-};
-
 // Runs the merge on this thread and delivers what it posted: its result when it finished.
 std::optional<BankImportResult> finishedMerge(BankImportOperation& operation) {
     std::optional<BankImportResult> finished;
@@ -87,7 +72,7 @@ std::optional<BankImportResult> finishedMerge(BankImportOperation& operation) {
 
 // A merge whose second part fails, and the first part of its take-back too: its first part stays saved,
 // with its note. The window's context takes in what was saved; `capture` stays the store's observer.
-SaveNotification leaveATakeBackUnfinished(Importing& f, const std::shared_ptr<FailingCapture>& capture) {
+SaveNotification leaveATakeBackUnfinished(Importing& f, const std::shared_ptr<test::FailingSaves>& capture) {
     capture->calls = 0;
     capture->failAt = 2;
     capture->failing = 2;
@@ -162,7 +147,7 @@ private slots:
         QFETCH(int, failAt);
         Importing f;
         const Importing::Saved before = f.saved();
-        auto capture = std::make_shared<FailingCapture>();
+        auto capture = std::make_shared<test::FailingSaves>();
         capture->failAt = failAt;
         f.store->setChangeObserver(capture);
         BankImportOperation operation(f.store, f.account->objectID(), f.file());
@@ -187,7 +172,7 @@ private slots:
     void theNextImportFirstTakesBackWhatAFailedTakeBackLeft() {
         Importing f;
         const Importing::Saved before = f.saved();
-        auto capture = std::make_shared<FailingCapture>();
+        auto capture = std::make_shared<test::FailingSaves>();
         const SaveNotification leftOver = leaveATakeBackUnfinished(f, capture);
         const Importing::Saved partial = f.saved();
         QVERIFY(partial.transactions > before.transactions);
@@ -238,7 +223,7 @@ private slots:
         f.account->setPlaidAccountID(QStringLiteral("plaid-1"));
         QVERIFY(f.save());
         const Importing::Saved before = f.saved();
-        const SaveNotification leftOver = leaveATakeBackUnfinished(f, std::make_shared<FailingCapture>());
+        const SaveNotification leftOver = leaveATakeBackUnfinished(f, std::make_shared<test::FailingSaves>());
         f.store->setChangeObserver(nullptr);
         QJsonArray lines;
         for (int i = 0; i < 5; ++i)
@@ -313,7 +298,7 @@ private slots:
             {"plaid-1", QJsonObject{{"transactions", later}}},
             {"plaid-2",
              QJsonObject{{"transactions", first}, {"is_initial_import", true}, {"balance", "50"}}}};
-        auto capture = std::make_shared<FailingCapture>();
+        auto capture = std::make_shared<test::FailingSaves>();
         capture->failAt = failAt;
         f.store->setChangeObserver(capture);
         int saves = 0;

@@ -2,6 +2,7 @@
 // splits and transfer titles, the date order, and that a failure or an abort leaves the store unchanged.
 
 #include "import/CommitInParts.h"
+#include "import/FailingSaves.h"
 #include "import/ImportJournal.h"
 #include "import/ImportOperation.h"
 #include "import/ImportTestSupport.h"
@@ -49,21 +50,6 @@ struct FirstDeleteFails : ChangeObserver {
             }))
             return true;
         failed = true;
-        if (error)
-            *error = Error::make(QStringLiteral("test"), 1, QStringLiteral("the disk is full"));
-        return false;
-    }
-};
-
-// Fails the saves from `from` to `to` (counted from 1), and lets every other through.
-struct SavesFail : ChangeObserver {
-    int from = 0;
-    int to = 0;
-    int calls = 0;
-    bool captureChanges(ObjectContext&, const QList<CapturedChange>&, Error* error) override {
-        ++calls;
-        if (calls < from || calls > to)
-            return true;
         if (error)
             *error = Error::make(QStringLiteral("test"), 1, QStringLiteral("the disk is full"));
         return false;
@@ -344,9 +330,9 @@ private slots:
             operation.setUserSelectedDateFormat(DateOrder::MDY);
             return f.run(operation);
         };
-        auto failing = std::make_shared<SavesFail>();
-        failing->from = 2;
-        failing->to = 3;
+        auto failing = std::make_shared<test::FailingSaves>();
+        failing->failAt = 2;
+        failing->failing = 2;
         f.store->setChangeObserver(failing);
         QVERIFY(importFile().saveFailed);
         f.store->setChangeObserver(nullptr);
