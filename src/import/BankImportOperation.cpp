@@ -48,6 +48,14 @@ void BankImportOperation::reportProgress(qint64 value, qint64 maximum) {
 }
 
 void BankImportOperation::import() {
+    SaveNotification earlier;
+    const bool clear = ImportJournal::takeBackBeforeImport(*store_, earlier);
+    if (!earlier.inserted.isEmpty() || !earlier.updated.isEmpty() || !earlier.deleted.isEmpty())
+        post([this, earlier] { emit earlierImportTakenBack(earlier); });
+    if (!clear) {
+        post([this] { emit saveFailed(ImportJournal::earlierImportNotTakenBackMessage(), std::nullopt); });
+        return;
+    }
     Error error;
     std::unique_ptr<ObjectContext> context = store_->newContext(&error);
     if (!context) {
@@ -91,8 +99,8 @@ void BankImportOperation::import() {
         QString message = QStringLiteral("An error occurred while saving imported data.");
         std::optional<SaveNotification> partSaved;
         if (!undoParts()) {
-            message += QStringLiteral(" Part of the file was saved; it is taken back when Tovalinder next "
-                                      "starts.");
+            message += QStringLiteral(" Part of the file was saved; it is taken back before the next "
+                                      "import, or when Tovalinder next starts.");
             partSaved = parts.saved();
         }
         post([this, message, partSaved] { emit saveFailed(message, partSaved); });
@@ -103,7 +111,8 @@ void BankImportOperation::import() {
             // What could not be taken back is the person's now, as if the import had ended there.
             post([this, partSaved = parts.saved()] {
                 emit saveFailed(QStringLiteral("The import could not be stopped whole. Part of the file was "
-                                               "saved; it is taken back when Tovalinder next starts."),
+                                               "saved; it is taken back before the next import, or when "
+                                               "Tovalinder next starts."),
                                 partSaved);
             });
             return;

@@ -30,9 +30,11 @@ struct BankImportResult {
 // parts saved back out (PartsTakeBack): the person gets the whole file or nothing of it. Every part is
 // noted in the store with the part (ImportJournal) and the note goes with the last one: when the process
 // dies before the end, or the taking back fails, the next open of the store takes the parts back.
-// Every signal is delivered on the thread the object lives on: progress as values to set, then exactly
-// one of finished, failed or saveFailed. The main context takes the saved changes in with
-// mergeChangesFromSave.
+// Before it begins, what an earlier import left when its own take-back failed is taken back
+// (ImportJournal::takeBackBeforeImport); when that fails, the merge is not begun (saveFailed).
+// Every signal is delivered on the thread the object lives on: earlierImportTakenBack first if anything
+// was, progress as values to set, then exactly one of finished, failed or saveFailed. The main context takes
+// the saved changes in with mergeChangesFromSave.
 class BankImportOperation : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +54,8 @@ public:
     void import();
 
 signals:
+    // What was taken back of an earlier import before this one, for the main context to take in.
+    void earlierImportTakenBack(const SaveNotification& takenBack);
     void progressChanged(qint64 value, qint64 maximum);
     void progressLabelChanged(const QString& label);
     void finished(const BankImportResult& result);

@@ -8,7 +8,9 @@
 #include "platform/data/ValueCodec.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -60,6 +62,30 @@ bool makeNoteTables(sqlite3* db) {
                "NULL, row INTEGER NOT NULL, key TEXT NOT NULL, value, UNIQUE (import, entity, row, key));"
                "CREATE INDEX IF NOT EXISTS dl_import_rows_import ON dl_import_rows (import)");
 }
+// The imports whose journal lives in this process: their notes are theirs, not unfinished.
+struct LiveImports {
+    QMutex mutex;
+    QSet<qint64> imports;
+};
+LiveImports& liveImports() {
+    static LiveImports live;
+    return live;
+}
+void setLive(const QList<qint64>& imports, bool live) {
+    LiveImports& all = liveImports();
+    const QMutexLocker lock(&all.mutex);
+    for (const qint64 import : imports)
+        if (live)
+            all.imports.insert(import);
+        else
+            all.imports.remove(import);
+}
+bool isLive(qint64 import) {
+    LiveImports& all = liveImports();
+    const QMutexLocker lock(&all.mutex);
+    return all.imports.contains(import);
+}
+
 bool makeNoteTablesAlone(sqlite3* db) {
     if (hasNoteTables(db))
         return true;
@@ -76,17 +102,20 @@ ImportJournal::ImportJournal(ObjectContext& context, QString name, const PartsTa
     : context_(context), name_(std::move(name)), before_(&before) {
     // An identity no other import takes, even one whose first note was rolled back with its save.
     imports_.append(qint64(QRandomGenerator::system()->generate64() >> 2) + 1);
+    setLive(imports_, true);
     tablesMade_ = makeNoteTablesAlone(context_.connection());
     context_.setCommitHook([this](ObjectContext& saving, Error* error) { return note(saving, error); });
 }
 
 ImportJournal::ImportJournal(ObjectContext& context, QList<qint64> imports)
     : context_(context), imports_(std::move(imports)), noting_(false) {
+    setLive(imports_, true);
     context_.setCommitHook([this](ObjectContext& saving, Error* error) { return note(saving, error); });
 }
 
 ImportJournal::~ImportJournal() {
     context_.setCommitHook({});
+    setLive(imports_, false);
 }
 
 void ImportJournal::stopNoting() {
@@ -108,7 +137,23 @@ bool ImportJournal::endAlone(Error* error) {
     return true;
 }
 
+bool ImportJournal::noteAgain(const SaveNotification& saved, Error* error) {
+    ended_ = false;
+    endWithNextSave_ = false;
+    notedAgain_ = &saved;
+    const bool noted = context_.beginTransaction(error) && context_.save(error);
+    notedAgain_ = nullptr;
+    ended_ = !noted; // else nothing was noted: the store holds no note, as before
+    return noted;
+}
+
 bool ImportJournal::note(ObjectContext& context, Error* error) {
+    if (notedAgain_) {
+        std::map<QString, std::vector<qint64>> inserted;
+        for (const ObjectID& id : notedAgain_->inserted)
+            inserted[id.entityName()].push_back(id.rowID());
+        return writeNote(context, inserted, notedAgain_->updated, error);
+    }
     if (ended_)
         return true;
     bool ok = true;
@@ -120,24 +165,30 @@ bool ImportJournal::note(ObjectContext& context, Error* error) {
 }
 
 bool ImportJournal::noteParts(ObjectContext& context, Error* error) {
+    std::map<QString, std::vector<qint64>> inserted;
+    for (const ManagedObject* object : context.insertedObjects()) {
+        const ObjectID id = object->objectID();
+        inserted[id.entityName()].push_back(id.rowID());
+    }
+    QList<ObjectID> updated;
+    for (const ManagedObject* object : context.updatedObjects())
+        updated.append(object->objectID());
+    return writeNote(context, inserted, updated, error);
+}
+
+bool ImportJournal::writeNote(ObjectContext& context, std::map<QString, std::vector<qint64>>& inserted,
+                              const QList<ObjectID>& updated, Error* error) {
     sqlite3* db = context.connection();
     const auto fail = [&] {
         if (error != nullptr)
             *error = journalError(db);
         return false;
     };
-    // The rows this save inserts, as runs of consecutive rows: an import's rows come from blocks
-    // reserved for its context alone, so a run holds no row of anyone else.
-    std::map<QString, std::vector<qint64>> inserted;
-    for (const ManagedObject* object : context.insertedObjects()) {
-        const ObjectID id = object->objectID();
-        inserted[id.entityName()].push_back(id.rowID());
-    }
-    // Records there before that this save changes, with their values from before the import.
+    // Records there before that are changed, with their values from before the import.
     QList<std::pair<ObjectID, const QVariantMap*>> changed;
-    for (const ManagedObject* object : context.updatedObjects())
-        if (const QVariantMap* remembered = before_ ? before_->valuesBefore(object->objectID()) : nullptr)
-            changed.append({object->objectID(), remembered});
+    for (const ObjectID& id : updated)
+        if (const QVariantMap* remembered = before_ ? before_->valuesBefore(id) : nullptr)
+            changed.append({id, remembered});
     if (inserted.empty() && changed.isEmpty())
         return true; // nothing to take back: no note yet
 
@@ -157,6 +208,8 @@ bool ImportJournal::noteParts(ObjectContext& context, Error* error) {
         if (begun->failed())
             return fail();
     }
+    // The rows inserted, as runs of consecutive rows: an import's rows come from blocks reserved for its
+    // context alone, so a run holds no row of anyone else.
     if (!inserted.empty()) {
         const std::unique_ptr<SqlStatement> rows =
             prepare(db, "INSERT INTO dl_import_rows (import, entity, first, last) VALUES (?, ?, ?, ?)");
@@ -237,7 +290,11 @@ bool ImportJournal::removeNote(ObjectContext& context, Error* error) {
     return true;
 }
 
-bool ImportJournal::takeBackUnfinished(PersistentStore& store, QStringList& names, Error& error) {
+bool ImportJournal::takeBackUnfinished(PersistentStore& store, QStringList& names, Error& error,
+                                       SaveNotification* takenBack) {
+    // Two take-backs of one note at once would each delete what the other deletes.
+    static QMutex oneAtATime;
+    const QMutexLocker lock(&oneAtATime);
     std::unique_ptr<ObjectContext> context = store.newContext(&error);
     if (!context)
         return false;
@@ -254,7 +311,7 @@ bool ImportJournal::takeBackUnfinished(PersistentStore& store, QStringList& name
         return false;
     };
 
-    QList<qint64> imports;
+    QList<qint64> imports; // the oldest first
     QStringList found;
     {
         const std::unique_ptr<SqlStatement> read =
@@ -262,6 +319,8 @@ bool ImportJournal::takeBackUnfinished(PersistentStore& store, QStringList& name
         if (!read)
             return unreadable();
         while (read->step()) {
+            if (isLive(read->intValue(0)))
+                continue; // an import (or take-back) running in this process
             imports.append(read->intValue(0));
             found.append(read->textValue(1));
         }
@@ -276,60 +335,89 @@ bool ImportJournal::takeBackUnfinished(PersistentStore& store, QStringList& name
     const QString storeIdentifier = store.identifier();
     {
         const std::unique_ptr<SqlStatement> read =
-            prepare(db, "SELECT entity, first, last FROM dl_import_rows");
+            prepare(db, "SELECT entity, first, last FROM dl_import_rows WHERE import = ?");
         if (!read)
             return unreadable();
-        while (read->step()) {
-            const QString entity = read->textValue(0);
-            const qint64 first = read->intValue(1);
-            const qint64 last = read->intValue(2);
-            // A run is one import's rows of one part; one that is not (a damaged note) is passed over.
-            if (store.model().entity(entity) == nullptr || first <= 0 || last < first ||
-                last - first >= kLongestRun)
-                continue;
-            for (qint64 row = first; row <= last; ++row)
-                saved.inserted.append(ObjectID(storeIdentifier, entity, row));
+        for (const qint64 import : imports) {
+            read->bindInt(1, import);
+            while (read->step()) {
+                const QString entity = read->textValue(0);
+                const qint64 first = read->intValue(1);
+                const qint64 last = read->intValue(2);
+                // A run is one import's rows of one part; one that is not (a damaged note) is passed over.
+                if (store.model().entity(entity) == nullptr || first <= 0 || last < first ||
+                    last - first >= kLongestRun)
+                    continue;
+                for (qint64 row = first; row <= last; ++row)
+                    saved.inserted.append(ObjectID(storeIdentifier, entity, row));
+            }
+            if (read->failed())
+                return unreadable();
+            read->reset();
         }
-        if (read->failed())
-            return unreadable();
     }
     PartsTakeBack takeBack;
     {
-        // The newest import's values first, so that an older one's, from before both, win.
-        const std::unique_ptr<SqlStatement> read = prepare(
-            db, "SELECT b.entity, b.row, b.key, b.value FROM dl_import_before b JOIN dl_import i ON i.id = "
-                "b.import ORDER BY i.began DESC, i.id DESC");
+        const std::unique_ptr<SqlStatement> read =
+            prepare(db, "SELECT entity, row, key, value FROM dl_import_before WHERE import = ?");
         if (!read)
             return unreadable();
         QSet<ObjectID> updated;
-        while (read->step()) {
-            const EntityDescription* entity = store.model().entity(read->textValue(0));
-            const AttributeDescription* attribute = entity ? entity->attribute(read->textValue(2)) : nullptr;
-            if (attribute == nullptr)
-                continue;
-            const ObjectID id(storeIdentifier, entity->name, read->intValue(1));
-            takeBack.rememberValue(id, attribute->name, ValueCodec::fromColumn(attribute->type, *read, 3));
-            if (!updated.contains(id)) {
-                updated.insert(id);
-                saved.updated.append(id);
+        // The newest import's values first, so that an older one's, from before both, win.
+        for (auto import = imports.crbegin(); import != imports.crend(); ++import) {
+            read->bindInt(1, *import);
+            while (read->step()) {
+                const EntityDescription* entity = store.model().entity(read->textValue(0));
+                const AttributeDescription* attribute =
+                    entity ? entity->attribute(read->textValue(2)) : nullptr;
+                if (attribute == nullptr)
+                    continue;
+                const ObjectID id(storeIdentifier, entity->name, read->intValue(1));
+                takeBack.rememberValue(id, attribute->name,
+                                       ValueCodec::fromColumn(attribute->type, *read, 3));
+                if (!updated.contains(id)) {
+                    updated.insert(id);
+                    saved.updated.append(id);
+                }
             }
+            if (read->failed())
+                return unreadable();
+            read->reset();
         }
-        if (read->failed())
-            return unreadable();
     }
 
     ImportJournal journal(*context, imports);
-    SaveNotification takenBack;
-    if (saved.inserted.isEmpty() && saved.updated.isEmpty()) {
-        if (!journal.endAlone(&error))
-            return false;
-    } else if (!takeBack.takeBack(*context, saved, takenBack, error, {}, &journal)) {
-        return false;
+    SaveNotification done;
+    bool whole = true;
+    if (saved.inserted.isEmpty() && saved.updated.isEmpty())
+        whole = journal.endAlone(&error);
+    else
+        whole = takeBack.takeBack(*context, saved, done, error, {}, &journal);
+    if (takenBack) {
+        // Told to other contexts once this one is gone.
+        done.context = nullptr;
+        *takenBack = done;
     }
-    names = found;
-    return true;
+    if (whole)
+        names = found;
+    return whole;
+}
+
+bool ImportJournal::takeBackBeforeImport(PersistentStore& store, SaveNotification& takenBack) {
+    QStringList names;
+    Error error;
+    if (takeBackUnfinished(store, names, error, &takenBack))
+        return true;
+    qWarning().noquote() << "WARNING: an earlier import could not be taken back; the next one is not begun";
+    qDebug().noquote() << error.localizedDescription;
+    return false;
 }
 
 QString ImportJournal::interruptedMessage(const QString& name) {
     return QStringLiteral("The import of %1 was interrupted; nothing of it was kept.").arg(name);
+}
+
+QString ImportJournal::earlierImportNotTakenBackMessage() {
+    return QStringLiteral("An earlier import that was stopped could not be taken back, so this import was "
+                          "not begun. Tovalinder tries again at the next import, and when it next starts.");
 }

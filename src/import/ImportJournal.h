@@ -1,10 +1,15 @@
 #pragma once
 
+#include "platform/data/ObjectID.h"
+#include "platform/data/SaveNotification.h"
 #include "platform/foundation/Error.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <map>
+#include <vector>
 
 class ObjectContext;
 class PartsTakeBack;
@@ -19,7 +24,9 @@ class PersistentStore;
 // dl_import_before), never in the entities' tables.
 //
 // One journal per import, on the import's context, for that context's lifetime at most: it hooks every
-// save of the context (ObjectContext::setCommitHook), whoever calls it.
+// save of the context (ObjectContext::setCommitHook), whoever calls it. While a journal lives, its note
+// belongs to a running import (or take-back) of this process, and no take-back of unfinished imports
+// touches it; once it is gone, a note it left is unfinished.
 class ImportJournal {
 public:
     // Notes every save of `context` from now on as part of one import named `name` (the file's name, as
@@ -43,27 +50,48 @@ public:
     bool ended() const { return ended_; }
     // Removes the note in a save of its own (the context has nothing else to save).
     bool endAlone(Error* error);
+    // After the note went with the import's last part, the import is to be taken back all the same (the
+    // disk failed after that part): notes what `saved` holds again, in a save of its own, so that the
+    // take-back that follows leaves a note until its own last part. False, with `error`, when that save
+    // failed: nothing was noted.
+    bool noteAgain(const SaveNotification& saved, Error* error);
 
-    // At open, before the window's context exists: takes back every import whose note is still there,
-    // in parts on a context of its own, the note removed with the last of them. `names` gets the imports
-    // taken back. False, with `error`, when the store could not be read or a part not saved; what was
-    // taken back so far stays taken back, and the rest is taken back at the next open.
-    static bool takeBackUnfinished(PersistentStore& store, QStringList& names, Error& error);
+    // Takes back every import whose note is still there and whose journal is gone (at open: every one;
+    // before an import: what an earlier import of this process left when its own take-back failed), in
+    // parts on a context of its own, the note removed with the last of them; one take-back at a time.
+    // `names` gets the imports taken back, `takenBack` (when given) what the take-back saved. False, with
+    // `error`, when the store could not be read or a part not saved; what was taken back so far stays
+    // taken back (and is in `takenBack`), and the note names the rest.
+    static bool takeBackUnfinished(PersistentStore& store, QStringList& names, Error& error,
+                                   SaveNotification* takenBack = nullptr);
+
+    // Before an import begins: takes back what an earlier import of this process left when its own
+    // take-back failed, so that the new import neither finds that import's lines as its own duplicates nor
+    // loses its own to the take-back at the next open. `takenBack` gets what was saved, for the window's
+    // context to take in. False (and logged) when that failed: the import is not to begin.
+    static bool takeBackBeforeImport(PersistentStore& store, SaveNotification& takenBack);
 
     // The message that tells the person of one import taken back at open.
     static QString interruptedMessage(const QString& name);
+    // The message of an import refused because an earlier one could not be taken back.
+    static QString earlierImportNotTakenBackMessage();
 
 private:
     // The take-back of the notes of `imports`.
     ImportJournal(ObjectContext& context, QList<qint64> imports);
     bool note(ObjectContext& context, Error* error);
     bool noteParts(ObjectContext& context, Error* error);
+    // Notes rows inserted (by entity, their row numbers) and records changed (their values from before,
+    // when they have some) as part of this import.
+    bool writeNote(ObjectContext& context, std::map<QString, std::vector<qint64>>& inserted,
+                   const QList<ObjectID>& changed, Error* error);
     bool removeNote(ObjectContext& context, Error* error);
 
     ObjectContext& context_;
     QString name_;
     const PartsTakeBack* before_ = nullptr;
     QList<qint64> imports_; // the notes this journal removes at its end (one while noting)
+    const SaveNotification* notedAgain_ = nullptr; // noteAgain(): what its save notes
     bool noting_ = true;
     bool tablesMade_ = false; // the note's tables are in the store, committed
     bool endWithNextSave_ = false;

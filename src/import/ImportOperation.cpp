@@ -127,6 +127,14 @@ void ImportOperation::import() {
 }
 
 std::function<void()> ImportOperation::importAndAnswer() {
+    // What an earlier import left when its own take-back failed goes first: this import could otherwise
+    // take that import's lines for the account's own (an account with lines gets no opening balance).
+    SaveNotification earlier;
+    const bool clear = ImportJournal::takeBackBeforeImport(*store_, earlier);
+    if (!earlier.inserted.isEmpty() || !earlier.updated.isEmpty() || !earlier.deleted.isEmpty())
+        post([this, earlier] { emit earlierImportTakenBack(earlier); });
+    if (!clear)
+        return [this] { emit saveFailed(ImportJournal::earlierImportNotTakenBackMessage()); };
     Run run;
     Error error;
     run.context = store_->newContext(&error);

@@ -42,8 +42,10 @@ struct ImportOperationResult {
 // behind it. A failure, or abort(), drops the context and takes what the parts saved back out
 // (PartsTakeBack), so a retry starts from the store as it was. Every part is noted in the store with
 // the part (ImportJournal) and the note goes with the last one: when the process dies, or the take-back
-// fails, before the import's end, the next open of the store takes its parts back. Every signal is delivered
-// on the thread the operation object lives on (the main thread): progress as values to set (maximum 0: not
+// fails, before the import's end, the next open of the store takes its parts back (or the next import:
+// before it begins, what an earlier import left is taken back, and when that fails it is not begun and
+// says so with saveFailed). Every signal is delivered on the thread the operation object lives on (the
+// main thread): earlierImportTakenBack first if anything was, progress as values to set (maximum 0: not
 // known yet), then exactly one of finished, failed or saveFailed; an import that stops after its start says
 // so with stopping() before what it saved is taken back, with progress, and failed or saveFailed follows. The
 // main context takes the save in with mergeChangesFromSave.
@@ -95,6 +97,8 @@ public:
     static std::optional<QString> titleFromTransferSplits(const QList<SplitRecord>& splits);
 
 signals:
+    // What was taken back of an earlier import before this one, for the main context to take in.
+    void earlierImportTakenBack(const SaveNotification& takenBack);
     void progressChanged(qint64 value, qint64 maximum);
     void progressLabelChanged(const QString& label);
     void finished(const ImportOperationResult& result);

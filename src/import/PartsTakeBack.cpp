@@ -49,8 +49,14 @@ void PartsTakeBack::rememberMatchable(const QList<Transaction*>& pending) {
 bool PartsTakeBack::takeBack(ObjectContext& context, const SaveNotification& saved,
                              SaveNotification& takenBack, Error& error, const Progress& progress,
                              ImportJournal* journal) const {
-    if (journal)
+    if (journal) {
         journal->stopNoting();
+        // The import's note went with its last part, and the import is taken back all the same (the log
+        // could not be flushed after that part): noted again first, so that a take-back a crash or a
+        // failed part leaves unfinished is finished later, not left half done.
+        if (journal->ended() && !journal->noteAgain(saved, &error))
+            return false;
+    }
     // Each delete reads the store for what goes with the record: a part holding the write lock writes only
     // the deletes since the last read, so the take-back grows with what it takes back, not its square.
     CommitInParts parts(context, CommitInParts::Lock::ForThePart);

@@ -44,8 +44,8 @@ public:
     const QVariantMap* valuesBefore(const ObjectID& id) const;
 
     // In `context` (the work's, its unsaved changes rolled back): undoes what `saved` holds, and with
-    // `journal` removes its note in the last part. False, with `error`, when a part could not be saved;
-    // `takenBack` holds what was saved of it.
+    // `journal` removes its note in the last part (a journal whose note already went notes `saved` again
+    // first). False, with `error`, when a part could not be saved; `takenBack` holds what was saved of it.
     bool takeBack(ObjectContext& context, const SaveNotification& saved, SaveNotification& takenBack,
                   Error& error, const Progress& progress = {}, ImportJournal* journal = nullptr) const;
     // Ends work that stopped: its unsaved changes rolled back, and what `parts` saved taken back (with

@@ -4,6 +4,8 @@
 // import's start balance included. Each case reads the store back on a context of its own.
 
 #include "import/BankImportOperation.h"
+#include "import/FailingSaves.h"
+#include "import/ImportJournal.h"
 #include "import/MergeFixture.h"
 #include "import/banksync/BankSyncPullOperation.h"
 #include "platform/data/ChangeObserver.h"
@@ -58,18 +60,38 @@ struct Importing : test::MergeFixture {
     }
 };
 
-// Fails the save whose turn it is (counted from 1), and lets every other through.
-struct FailingCapture : ChangeObserver {
-    int failAt = 0;
-    int calls = 0;
-    bool captureChanges(ObjectContext&, const QList<CapturedChange>&, Error* error) override {
-        if (++calls != failAt)
-            return true;
-        if (error)
-            *error = Error::make(QStringLiteral("test"), 1, QStringLiteral("the disk is full"));
-        return false;
-    }
-};
+// Runs the merge on this thread and delivers what it posted: its result when it finished.
+std::optional<BankImportResult> finishedMerge(BankImportOperation& operation) {
+    std::optional<BankImportResult> finished;
+    QObject::connect(&operation, &BankImportOperation::finished,
+                     [&](const BankImportResult& result) { finished = result; });
+    operation.import();
+    QCoreApplication::processEvents();
+    return finished;
+}
+
+// A merge whose second part fails, and the first part of its take-back too: its first part stays saved,
+// with its note. The window's context takes in what was saved; `capture` stays the store's observer.
+SaveNotification leaveATakeBackUnfinished(Importing& f, const std::shared_ptr<test::FailingSaves>& capture) {
+    capture->calls = 0;
+    capture->failAt = 2;
+    capture->failing = 2;
+    f.store->setChangeObserver(capture);
+    std::optional<SaveNotification> leftOver;
+    BankImportOperation operation(f.store, f.account->objectID(), f.file());
+    QObject::connect(&operation, &BankImportOperation::saveFailed,
+                     [&](const QString&, const std::optional<SaveNotification>& partSaved) {
+                         leftOver = partSaved.value_or(SaveNotification());
+                     });
+    QTest::ignoreMessage(QtWarningMsg, "WARNING: the imported bank lines could not be saved");
+    QTest::ignoreMessage(QtWarningMsg, "WARNING: the saved parts of stopped work could not be taken back");
+    operation.import();
+    QCoreApplication::processEvents();
+    if (!leftOver || leftOver->inserted.isEmpty())
+        qFatal("the merge left nothing saved");
+    f.context->mergeChangesFromSave(*leftOver);
+    return *leftOver;
+}
 
 } // namespace
 
@@ -81,12 +103,9 @@ private slots:
         int saves = 0;
         const quint64 listener = f.store->addSaveListener([&](const SaveNotification&) { ++saves; });
         BankImportOperation operation(f.store, f.account->objectID(), f.file());
-        std::optional<BankImportResult> finished;
-        connect(&operation, &BankImportOperation::finished, this,
-                [&](const BankImportResult& result) { finished = result; });
-        operation.import();
+        const std::optional<BankImportResult> finished = finishedMerge(operation);
         f.store->removeSaveListener(listener);
-        QTRY_VERIFY(finished);
+        QVERIFY(finished);
         const BankImportResult& result = *finished;
         QCOMPARE(result.counts.matched, 1);
         QCOMPARE(result.counts.added, Importing::kLines - 1);
@@ -128,7 +147,7 @@ private slots:
         QFETCH(int, failAt);
         Importing f;
         const Importing::Saved before = f.saved();
-        auto capture = std::make_shared<FailingCapture>();
+        auto capture = std::make_shared<test::FailingSaves>();
         capture->failAt = failAt;
         f.store->setChangeObserver(capture);
         BankImportOperation operation(f.store, f.account->objectID(), f.file());
@@ -145,6 +164,112 @@ private slots:
         QTRY_COMPARE(notSaved, QStringList{QStringLiteral("An error occurred while saving imported data.")});
         QVERIFY(!partLeft);
         QCOMPARE(f.saved(), before);
+    }
+
+    // A take-back that fails in the running process leaves its note. The next import takes it back
+    // before it begins, or is refused while it cannot: the same file imported again is whole, and the
+    // take-back at the next start finds nothing more to take.
+    void theNextImportFirstTakesBackWhatAFailedTakeBackLeft() {
+        Importing f;
+        const Importing::Saved before = f.saved();
+        auto capture = std::make_shared<test::FailingSaves>();
+        const SaveNotification leftOver = leaveATakeBackUnfinished(f, capture);
+        const Importing::Saved partial = f.saved();
+        QVERIFY(partial.transactions > before.transactions);
+
+        // While the earlier import cannot be taken back, the next one is refused and saves nothing.
+        capture->calls = 0;
+        capture->failAt = 1;
+        capture->failing = 1;
+        QString refusal;
+        {
+            BankImportOperation operation(f.store, f.account->objectID(), f.file());
+            connect(&operation, &BankImportOperation::saveFailed, this,
+                    [&](const QString& message) { refusal = message; });
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                "WARNING: an earlier import could not be taken back; the next one is not begun");
+            operation.import();
+            QTRY_VERIFY(!refusal.isEmpty());
+        }
+        QCOMPARE(refusal, ImportJournal::earlierImportNotTakenBackMessage());
+        QCOMPARE(f.saved(), partial);
+
+        f.store->setChangeObserver(nullptr);
+        BankImportOperation again(f.store, f.account->objectID(), f.file());
+        SaveNotification takenBack;
+        connect(&again, &BankImportOperation::earlierImportTakenBack, this,
+                [&](const SaveNotification& notification) { takenBack = notification; });
+        const std::optional<BankImportResult> finished = finishedMerge(again);
+        QVERIFY(finished);
+        QCOMPARE(finished->counts.matched, 1);
+        QCOMPARE(finished->counts.added, Importing::kLines - 1);
+        // The window is told of every line taken back.
+        for (const ObjectID& id : leftOver.inserted)
+            QVERIFY(takenBack.deleted.contains(id));
+
+        QStringList names;
+        Error error;
+        QVERIFY(ImportJournal::takeBackUnfinished(*f.store, names, error));
+        QVERIFY(names.isEmpty());
+        const Importing::Saved after = f.saved();
+        QCOMPARE(after.transactions, before.transactions + Importing::kLines - 1);
+        QCOMPARE(after.startBalance, before.startBalance);
+    }
+
+    // A pull too takes back first what a failed take-back left, and gives it to the window with its own.
+    void aPullFirstTakesBackWhatAFailedTakeBackLeft() {
+        Importing f;
+        f.account->setPlaidAccountID(QStringLiteral("plaid-1"));
+        QVERIFY(f.save());
+        const Importing::Saved before = f.saved();
+        const SaveNotification leftOver = leaveATakeBackUnfinished(f, std::make_shared<test::FailingSaves>());
+        f.store->setChangeObserver(nullptr);
+        QJsonArray lines;
+        for (int i = 0; i < 5; ++i)
+            lines.append(QJsonObject{{"amount", "3.00"}, {"date", "2023-01-07"}, {"name", "KIOSK"}});
+        BankSyncPullOperation operation(f.store,
+                                        QJsonObject{{"plaid-1", QJsonObject{{"transactions", lines}}}});
+        std::optional<SaveNotification> saved;
+        QString failure = QStringLiteral("not finished");
+        connect(&operation, &BankSyncPullOperation::finished, this,
+                [&](const BankSyncPullResult&, const std::optional<SaveNotification>& notification,
+                    const QString& reason) {
+                    failure = reason;
+                    saved = notification;
+                });
+        operation.merge();
+        QTRY_VERIFY(failure.isEmpty());
+        QVERIFY(saved);
+        for (const ObjectID& id : leftOver.inserted)
+            QVERIFY(saved->deleted.contains(id));
+        QStringList names;
+        Error error;
+        QVERIFY(ImportJournal::takeBackUnfinished(*f.store, names, error));
+        QVERIFY(names.isEmpty());
+        QCOMPARE(f.saved().transactions, before.transactions + 5);
+    }
+
+    // A running import's note is its own: another import beginning meanwhile leaves it alone.
+    void anImportBeginningMeanwhileLeavesARunningImportsNote() {
+        Importing f;
+        const Importing::Saved before = f.saved();
+        BankImportOperation operation(f.store, f.account->objectID(), f.file());
+        std::optional<QStringList> takenBackMeanwhile;
+        const quint64 listener = f.store->addSaveListener([&](const SaveNotification& saved) {
+            if (saved.inserted.isEmpty() || takenBackMeanwhile)
+                return;
+            QStringList names;
+            Error error;
+            QVERIFY(ImportJournal::takeBackUnfinished(*f.store, names, error));
+            takenBackMeanwhile = names;
+        });
+        const bool finished = finishedMerge(operation).has_value();
+        f.store->removeSaveListener(listener);
+        QVERIFY(finished);
+        QVERIFY(takenBackMeanwhile);
+        QCOMPARE(*takenBackMeanwhile, QStringList());
+        QCOMPARE(f.saved().transactions, before.transactions + Importing::kLines - 1);
     }
 
     void aPullThatCannotSaveAPartIsTakenBackWhole_data() {
@@ -173,7 +298,7 @@ private slots:
             {"plaid-1", QJsonObject{{"transactions", later}}},
             {"plaid-2",
              QJsonObject{{"transactions", first}, {"is_initial_import", true}, {"balance", "50"}}}};
-        auto capture = std::make_shared<FailingCapture>();
+        auto capture = std::make_shared<test::FailingSaves>();
         capture->failAt = failAt;
         f.store->setChangeObserver(capture);
         int saves = 0;

@@ -2,12 +2,15 @@
 // splits and transfer titles, the date order, and that a failure or an abort leaves the store unchanged.
 
 #include "import/CommitInParts.h"
+#include "import/FailingSaves.h"
+#include "import/ImportJournal.h"
 #include "import/ImportOperation.h"
 #include "import/ImportTestSupport.h"
 #include "import/MergeFixture.h"
 #include "import/OperationFixture.h"
 #include "import/QIFReader.h"
 #include "model/SplitSet.h"
+#include "platform/data/ChangeObserver.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "support/NoMoreFiles.h"
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 using test::dec;
@@ -36,6 +40,21 @@ const QByteArray kAccountsFile =
     "!Account\nNVisa\nTCCard\n^\n!Type:CCard\n"
     "D20/01/2023\nT-9\nPCinema\nLFun\n^\n"
     "!Account\nNLoan\nTOth L\n^\n!Type:Oth L\n";
+
+// Fails the first save that deletes a record (a take-back's first part), and lets every other through.
+struct FirstDeleteFails : ChangeObserver {
+    bool failed = false;
+    bool captureChanges(ObjectContext&, const QList<CapturedChange>& changes, Error* error) override {
+        if (failed || std::none_of(changes.cbegin(), changes.cend(), [](const CapturedChange& change) {
+                return change.operation == CapturedChange::Operation::Delete;
+            }))
+            return true;
+        failed = true;
+        if (error)
+            *error = Error::make(QStringLiteral("test"), 1, QStringLiteral("the disk is full"));
+        return false;
+    }
+};
 
 } // namespace
 
@@ -249,11 +268,21 @@ private slots:
 
     // The import is done only once its last part is on the disk: when the store's log cannot be opened
     // to be flushed after the last part, the import reports that it could not save, and takes its lines
-    // back out.
+    // back out. The note went with the last part: the take-back notes itself again, so that one that
+    // stops half-way (here its first part fails) is finished at the next start.
+    void anImportWhoseLogCannotBeFlushedIsNotReportedDone_data() {
+        QTest::addColumn<bool>("takeBackFails");
+        QTest::newRow("taken back") << false;
+        QTest::newRow("the take-back fails") << true;
+    }
     void anImportWhoseLogCannotBeFlushedIsNotReportedDone() {
+        QFETCH(bool, takeBackFails);
         if (!test::NoMoreFiles::worksInThisBuild())
             QSKIP("the sanitizers need descriptors of their own");
         OperationFixture f;
+        auto failing = std::make_shared<FirstDeleteFails>();
+        if (takeBackFails)
+            f.store->setChangeObserver(failing);
         QVERIFY(f.save());
         ImportOperation operation(f.store,
                                   f.write("unflushed.qif", "!Type:Bank\nD01/02/2023\nT-1\nPA\nLNew\n^\n"
@@ -271,10 +300,53 @@ private slots:
         f.store->removeSaveListener(listener);
         QVERIFY(noMoreFiles && noMoreFiles->active());
         noMoreFiles.reset();
+        f.store->setChangeObserver(nullptr);
         QVERIFY(!outcome.finished);
         QVERIFY(outcome.saveFailed);
+        QCOMPARE(failing->failed, takeBackFails);
+        // The next start.
+        QStringList names;
+        Error error;
+        QVERIFY(ImportJournal::takeBackUnfinished(*f.store, names, error));
+        QCOMPARE(names, takeBackFails ? QStringList{QStringLiteral("unflushed.qif")} : QStringList());
         QCOMPARE(f.storedTransactions(), qint64(0));
         QCOMPARE(f.storedCategories(), categories);
+    }
+
+    // A take-back that fails in the running process leaves its note; the next import takes it back before
+    // it reads the account, so the account is empty again and takes the file's opening balance, and the
+    // next start finds nothing more to take back.
+    void theNextImportFirstTakesBackWhatAFailedTakeBackLeft() {
+        OperationFixture f;
+        QVERIFY(f.save());
+        QByteArray text = "!Type:Bank\nD01/01/2023\nT500\nPOpening Balance\nL[Checking]\n^\n";
+        // More lines than the largest part holds: the second part fails, then its take-back's first.
+        for (int line = 0; line <= CommitInParts::kLargestPart; ++line)
+            text += "D01/03/2023\nT-2\nPB\n^\n";
+        const QString file = f.write("opening.qif", text);
+        const auto importFile = [&] {
+            ImportOperation operation(f.store, file);
+            operation.setTargetAccountID(f.account->objectID());
+            operation.setUserSelectedDateFormat(DateOrder::MDY);
+            return f.run(operation);
+        };
+        auto failing = std::make_shared<test::FailingSaves>();
+        failing->failAt = 2;
+        failing->failing = 2;
+        f.store->setChangeObserver(failing);
+        QVERIFY(importFile().saveFailed);
+        f.store->setChangeObserver(nullptr);
+        QVERIFY(f.storedTransactions() > 0);
+
+        QVERIFY(importFile().finished);
+        QStringList names;
+        Error error;
+        QVERIFY(ImportJournal::takeBackUnfinished(*f.store, names, error));
+        QVERIFY(names.isEmpty());
+        QCOMPARE(f.storedTransactions(), qint64(CommitInParts::kLargestPart + 1));
+        QCOMPARE(
+            static_cast<Account*>(f.freshContext()->existingObject(f.account->objectID()))->startBalance(),
+            dec("500"));
     }
 
     // An abort late in a large import: thousands of saved records (accounts, transactions with their split

@@ -36,12 +36,22 @@ void BankSyncPullOperation::merge() {
             this, [this, result, saved, failure] { emit finished(result, saved, failure); },
             Qt::QueuedConnection);
     };
+    // What an earlier import left when its own take-back failed goes first; the main context takes it in.
+    SaveNotification earlier;
+    const bool clear = ImportJournal::takeBackBeforeImport(*store_, earlier);
+    const bool anyEarlier =
+        !earlier.inserted.isEmpty() || !earlier.updated.isEmpty() || !earlier.deleted.isEmpty();
+    if (!clear) {
+        report({}, anyEarlier ? std::optional<SaveNotification>(earlier) : std::nullopt,
+               ImportJournal::earlierImportNotTakenBackMessage());
+        return;
+    }
     Error error;
     std::unique_ptr<ObjectContext> context = store_->newContext(&error);
     if (!context) {
         qWarning().noquote() << QStringLiteral("WARNING: the bank-sync pull could not open the store: %1")
                                     .arg(error.localizedDescription);
-        report({}, std::nullopt,
+        report({}, anyEarlier ? std::optional<SaveNotification>(earlier) : std::nullopt,
                QStringLiteral("The bank lines could not be merged: the store could not be "
                               "opened."));
         return;
@@ -74,8 +84,8 @@ void BankSyncPullOperation::merge() {
             failure = takenBack ? QStringLiteral("The lines from your bank could not be saved; none of this "
                                                  "pull was imported.")
                                 : QStringLiteral("The lines from your bank could not all be saved; what was "
-                                                 "saved of this pull is taken back when Tovalinder next "
-                                                 "starts.");
+                                                 "saved of this pull is taken back before the next import, "
+                                                 "or when Tovalinder next starts.");
         }
         // The merge saves each account's last lines itself, outside the parts' count. What was taken back
         // left the store as the main context knows it.
@@ -83,6 +93,13 @@ void BankSyncPullOperation::merge() {
         const bool anySaved = !all.inserted.isEmpty() || !all.updated.isEmpty() || !all.deleted.isEmpty();
         if (anySaved && (failure.isEmpty() || !takenBack))
             saved = all;
+        if (anyEarlier) {
+            // Before this pull's own changes: what it inserts is no longer deleted when the two are merged.
+            SaveNotification both = earlier;
+            if (saved)
+                both.append(*saved);
+            saved = both;
+        }
         longestCommitNs_ = parts.longestCommitNs();
     }
     report(result, saved, failure);

@@ -21,7 +21,9 @@ class QThread;
 // not start or a part could not be saved; then what the parts saved is taken back out (PartsTakeBack),
 // and only what could not be taken back stays saved, in `saved`, until the next open of the store takes
 // it back. The pull is noted in the store as it is saved (ImportJournal), so that one the process did not
-// live to end is taken back whole at the next open.
+// live to end is taken back whole at the next open. Before it begins, what an earlier import left when
+// its own take-back failed is taken back (ImportJournal::takeBackBeforeImport), and is in `saved` too;
+// when that fails, the pull is not merged and `failure` says so.
 class BankSyncPullOperation : public QObject {
     Q_OBJECT
 public:

@@ -153,8 +153,7 @@ void ImportController::merge() {
         settings.qifDateOrder = dateOrderFromText(target->qifDateOrder());
         settings.specialBank = target->specialBank();
         if (const std::optional<UnconfirmedDateOrder> guess = ActivityCleanup::dateOrderToConfirm(
-                *activityDictionary_, settings,
-                DateParser::regionDateOrder(UserLocale::datesIdentifier()))) {
+                *activityDictionary_, settings, DateParser::regionDateOrder(UserLocale::datesIdentifier()))) {
             showDateOrderPrompt({{QStringLiteral("sampleText"), guess->sampleText},
                                  {QStringLiteral("samples"), guess->samples},
                                  {QStringLiteral("ground"), int(guess->ground)},
@@ -166,6 +165,8 @@ void ImportController::merge() {
                                                        *activityDictionary_);
     operation_->setFileName(filename_);
     BankImportOperation* running = operation_.get();
+    connect(running, &BankImportOperation::earlierImportTakenBack, this,
+            [this](const SaveNotification& takenBack) { context_.mergeChangesFromSave(takenBack); });
     connect(running, &BankImportOperation::progressChanged, this, &ImportController::progressChanged);
     connect(running, &BankImportOperation::progressLabelChanged, this,
             &ImportController::progressLabelChanged);

@@ -155,6 +155,8 @@ void ImportFromAppController::startOperation(std::unique_ptr<ImportOperation> op
     operation_->setUserSelectedDateFormat(userSelectedDateFormat_);
     operation_->setShouldAskForDateFormat(shouldAskForDateFormat_);
     ImportOperation* running = operation_.get();
+    connect(running, &ImportOperation::earlierImportTakenBack, this,
+            [this](const SaveNotification& takenBack) { context_.mergeChangesFromSave(takenBack); });
     connect(running, &ImportOperation::progressChanged, this, &ImportFromAppController::progressChanged);
     connect(running, &ImportOperation::progressLabelChanged, this,
             &ImportFromAppController::progressLabelChanged);
