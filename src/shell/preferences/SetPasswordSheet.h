@@ -32,11 +32,9 @@ public:
     bool isShowingError() const;
 
     ModalTitleView* titleView() const { return titleView_; }
-    QLabel* currentPasswordLabel() const { return currentPasswordLabel_; }
     QLineEdit* currentPasswordField() const { return currentPasswordField_; }
     QLabel* passwordLabel() const { return passwordLabel_; }
     QLineEdit* passwordField() const { return passwordField_; }
-    QLabel* passwordAgainLabel() const { return passwordAgainLabel_; }
     QLineEdit* passwordAgainField() const { return passwordAgainField_; }
     QLabel* errorMessageLabel() const { return errorMessageLabel_; }
     QPushButton* confirmPasswordButton() const { return confirmPasswordButton_; }

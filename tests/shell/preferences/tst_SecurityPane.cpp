@@ -68,7 +68,7 @@ class tst_SecurityPane : public QObject {
         QCOMPARE(pane_->enablePasswordButton()->isChecked(), passwordSet);
         QCOMPARE(pane_->changePasswordButton()->isVisible(), passwordSet);
         QCOMPARE(pane_->infoMessage()->isVisible(), !passwordSet);
-        QVERIFY(pane_->guardNote()->isVisible());
+        QVERIFY(pane_->view()->findChild<QLabel*>("guardNote")->isVisible());
         QCOMPARE(ApplicationPassword::hasPassword(), passwordSet);
     }
 
@@ -85,7 +85,10 @@ private slots:
     void aFirstPasswordIsTypedTwice() {
         openSecurityPane();
         verifyPaneShows(false);
-        QVERIFY(pane_->guardNote()->text().contains("does not encrypt your data files"));
+        QVERIFY(pane_->view()
+                    ->findChild<QLabel*>("guardNote")
+                    ->text()
+                    .contains("does not encrypt your data files"));
         screenshot(window_, "security-pane-off");
 
         QTest::mouseClick(pane_->enablePasswordButton(), Qt::LeftButton);
@@ -242,7 +245,7 @@ private slots:
         QVERIFY(window_);
         QCOMPARE(window_->currentPane(), PreferencesWindow::kSecurityPane);
         QVERIFY(!pane_->enablePasswordButton()->isEnabled());
-        QVERIFY(pane_->keyringMessage()->isVisible());
+        QVERIFY(pane_->view()->findChild<QLabel*>("keyringMessage")->isVisible());
         QVERIFY(!pane_->changePasswordButton()->isVisible());
         screenshot(window_, "security-pane-no-keyring");
     }
