@@ -29,7 +29,6 @@ public:
     void clearFields();
     void showError(const QString& text);
     void hideError();
-    bool isShowingError() const;
 
     ModalTitleView* titleView() const { return titleView_; }
     QLineEdit* currentPasswordField() const { return currentPasswordField_; }
@@ -38,7 +37,6 @@ public:
     QLineEdit* passwordAgainField() const { return passwordAgainField_; }
     QLabel* errorMessageLabel() const { return errorMessageLabel_; }
     QPushButton* confirmPasswordButton() const { return confirmPasswordButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
 
 signals:
     // A field's text changed; the pane decides what the confirm button allows.

@@ -82,7 +82,6 @@ public:
     QProgressBar* progressView() const { return progressView_; }
     QToolButton* advancedDisclosureButton() const { return advancedDisclosureButton_; }
     QWidget* advancedTogglePane() const { return advancedTogglePane_; }
-    CloudDataSection* cloudDataSection() const { return cloudData_; }
     QPushButton* resetDataButton() const;
     QLabel* resetDataLabel() const;
     bool isRefreshing() const;

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace shelltest;
@@ -97,7 +98,7 @@ private slots:
         QVERIFY(!sheet()->currentPasswordField()->isVisible());
         QCOMPARE(sheet()->passwordLabel()->text(), QString("Password:"));
         QVERIFY(!sheet()->confirmPasswordButton()->isEnabled());
-        QVERIFY(!sheet()->isShowingError());
+        QVERIFY(sheet()->errorMessageLabel()->isHidden());
         QCOMPARE(sheet()->focusWidget(), sheet()->passwordField());
         // The box keeps showing what is stored until the sheet confirms.
         QVERIFY(!pane_->enablePasswordButton()->isChecked());
@@ -107,11 +108,11 @@ private slots:
         QVERIFY(sheet()->confirmPasswordButton()->isEnabled());
         confirm();
         QVERIFY(sheetIsOpen());
-        QVERIFY(sheet()->isShowingError());
+        QVERIFY(!sheet()->errorMessageLabel()->isHidden());
         QVERIFY(!ApplicationPassword::hasPassword());
         screenshot(sheet(), "security-sheet-mismatch");
         QTest::keyClicks(sheet()->passwordAgainField(), "apple");
-        QVERIFY(!sheet()->isShowingError());
+        QVERIFY(sheet()->errorMessageLabel()->isHidden());
         QTest::keyClick(sheet()->passwordAgainField(), Qt::Key_Return);
         QTRY_VERIFY(!sheetIsOpen());
         verifyPaneShows(true);
@@ -204,7 +205,7 @@ private slots:
         if (escape)
             QTest::keyClick(sheet()->focusWidget(), Qt::Key_Escape);
         else
-            QTest::mouseClick(sheet()->cancelButton(), Qt::LeftButton);
+            QTest::mouseClick(sheet()->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
         QTRY_VERIFY(!sheetIsOpen());
         verifyPaneShows(withPassword);
         QCOMPARE(ApplicationPassword::passwordMatches("apple"), withPassword);

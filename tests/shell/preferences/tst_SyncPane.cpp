@@ -477,14 +477,14 @@ private slots:
         QVERIFY(showPane(window_, PreferencesWindow::kAdvancedPane));
         auto* advanced = paneOf<AdvancedController>(window_, PreferencesWindow::kAdvancedPane);
         QVERIFY(!pane_->isRefreshing());
-        QVERIFY(advanced->cloudDataSection()->isRefreshing());
+        QVERIFY(advanced->view()->findChild<CloudDataSection*>()->isRefreshing());
         QTRY_COMPARE(advanced->label()->text(), QString("There is data on iCloud"));
         screenshot(window_, "advanced-pane");
         // Shown again while shown: still the one timer.
         advanced->viewWillAppear();
-        QVERIFY(advanced->cloudDataSection()->isRefreshing());
+        QVERIFY(advanced->view()->findChild<CloudDataSection*>()->isRefreshing());
         window_->close();
-        QVERIFY(!advanced->cloudDataSection()->isRefreshing());
+        QVERIFY(!advanced->view()->findChild<CloudDataSection*>()->isRefreshing());
         QVERIFY(!pane_->isRefreshing());
     }
 
@@ -497,7 +497,7 @@ private slots:
         WriteLock lock(CoreDataController::storeURL());
         store().syncWithCompletion({});
         QTRY_VERIFY(store().isSyncing());
-        CloudDataSection* section = pane_->cloudDataSection();
+        CloudDataSection* section = pane_->view()->findChild<CloudDataSection*>();
         section->setUIState();
         QTRY_VERIFY(section->isAsking());
         QTest::qWait(2500); // more than two ticks of the refresh
