@@ -165,9 +165,6 @@ QList<ScheduledItem*> Account::toScheduledItems() const {
 QList<TransferSetting*> Account::transferSettings() const {
     return toMany<TransferSetting>(kRelTransferSettings);
 }
-QList<TransferSetting*> Account::toTransferSettings() const {
-    return toMany<TransferSetting>(kRelToTransferSettings);
-}
 TransferSetting* Account::lastTransferSetting() const {
     return toOne<TransferSetting>(kLastTransferSetting);
 }

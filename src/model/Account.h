@@ -55,7 +55,6 @@ public:
     QList<ScheduledItem*> scheduledItems() const;
     QList<ScheduledItem*> toScheduledItems() const;
     QList<TransferSetting*> transferSettings() const;
-    QList<TransferSetting*> toTransferSettings() const;
     TransferSetting* lastTransferSetting() const;
     void setLastTransferSetting(TransferSetting* value);
 

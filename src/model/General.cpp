@@ -106,10 +106,6 @@ ObjectContext* General::moc() {
     return ObjectContext::mainContext();
 }
 
-void General::setMoc(ObjectContext* context) {
-    ObjectContext::setMainContext(context);
-}
-
 NotificationCenter::Notification General::dummyNotification() {
     return NotificationCenter::Notification{QStringLiteral("DummyNotification"), nullptr, {}};
 }

@@ -26,9 +26,8 @@ public:
     static QString homeCurrencyCode();
 
     // The main context: the one every operation without a context works on. Set by the application
-    // once the store is open (and by tests).
+    // once the store is open (and by tests), through ObjectContext::setMainContext.
     static ObjectContext* moc();
-    static void setMoc(ObjectContext* context);
     // A notification named "DummyNotification" without object, for handlers that ignore theirs.
     static NotificationCenter::Notification dummyNotification();
 };

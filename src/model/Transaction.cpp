@@ -302,10 +302,6 @@ QList<Transaction*> Transaction::allInContext(ObjectContext& context) {
     return transactions;
 }
 
-TransactionOrder::Key Transaction::orderKey() const {
-    return {date(), sortKey(), rowID()};
-}
-
 void Transaction::sortInDefaultOrder(QList<Transaction*>& transactions) {
     // Each key is read once, not once per comparison, and most comparisons end at the packed prefix.
     struct Entry {

@@ -76,7 +76,6 @@ public:
     static QList<SortDescriptor> defaultSortDescriptors();
     // Every transaction of the context in the default order.
     static QList<Transaction*> allInContext(ObjectContext& context);
-    TransactionOrder::Key orderKey() const;
     // Sorts in the default order, exactly as allInContext orders the same records.
     static void sortInDefaultOrder(QList<Transaction*>& transactions);
     // Stores the UTC day the instant falls on (00:00 UTC); nothing clears the date.

@@ -76,9 +76,6 @@ CategoryDL* TransferSetting::category() const {
 void TransferSetting::setCategory(CategoryDL* value) {
     setToOneAt(kCategory, value);
 }
-QList<Account*> TransferSetting::lastTransferSettingOfAccounts() const {
-    return toMany<Account>(kRelLastTransferSettingOfAccounts);
-}
 
 CategoryDL* TransferSetting::defaultCategoryInContext(ObjectContext& context, bool* didCreate) {
     if (didCreate != nullptr)

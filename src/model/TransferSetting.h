@@ -27,7 +27,6 @@ public:
     void setToAccount(Account* value);
     CategoryDL* category() const;
     void setCategory(CategoryDL* value);
-    QList<Account*> lastTransferSettingOfAccounts() const;
 
     // The category named "Transfer" (any letter case or diacritics), created when missing; `didCreate`
     // says whether it was. Posts nothing.

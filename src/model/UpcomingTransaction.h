@@ -19,7 +19,6 @@ public:
     UpcomingTransaction(ScheduledItem* item, const Date& date) : scheduledTransaction_(item), date_(date) {}
 
     ScheduledItem* scheduledTransaction() const { return scheduledTransaction_; }
-    void setScheduledTransaction(ScheduledItem* item) { scheduledTransaction_ = item; }
     const Date& date() const { return date_; }
     void setDate(const Date& date) { date_ = date; }
     // Empty until a projection fills them.

@@ -64,7 +64,9 @@ void PasswordWindowController::showAtLaunch(std::function<void(bool)> finished) 
 QWidget* PasswordWindowController::buildPasswordPage() {
     auto* page = new QWidget(this);
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), page);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     unlockButton_ = new QPushButton(QStringLiteral("Unlock"), page);
+    unlockButton_->setObjectName(QStringLiteral("unlockButton"));
     QVBoxLayout* column =
         PromptLayout::build(page, QStringLiteral("Tovalinder is locked"), {}, {cancelButton_, unlockButton_});
     messageLabel_ = PromptLayout::plainLabel(kPrompt, page);
@@ -83,7 +85,9 @@ QWidget* PasswordWindowController::buildPasswordPage() {
 QWidget* PasswordWindowController::buildKeyringPage() {
     auto* page = new QWidget(this);
     quitButton_ = new QPushButton(QStringLiteral("Quit"), page);
+    quitButton_->setObjectName(QStringLiteral("quitButton"));
     tryAgainButton_ = new QPushButton(QStringLiteral("Try Again"), page);
+    tryAgainButton_->setObjectName(QStringLiteral("tryAgainButton"));
     QVBoxLayout* column = PromptLayout::build(
         page, QStringLiteral("Your keyring cannot be reached"),
         QStringLiteral("Tovalinder is locked with a password, which is kept in your keyring. Unlock or start "

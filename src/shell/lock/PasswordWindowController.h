@@ -34,10 +34,6 @@ public:
     void tryAgain();
 
     QLineEdit* passwordField() const { return passwordField_; }
-    QPushButton* unlockButton() const { return unlockButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
-    QPushButton* tryAgainButton() const { return tryAgainButton_; }
-    QPushButton* quitButton() const { return quitButton_; }
     bool isShowingKeyringProblem() const;
     bool isWaiting() const;
     int failures() const { return failures_; }

@@ -27,7 +27,6 @@ public:
     void viewWillAppear();
     void viewWillDisappear();
 
-    CloudDataSection* cloudDataSection() const { return cloudData_; }
     QLabel* label() const;
 
 protected:

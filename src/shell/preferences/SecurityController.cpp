@@ -60,7 +60,9 @@ void SecurityController::buildView() {
                        "anyone who can open the files in your home folder, or your backups, can read them."),
         view_);
     guardNote_->setForegroundRole(QPalette::PlaceholderText);
+    guardNote_->setObjectName(QStringLiteral("guardNote"));
     keyringMessage_ = wrappedLabel(QString(), view_);
+    keyringMessage_->setObjectName(QStringLiteral("keyringMessage"));
     changePasswordButton_ = new QPushButton(QStringLiteral("Change Password…"), view_);
     changePasswordButton_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 

@@ -44,8 +44,6 @@ public:
 
     QCheckBox* enablePasswordButton() const { return enablePasswordButton_; }
     QLabel* infoMessage() const { return infoMessage_; }
-    QLabel* guardNote() const { return guardNote_; }
-    QLabel* keyringMessage() const { return keyringMessage_; }
     QPushButton* changePasswordButton() const { return changePasswordButton_; }
     // Null until the sheet is first shown.
     SetPasswordSheet* setPasswordSheet() const { return setPasswordSheet_; }

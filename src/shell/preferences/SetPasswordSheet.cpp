@@ -60,6 +60,7 @@ SetPasswordSheet::SetPasswordSheet(QWidget* parent)
     confirmPasswordButton_->setDefault(true);
     // The buttons report; the pane decides whether the sheet ends.
     connect(confirmPasswordButton_, &QPushButton::clicked, this, &SetPasswordSheet::confirmRequested);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     connect(cancelButton_, &QPushButton::clicked, this, &SetPasswordSheet::cancelRequested);
     for (QLineEdit* field : {currentPasswordField_, passwordField_, passwordAgainField_})
         connect(field, &QLineEdit::textChanged, this, &SetPasswordSheet::textChanged);
@@ -130,10 +131,6 @@ void SetPasswordSheet::showError(const QString& text) {
 
 void SetPasswordSheet::hideError() {
     errorMessageLabel_->hide();
-}
-
-bool SetPasswordSheet::isShowingError() const {
-    return !errorMessageLabel_->isHidden();
 }
 
 void SetPasswordSheet::reject() {

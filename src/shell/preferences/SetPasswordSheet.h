@@ -29,18 +29,14 @@ public:
     void clearFields();
     void showError(const QString& text);
     void hideError();
-    bool isShowingError() const;
 
     ModalTitleView* titleView() const { return titleView_; }
-    QLabel* currentPasswordLabel() const { return currentPasswordLabel_; }
     QLineEdit* currentPasswordField() const { return currentPasswordField_; }
     QLabel* passwordLabel() const { return passwordLabel_; }
     QLineEdit* passwordField() const { return passwordField_; }
-    QLabel* passwordAgainLabel() const { return passwordAgainLabel_; }
     QLineEdit* passwordAgainField() const { return passwordAgainField_; }
     QLabel* errorMessageLabel() const { return errorMessageLabel_; }
     QPushButton* confirmPasswordButton() const { return confirmPasswordButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
 
 signals:
     // A field's text changed; the pane decides what the confirm button allows.

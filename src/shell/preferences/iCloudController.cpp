@@ -106,7 +106,9 @@ void iCloudController::buildView() {
 
     folderPathLabel_ = plainLabel(QString(), view_);
     folderPathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folderPathLabel_->setObjectName(QStringLiteral("folderPathLabel"));
     chooseFolderButton_ = new QPushButton(QStringLiteral("Choose…"), view_);
+    chooseFolderButton_->setObjectName(QStringLiteral("chooseFolderButton"));
     connect(chooseFolderButton_, &QPushButton::clicked, this, [this] { chooseSharedFolder(); });
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(plainLabel(QStringLiteral("Shared folder:"), view_));

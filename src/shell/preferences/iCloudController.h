@@ -80,11 +80,8 @@ public:
     QPushButton* actionButton() const { return actionButton_; }
     QTextBrowser* mainTextView() const { return mainTextView_; }
     QProgressBar* progressView() const { return progressView_; }
-    QLabel* folderPathLabel() const { return folderPathLabel_; }
-    QPushButton* chooseFolderButton() const { return chooseFolderButton_; }
     QToolButton* advancedDisclosureButton() const { return advancedDisclosureButton_; }
     QWidget* advancedTogglePane() const { return advancedTogglePane_; }
-    CloudDataSection* cloudDataSection() const { return cloudData_; }
     QPushButton* resetDataButton() const;
     QLabel* resetDataLabel() const;
     bool isRefreshing() const;

@@ -48,9 +48,13 @@ OnboardWindowController::OnboardWindowController(QWidget* parent) : UpsellWindow
     auto* grid = new QGridLayout(links);
     grid->setContentsMargins(0, 0, 0, 0);
     youTubeButton_ = new QPushButton(QStringLiteral("Watch the videos"), links);
+    youTubeButton_->setObjectName(QStringLiteral("youTubeButton"));
     guidesButton_ = new QPushButton(QStringLiteral("Read the guides"), links);
+    guidesButton_->setObjectName(QStringLiteral("guidesButton"));
     zoomButton_ = new QPushButton(QStringLiteral("Book a video call"), links);
+    zoomButton_->setObjectName(QStringLiteral("zoomButton"));
     supportButton_ = new QPushButton(QStringLiteral("Get support"), links);
+    supportButton_->setObjectName(QStringLiteral("supportButton"));
     const QList<QPair<QPushButton*, QString>> offered{{youTubeButton_, videoChannelAddressKey},
                                                       {guidesButton_, webSiteAddressKey},
                                                       {zoomButton_, bookingAddressKey},

@@ -39,10 +39,6 @@ public:
     void showSupport();
 
     QCheckBox* doNotShowCheckbox() const { return doNotShowCheckbox_; }
-    QPushButton* youTubeButton() const { return youTubeButton_; }
-    QPushButton* guidesButton() const { return guidesButton_; }
-    QPushButton* zoomButton() const { return zoomButton_; }
-    QPushButton* supportButton() const { return supportButton_; }
 
 protected:
     // However the window is closed, the check box's choice is kept.

@@ -24,7 +24,9 @@ ReviewPleadController::ReviewPleadController() {
     setWindowTitle(QStringLiteral("Review Tovalinder"));
     setAttribute(Qt::WA_DeleteOnClose);
     laterButton_ = new QPushButton(QStringLiteral("Later"), this);
+    laterButton_->setObjectName(QStringLiteral("laterButton"));
     reviewNowButton_ = new QPushButton(QStringLiteral("Review Now"), this);
+    reviewNowButton_->setObjectName(QStringLiteral("reviewNowButton"));
     PromptLayout::build(this, QStringLiteral("Enjoying Tovalinder?"),
                         QStringLiteral("If Tovalinder helps you keep your money in order, would you take a "
                                        "minute to write a review? It helps others find it."),

@@ -34,9 +34,6 @@ public:
     void reviewNow();
     void reviewLater();
 
-    QPushButton* reviewNowButton() const { return reviewNowButton_; }
-    QPushButton* laterButton() const { return laterButton_; }
-
 private:
     QPushButton* reviewNowButton_ = nullptr;
     QPushButton* laterButton_ = nullptr;

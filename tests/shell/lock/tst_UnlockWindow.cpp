@@ -12,6 +12,7 @@
 #include "support/LocalHttpServer.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace shelltest;
@@ -79,7 +80,7 @@ private slots:
         QVERIFY(profile.exits.isEmpty());
 
         if (ending == "cancel")
-            QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+            QTest::mouseClick(window->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
         else if (ending == "close")
             window->close();
         else
@@ -131,7 +132,7 @@ private slots:
         enter(window, "guess");
         QVERIFY(window->isWaiting());
         QVERIFY(!window->passwordField()->isEnabled());
-        QVERIFY(!window->unlockButton()->isEnabled());
+        QVERIFY(!window->findChild<QPushButton*>("unlockButton")->isEnabled());
         // Even the right password waits its turn.
         window->passwordField()->setText("secret");
         window->unlock();
@@ -161,21 +162,22 @@ private slots:
         PasswordWindowController* window = unlockWindow();
         QVERIFY(window->isShowingKeyringProblem());
         QVERIFY(!window->passwordField()->isVisible());
-        QVERIFY(window->tryAgainButton()->isVisible() && window->quitButton()->isVisible());
+        QVERIFY(window->findChild<QPushButton*>("tryAgainButton")->isVisible() &&
+                window->findChild<QPushButton*>("quitButton")->isVisible());
         window->unlock(); // nothing to type into, and nothing opens
-        QTest::mouseClick(window->tryAgainButton(), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>("tryAgainButton"), Qt::LeftButton);
         QVERIFY(window->isShowingKeyringProblem());
         QCOMPARE(profile.window(), nullptr);
         QVERIFY(profile.exits.isEmpty());
 
         if (!comesBack) {
-            QTest::mouseClick(window->quitButton(), Qt::LeftButton);
+            QTest::mouseClick(window->findChild<QPushButton*>("quitButton"), Qt::LeftButton);
             QTRY_COMPARE(profile.exits, QList<int>{0});
             QCOMPARE(profile.window(), nullptr);
             return;
         }
         profile.passwords_->setAvailable(true);
-        QTest::mouseClick(window->tryAgainButton(), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>("tryAgainButton"), Qt::LeftButton);
         QVERIFY(!window->isShowingKeyringProblem());
         QVERIFY(window->passwordField()->isVisible());
         enter(window, "secret");
@@ -211,7 +213,7 @@ private slots:
             enter(window, "secret");
         }
         QVERIFY(window->isShowingKeyringProblem());
-        QTest::mouseClick(window->tryAgainButton(), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>("tryAgainButton"), Qt::LeftButton);
         QVERIFY(window->isShowingKeyringProblem());
         QTest::qWait(20);
         QCOMPARE(unlockWindow(), window);
@@ -220,7 +222,7 @@ private slots:
         QCOMPARE(window->failures(), 0);
 
         profile.passwords_->setReadAnswer(std::nullopt);
-        QTest::mouseClick(window->tryAgainButton(), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>("tryAgainButton"), Qt::LeftButton);
         QVERIFY(!window->isShowingKeyringProblem());
         enter(window, "wrong");
         QCOMPARE(unlockWindow(), window);
@@ -235,7 +237,7 @@ private slots:
         profile.passwords_->setReadAnswer(PasswordStore::Status::NotFound);
         profile.launch();
         QTRY_VERIFY(unlockWindow());
-        QTest::mouseClick(unlockWindow()->quitButton(), Qt::LeftButton);
+        QTest::mouseClick(unlockWindow()->findChild<QPushButton*>("quitButton"), Qt::LeftButton);
         QTRY_COMPARE(profile.exits, QList<int>{0});
         profile.end();
         // The next start, with the keyring unlocked, still asks for the password.

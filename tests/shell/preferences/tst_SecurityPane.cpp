@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace shelltest;
@@ -68,7 +69,7 @@ class tst_SecurityPane : public QObject {
         QCOMPARE(pane_->enablePasswordButton()->isChecked(), passwordSet);
         QCOMPARE(pane_->changePasswordButton()->isVisible(), passwordSet);
         QCOMPARE(pane_->infoMessage()->isVisible(), !passwordSet);
-        QVERIFY(pane_->guardNote()->isVisible());
+        QVERIFY(pane_->view()->findChild<QLabel*>("guardNote")->isVisible());
         QCOMPARE(ApplicationPassword::hasPassword(), passwordSet);
     }
 
@@ -85,7 +86,10 @@ private slots:
     void aFirstPasswordIsTypedTwice() {
         openSecurityPane();
         verifyPaneShows(false);
-        QVERIFY(pane_->guardNote()->text().contains("does not encrypt your data files"));
+        QVERIFY(pane_->view()
+                    ->findChild<QLabel*>("guardNote")
+                    ->text()
+                    .contains("does not encrypt your data files"));
         screenshot(window_, "security-pane-off");
 
         QTest::mouseClick(pane_->enablePasswordButton(), Qt::LeftButton);
@@ -94,7 +98,7 @@ private slots:
         QVERIFY(!sheet()->currentPasswordField()->isVisible());
         QCOMPARE(sheet()->passwordLabel()->text(), QString("Password:"));
         QVERIFY(!sheet()->confirmPasswordButton()->isEnabled());
-        QVERIFY(!sheet()->isShowingError());
+        QVERIFY(sheet()->errorMessageLabel()->isHidden());
         QCOMPARE(sheet()->focusWidget(), sheet()->passwordField());
         // The box keeps showing what is stored until the sheet confirms.
         QVERIFY(!pane_->enablePasswordButton()->isChecked());
@@ -104,11 +108,11 @@ private slots:
         QVERIFY(sheet()->confirmPasswordButton()->isEnabled());
         confirm();
         QVERIFY(sheetIsOpen());
-        QVERIFY(sheet()->isShowingError());
+        QVERIFY(!sheet()->errorMessageLabel()->isHidden());
         QVERIFY(!ApplicationPassword::hasPassword());
         screenshot(sheet(), "security-sheet-mismatch");
         QTest::keyClicks(sheet()->passwordAgainField(), "apple");
-        QVERIFY(!sheet()->isShowingError());
+        QVERIFY(sheet()->errorMessageLabel()->isHidden());
         QTest::keyClick(sheet()->passwordAgainField(), Qt::Key_Return);
         QTRY_VERIFY(!sheetIsOpen());
         verifyPaneShows(true);
@@ -201,7 +205,7 @@ private slots:
         if (escape)
             QTest::keyClick(sheet()->focusWidget(), Qt::Key_Escape);
         else
-            QTest::mouseClick(sheet()->cancelButton(), Qt::LeftButton);
+            QTest::mouseClick(sheet()->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
         QTRY_VERIFY(!sheetIsOpen());
         verifyPaneShows(withPassword);
         QCOMPARE(ApplicationPassword::passwordMatches("apple"), withPassword);
@@ -242,7 +246,7 @@ private slots:
         QVERIFY(window_);
         QCOMPARE(window_->currentPane(), PreferencesWindow::kSecurityPane);
         QVERIFY(!pane_->enablePasswordButton()->isEnabled());
-        QVERIFY(pane_->keyringMessage()->isVisible());
+        QVERIFY(pane_->view()->findChild<QLabel*>("keyringMessage")->isVisible());
         QVERIFY(!pane_->changePasswordButton()->isVisible());
         screenshot(window_, "security-pane-no-keyring");
     }

@@ -245,11 +245,12 @@ private slots:
         if (neverMerged && merging)
             QCOMPARE(text(pane_->mainTextView()), iCloudController::kFirstMerge);
         QCOMPARE(pane_->progressView()->isVisible(), merging);
-        QCOMPARE(pane_->chooseFolderButton()->isEnabled(), folderCanChange);
-        QCOMPARE(pane_->folderPathLabel()->toolTip(),
+        QCOMPARE(pane_->view()->findChild<QPushButton*>("chooseFolderButton")->isEnabled(), folderCanChange);
+        QCOMPARE(pane_->view()->findChild<QLabel*>("folderPathLabel")->toolTip(),
                  folderChosen ? QFileInfo(profile_->folder("shared")).canonicalFilePath() : QString());
         if (!folderChosen)
-            QCOMPARE(pane_->folderPathLabel()->text(), iCloudController::kNoFolder);
+            QCOMPARE(pane_->view()->findChild<QLabel*>("folderPathLabel")->text(),
+                     iCloudController::kNoFolder);
         QTest::mouseClick(pane_->advancedDisclosureButton(), Qt::LeftButton);
         QTRY_COMPARE(pane_->resetDataLabel()->text(), advanced);
         QCOMPARE(pane_->resetDataButton()->isEnabled(), folderChosen);
@@ -423,7 +424,7 @@ private slots:
         if (off) {
             QTRY_VERIFY_WITH_TIMEOUT(!store().iCloudIsOn() && pane_->actionButton()->isEnabled(), 20000);
             QCOMPARE(pane_->iCloudStatusLabel()->text(), QString("iCloud is Off"));
-            QVERIFY(pane_->chooseFolderButton()->isEnabled());
+            QVERIFY(pane_->view()->findChild<QPushButton*>("chooseFolderButton")->isEnabled());
         } else {
             QTest::qWait(50);
             QVERIFY(store().iCloudIsOn());
@@ -476,14 +477,14 @@ private slots:
         QVERIFY(showPane(window_, PreferencesWindow::kAdvancedPane));
         auto* advanced = paneOf<AdvancedController>(window_, PreferencesWindow::kAdvancedPane);
         QVERIFY(!pane_->isRefreshing());
-        QVERIFY(advanced->cloudDataSection()->isRefreshing());
+        QVERIFY(advanced->view()->findChild<CloudDataSection*>()->isRefreshing());
         QTRY_COMPARE(advanced->label()->text(), QString("There is data on iCloud"));
         screenshot(window_, "advanced-pane");
         // Shown again while shown: still the one timer.
         advanced->viewWillAppear();
-        QVERIFY(advanced->cloudDataSection()->isRefreshing());
+        QVERIFY(advanced->view()->findChild<CloudDataSection*>()->isRefreshing());
         window_->close();
-        QVERIFY(!advanced->cloudDataSection()->isRefreshing());
+        QVERIFY(!advanced->view()->findChild<CloudDataSection*>()->isRefreshing());
         QVERIFY(!pane_->isRefreshing());
     }
 
@@ -496,7 +497,7 @@ private slots:
         WriteLock lock(CoreDataController::storeURL());
         store().syncWithCompletion({});
         QTRY_VERIFY(store().isSyncing());
-        CloudDataSection* section = pane_->cloudDataSection();
+        CloudDataSection* section = pane_->view()->findChild<CloudDataSection*>();
         section->setUIState();
         QTRY_VERIFY(section->isAsking());
         QTest::qWait(2500); // more than two ticks of the refresh

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -94,7 +95,8 @@ private slots:
             QTRY_VERIFY(ReviewPleadController::current() && ReviewPleadController::current()->isVisible());
             ReviewPleadController* plea = ReviewPleadController::current();
             screenshot(plea, "review-plea");
-            QTest::mouseClick(button == "now" ? plea->reviewNowButton() : plea->laterButton(),
+            QTest::mouseClick(button == "now" ? plea->findChild<QPushButton*>("reviewNowButton")
+                                              : plea->findChild<QPushButton*>("laterButton"),
                               Qt::LeftButton);
             QTRY_COMPARE(ReviewPleadController::current(), nullptr);
             QCOMPARE(recorded.events, QStringList{button == "now" ? "Rate: Plead: Clicked Review Now"
@@ -120,14 +122,15 @@ private slots:
 
         auto window = std::make_unique<OnboardWindowController>();
         window->show();
-        QVERIFY(!window->youTubeButton()->isVisible());
-        QVERIFY(!window->zoomButton()->isVisible());
-        QVERIFY(window->guidesButton()->isVisible() && window->supportButton()->isVisible());
+        QVERIFY(!window->findChild<QPushButton*>("youTubeButton")->isVisible());
+        QVERIFY(!window->findChild<QPushButton*>("zoomButton")->isVisible());
+        QVERIFY(window->findChild<QPushButton*>("guidesButton")->isVisible() &&
+                window->findChild<QPushButton*>("supportButton")->isVisible());
         QVERIFY(!window->doNotShowCheckbox()->isChecked());
         screenshot(window.get(), "onboarding");
 
-        QTest::mouseClick(window->guidesButton(), Qt::LeftButton);
-        QTest::mouseClick(window->supportButton(), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>("guidesButton"), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>("supportButton"), Qt::LeftButton);
         QCOMPARE(profile.opened, (QList<QUrl>{QUrl(kWebSite + "/guides"), QUrl(kWebSite + "/support")}));
         QCOMPARE(recorded.events, (QStringList{"Onboard Window: Show", "Onboard Window: Clicked Guides",
                                                "Onboard Window: Clicked Support"}));
