@@ -50,5 +50,4 @@ struct TransactionListRow {
             return {Part{0, amount}};
         return splitParts;
     }
-    TransactionOrder::Key orderKey() const { return {date, sortKey.toString(), rowID}; }
 };
