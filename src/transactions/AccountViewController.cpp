@@ -450,18 +450,6 @@ void AccountViewController::switchTo(QWidget* view) {
 
 // ---- The account sheets
 
-NewAccountSheet* AccountViewController::newAccountSheet() const {
-    return newAccountSheet_;
-}
-
-EditAccountSheet* AccountViewController::editAccountSheet() const {
-    return editAccountSheet_;
-}
-
-TransferSheet* AccountViewController::transferSheet() const {
-    return transferSheet_;
-}
-
 void AccountViewController::addAccount() {
     if (!newAccountSheet_)
         newAccountSheet_ = new NewAccountSheet(ac_, ac_.window());

@@ -103,9 +103,6 @@ public:
     void editAccount();
     // From the account shown to another.
     void transfer();
-    NewAccountSheet* newAccountSheet() const;
-    EditAccountSheet* editAccountSheet() const;
-    TransferSheet* transferSheet() const;
 
     // The empty state.
     void updateWelcome();

@@ -68,7 +68,6 @@ struct TransactionListRow {
             return {Part{0, amount}};
         return splitParts();
     }
-    TransactionOrder::Key orderKey() const { return {date, sortKey.toString(), rowID}; }
 
 private:
     static const Details& noDetails() {

@@ -26,8 +26,6 @@ public:
     TransactionsTable* table() const { return table_; }
     EditViewController* editor() const { return editor_; }
     TransactionsTableController& controller() const { return controller_; }
-    // Made the first time two or more rows are edited at once.
-    BatchEditSheet* batchEditSheet() const { return batchEditSheet_; }
 
     // CommandResponder
     bool validateCommand(const QString& command, CommandState& state) override;
@@ -51,5 +49,6 @@ private:
     EditViewController* editor_;
     QLabel* emptyLabel_;
     int editedSectionRow_ = -1;
+    // Made the first time two or more rows are edited at once.
     BatchEditSheet* batchEditSheet_ = nullptr;
 };

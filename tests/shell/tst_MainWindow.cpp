@@ -467,8 +467,7 @@ private slots:
         passEventLoop();
         QVERIFY(add->isEnabled());
         QTest::mouseClick(add, Qt::LeftButton);
-        auto* screen = static_cast<AccountViewController*>(app.accountViewController());
-        NewAccountSheet* sheet = screen->newAccountSheet();
+        NewAccountSheet* sheet = profile.window()->findChild<NewAccountSheet*>();
         QTRY_VERIFY(sheet && sheet->isVisible());
         QLineEdit* name = sheet->fields()->nameField();
         QTRY_COMPARE(QApplication::focusWidget(), name);

@@ -360,11 +360,11 @@ void tst_RegionMatrix_xcb::bankFileImportedAndPrinted() {
     f.clickToolbar(MainToolbar::kTransactionImport);
     QTRY_VERIFY(f.importSheet() && f.importSheet()->isVisible());
     ImportSheet* sheet = f.importSheet();
-    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->controller().isImporting(), 30000);
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
-    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
     // The display has no window manager to give the window back its focus when the sheet ends.
     f.showWindow();
 

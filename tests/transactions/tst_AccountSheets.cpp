@@ -63,21 +63,21 @@ private:
     }
     static NewAccountSheet* newAccountSheet(WindowFixture& f) {
         trigger(f, QStringLiteral("addAccount"));
-        NewAccountSheet* sheet = f.screen().newAccountSheet();
+        NewAccountSheet* sheet = f.window()->findChild<NewAccountSheet*>();
         [&] { QTRY_VERIFY(sheet && sheet->isVisible()); }();
         return sheet;
     }
     static EditAccountSheet* editAccountSheet(WindowFixture& f, const QString& account) {
         f.selectInSidebar(account);
         f.clickToolbar(MainToolbar::kTransactionSetting);
-        EditAccountSheet* sheet = f.screen().editAccountSheet();
+        EditAccountSheet* sheet = f.window()->findChild<EditAccountSheet*>();
         [&] { QTRY_VERIFY(sheet && sheet->isVisible()); }();
         return sheet;
     }
     static TransferSheet* transferSheet(WindowFixture& f, const QString& account) {
         f.selectInSidebar(account);
         f.clickToolbar(MainToolbar::kTransactionTransfer);
-        TransferSheet* sheet = f.screen().transferSheet();
+        TransferSheet* sheet = f.window()->findChild<TransferSheet*>();
         [&] { QTRY_VERIFY(sheet && sheet->isVisible()); }();
         return sheet;
     }

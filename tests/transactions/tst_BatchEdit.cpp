@@ -41,7 +41,7 @@ private:
             f.clickRow(f.rowTitled(title), Qt::ControlModifier);
         [&] { QCOMPARE(f.list().selectedRows().size(), titles.size()); }();
         QTest::keyClick(f.table(), Qt::Key_Return);
-        BatchEditSheet* sheet = f.screen().listView()->batchEditSheet();
+        BatchEditSheet* sheet = f.window()->findChild<BatchEditSheet*>();
         [&] { QTRY_VERIFY(sheet && sheet->isVisible()); }();
         return sheet;
     }

@@ -112,7 +112,8 @@ struct Window {
         sidebar->selectItem({SidebarItem::Kind::Breakdown, {}});
         QTRY_VERIFY(breakdown() && breakdown()->isVisible());
         if (breakdown()->isWelcome()) {
-            QTest::mouseClick(breakdown()->welcomeView()->actionButton(), Qt::LeftButton);
+            QTest::mouseClick(breakdown()->findChild<SecondLevelWelcomeView*>()->actionButton(),
+                              Qt::LeftButton);
             QTRY_VERIFY(!breakdown()->isWelcome());
         }
     }
@@ -128,12 +129,12 @@ struct Window {
             const QModelIndex bar = found.first().siblingAtColumn(BudgetOutlineModel::ActualColumn);
             QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(bar).center());
         } else {
-            const BreakdownLegendModel* legend = breakdown()->legendModel();
+            QListView* view = breakdown()->findChild<QListView*>(QStringLiteral("breakdownLegend"));
+            const auto* legend = qobject_cast<const BreakdownLegendModel*>(view->model());
             int row = 0;
             while (row < legend->rowCount() && legend->entryAt(row).name != name)
                 ++row;
             QVERIFY2(row < legend->rowCount(), qPrintable(name));
-            QListView* view = breakdown()->legend();
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                               view->visualRect(legend->index(row)).center());
         }
@@ -146,7 +147,8 @@ struct Window {
             QTest::mouseClick(outline->viewport(), Qt::LeftButton, {},
                               outline->visualRect(budget()->outlineModel()->index(0, 0)).center());
         } else {
-            QTest::keyClick(breakdown()->legend(), Qt::Key_Escape);
+            QTest::keyClick(breakdown()->findChild<QListView*>(QStringLiteral("breakdownLegend")),
+                            Qt::Key_Escape);
         }
         QVERIFY(!paneShown(host));
     }

@@ -48,7 +48,7 @@ private slots:
         appearance::apply(shownIn);
         f.selectInSidebar(QStringLiteral("Checking"));
         f.clickToolbar(MainToolbar::kTransactionSetting);
-        EditAccountSheet* sheet = f.screen().editAccountSheet();
+        EditAccountSheet* sheet = f.window()->findChild<EditAccountSheet*>();
         QTRY_VERIFY(sheet && sheet->isVisible());
         QVERIFY(QTest::qWaitForWindowActive(sheet));
         QComboBox* type = sheet->fields()->typeField();

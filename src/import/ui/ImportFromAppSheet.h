@@ -29,21 +29,15 @@ public:
     ImportFromAppController::View currentView() const { return view_; }
     ModalTitleView* modalTitleView() const { return title_; }
     QLineEdit* fileField() const { return fileField_; }
-    QPushButton* chooseButton() const { return choose_; }
     QPushButton* importButton() const { return import_; }
     QCheckBox* askForFormatCheckbox() const { return ask_; }
     QComboBox* accountPopupButton() const { return accounts_; }
-    QPushButton* confirmAccountButton() const { return confirmAccount_; }
-    CSVSettingView* csvView() const { return csvView_; }
     QProgressBar* progressBar() const { return progressBar_; }
     QLabel* progressLabel() const { return progressLabel_; }
     QPushButton* abortButton() const { return abort_; }
     QLabel* dateFormatSheetMessage() const { return dateMessage_; }
     QLabel* sampleDate() const { return sampleDate_; }
-    // The file's telling dates read in the order chosen.
-    QLabel* dateReading() const { return dateReading_; }
     QComboBox* dateFormatPopup() const { return datePopup_; }
-    QPushButton* confirmDateFormatButton() const { return confirmDate_; }
 
 protected:
     void reject() override;

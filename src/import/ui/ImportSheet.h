@@ -29,7 +29,6 @@ public:
     ImportController::View currentView() const { return view_; }
     ModalTitleView* modalTitleView() const { return title_; }
     QLineEdit* fileField() const { return fileField_; }
-    QPushButton* chooseButton() const { return choose_; }
     QPushButton* importButton() const { return import_; }
     QPushButton* settingsButton() const { return settings_; }
     QLabel* startDateField() const { return startDate_; }
@@ -38,19 +37,13 @@ public:
     QLabel* dateInstructions() const { return dateInstructions_; }
     QLabel* dateText() const { return dateText_; }
     QComboBox* dateOrderPopupPrompt() const { return dateOrderPrompt_; }
-    // The file's telling dates read in the order chosen in the prompt.
-    QLabel* dateReading() const { return dateReading_; }
-    QPushButton* continueFromDateOrderButton() const { return continueDate_; }
     QComboBox* accountsPopup() const { return accounts_; }
-    CSVSettingView* csvView() const { return csvView_; }
     QLabel* summaryTitle() const { return summaryTitle_; }
     QLabel* matchedLabel() const { return matched_; }
     QLabel* newLabel() const { return new_; }
     QLabel* duplicateLabel() const { return duplicate_; }
-    QPushButton* doneButton() const { return done_; }
     QLabel* progressLabel() const { return progressLabel_; }
     QProgressBar* progressBar() const { return progressBar_; }
-    QPushButton* cancelImportButton() const { return cancelImport_; }
 
     void chooseFile();
     // Escape stops a running merge rather than hiding it.

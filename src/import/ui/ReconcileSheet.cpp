@@ -27,6 +27,7 @@ ReconcileSheet::ReconcileSheet(ReconcileController& controller, QWidget* parent)
     fileField_->setReadOnly(true);
     fileField_->setMinimumWidth(320);
     choose_ = new QPushButton(QStringLiteral("Choose..."), this);
+    choose_->setObjectName(QStringLiteral("chooseButton"));
     choose_->setAutoDefault(false);
     reconcile_ = new QPushButton(QStringLiteral("Reconcile"), this);
     reconcile_->setObjectName(QStringLiteral("reconcileButton"));

@@ -22,11 +22,6 @@ public:
 
     ReconcileController& controller() const { return controller_; }
     QLineEdit* fileField() const { return fileField_; }
-    QPushButton* chooseButton() const { return choose_; }
-    QPushButton* reconcileButton() const { return reconcile_; }
-    QComboBox* statementPopup() const { return statements_; }
-    QPushButton* useStatementButton() const { return useStatement_; }
-    QPlainTextEdit* findingsView() const { return findings_; }
 
 private:
     ReconcileController& controller_;

@@ -69,9 +69,6 @@ public:
     bool transactionsViewIsShown() const;
     TransactionsTableController* transactionsTableController() const;
     TransactionsTableView* transactionsView() const;
-    EstimateEditSheet* estimateEditSheet() const { return estimateEditSheet_; }
-    NextBudgetSheet* nextBudgetSheet() const { return nextBudgetSheet_; }
-    EditBudgetSheet* editBudgetSheet() const { return editBudgetSheet_; }
 
     // The Print command while the pane shows: the pane's list in the simple layout, titled
     // "Category (Budget)".

@@ -59,11 +59,9 @@ public:
     // Widgets, for the shell and for tests.
     ScheduledTable* tableView() const { return table_; }
     StatusBar* statusBar() const { return statusBar_; }
-    SecondLevelWelcomeView* welcomeView() const { return welcome_; }
     bool isShowingWelcome() const;
     ScheduledSheetController* sharedSheetController();
     PaySheet* payController();
-    ScheduledSheetController* existingSheetController() const { return sheetController_; }
 
     // CommandResponder: "newTransaction" (titled "New Scheduled Transaction") and the toolbar's
     // "addScheduled" always; "delete" while items are selected; "editTransaction", "payScheduled" and

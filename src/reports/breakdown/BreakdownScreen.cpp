@@ -110,6 +110,7 @@ BreakdownScreen::BreakdownScreen(ObjectContext& context, QWidget* parent)
     column->setSpacing(8);
     header_ = new BreakdownBreadcrumbView(pieArea_);
     legend_ = new QListView(pieArea_);
+    legend_->setObjectName(QStringLiteral("breakdownLegend"));
     legend_->setFrameShape(QFrame::NoFrame);
     legend_->setSelectionMode(QAbstractItemView::SingleSelection);
     legend_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -242,16 +243,8 @@ void BreakdownScreen::performCommand(const QString& command) {
     }
 }
 
-QWidget* BreakdownScreen::placeholder() const {
-    return top_->currentWidget() == pieArea_ ? nullptr : top_->currentWidget();
-}
-
 QWidget* BreakdownScreen::transactionsPane() const {
     return pane_;
-}
-
-QLabel* BreakdownScreen::transactionsPaneTitle() const {
-    return pane_->titleLabel();
 }
 
 TransactionsTableView* BreakdownScreen::transactionsView() const {

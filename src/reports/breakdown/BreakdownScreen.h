@@ -57,19 +57,11 @@ public:
     void print();
     void exportCSV();
 
-    DonutChartView* donut() const { return donut_; }
-    QListView* legend() const { return legend_; }
-    BreakdownLegendArea* legendArea() const { return legendArea_; }
-    BreakdownLegendModel* legendModel() const { return legendModel_; }
     BreakdownBreadcrumbView* drillDownHeader() const { return header_; }
     BreadcrumbPathView* breadcrumbPath() const { return trail_; }
-    SplitBarView* splitBar() const { return splitBar_; }
-    QWidget* placeholder() const;
     QWidget* transactionsPane() const;
-    QLabel* transactionsPaneTitle() const;
     TransactionsTableView* transactionsView() const;
     Tooltip* pieTooltip() const { return tooltip_; }
-    SecondLevelWelcomeView* welcomeView() const { return welcome_; }
     bool isWelcome() const;
 
 protected:

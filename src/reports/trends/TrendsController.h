@@ -46,7 +46,6 @@ public:
     // The pane is shown (the screen appears: reload everything, welcome in line) or hidden.
     void viewWillAppear();
     void viewDidDisappear();
-    bool isShown() const { return shown_; }
     // The data changed: a reload when shown (on the next turn of the event loop, once for all the changes
     // of this turn), else at the next appearance.
     void refresh();

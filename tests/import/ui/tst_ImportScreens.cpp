@@ -131,7 +131,7 @@ public:
         clickToolbar(MainToolbar::kTransactionImport);
         QTRY_VERIFY(sheet() && sheet()->isVisible());
         chosenPath = path;
-        QTest::mouseClick(sheet()->chooseButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet()->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
         QVERIFY(sheet()->importButton()->isEnabled());
         QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
     }
@@ -156,8 +156,9 @@ public:
     }
     void reconcileWith(ReconcileSheet* reconcile, const QString& path) {
         chosenPath = path;
-        QTest::mouseClick(reconcile->chooseButton(), Qt::LeftButton);
-        QTest::mouseClick(reconcile->reconcileButton(), Qt::LeftButton);
+        QTest::mouseClick(reconcile->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
+        QTest::mouseClick(reconcile->findChild<QPushButton*>(QStringLiteral("reconcileButton")),
+                          Qt::LeftButton);
     }
     // The merge runs on its own thread: its end comes through the event loop.
     void awaitMerge() { QTRY_VERIFY_WITH_TIMEOUT(!sheet() || !sheet()->controller().isImporting(), 30000); }
@@ -177,7 +178,7 @@ public:
         if (!shown || !shown->isVisible())
             return nullptr;
         chosenPath = path;
-        QTest::mouseClick(shown->chooseButton(), Qt::LeftButton);
+        QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
         if (askForDateFormat)
             shown->askForFormatCheckbox()->click();
         QTest::mouseClick(shown->importButton(), Qt::LeftButton);
@@ -325,11 +326,12 @@ void tst_ImportScreens::eachBankFixtureImportsOrSaysWhy() {
     // The questions a file may raise: the mapping of a CSV file, the order of its dates.
     for (int step = 0; step < 4; ++step) {
         if (sheet->currentView() == ImportController::View::CSVSettings) {
-            f.mapDatePayeeAmount(sheet->csvView());
-            QTest::mouseClick(sheet->csvView()->importButton(), Qt::LeftButton);
+            f.mapDatePayeeAmount(sheet->findChild<CSVSettingView*>());
+            QTest::mouseClick(sheet->findChild<CSVSettingView*>()->importButton(), Qt::LeftButton);
             f.awaitMerge();
         } else if (sheet->currentView() == ImportController::View::DateOrder) {
-            QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("continueFromDateOrderButton")),
+                              Qt::LeftButton);
             f.awaitMerge();
         } else {
             break;
@@ -377,7 +379,7 @@ void tst_ImportScreens::theSameFileTwiceAddsNothing() {
     // The first statement sets the start balance so that the balance is the bank's.
     QCOMPARE(f.bank()->balance(), test::dec("1237.50"));
     shelltest::screenshot(f.sheet(), QStringLiteral("import-summary"));
-    QTest::mouseClick(f.sheet()->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(f.sheet()->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
     QTRY_VERIFY(!f.sheet()->isVisible());
 
     const qint64 stored = f.storedTransactions();
@@ -415,7 +417,7 @@ void tst_ImportScreens::aStatementOfAnotherCurrencyOrAccountIsAskedAbout() {
     f.openBankImport(QStringLiteral("Bank"), fixture("cad_checking.ofx"));
     QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
     QCOMPARE(f.transactionsIn(f.bank()), qint64(2));
-    QTest::mouseClick(f.sheet()->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(f.sheet()->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
     QTRY_VERIFY(!f.sheet()->isVisible());
 
     // The same statement again is no question; another bank account's is, even in the account's currency.
@@ -458,7 +460,7 @@ void tst_ImportScreens::aStatementIsKnownByItsBankAndNumber() {
         f.writeFile(QStringLiteral("first.ofx"), checkingStatement("021000021", "555123456789", "FIRST-1")));
     QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
     QVERIFY(f.profile.alerts.isEmpty());
-    QTest::mouseClick(f.sheet()->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(f.sheet()->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
     QTRY_VERIFY(!f.sheet()->isVisible());
 
     f.openBankImport(QStringLiteral("Bank"),
@@ -511,7 +513,8 @@ void tst_ImportScreens::aQuestionAnsweredBeforeTheDateOrderIsNotAskedAgain() {
     QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
     QComboBox* order = sheet->dateOrderPopupPrompt();
     order->setCurrentIndex(order->findData(ImportController::kDMY));
-    QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("continueFromDateOrderButton")),
+                      Qt::LeftButton);
     f.awaitMerge();
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
     QCOMPARE(f.profile.alerts.size(), 1);
@@ -540,7 +543,7 @@ void tst_ImportScreens::csvColumnsAreMappedThroughTheHeaderAndRemembered() {
     f.openBankImport(QStringLiteral("Bank"), fixture("quoted.csv"));
     ImportSheet* sheet = f.sheet();
     QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
-    CSVSettingView* view = sheet->csvView();
+    CSVSettingView* view = sheet->findChild<CSVSettingView*>();
     QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(
         view->instructionField()->text(),
@@ -604,7 +607,8 @@ void tst_ImportScreens::csvColumnsAreMappedThroughTheHeaderAndRemembered() {
         qPrintable(QStringLiteral("%1 against %2").arg(sheet->height()).arg(sheet->sizeHint().height())));
     QCOMPARE(sheet->geometry().topRight(), topRight);
     shelltest::screenshot(sheet, QStringLiteral("import-date-order"));
-    QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("continueFromDateOrderButton")),
+                      Qt::LeftButton);
     f.awaitMerge();
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
     QTRY_VERIFY(sheet->height() <= sheet->sizeHint().height() && sheet->height() < 300);
@@ -612,7 +616,7 @@ void tst_ImportScreens::csvColumnsAreMappedThroughTheHeaderAndRemembered() {
     const qint64 imported = f.transactionsIn(f.bank());
     QVERIFY(imported > 0);
     QVERIFY(!f.bank()->csvImportSettings().isEmpty());
-    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
 
     // The remembered mapping reads the next file of the account at once.
     f.openBankImport(QStringLiteral("Bank"), fixture("quoted.csv"));
@@ -657,7 +661,7 @@ void tst_ImportScreens::aDateOrderThatReadsBothWaysIsConfirmedFirst() {
     QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
     QCOMPARE(sheet->dateText()->text(), QStringLiteral("01/02/2023"));
     QCOMPARE(sheet->dateOrderPopupPrompt()->currentData().toInt(), preselected);
-    QCOMPARE(sheet->dateReading()->text(), reading);
+    QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("dateReading"))->text(), reading);
     QVERIFY(sheet->dateInstructions()->text().startsWith(
         QStringLiteral("Every date of this file reads in more than one order.")));
     QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
@@ -665,10 +669,11 @@ void tst_ImportScreens::aDateOrderThatReadsBothWaysIsConfirmedFirst() {
     shelltest::screenshot(sheet, QStringLiteral("import-date-order-%1").arg(QTest::currentDataTag()));
     // Another order, chosen with the keyboard, shows what it makes of the same dates.
     QTest::keyClick(sheet->dateOrderPopupPrompt(), Qt::Key_Down);
-    QVERIFY(sheet->dateReading()->text() != reading);
+    QVERIFY(sheet->findChild<QLabel*>(QStringLiteral("dateReading"))->text() != reading);
     QTest::keyClick(sheet->dateOrderPopupPrompt(), Qt::Key_Up);
-    QCOMPARE(sheet->dateReading()->text(), reading);
-    QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("dateReading"))->text(), reading);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("continueFromDateOrderButton")),
+                      Qt::LeftButton);
     f.awaitMerge();
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
     QList<int> found;
@@ -718,7 +723,8 @@ void tst_ImportScreens::anExportedAccountComesBackThroughTheBankImport() {
     QVERIFY(f.profile.alerts.last().informativeText.startsWith(
         QStringLiteral("2 of its transactions carry categories or splits.")));
     QCOMPARE(sheet->dateOrderPopupPrompt()->currentData().toInt(), int(ImportController::kDMY));
-    QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("continueFromDateOrderButton")),
+                      Qt::LeftButton);
     f.awaitMerge();
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
     QStringList found;
@@ -743,7 +749,7 @@ void tst_ImportScreens::aCSVSignColumnOfDebitAndCreditIsPlacedByItself() {
     f.openBankImport(QStringLiteral("Bank"), path);
     ImportSheet* sheet = f.sheet();
     QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
-    CSVSettingView* view = sheet->csvView();
+    CSVSettingView* view = sheet->findChild<CSVSettingView*>();
     QVERIFY(!view->separateAmountSignCheckbox()->isChecked());
     QVERIFY(view->negativeSidePopup()->isHidden());
     f.chooseFromHeaderMenu(view, 0, QStringLiteral("Date"));
@@ -765,7 +771,7 @@ void tst_ImportScreens::aCSVSignColumnOfDebitAndCreditIsPlacedByItself() {
     for (const Transaction* transaction : f.bank()->transactions())
         sum += transaction->amount();
     QCOMPARE(sum.toString(), QStringLiteral("499.5"));
-    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
 
     // The remembered mapping meets a word it does not know: the mapping view comes back; Import there
@@ -820,7 +826,8 @@ void tst_ImportScreens::datesThatNeverReadBringAdviceOnTheFourthTry() {
             "Dates could not be parsed with the date format specified. Please select a new date format."));
     QCOMPARE(sheet->dateText()->text(), QStringLiteral("32/13/2023"));
     for (int attempt = 2; attempt <= 4; ++attempt) {
-        QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("continueFromDateOrderButton")),
+                          Qt::LeftButton);
         f.awaitMerge();
     }
     QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
@@ -866,7 +873,7 @@ void tst_ImportScreens::anAccountsFileOfAnotherApplicationBecomesAccounts() {
     ImportFromAppSheet* sheet = f.appSheet();
     QTRY_VERIFY(sheet && sheet->isVisible());
     f.chosenPath = fixture("app_accounts.qif");
-    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
     shelltest::screenshot(sheet, QStringLiteral("import-from-app-main"));
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     // Its dates (01/02/2023, 01/03/2023) read in either order: the region's order is offered to be
@@ -876,7 +883,7 @@ void tst_ImportScreens::anAccountsFileOfAnotherApplicationBecomesAccounts() {
              QStringLiteral("Every date of this file reads in more than one order. Month, Day, Year is the "
                             "order of your region."));
     QCOMPARE(sheet->dateFormatPopup()->currentText(), QStringLiteral("Month, Day, Year"));
-    QCOMPARE(sheet->dateReading()->text(),
+    QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("dateReading"))->text(),
              QStringLiteral("01/02/2023 reads as January 2, 2023, 01/03/2023 as January 3, 2023."));
     QCOMPARE(Account::countInContext(f.context()), accountsBefore);
     QVERIFY(sheet->height() <= sheet->sizeHint().height());
@@ -926,7 +933,7 @@ void tst_ImportScreens::abortLeavesTheDatabaseAsItWasWhileTheWindowAnswers() {
     QVERIFY(sheet);
     QCOMPARE(sheet->currentView(), ImportFromAppController::View::AccountSelection);
     QCOMPARE(sheet->accountPopupButton()->currentText(), QStringLiteral("Bank"));
-    QTest::mouseClick(sheet->confirmAccountButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("confirmAccountButton")), Qt::LeftButton);
     QCOMPARE(sheet->currentView(), ImportFromAppController::View::Progress);
     // The import runs on its own thread: the progress moves while the window's loop turns.
     QTRY_VERIFY_WITH_TIMEOUT(sheet->progressBar()->maximum() == 40000 && sheet->progressBar()->value() > 0,
@@ -956,7 +963,7 @@ void tst_ImportScreens::aLargeBankFileMergesInTheBackgroundWithProgress() {
     f.startBankImport(QStringLiteral("Bank"), path);
     f.awaitProgress(lines);
     QCOMPARE(f.sheet()->progressLabel()->text(), QStringLiteral("Importing 20000 transactions..."));
-    QVERIFY(f.sheet()->cancelImportButton()->hasFocus());
+    QVERIFY(f.sheet()->findChild<QPushButton*>(QStringLiteral("cancelImportButton"))->hasFocus());
     shelltest::screenshot(f.sheet(), QStringLiteral("import-bank-progress"));
     f.awaitMerge();
     QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
@@ -978,7 +985,8 @@ void tst_ImportScreens::cancellingABankMergeLeavesTheDatabaseAsItWas() {
     const qint64 stored = f.storedTransactions();
     f.startBankImport(QStringLiteral("Bank"), path);
     f.awaitProgress(lines);
-    QTest::mouseClick(f.sheet()->cancelImportButton(), Qt::LeftButton);
+    QTest::mouseClick(f.sheet()->findChild<QPushButton*>(QStringLiteral("cancelImportButton")),
+                      Qt::LeftButton);
     f.awaitMerge();
     QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
     QVERIFY(f.sheet()->isVisible());
@@ -1024,7 +1032,8 @@ void tst_ImportScreens::theBankFileIsReadWhileTheWindowAnswers() {
     };
     f.startBankImport(QStringLiteral("Bank"), path);
     startReading();
-    QTest::mouseClick(f.sheet()->cancelImportButton(), Qt::LeftButton);
+    QTest::mouseClick(f.sheet()->findChild<QPushButton*>(QStringLiteral("cancelImportButton")),
+                      Qt::LeftButton);
     dropped();
     QTest::mouseClick(f.sheet()->importButton(), Qt::LeftButton);
     startReading();
@@ -1086,14 +1095,15 @@ void tst_ImportScreens::aFailedImportRetriedAfterTheDateFormatAddsEachLineOnce()
     const qint64 stored = f.storedTransactions();
     ImportFromAppSheet* sheet = f.openAppImport(path, true); // the guess is shown for confirmation
     QVERIFY(sheet);
-    QTest::mouseClick(sheet->confirmAccountButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("confirmAccountButton")), Qt::LeftButton);
     QTRY_COMPARE(sheet->currentView(), ImportFromAppController::View::DateFormat);
     QCOMPARE(sheet->dateFormatSheetMessage()->text(),
              QStringLiteral("Day, Month, Year is the automatically determined date format."));
     // Month first fails on the third line, after two lines were made: they go with the failed run.
     sheet->dateFormatPopup()->setCurrentIndex(
         sheet->dateFormatPopup()->findText(QStringLiteral("Month, Day, Year")));
-    QTest::mouseClick(sheet->confirmDateFormatButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("confirmDateFormatButton")),
+                      Qt::LeftButton);
     QTRY_COMPARE(sheet->modalTitleView()->title(), QStringLiteral("Please choose another date format."));
     QCOMPARE(sheet->currentView(), ImportFromAppController::View::DateFormat);
     QCOMPARE(sheet->sampleDate()->text(), QStringLiteral("31/12/2023"));
@@ -1102,7 +1112,8 @@ void tst_ImportScreens::aFailedImportRetriedAfterTheDateFormatAddsEachLineOnce()
     QCOMPARE(f.transactionsIn(f.bank()), qint64(0));
     sheet->dateFormatPopup()->setCurrentIndex(
         sheet->dateFormatPopup()->findText(QStringLiteral("Day, Month, Year")));
-    QTest::mouseClick(sheet->confirmDateFormatButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("confirmDateFormatButton")),
+                      Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
     QCOMPARE(f.transactionsIn(f.bank()), qint64(3));
     QCOMPARE(f.storedTransactions(), stored + 3);
@@ -1113,7 +1124,7 @@ void tst_ImportScreens::anImportThatCreatesNothingEnds() {
     ImportWindow f;
     ImportFromAppSheet* sheet = f.openAppImport(f.writeFile(QStringLiteral("nothing.qif"), "!Type:Bank\n"));
     QVERIFY(sheet);
-    QTest::mouseClick(sheet->confirmAccountButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("confirmAccountButton")), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
     QCOMPARE(f.profile.alerts.size(), 1);
     QCOMPARE(f.profile.alerts.first().messageText, QStringLiteral("No transaction was imported."));
@@ -1126,7 +1137,7 @@ void tst_ImportScreens::reconcileShowsWhatDoesNotMatch() {
     QVERIFY(sheet);
     f.reconcileWith(sheet, fixture("sgml_checking.ofx"));
     // The lines without a cleared transaction are listed in the sheet, not in the log.
-    const QString findings = sheet->findingsView()->toPlainText();
+    const QString findings = sheet->findChild<QPlainTextEdit*>(QStringLiteral("findingsView"))->toPlainText();
     // The empty account took its start balance from the statement, and the sheet says so.
     QVERIFY2(
         findings.startsWith(QStringLiteral("The account had no transactions: its start balance was set to "
@@ -1140,11 +1151,12 @@ void tst_ImportScreens::reconcileShowsWhatDoesNotMatch() {
 
     // Of two statements the person chooses one; the empty account takes its start balance from it.
     f.reconcileWith(sheet, fixture("two_statements.ofx"));
-    QVERIFY(sheet->statementPopup()->isVisibleTo(sheet));
-    QCOMPARE(sheet->statementPopup()->count(), 2);
-    QCOMPARE(sheet->statementPopup()->itemText(0), QStringLiteral("Checking xxxxHK-1"));
-    QTest::mouseClick(sheet->useStatementButton(), Qt::LeftButton);
-    QVERIFY(!sheet->statementPopup()->isVisibleTo(sheet));
+    auto* statements = sheet->findChild<QComboBox*>(QStringLiteral("statementPopup"));
+    QVERIFY(statements && statements->isVisibleTo(sheet));
+    QCOMPARE(statements->count(), 2);
+    QCOMPARE(statements->itemText(0), QStringLiteral("Checking xxxxHK-1"));
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("useStatementButton")), Qt::LeftButton);
+    QVERIFY(!statements->isVisibleTo(sheet));
     QCOMPARE(f.bank()->startBalance(), test::dec("11"));
 
     f.profile.alerts.clear();
@@ -1157,13 +1169,13 @@ void tst_ImportScreens::reconcileShowsWhatDoesNotMatch() {
 void tst_ImportScreens::reconcileAfterAnImportSaysWhyItsLinesDoNotMatchYet() {
     ImportWindow f;
     f.openBankImport(QStringLiteral("Bank"), fixture("sgml_checking.ofx"));
-    QTest::mouseClick(f.sheet()->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(f.sheet()->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
     QTRY_VERIFY(!f.sheet()->isVisible());
     const Decimal start = f.bank()->startBalance();
     ReconcileSheet* sheet = f.openReconcile();
     QVERIFY(sheet);
     f.reconcileWith(sheet, fixture("sgml_checking.ofx"));
-    QString findings = sheet->findingsView()->toPlainText();
+    QString findings = sheet->findChild<QPlainTextEdit*>(QStringLiteral("findingsView"))->toPlainText();
     QVERIFY2(findings.contains(QStringLiteral("Each of them has a transaction of the same amount that is not "
                                               "cleared yet (new from the bank, or pending)")),
              qPrintable(findings));
@@ -1174,8 +1186,8 @@ void tst_ImportScreens::reconcileAfterAnImportSaysWhyItsLinesDoNotMatchYet() {
     for (Transaction* transaction : f.bank()->transactions())
         transaction->setIsFlagged(false);
     f.profile.app().save();
-    QTest::mouseClick(sheet->reconcileButton(), Qt::LeftButton);
-    findings = sheet->findingsView()->toPlainText();
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("reconcileButton")), Qt::LeftButton);
+    findings = sheet->findChild<QPlainTextEdit*>(QStringLiteral("findingsView"))->toPlainText();
     QVERIFY2(findings.startsWith(QStringLiteral("Every line of the statement has a cleared transaction")),
              qPrintable(findings));
 }
@@ -1330,11 +1342,12 @@ void tst_ImportScreens::aDateOrderThePersonChoseOutlivesTheNextGuess() {
         QCOMPARE(sheet->currentView(), ImportController::View::DateOrder);
         QCOMPARE(sheet->dateOrderPopupPrompt()->currentData().toInt(), ImportController::kMDY);
         choose(sheet->dateOrderPopupPrompt(), ImportController::kDMY);
-        QTest::mouseClick(sheet->continueFromDateOrderButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("continueFromDateOrderButton")),
+                          Qt::LeftButton);
         f.awaitMerge();
         QCOMPARE(sheet->currentView(), ImportController::View::Summary);
         QCOMPARE(monthsIn(QStringLiteral("First")), QList<int>({2, 3, 4}));
-        QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
     } else {
         f.selectInSidebar(QStringLiteral("Bank"));
         f.clickToolbar(MainToolbar::kTransactionImport);
@@ -1355,7 +1368,7 @@ void tst_ImportScreens::aDateOrderThePersonChoseOutlivesTheNextGuess() {
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
     QCOMPARE(monthsIn(QStringLiteral("Second")), QList<int>({5, 6, 7}));
     QCOMPARE(f.bank()->qifDateOrder(), QStringLiteral("DMY"));
-    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
     f.selectInSidebar(QStringLiteral("Bank"));
     f.clickToolbar(MainToolbar::kTransactionImport);
@@ -1385,7 +1398,7 @@ void tst_ImportScreens::theAppImportStartsOnTheAccountShown() {
     ImportFromAppSheet* sheet = f.appSheet();
     QTRY_VERIFY(sheet && sheet->isVisible());
     f.chosenPath = f.writeFile(QStringLiteral("lines.qif"), "!Type:Bank\nD01/20/2023\nT-1\nPA\n^\n");
-    QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     QTRY_COMPARE(sheet->currentView(), ImportFromAppController::View::AccountSelection);
     QVERIFY(sheet->accountPopupButton()->count() >= 3);
@@ -1423,7 +1436,7 @@ void tst_ImportScreens::theAppImportsDateQuestionStartsOnTheGuessOrMonthFirst() 
     ImportFromAppSheet* sheet =
         f.openAppImport(f.writeFile(QStringLiteral("dates.qif"), file), askForDateFormat);
     QVERIFY(sheet);
-    QTest::mouseClick(sheet->confirmAccountButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("confirmAccountButton")), Qt::LeftButton);
     QTRY_COMPARE(sheet->currentView(), ImportFromAppController::View::DateFormat);
     QCOMPARE(sheet->dateFormatPopup()->currentData().toInt(), preselected);
     QCOMPARE(f.storedTransactions(), stored);

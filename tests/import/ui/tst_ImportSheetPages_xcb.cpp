@@ -52,7 +52,7 @@ public:
     }
     void importFile(const QString& path) {
         chosenPath = path;
-        QTest::mouseClick(sheet()->chooseButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet()->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
         QVERIFY(sheet()->importButton()->isEnabled());
         QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet()->controller().isImporting(), 30000);
@@ -163,7 +163,7 @@ private slots:
         } else {
             f.importFile(importedFirst);
             QCOMPARE(sheet->currentView(), ImportController::View::Summary);
-            QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
         }
         QTRY_VERIFY(!sheet->isVisible());
         f.openSheet(f.checking->name());

@@ -330,7 +330,7 @@ void tst_BudgetScreen::aLimitSetToZeroMovesToNotBudgeted() {
     Screen s;
     s.select(QStringLiteral("March"));
     s.click(s.rowNamed(QStringLiteral("Travel")), BudgetOutlineModel::LimitColumn);
-    EstimateEditSheet* editor = s.screen()->estimateEditSheet();
+    EstimateEditSheet* editor = s.profile.window()->findChild<EstimateEditSheet*>();
     QVERIFY(editor);
     QTRY_VERIFY(editor->isVisible());
     QCOMPARE(editor->estimateField()->interpretedAmount(), Decimal(-100));
@@ -375,7 +375,7 @@ void tst_BudgetScreen::aRefreshWhileTheEditorIsOpen() {
     Screen s;
     s.select(QStringLiteral("March"));
     s.click(s.rowNamed(QStringLiteral("Food")), BudgetOutlineModel::CategoryColumn);
-    EstimateEditSheet* editor = s.screen()->estimateEditSheet();
+    EstimateEditSheet* editor = s.profile.window()->findChild<EstimateEditSheet*>();
     QTRY_VERIFY(editor && editor->isVisible());
     // Another part changes data and tells every view (an import, a merge) while the sheet is up.
     s.add(2024, 3, 9, "-40", "Travel");
@@ -589,7 +589,7 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     QAction* next = s.toolbar()->item(MainToolbar::kBudgetNextBudget);
     QVERIFY(next);
     QTest::mouseClick(s.toolbar()->widgetForAction(next), Qt::LeftButton);
-    NextBudgetSheet* nextSheet = s.screen()->nextBudgetSheet();
+    NextBudgetSheet* nextSheet = s.profile.window()->findChild<NextBudgetSheet*>();
     QTRY_VERIFY(nextSheet && nextSheet->isVisible());
     QCOMPARE(nextSheet->nameField()->text(), QStringLiteral("February, 2024"));
     QCOMPARE(nextSheet->startDateField()->dateValue(), day(2024, 2, 1));
@@ -709,7 +709,7 @@ void tst_BudgetScreen::aMovedStartArmsTheEndedNoticeAgain() {
         QVERIFY(item);
         QTRY_VERIFY(item->isEnabled());
         item->trigger();
-        EditBudgetSheet* sheet = s.screen()->editBudgetSheet();
+        EditBudgetSheet* sheet = s.profile.window()->findChild<EditBudgetSheet*>();
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
         sheet->nameField()->selectAll();
@@ -780,7 +780,7 @@ void tst_BudgetScreen::theNextPeriodButtonFollowsAMovedStart() {
     QToolButton* settings = toolbarButton(MainToolbar::kBudgetSetting);
     QVERIFY(settings && settings->isVisible());
     QTest::mouseClick(settings, Qt::LeftButton);
-    EditBudgetSheet* sheet = s.screen()->editBudgetSheet();
+    EditBudgetSheet* sheet = s.profile.window()->findChild<EditBudgetSheet*>();
     QTRY_VERIFY(sheet && sheet->isVisible());
     s.typeStartAndSave(sheet, start);
     QCOMPARE(s.screen()->controller().budget()->startDate(), start);
@@ -795,7 +795,7 @@ void tst_BudgetScreen::theNextPeriodButtonFollowsAMovedStart() {
         return;
     QTRY_VERIFY(next->isVisible());
     QTest::mouseClick(next, Qt::LeftButton);
-    NextBudgetSheet* nextSheet = s.screen()->nextBudgetSheet();
+    NextBudgetSheet* nextSheet = s.profile.window()->findChild<NextBudgetSheet*>();
     QTRY_VERIFY(nextSheet && nextSheet->isVisible());
     nextSheet->done(0);
 }

@@ -12,6 +12,7 @@
 #include "model/Transaction.h"
 #include "planning/scheduled/ScheduledController.h"
 #include "planning/scheduled/ScheduledScreen.h"
+#include "planning/scheduled/ScheduledSheetController.h"
 #include "planning/scheduled/ScheduledTable.h"
 #include "planning/scheduled/ScheduledTableModel.h"
 #include "shell/CommandRouter.h"
@@ -54,6 +55,8 @@ public:
     Account* savings = nullptr;
 
     ScheduledScreen* screen() const { return app().scheduledController(); }
+    // The sheet that adds and edits scheduled items, once the screen has made it.
+    ScheduledSheetController* itemSheet() const { return window()->findChild<ScheduledSheetController*>(); }
     CommandRouter* router() const { return CommandRouter::of(window()); }
     ScheduledTableModel* model() const { return screen()->controller().model(); }
     ScheduledTable* table() const { return screen()->tableView(); }

@@ -55,7 +55,7 @@ namespace {
 ScheduledSheetController* openNewItemSheet(ScheduledFixture& f) {
     f.showScheduled();
     f.clickToolbar(MainToolbar::kScheduledAdd);
-    ScheduledSheetController* sheet = f.screen()->existingSheetController();
+    ScheduledSheetController* sheet = f.itemSheet();
     if (sheet && !QTest::qWaitFor([sheet] { return sheet->isVisible(); }))
         return nullptr;
     return sheet;
@@ -63,7 +63,7 @@ ScheduledSheetController* openNewItemSheet(ScheduledFixture& f) {
 ScheduledSheetController* openEditSheet(ScheduledFixture& f, const QString& title) {
     f.showScheduled();
     f.doubleClickRow(f.rowTitled(title));
-    ScheduledSheetController* sheet = f.screen()->existingSheetController();
+    ScheduledSheetController* sheet = f.itemSheet();
     if (sheet && !QTest::qWaitFor([sheet] { return sheet->isVisible(); }))
         return nullptr;
     return sheet;
@@ -468,7 +468,7 @@ void TestScheduledEditor::transactionDroppedOnScheduledOpensTheEditor() {
     QCOMPARE(item->nextDueDate(), Date::dateWithYear_DL(2024, 4, 1));
     QVERIFY(f.screen() && f.screen()->isVisible());
     QCOMPARE(f.screen()->selectedItems(), QList<ScheduledItem*>{item});
-    ScheduledSheetController* sheet = f.screen()->existingSheetController();
+    ScheduledSheetController* sheet = f.itemSheet();
     QVERIFY(sheet);
     QTRY_VERIFY(sheet->isVisible());
     QCOMPARE(sheet->titleField()->text(), QStringLiteral("Landlord"));

@@ -63,7 +63,7 @@ ScheduledSheetController* newItemSheet(ScheduledFixture& f) {
     f.save();
     f.showScheduled();
     f.clickToolbar(MainToolbar::kScheduledAdd);
-    ScheduledSheetController* sheet = f.screen()->existingSheetController();
+    ScheduledSheetController* sheet = f.itemSheet();
     const bool ready =
         sheet && QTest::qWaitFor([sheet] {
             return sheet->isVisible() && sheet->isActiveWindow() && sheet->isAncestorOf(focused());

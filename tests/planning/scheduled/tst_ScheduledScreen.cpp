@@ -339,7 +339,7 @@ void TestScheduledScreen::emptyStateAndItsButton() {
     ScheduledFixture f;
     f.showScheduled();
     QVERIFY(f.screen()->isShowingWelcome());
-    SecondLevelWelcomeView* welcome = f.screen()->welcomeView();
+    SecondLevelWelcomeView* welcome = f.screen()->findChild<SecondLevelWelcomeView*>();
     QVERIFY(welcome->isVisible());
     QCOMPARE(welcome->titleLabel()->text(), QStringLiteral("Schedule a bill\nor payment"));
     QCOMPARE(f.screen()->statusBar()->secondaryLabel()->text(), QStringLiteral("0 scheduled transactions"));
@@ -349,9 +349,9 @@ void TestScheduledScreen::emptyStateAndItsButton() {
 
     // The panel's button opens the editor for a new item.
     QTest::mouseClick(welcome->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY(f.screen()->existingSheetController() && f.screen()->existingSheetController()->isVisible());
-    QTest::mouseClick(f.screen()->existingSheetController()->cancelButton(), Qt::LeftButton);
-    QTRY_VERIFY(!f.screen()->existingSheetController()->isVisible());
+    QTRY_VERIFY(f.itemSheet() && f.itemSheet()->isVisible());
+    QTest::mouseClick(f.itemSheet()->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(!f.itemSheet()->isVisible());
     QCOMPARE(ScheduledItem::countInContext(f.context()), 0);
 }
 
@@ -372,7 +372,7 @@ void TestScheduledScreen::addingWithoutAnAccountIsRefused() {
     QCOMPARE(f.profile.alerts.size(), 1);
     QCOMPARE(f.profile.alerts.first().messageText,
              QStringLiteral("There is no account to schedule a transaction in."));
-    QVERIFY(!f.screen()->existingSheetController() || !f.screen()->existingSheetController()->isVisible());
+    QVERIFY(!f.itemSheet() || !f.itemSheet()->isVisible());
     QCOMPARE(ScheduledItem::countInContext(f.context()), 0);
 }
 
@@ -395,13 +395,13 @@ void TestScheduledScreen::selectionEnablesCommands() {
     QVERIFY(deleteItem->isEnabled());
     // Return edits only one item.
     QTest::keyClick(f.table(), Qt::Key_Return);
-    QVERIFY(!f.screen()->existingSheetController() || !f.screen()->existingSheetController()->isVisible());
+    QVERIFY(!f.itemSheet() || !f.itemSheet()->isVisible());
     f.clickRow(f.rowTitled(QStringLiteral("Gym")));
     QTest::keyClick(f.table(), Qt::Key_Return);
-    QTRY_VERIFY(f.screen()->existingSheetController() && f.screen()->existingSheetController()->isVisible());
-    QCOMPARE(f.screen()->existingSheetController()->titleField()->text(), QStringLiteral("Gym"));
-    QTest::keyClick(f.screen()->existingSheetController(), Qt::Key_Escape);
-    QTRY_VERIFY(!f.screen()->existingSheetController()->isVisible());
+    QTRY_VERIFY(f.itemSheet() && f.itemSheet()->isVisible());
+    QCOMPARE(f.itemSheet()->titleField()->text(), QStringLiteral("Gym"));
+    QTest::keyClick(f.itemSheet(), Qt::Key_Escape);
+    QTRY_VERIFY(!f.itemSheet()->isVisible());
 }
 
 void TestScheduledScreen::commandsFollowTheNumberOfSelectedRows_data() {

@@ -109,7 +109,7 @@ struct Screen {
         QTRY_VERIFY(screen() && screen()->isVisible());
         if (screen()->isWelcome()) {
             screenshot(profile.window(), QStringLiteral("breakdown-welcome"));
-            QTest::mouseClick(screen()->welcomeView()->actionButton(), Qt::LeftButton);
+            QTest::mouseClick(screen()->findChild<SecondLevelWelcomeView*>()->actionButton(), Qt::LeftButton);
             QTRY_VERIFY(!screen()->isWelcome());
         }
     }
@@ -122,19 +122,29 @@ struct Screen {
     }
     BreakdownController& controller() const { return screen()->controller(); }
     MainToolbar* toolbar() const { return profile.window()->toolbar(); }
-    QListView* legend() const { return screen()->legend(); }
+    QListView* legend() const { return screen()->findChild<QListView*>(QStringLiteral("breakdownLegend")); }
+    BreakdownLegendModel* legendModel() const {
+        return qobject_cast<BreakdownLegendModel*>(legend()->model());
+    }
+    // The placeholder the screen shows in place of the chart, if any.
+    PlaceholderView* shownPlaceholder() const {
+        for (PlaceholderView* view : screen()->findChildren<PlaceholderView*>())
+            if (view->isVisibleTo(screen()))
+                return view;
+        return nullptr;
+    }
     int legendRow(const QString& name) const {
-        for (int row = 0; row < screen()->legendModel()->rowCount(); ++row)
-            if (screen()->legendModel()->entryAt(row).name == name)
+        for (int row = 0; row < legendModel()->rowCount(); ++row)
+            if (legendModel()->entryAt(row).name == name)
                 return row;
         return -1;
     }
     void clickLegend(const QString& name) {
         const int row = legendRow(name);
         QVERIFY2(row >= 0, qPrintable(name));
-        legend()->scrollTo(screen()->legendModel()->index(row));
+        legend()->scrollTo(legendModel()->index(row));
         QTest::mouseClick(legend()->viewport(), Qt::LeftButton, {},
-                          legend()->visualRect(screen()->legendModel()->index(row)).center());
+                          legend()->visualRect(legendModel()->index(row)).center());
     }
     void chooseSegment(int segment) {
         const auto buttons = toolbar()->breakdownSegmentedControl()->findChildren<QAbstractButton*>();
@@ -146,16 +156,11 @@ struct Screen {
     QString legendAmount(const QString& name) const {
         const int row = legendRow(name);
         return row < 0 ? QString()
-                       : screen()
-                             ->legendModel()
-                             ->index(row)
-                             .data(BreakdownLegendModel::AmountTextRole)
-                             .toString();
+                       : legendModel()->index(row).data(BreakdownLegendModel::AmountTextRole).toString();
     }
     QString selectedLegendName() const {
         const QModelIndexList selected = legend()->selectionModel()->selectedIndexes();
-        return selected.size() == 1 ? screen()->legendModel()->entryAt(selected.first().row()).name
-                                    : QString();
+        return selected.size() == 1 ? legendModel()->entryAt(selected.first().row()).name : QString();
     }
     QAction* menuItem(const QString& year, const QString& title) {
         for (QAction* action : toolbar()->breakdownDatePicker()->menu()->actions())
@@ -196,7 +201,7 @@ void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
     QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("March, 2024"));
     QCOMPARE(s.toolbar()->breakdownSegmentedControl()->label(0), QStringLiteral("Expense: -$2,000.00"));
     QCOMPARE(s.toolbar()->breakdownSegmentedControl()->label(1), QStringLiteral("Income: $2,800.00"));
-    QVERIFY(!s.screen()->placeholder());
+    QVERIFY(!s.shownPlaceholder());
     // The period's item is exactly 38 points wider than its title, measured in the pull-down's font.
     QToolButton* picker = s.toolbar()->breakdownDatePicker();
     QWidget* pickerItem = s.toolbar()->widgetForAction(s.toolbar()->breakdownDatePickerToolbarItem());
@@ -208,7 +213,7 @@ void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
 
     s.chooseSegment(1);
     QVERIFY(!s.controller().showingExpense());
-    QCOMPARE(s.screen()->legendModel()->entryAt(0).name, QStringLiteral("Salary"));
+    QCOMPARE(s.legendModel()->entryAt(0).name, QStringLiteral("Salary"));
     QCOMPARE(s.screen()->breadcrumbPath()->trail().labelOfTopmostCrumb(), QStringLiteral("Income"));
 
     // The year 2023 from the pull-down: its expense side; the stepper then goes to 2022, which is empty.
@@ -219,13 +224,13 @@ void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
     QVERIFY(s.controller().showingExpense());
     QCOMPARE(s.legend()->model()->rowCount(), 1);
     s.chooseSegment(1);
-    QVERIFY(s.screen()->placeholder()); // no income in 2023
-    QVERIFY(qobject_cast<PlaceholderView*>(s.screen()->placeholder()));
+    QVERIFY(s.shownPlaceholder()); // no income in 2023
+    QVERIFY(qobject_cast<PlaceholderView*>(s.shownPlaceholder()));
     QCOMPARE(pickerItem->width(), picker->fontMetrics().horizontalAdvance(QStringLiteral("2023")) + 38);
     QTest::mouseClick(s.toolbar()->widgetForAction(s.toolbar()->item(MainToolbar::kBreakdownStepperLeft)),
                       Qt::LeftButton);
     QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("2022"));
-    QVERIFY(s.screen()->placeholder());
+    QVERIFY(s.shownPlaceholder());
     screenshot(s.profile.window(), QStringLiteral("breakdown-placeholder"));
     QTest::mouseClick(s.toolbar()->widgetForAction(s.toolbar()->item(MainToolbar::kBreakdownStepperRight)),
                       Qt::LeftButton);
@@ -251,7 +256,7 @@ void tst_BreakdownScreen::otherGathersTheSmallSlicesAndHoverShowsAShare() {
     s.openBreakdown();
     QAbstractItemModelTester tester(s.legend()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
-    DonutChartView* donut = s.screen()->donut();
+    DonutChartView* donut = s.screen()->findChild<DonutChartView*>();
     const QList<PieSlice> slices = donut->slices();
     QCOMPARE(slices.size(), 9);
     QCOMPARE(slices.last().description, QStringLiteral("Other"));
@@ -289,7 +294,7 @@ void tst_BreakdownScreen::clicksOnSlicesDrillDownAndOtherOnlyCounts() {
     RecordedEvents recorded;
     Analytics* previous = Analytics::shared();
     Analytics::setShared(&recorded);
-    DonutChartView* donut = s.screen()->donut();
+    DonutChartView* donut = s.screen()->findChild<DonutChartView*>();
     // "Other" is the last slice, just before 12 o'clock.
     QTest::mouseMove(donut, atTurn(donut, 0.99));
     QCOMPARE(donut->hoveredSlice(), 8);
@@ -326,7 +331,7 @@ void tst_BreakdownScreen::drillDownIntoAGroupAndBack() {
     QCOMPARE(s.legend()->height(), wholeLegend.height() - header.height());
     QCOMPARE(s.screen()->drillDownHeader()->text(), QStringLiteral("Home (50% of total)"));
     QCOMPARE(s.legend()->model()->rowCount(), 2);
-    QCOMPARE(s.screen()->legendModel()->entryAt(0).name, QStringLiteral("Rent"));
+    QCOMPARE(s.legendModel()->entryAt(0).name, QStringLiteral("Rent"));
     screenshot(s.profile.window(), QStringLiteral("breakdown-drill-down"));
     QTest::mouseClick(s.screen()->drillDownHeader(), Qt::LeftButton);
     QVERIFY(!s.screen()->drillDownHeader()->isVisible());
@@ -495,7 +500,8 @@ void tst_BreakdownScreen::anEditInThePaneUpdatesEveryFigure() {
     QCOMPARE(s.toolbar()->breakdownSegmentedControl()->label(0), QStringLiteral("Expense: -$2,050.00"));
     QCOMPARE(s.toolbar()->breakdownDatePicker()->text(), QStringLiteral("March, 2024"));
     QVERIFY(s.screen()->transactionsPane()->isVisible());
-    QCOMPARE(s.screen()->transactionsPaneTitle()->text(), QStringLiteral("Rent"));
+    QCOMPARE(s.screen()->findChild<QLabel*>(QStringLiteral("breakdownPaneTitle"))->text(),
+             QStringLiteral("Rent"));
     QCOMPARE(s.selectedLegendName(), QStringLiteral("Rent"));
     screenshot(s.profile.window(), QStringLiteral("breakdown-pane-after-edit"));
 
@@ -529,7 +535,8 @@ void tst_BreakdownScreen::escapeClosesThePaneOfAnyEntry() {
     s.profile.window()->activateWindow();
     s.clickLegend(QStringLiteral("Uncategorized"));
     QVERIFY(s.screen()->transactionsPane()->isVisible());
-    QCOMPARE(s.screen()->transactionsPaneTitle()->text(), QStringLiteral("Uncategorized"));
+    QCOMPARE(s.screen()->findChild<QLabel*>(QStringLiteral("breakdownPaneTitle"))->text(),
+             QStringLiteral("Uncategorized"));
     screenshot(s.profile.window(), QStringLiteral("breakdown-pane-uncategorized"));
     QTest::keyClick(s.legend(), Qt::Key_Escape);
     QVERIFY(!s.screen()->transactionsPane()->isVisible());
@@ -537,7 +544,8 @@ void tst_BreakdownScreen::escapeClosesThePaneOfAnyEntry() {
     QVERIFY(s.legend()->selectionModel()->selectedIndexes().isEmpty());
 
     s.clickLegend(QStringLiteral("Food"));
-    QCOMPARE(s.screen()->transactionsPaneTitle()->text(), s.category("Food")->nameWithEmoji());
+    QCOMPARE(s.screen()->findChild<QLabel*>(QStringLiteral("breakdownPaneTitle"))->text(),
+             s.category("Food")->nameWithEmoji());
     TransactionsTableView* pane = s.screen()->transactionsView();
     QTest::mouseDClick(
         pane->table()->viewport(), Qt::LeftButton, {},
@@ -603,7 +611,7 @@ void tst_BreakdownScreen::aChangeOfOneKeyMadeElsewhereShowsAsAFreshReading() {
     Screen s;
     s.openBreakdown();
     auto shown = [&s] {
-        return shownFigures(*s.screen()->legendModel(), s.toolbar()->breakdownSegmentedControl()->label(0),
+        return shownFigures(*s.legendModel(), s.toolbar()->breakdownSegmentedControl()->label(0),
                             s.toolbar()->breakdownSegmentedControl()->label(1));
     };
     const QStringList before = shown();
