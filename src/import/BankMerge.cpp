@@ -27,6 +27,7 @@ bool accountIsEmpty(const Account& account) {
     FetchRequest request =
         FetchRequest::forEntity(Transaction::entityName(), Key(QStringLiteral("account")) == &account);
     request.fetchLimit = 1;
+    request.inAnyOrder = true; // any one transaction will do: none of the account's rows is sorted
     return account.managedObjectContext()->fetchValues(request, {}).isEmpty();
 }
 

@@ -86,8 +86,10 @@ void CategorySuggestions::load() {
         titled.append(Predicate::isNull(QStringLiteral("title")));
     const Predicate categorised = Predicate::orPredicate(
         {Predicate::isNotNull(QStringLiteral("category")), Predicate::isNotNull(QStringLiteral("splitSet"))});
-    QList<Transaction*> transactions = context_.fetch<Transaction>(
-        FetchRequest::forEntity(Transaction::entityName(), Predicate::orPredicate(titled) && categorised));
+    FetchRequest request =
+        FetchRequest::forEntity(Transaction::entityName(), Predicate::orPredicate(titled) && categorised);
+    request.inAnyOrder = true; // put in order of rows here
+    QList<Transaction*> transactions = context_.fetch<Transaction>(request);
     std::sort(transactions.begin(), transactions.end(), [](const Transaction* a, const Transaction* b) {
         return a->objectID().rowID() < b->objectID().rowID();
     });

@@ -99,11 +99,13 @@ QList<BankLineKeys> DuplicateIndex::storedBankLines(const Account& account, cons
         return {};
     QList<ObjectContext::ValueRow> rows;
     constexpr qsizetype kBankDay = 3;
-    context.fetchValues(FetchRequest::forEntity(Transaction::entityName(), Predicate::orPredicate(found)),
-                        keys, [&](qint64 rowID, QVariantList& values) {
-                            if (values.takeLast() == accountRow && values[kBankDay].isValid())
-                                rows.append({rowID, std::move(values)});
-                        });
+    // Many rows: the store hands them over as it finds them, and they are put in order of rows here.
+    FetchRequest request = FetchRequest::forEntity(Transaction::entityName(), Predicate::orPredicate(found));
+    request.inAnyOrder = true;
+    context.fetchValues(request, keys, [&](qint64 rowID, QVariantList& values) {
+        if (values.takeLast() == accountRow && values[kBankDay].isValid())
+            rows.append({rowID, std::move(values)});
+    });
     std::sort(
         rows.begin(), rows.end(),
         [](const ObjectContext::ValueRow& a, const ObjectContext::ValueRow& b) { return a.rowID < b.rowID; });

@@ -54,8 +54,9 @@ QList<Transaction*> PendingIndex::pendingTransactions(const Account& account, co
         Key(QStringLiteral("date"))
             .between(days.first->daysAgo_DL(kPendingMatchDays), days.last->daysLater_DL(kPendingMatchDays)) &&
         Key(QStringLiteral("isFlagged")) == true && Key(QStringLiteral("ofxAmount")).isNull();
-    QList<Transaction*> found = account.managedObjectContext()->fetch<Transaction>(
-        FetchRequest::forEntity(Transaction::entityName(), pending));
+    FetchRequest request = FetchRequest::forEntity(Transaction::entityName(), pending);
+    request.inAnyOrder = true;
+    QList<Transaction*> found = account.managedObjectContext()->fetch<Transaction>(request);
     // The nearest candidate wins and, among equally near ones, the one made first.
     std::sort(found.begin(), found.end(), [](const Transaction* a, const Transaction* b) {
         return a->objectID().rowID() < b->objectID().rowID();

@@ -22,14 +22,15 @@ RecordedTransactions::RecordedTransactions(const Account& account, const DayRang
                                          days.last->daysLater_DL(kBankSyncDuplicateDays));
     const QStringList keys{QStringLiteral("amount"), QStringLiteral("date"), QStringLiteral("isFlagged"),
                            QStringLiteral("ofxAmount")};
-    account.managedObjectContext()->fetchValues(
-        FetchRequest::forEntity(Transaction::entityName(), dated), keys, [&](qint64, QVariantList& values) {
-            const bool pending = values[2].toBool() && !values[3].isValid();
-            if (pending || !values[0].isValid() || !values[1].isValid())
-                return;
-            daysByAmount_[amountKey(values[0].value<Decimal>())].append(
-                values[1].value<Date>().toMSecsSinceEpoch());
-        });
+    FetchRequest request = FetchRequest::forEntity(Transaction::entityName(), dated);
+    request.inAnyOrder = true; // the days of each amount are sorted here
+    account.managedObjectContext()->fetchValues(request, keys, [&](qint64, QVariantList& values) {
+        const bool pending = values[2].toBool() && !values[3].isValid();
+        if (pending || !values[0].isValid() || !values[1].isValid())
+            return;
+        daysByAmount_[amountKey(values[0].value<Decimal>())].append(
+            values[1].value<Date>().toMSecsSinceEpoch());
+    });
     for (QList<int64_t>& daysOfAmount : daysByAmount_)
         std::sort(daysOfAmount.begin(), daysOfAmount.end());
 }

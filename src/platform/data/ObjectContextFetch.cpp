@@ -12,9 +12,12 @@ namespace {
 // are known when the FROM clause is written.
 QString selectText(QueryCompiler& compiler, const QString& columns, const FetchRequest& request) {
     const QString where = request.predicate ? compiler.condition(*request.predicate) : QStringLiteral("1");
-    const QString order = compiler.orderBy(request.sortDescriptors);
-    QString text =
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(columns, compiler.from(), where, order);
+    DL_ASSERT(!request.inAnyOrder || request.sortDescriptors.isEmpty(),
+              "a fetch both sorted and in any order");
+    const QString order = request.inAnyOrder
+                              ? QString()
+                              : QStringLiteral(" ORDER BY ") + compiler.orderBy(request.sortDescriptors);
+    QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4").arg(columns, compiler.from(), where, order);
     if (request.fetchLimit > 0 || request.fetchOffset > 0)
         text += QStringLiteral(" LIMIT %1 OFFSET %2")
                     .arg(request.fetchLimit > 0 ? request.fetchLimit : -1)

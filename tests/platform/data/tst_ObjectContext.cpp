@@ -19,6 +19,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -354,6 +355,24 @@ void tst_ObjectContext::valuesFetchedWithoutRecordsAreTheRecordsValues() {
     const QList<ObjectContext::ValueRow> largest = context.fetchValues(sorted, {"amount"});
     QCOMPARE(largest.size(), 1);
     QCOMPARE(largest[0].values[0].value<Decimal>(), dec("99"));
+
+    // Read in any order, the same rows come back, unsaved ones among them; a limit keeps one of them.
+    const auto rowsOf = [](const QList<ObjectContext::ValueRow>& found) {
+        QSet<qint64> ids;
+        for (const ObjectContext::ValueRow& row : found)
+            ids.insert(row.rowID);
+        return ids;
+    };
+    FetchRequest anyOrder = FetchRequest::forEntity("Transaction");
+    anyOrder.inAnyOrder = true;
+    const QSet<qint64> everyRow =
+        rowsOf(context.fetchValues(FetchRequest::forEntity("Transaction"), {"amount"}));
+    QVERIFY(everyRow.contains(unsaved->rowID()));
+    QCOMPARE(rowsOf(context.fetchValues(anyOrder, {"amount"})), everyRow);
+    anyOrder.fetchLimit = 1;
+    const QList<ObjectContext::ValueRow> one = context.fetchValues(anyOrder, {"amount"});
+    QCOMPARE(one.size(), 1);
+    QVERIFY(everyRow.contains(one[0].rowID));
 }
 
 void tst_ObjectContext::distinctValuesSeeUnsavedChanges() {
