@@ -68,8 +68,9 @@ struct Flow : BankSyncFixture {
         QVERIFY(!page()->navigate("plaidlink://connected?public_token=public-1"));
         QTRY_VERIFY(accountsFound() && accountsFound()->isVisible());
     }
+    // The account step the accounts-found sheet shows, if it shows one.
     NewOrExisting* step() const {
-        return accountsFound() ? accountsFound()->newOrExistingController() : nullptr;
+        return accountsFound() ? qobject_cast<NewOrExisting*>(accountsFound()->currentView()) : nullptr;
     }
 };
 

@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(pane->title(), QString("Direct Connect"));
         QCOMPARE(pane->identifier(), QString("BankSyncPane"));
         QTRY_VERIFY(pane->view()->isVisible());
-        QCOMPARE(pane->shownView(), pane->disabledView());
+        QVERIFY(pane->disabledView()->isVisible());
         QTest::qWait(50);
         QCOMPARE(fixture.requestsTo("/plaid/all_items_for_user").size(), 0);
     }
@@ -98,7 +98,7 @@ private slots:
         fixture.addAccount("Visa", "acc-3");
         BankSyncSettings* pane = fixture.open();
         QVERIFY(pane);
-        QTRY_COMPARE(pane->shownView(), pane->tableViewContainer());
+        QTRY_VERIFY(pane->tableViewContainer()->isVisible());
         LinkedBanksModel* model = pane->model();
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->rowCount(), 2);
@@ -137,7 +137,7 @@ private slots:
         Account* checking = fixture.addAccount("Checking", "acc-1");
         fixture.addAccount("Visa", "acc-3");
         BankSyncSettings* pane = fixture.open();
-        QTRY_COMPARE(pane->shownView(), pane->tableViewContainer());
+        QTRY_VERIFY(pane->tableViewContainer()->isVisible());
         fixture.select(pane, fixture.row(pane, 0, 0));
 
         // Cancel changes nothing.
@@ -172,7 +172,7 @@ private slots:
         Account* savings = fixture.addAccount("Savings", "acc-2");
         Account* visa = fixture.addAccount("Visa", "acc-3");
         BankSyncSettings* pane = fixture.open();
-        QTRY_COMPARE(pane->shownView(), pane->tableViewContainer());
+        QTRY_VERIFY(pane->tableViewContainer()->isVisible());
         fixture.select(pane, fixture.row(pane, 0));
         QTest::mouseClick(pane->actionButton(), Qt::LeftButton);
         QCOMPARE(fixture.profile.alerts.last().messageText,
@@ -189,11 +189,11 @@ private slots:
         fixture.addAccount("Checking", "acc-1");
         Account* savings = fixture.addAccount("Savings");
         BankSyncSettings* pane = fixture.open();
-        QTRY_COMPARE(pane->shownView(), pane->tableViewContainer());
+        QTRY_VERIFY(pane->tableViewContainer()->isVisible());
         fixture.select(pane, fixture.row(pane, 0, 1));
         QTest::mouseClick(pane->actionButton(), Qt::LeftButton);
         QTRY_VERIFY(pane->linkAccountController() && pane->linkAccountController()->isVisible());
-        NewOrExisting* step = pane->linkAccountController()->newOrExistingController();
+        NewOrExisting* step = pane->linkAccountController()->findChild<NewOrExisting*>();
         QCOMPARE(step->skipOrCancelButton()->text(), QString("Cancel"));
         QCOMPARE(step->titleField()->text(), QString("Rainy Day"));
         QTest::mouseClick(step->existingButton(), Qt::LeftButton);
@@ -216,7 +216,7 @@ private slots:
         fixture.server.setResponse("/item/public_token/create",
                                    json(R"({"public_token": "public-update-1"})"));
         BankSyncSettings* pane = fixture.open();
-        QTRY_COMPARE(pane->shownView(), pane->tableViewContainer());
+        QTRY_VERIFY(pane->tableViewContainer()->isVisible());
         QPushButton* fix = Pane::fixConnection(pane, 1);
         QVERIFY(fix);
         QTest::mouseClick(fix, Qt::LeftButton);
@@ -257,7 +257,7 @@ private slots:
             fixture.tokens->remove(ServiceSettings::tokenService(), BankSyncAPI::plaidSecretTokenName);
         fixture.server.setResponse("/item/public_token/create", json(R"({"error_code": "INVALID"})", status));
         BankSyncSettings* pane = fixture.open();
-        QTRY_COMPARE(pane->shownView(), pane->tableViewContainer());
+        QTRY_VERIFY(pane->tableViewContainer()->isVisible());
         QTest::mouseClick(Pane::fixConnection(pane, 1), Qt::LeftButton);
         QTRY_COMPARE(fixture.profile.alerts.size(), 1);
         QCOMPARE(fixture.profile.alerts.first().messageText,
@@ -274,7 +274,7 @@ private slots:
         QTRY_COMPARE(fixture.profile.alerts.size(), 1);
         QCOMPARE(fixture.profile.alerts.first().messageText,
                  QString("The linked banks could not be listed."));
-        QCOMPARE(pane->shownView(), pane->disabledView());
+        QVERIFY(pane->disabledView()->isVisible());
         QCOMPARE(pane->model()->rowCount(), 0);
     }
 };

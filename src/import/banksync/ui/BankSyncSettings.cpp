@@ -139,10 +139,6 @@ void BankSyncSettings::viewDidDisappear() {
     BankSyncAPI::plaidAccountIDsBeingLinked().clear();
 }
 
-QWidget* BankSyncSettings::shownView() const {
-    return stack_->currentWidget();
-}
-
 const QList<LinkedBankEntry>& BankSyncSettings::banks() const {
     return model_->banks();
 }

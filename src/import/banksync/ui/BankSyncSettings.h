@@ -45,7 +45,6 @@ public:
     QPushButton* actionButton() const { return actionButton_; }
     QWidget* tableViewContainer() const { return tableViewContainer_; }
     QWidget* disabledView() const { return disabledView_; }
-    QWidget* shownView() const;
     LinkedBanksModel* model() const { return model_; }
     LinkAccountController* linkAccountController() const;
     ItemUpdateController* itemUpdateController() const;

@@ -16,8 +16,6 @@ public:
     void done();
     void linkAnotherBank();
 
-    QPushButton* doneButton() const { return doneButton_; }
-
 private:
     void pullAndEndSheet();
 

@@ -63,10 +63,6 @@ FinishLinkController::FinishLinkController(QWidget* parent)
     connect(this, &QDialog::finished, this, [] { BankSyncAPI::plaidAccountIDsBeingLinked().clear(); });
 }
 
-NewOrExisting* FinishLinkController::newOrExistingController() const {
-    return aNewOrExistingController_;
-}
-
 FinishLink* FinishLinkController::finishLink() const {
     return finishLink_;
 }

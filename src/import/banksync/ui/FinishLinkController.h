@@ -30,7 +30,6 @@ public:
     QWidget* currentView() const { return current_; }
     QLabel* header() const { return header_; }
     QTableView* tableView() const { return tableView_; }
-    NewOrExisting* newOrExistingController() const;
     FinishLink* finishLink() const;
     AccountsFoundModel* model() const { return model_; }
 

@@ -14,7 +14,6 @@ public:
     explicit LinkAccountController(const AccountHash& plaidAccountHash, QWidget* parent = nullptr);
 
     const AccountHash& plaidAccountHash() const { return plaidAccountHash_; }
-    NewOrExisting* newOrExistingController() const { return aNewOrExistingController_; }
 
 private:
     AccountHash plaidAccountHash_;
