@@ -97,10 +97,6 @@ void ImportOperation::start() {
     thread_->start();
 }
 
-bool ImportOperation::isRunning() const {
-    return thread_ && thread_->isRunning();
-}
-
 void ImportOperation::post(std::function<void()> call) {
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }

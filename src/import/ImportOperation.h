@@ -68,7 +68,6 @@ public:
 
     // Runs import() on a thread of its own. Once per operation.
     void start();
-    bool isRunning() const;
     // Asks the import to stop at its next line; it ends with failed("Abort").
     void abort() { abortImport_ = true; }
 

@@ -175,7 +175,7 @@ public:
     }
     TransactionListModel& list() const { return *screen().transactionsTableController().model(); }
     EditViewController* editor() const { return screen().listView()->editor(); }
-    ImportSheet* importSheet() const { return ImportCommands::of(profile.app()).importSheet(); }
+    ImportSheet* importSheet() const { return window()->findChild<ImportSheet*>(); }
     int rowTitled(const QString& title) const {
         for (int row = 0; row < list().rowCount(); ++row)
             if (list().rowAt(row).title() == title)

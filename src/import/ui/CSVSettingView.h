@@ -25,15 +25,11 @@ public:
     void reload();
 
     QTableView* tableView() const { return tableView_; }
-    PopupHeaderView* headerView() const { return header_; }
     QCheckBox* hasHeaderCheckbox() const { return hasHeader_; }
     QCheckBox* separateAmountSignCheckbox() const { return separateSign_; }
     QCheckBox* separateDepositWithdrawalCheckbox() const { return separateDepositWithdrawal_; }
-    // Shown while the sign option is on: which side of the sign column is negative.
-    QComboBox* negativeSidePopup() const { return negativeSide_; }
     QCheckBox* rememberSettingCheckbox() const { return remember_; }
     QPushButton* importButton() const { return import_; }
-    QPushButton* cancelButton() const { return cancel_; }
     QLabel* instructionField() const { return instruction_; }
     CSVRowsModel* model() const { return model_; }
 

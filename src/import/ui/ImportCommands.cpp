@@ -73,18 +73,6 @@ ImportCommands::~ImportCommands() {
     delete reconcileSheet_.data();
 }
 
-ImportSheet* ImportCommands::importSheet() const {
-    return importSheet_;
-}
-
-ImportFromAppSheet* ImportCommands::importFromAppSheet() const {
-    return importFromAppSheet_;
-}
-
-ReconcileSheet* ImportCommands::reconcileSheet() const {
-    return reconcileSheet_;
-}
-
 void ImportCommands::importFromBank() {
     app_.save();
     Account* account = selectedAccount(app_);

@@ -34,10 +34,6 @@ public:
     void reconcileAccount();
     void exportAccount(bool csv);
 
-    ImportSheet* importSheet() const;
-    ImportFromAppSheet* importFromAppSheet() const;
-    ReconcileSheet* reconcileSheet() const;
-
 private:
     AppController& app_;
     std::unique_ptr<ImportController> importController_;

@@ -68,7 +68,6 @@ public:
     // The file's read or the merge under way; abort() stops it, and it ends on the main view with nothing
     // written.
     bool isImporting() const { return operation_ != nullptr || reading_ != nullptr; }
-    bool isReading() const { return reading_ != nullptr; }
     void abort();
 
     // The statements of a file with several, each with its label ("Checking xxxx6789").

@@ -100,9 +100,9 @@ public:
     }
 
     Account* bank() const { return Account::findByID(bankID, context()); }
-    ImportCommands& commands() const { return ImportCommands::of(profile.app()); }
-    ImportSheet* sheet() const { return commands().importSheet(); }
-    ImportFromAppSheet* appSheet() const { return commands().importFromAppSheet(); }
+    // The sheets the commands open on the window, once opened.
+    ImportSheet* sheet() const { return window()->findChild<ImportSheet*>(); }
+    ImportFromAppSheet* appSheet() const { return window()->findChild<ImportFromAppSheet*>(); }
     qint64 transactionsIn(const Account* account) const {
         return account ? account->transactions().size() : -1;
     }
@@ -150,7 +150,7 @@ public:
     // Account > Reconcile on the selected account, then the file: Choose... and Reconcile in its sheet.
     ReconcileSheet* openReconcile() {
         chooseMenu(QStringLiteral("reconcileAccount"));
-        ReconcileSheet* reconcile = commands().reconcileSheet();
+        ReconcileSheet* reconcile = window()->findChild<ReconcileSheet*>();
         [&] { QTRY_VERIFY(reconcile && reconcile->isVisible()); }();
         return QTest::currentTestFailed() ? nullptr : reconcile;
     }
@@ -215,8 +215,9 @@ public:
                 }
             menu->close();
         });
-        const QRect section = view->headerView()->sectionRect(column);
-        QTest::mouseClick(view->headerView()->viewport(), Qt::LeftButton, {}, section.center());
+        auto* header = qobject_cast<PopupHeaderView*>(view->tableView()->horizontalHeader());
+        QVERIFY(header);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->sectionRect(column).center());
         QVERIFY2(picked, qPrintable(title));
     }
 
@@ -750,15 +751,17 @@ void tst_ImportScreens::aCSVSignColumnOfDebitAndCreditIsPlacedByItself() {
     ImportSheet* sheet = f.sheet();
     QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
     CSVSettingView* view = sheet->findChild<CSVSettingView*>();
+    auto* negativeSide = view->findChild<QComboBox*>(QStringLiteral("negativeSidePopup"));
+    QVERIFY(negativeSide);
     QVERIFY(!view->separateAmountSignCheckbox()->isChecked());
-    QVERIFY(view->negativeSidePopup()->isHidden());
+    QVERIFY(negativeSide->isHidden());
     f.chooseFromHeaderMenu(view, 0, QStringLiteral("Date"));
     f.chooseFromHeaderMenu(view, 1, QStringLiteral("Payee"));
     f.chooseFromHeaderMenu(view, 2, QStringLiteral("Amount"));
     QVERIFY(view->separateAmountSignCheckbox()->isChecked());
     QCOMPARE(view->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Amount Sign"));
-    QVERIFY(view->negativeSidePopup()->isVisible());
-    QCOMPARE(view->negativeSidePopup()->currentText(), QStringLiteral("Debit (DR, D, -) is negative"));
+    QVERIFY(negativeSide->isVisible());
+    QCOMPARE(negativeSide->currentText(), QStringLiteral("Debit (DR, D, -) is negative"));
     QVERIFY(view->instructionField()->text().contains(QStringLiteral("\"Transaction Type\"")));
     QTest::mouseClick(view->hasHeaderCheckbox(), Qt::LeftButton, {},
                       QPoint(4, view->hasHeaderCheckbox()->height() / 2));
@@ -797,8 +800,8 @@ void tst_ImportScreens::aCSVSignColumnOfDebitAndCreditIsPlacedByItself() {
     QCOMPARE(sheet->currentView(), ImportController::View::CSVSettings);
     QCOMPARE(f.transactionsIn(f.bank()), before);
     // Credit chosen as the negative side reads the same file the other way round.
-    QTest::keyClick(view->negativeSidePopup(), Qt::Key_Down);
-    QCOMPARE(view->negativeSidePopup()->currentText(), QStringLiteral("Credit (CR, C, +) is negative"));
+    QTest::keyClick(negativeSide, Qt::Key_Down);
+    QCOMPARE(negativeSide->currentText(), QStringLiteral("Credit (CR, C, +) is negative"));
 }
 
 void tst_ImportScreens::namesAndExtensionsTheBankImportRefuses() {
@@ -1015,7 +1018,6 @@ void tst_ImportScreens::theBankFileIsReadWhileTheWindowAnswers() {
     const QString path = f.writeFile(QStringLiteral("large.ofx"), largeStatement(lines));
     const qint64 stored = f.storedTransactions();
     const auto startReading = [&] {
-        QVERIFY(f.sheet()->controller().isReading());
         QCOMPARE(f.sheet()->currentView(), ImportController::View::Progress);
         QCOMPARE(f.sheet()->progressLabel()->text(), QStringLiteral("Starting up..."));
         QCOMPARE(f.sheet()->progressBar()->maximum(), 0); // busy: nothing is known yet
@@ -1051,7 +1053,8 @@ void tst_ImportScreens::theBankFileIsReadWhileTheWindowAnswers() {
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
     ticker.start(1);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.sheet()->controller().isReading(), 30000);
+    // The merge names its lines once the read is over.
+    QTRY_VERIFY_WITH_TIMEOUT(f.sheet()->progressLabel()->text() != QStringLiteral("Starting up..."), 30000);
     QVERIFY(turns > 0);
     shelltest::screenshot(f.sheet(), QStringLiteral("import-bank-merging"));
     f.awaitMerge();

@@ -36,7 +36,7 @@ public:
              {"importFromBank", "importFromApp", "reconcileAccount", "export", "exportCSV"})
             MenuCommands::unregisterPerformer(QString::fromLatin1(command));
     }
-    ImportSheet* sheet() const { return ImportCommands::of(profile.app()).importSheet(); }
+    ImportSheet* sheet() const { return window()->findChild<ImportSheet*>(); }
     QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = profile.seams.filePath(name);
         test::writeFile(path, bytes);
