@@ -120,12 +120,13 @@ struct Window {
     // Opens the pane of the category: a click on its bar in the budget, on its legend row in the breakdown.
     void openPane(Host host, const QString& name) {
         if (host == Host::Budget) {
-            BudgetOutlineModel* model = budget()->outlineModel();
+            BudgetOutlineView* outline = budget()->outlineView();
+            auto* model = qobject_cast<BudgetOutlineModel*>(outline->model());
+            QVERIFY(model);
             const QModelIndexList found =
                 model->match(model->index(0, BudgetOutlineModel::CategoryColumn), Qt::DisplayRole, name, 1,
                              Qt::MatchExactly | Qt::MatchRecursive);
             QVERIFY2(found.size() == 1, qPrintable(name));
-            BudgetOutlineView* outline = budget()->outlineView();
             const QModelIndex bar = found.first().siblingAtColumn(BudgetOutlineModel::ActualColumn);
             QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(bar).center());
         } else {
@@ -145,7 +146,7 @@ struct Window {
         if (host == Host::Budget) {
             BudgetOutlineView* outline = budget()->outlineView();
             QTest::mouseClick(outline->viewport(), Qt::LeftButton, {},
-                              outline->visualRect(budget()->outlineModel()->index(0, 0)).center());
+                              outline->visualRect(outline->model()->index(0, 0)).center());
         } else {
             QTest::keyClick(breakdown()->findChild<QListView*>(QStringLiteral("breakdownLegend")),
                             Qt::Key_Escape);

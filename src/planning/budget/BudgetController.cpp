@@ -227,11 +227,6 @@ void BudgetController::refreshFigures(const ChangeSet& changes) {
     updateFigures();
 }
 
-void BudgetController::refreshFigures() {
-    amounts_.clear();
-    updateFigures();
-}
-
 void BudgetController::updateFigures() {
     Budget* shown = budget();
     if (busy_ || isShowingTransactions_ || shown == nullptr)

@@ -93,8 +93,6 @@ public:
     // they follow it even while the figures shown stay as they are: while the pane shows (its list
     // follows its own edits) and during the controller's own saves.
     void refreshFigures(const ChangeSet& changes);
-    // The same when what changed is not known: the period is read again.
-    void refreshFigures();
     // The screen is not shown: the amounts stop following changes and are read again when it shows.
     void forgetAmounts() { amounts_.clear(); }
 

@@ -45,7 +45,6 @@ quint64 BudgetEstimator::start(std::shared_ptr<PersistentStore> store, const Dat
 
 void BudgetEstimator::deliver(quint64 generation, const std::optional<Estimates>& estimates,
                               const Completion& done) {
-    finished_ = std::max(finished_, generation);
     if (generation != started_)
         return; // a newer estimate is on its way
     if (done)

@@ -35,7 +35,6 @@ public:
     // `today`; `done` runs on this object's thread once the estimate is in, unless a newer one was
     // started meanwhile.
     quint64 start(std::shared_ptr<PersistentStore> store, const Date& today, qint64 days, Completion done);
-    bool isRunning() const { return started_ != finished_; }
     // Waits for the running estimate (tests, shutdown); its result is still delivered by an event.
     void waitForDone();
 
@@ -49,5 +48,4 @@ private:
 
     QThreadPool pool_;
     quint64 started_ = 0;
-    quint64 finished_ = 0;
 };

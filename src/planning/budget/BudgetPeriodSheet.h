@@ -30,7 +30,6 @@ public:
     void showMonthsReadOnly();
     DLDatePicker* startDateField() const { return startDateField_; }
     QPushButton* confirmButton() const { return confirmButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
     // A button on the left of the others (the new-budget sheet's help); hidden unless used.
     QPushButton* extraButton() const { return extraButton_; }
 

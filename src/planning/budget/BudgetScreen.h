@@ -61,7 +61,6 @@ public:
     void statusFieldClicked() override;
 
     BudgetOutlineView* outlineView() const { return outline_; }
-    BudgetOutlineModel* outlineModel() const { return model_; }
     StatusBar* statusBar() const { return statusBar_; }
     Tooltip* tooltip() const { return tooltip_; }
     QWidget* mainContent() const { return mainContent_; }

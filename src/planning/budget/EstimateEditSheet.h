@@ -29,7 +29,6 @@ public:
     QComboBox* estimateTypePopup() const { return estimateTypePopup_; }
     QPlainTextEdit* notesField() const { return notesField_; }
     QPushButton* saveButton() const { return saveButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
     bool monthlySelected() const { return monthlySelected_; }
 
     void save();

@@ -29,7 +29,6 @@ public:
 
     // Does nothing while a budget is being generated.
     void showOnWindow(QWidget* window);
-    bool isGenerating() const { return generating_; }
     // The progress sheet, once it was needed.
     BudgetCreateProgressSheet* progressSheet() const { return progressSheet_; }
 

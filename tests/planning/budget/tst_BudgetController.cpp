@@ -11,6 +11,7 @@
 #include "planning/budget/BudgetController.h"
 #include "planning/budget/BudgetOutlineModel.h"
 #include "planning/budget/EstimateEditController.h"
+#include "platform/data/ChangeFeed.h"
 #include "widgets/TrendsDefines.h"
 
 #include <QAbstractItemModelTester>
@@ -88,6 +89,17 @@ struct MarchBudget {
             limitOf(category)->objectID(), test::dec(amount), false, QString(), *store.context);
         QVERIFY(edit);
         controller.editSaved(*edit);
+    }
+    // A save whose changes the controller is then told of, as the screen tells it what the feed brings.
+    void saveAndFollow() {
+        ChangeSet saved;
+        const QMetaObject::Connection feed =
+            QObject::connect(&ChangeFeed::shared(), &ChangeFeed::changes,
+                             [&saved](const ChangeSet& changes) { saved = changes; });
+        store.save();
+        QObject::disconnect(feed);
+        QVERIFY(!saved.isEmpty());
+        controller.refreshFigures(saved);
     }
 };
 } // namespace
@@ -248,9 +260,8 @@ private slots:
         // again.
         const ObjectID gone = march.limitOf(march.travel)->objectID();
         march.store.context->deleteObject(march.limitOf(march.travel));
-        march.store.save();
+        march.saveAndFollow();
         QVERIFY(!EstimateEditController::saveFields(gone, Decimal(-5), false, {}, *march.store.context));
-        march.controller.refreshFigures(); // as the change feed brings the deletion
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^WARNING: the edited category limit"));
         march.controller.editSaved({gone, Decimal(-5)});
         QVERIFY(!march.controller.currentData().progress.isEmpty());
@@ -310,8 +321,7 @@ private slots:
         march.controller.sortByLimit(false); // smallest first: Travel, Food, Home, ...
         const QStringList before = namesOf(march.controller.currentData().progress);
         march.store.transaction(march.store.dollars, day(2024, 3, 10), "-900.00", march.travel);
-        march.store.save();
-        march.controller.refreshFigures();
+        march.saveAndFollow();
         QCOMPARE(namesOf(march.controller.currentData().progress), before);
         QCOMPARE(rowNamed(march.controller.currentData().progress, "Travel")->actual, test::dec("-900.00"));
         // The pane's own list refreshes nothing; anyone else rebuilds in the sorted order.

@@ -144,7 +144,9 @@ struct Screen {
 
     BudgetScreen* screen() const { return profile.app().budgetController(); }
     BudgetOutlineView* outline() const { return screen()->outlineView(); }
-    BudgetOutlineModel* model() const { return screen()->outlineModel(); }
+    BudgetOutlineModel* model() const {
+        return qobject_cast<BudgetOutlineModel*>(screen()->outlineView()->model());
+    }
     MainToolbar* toolbar() const { return profile.window()->toolbar(); }
     SegmentedControl* sides() const { return toolbar()->budgetSegmentedControl(); }
 
@@ -560,8 +562,13 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     sheet->monthsField()->setText(QStringLiteral("3"));
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
-    // The history is estimated off the main thread; so quick an estimate shows no progress sheet.
-    QTRY_VERIFY(!sheet->isGenerating());
+    // The history is estimated off the main thread, then the new budget is shown; so quick an estimate
+    // shows no progress sheet.
+    const auto springShown = [&] {
+        const Budget* shown = s.screen()->controller().budget();
+        return shown && shown->name() == QLatin1String("Spring");
+    };
+    QTRY_VERIFY(springShown());
     QVERIFY(!sheet->progressSheet());
 
     Budget* spring = nullptr;
@@ -569,7 +576,7 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
         if (budget->name() == QLatin1String("Spring"))
             spring = budget;
     QVERIFY(spring);
-    QTRY_COMPARE(s.screen()->controller().budget(), spring);
+    QCOMPARE(s.screen()->controller().budget(), spring);
     QVERIFY(!s.context->hasChanges());
     // Food: -420.40 over the year up to today (since 10 January, 66 days), for 92 days.
     QCOMPARE(spring->limitForCategory(s.category("Food"))->amount(), Decimal(-586));
@@ -662,11 +669,14 @@ void tst_BudgetScreen::aSlowEstimateShowsItsProgress() {
     screenshot(progress, QStringLiteral("budget-create-progress"));
 
     release.release();
-    QTRY_VERIFY(!sheet->isGenerating());
+    const auto summerShown = [&] {
+        const Budget* shown = s.screen()->controller().budget();
+        return shown && shown->name() == QLatin1String("Summer");
+    };
+    QTRY_VERIFY(summerShown());
     QVERIFY(!progress->isVisible());
     QVERIFY(!s.context->hasChanges());
     Budget* summer = s.screen()->controller().budget();
-    QVERIFY(summer && summer->name() == QLatin1String("Summer"));
     QCOMPARE(summer->categoryLimits().size(), CategoryDL::countInContext(*s.context));
     for (const CategoryLimit* limit : summer->categoryLimits())
         QCOMPARE(limit->amount(), limit->category()
