@@ -67,9 +67,6 @@ QPushButton* CategoriesView::addCategoryButton() const {
 QPushButton* CategoriesView::addGroupButton() const {
     return ui_->addGroupButton;
 }
-QPushButton* CategoriesView::deleteButton() const {
-    return ui_->deleteButton;
-}
 QWidget* CategoriesView::tip() const {
     return ui_->tip;
 }

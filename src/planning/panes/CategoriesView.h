@@ -25,7 +25,6 @@ public:
     CategoriesOutlineView* outlineView() const;
     QPushButton* addCategoryButton() const;
     QPushButton* addGroupButton() const;
-    QPushButton* deleteButton() const;
     QWidget* tip() const;
 
 protected:

@@ -13,9 +13,4 @@ void install() {
                                     [] { return std::make_unique<CurrenciesPane>(); });
 }
 
-void uninstall() {
-    PreferencesWindow::unregisterPane(PreferencesWindow::kCategoriesPane);
-    PreferencesWindow::unregisterPane(PreferencesWindow::kCurrenciesPane);
-}
-
 } // namespace PreferencePanes

@@ -3,5 +3,4 @@
 // The categories and currencies panes join the preferences window.
 namespace PreferencePanes {
 void install();
-void uninstall();
 } // namespace PreferencePanes

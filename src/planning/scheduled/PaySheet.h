@@ -50,7 +50,6 @@ public:
     CategoryField* categoryField() const { return categoryField_; }
     QLineEdit* notesField() const { return notesField_; }
     QPushButton* confirmButton() const { return confirmButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
 
 private:
     void didEndSheetWithReturnCode(int returnCode);

@@ -167,6 +167,7 @@ ScheduledSheetController::ScheduledSheetController(ObjectContext& context, QWidg
     paymentField_->setObjectName(QStringLiteral("paymentField"));
     paymentField_->setMinimumWidth(300);
     layout->addWidget(formRow(this, &paymentLabel_, QStringLiteral("Instructions:"), {paymentField_}, false));
+    paymentLabel_->setObjectName(QStringLiteral("paymentLabel"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

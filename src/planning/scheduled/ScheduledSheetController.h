@@ -74,8 +74,6 @@ public:
     QLabel* timesLabel() const { return timesLabel_; }
     QLineEdit* titleField() const { return titleField_; }
     QLineEdit* noteField() const { return noteField_; }
-    QLabel* paymentLabel() const { return paymentLabel_; }
-    QLineEdit* paymentField() const { return paymentField_; }
     CurrencyField* currencyField() const { return currencyField_; }
     AmountField* amountField() const { return amountField_; }
     CategoryField* categoryField() const { return categoryField_; }
@@ -87,7 +85,6 @@ public:
     QCheckBox* reminderCheckbox() const { return reminderCheckbox_; }
     QSpinBox* remindDaysField() const { return remindDaysField_; }
     QPushButton* confirmButton() const { return confirmButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
 
     Account* selectedAccount() const;
     void setSelectedAccount(Account* account);

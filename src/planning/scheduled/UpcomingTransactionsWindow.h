@@ -32,7 +32,6 @@ public:
     UpcomingTransactionsModel* model() const { return model_; }
     QTableView* tableView() const { return tableView_; }
     QLabel* titleLabel() const { return title_; }
-    QPushButton* closeButton() const { return closeButton_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

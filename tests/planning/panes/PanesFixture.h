@@ -63,7 +63,8 @@ public:
     }
     ~PanesWindow() {
         PreferencesWindow::resetShared();
-        PreferencePanes::uninstall();
+        PreferencesWindow::unregisterPane(PreferencesWindow::kCategoriesPane);
+        PreferencesWindow::unregisterPane(PreferencesWindow::kCurrenciesPane);
     }
 
     shelltest::Profile profile;

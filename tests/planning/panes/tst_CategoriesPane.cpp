@@ -42,6 +42,9 @@ public:
 
     CategoriesView* view() const { return window.categoriesView(); }
     CategoriesOutlineView* outline() const { return view()->outlineView(); }
+    QPushButton* deleteButton() const {
+        return view()->findChild<QPushButton*>(QStringLiteral("deleteButton"));
+    }
     CategoriesOutlineModel* model() const { return &window.categoriesPane()->controller().model(); }
 
     // The outline as text: one entry per row, a group's categories after it indented by two blanks, the
@@ -397,10 +400,10 @@ private slots:
         Pane pane;
         pane.outline()->selectionModel()->clearSelection();
         pane.outline()->setCurrentIndex(QModelIndex());
-        QVERIFY(!pane.view()->deleteButton()->isEnabled());
+        QVERIFY(!pane.deleteButton()->isEnabled());
         pane.click(QStringLiteral("Fun <b>times</b>"));
-        QVERIFY(pane.view()->deleteButton()->isEnabled());
-        QTest::mouseClick(pane.view()->deleteButton(), Qt::LeftButton);
+        QVERIFY(pane.deleteButton()->isEnabled());
+        QTest::mouseClick(pane.deleteButton(), Qt::LeftButton);
         QCOMPARE(pane.rows(),
                  (QStringList{"Cinema", "Gifts", "Living", "  Food & Drink", "  Rent|\U0001F3E0", "Salary"}));
         QVERIFY(pane.window.profile.alerts.isEmpty());
@@ -426,7 +429,7 @@ private slots:
         Pane pane;
         for (int index = 0; index < clicked.size(); ++index)
             pane.click(clicked.at(index), index == 0 ? Qt::NoModifier : Qt::ControlModifier);
-        QCOMPARE(pane.view()->deleteButton()->isEnabled(), enabled);
+        QCOMPARE(pane.deleteButton()->isEnabled(), enabled);
         pane.outline()->setFocus();
         QTest::keyClick(pane.outline(), Qt::Key_Delete);
         QCOMPARE(pane.rows(), rowsAfterDelete);

@@ -64,6 +64,9 @@ void typeAmount(PaySheet* sheet, const QString& text) {
 void confirm(PaySheet* sheet) {
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
 }
+void cancel(PaySheet* sheet) {
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+}
 } // namespace
 
 // The day of the list, the due line and the date field in the region's order, with the year written whole,
@@ -259,7 +262,7 @@ void TestPaySheet::emptyAmountIsRefused() {
              QStringLiteral("You must confirm the amount of your payment."));
     QVERIFY(sheet->isVisible());
     QVERIFY(f.transactionsIn(f.checking, QStringLiteral("Rent")).isEmpty());
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    cancel(sheet);
 }
 
 void TestPaySheet::cancelRecordsNothing() {
@@ -295,7 +298,7 @@ void TestPaySheet::paymentLinkOpensAsAWebPage() {
     f.profile.opened.clear();
     QTest::mouseClick(sheet->linkButton(), Qt::LeftButton);
     QCOMPARE(f.profile.opened, QList<QUrl>{QUrl(QStringLiteral("https://power.example.com/pay?id=7&x=1"))});
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    cancel(sheet);
     QTRY_VERIFY(!sheet->isVisible());
 
     sheet = openPaySheet(f, QStringLiteral("Rent"));
@@ -304,13 +307,13 @@ void TestPaySheet::paymentLinkOpensAsAWebPage() {
     QVERIFY(sheet->instructionsField()->isVisibleTo(sheet));
     QCOMPARE(sheet->instructionsField()->text(), QStringLiteral("IBAN DE00 1234 <ref>"));
     QCOMPARE(sheet->instructionsField()->textFormat(), Qt::PlainText);
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    cancel(sheet);
     QTRY_VERIFY(!sheet->isVisible());
 
     sheet = openPaySheet(f, QStringLiteral("Odd"));
     QVERIFY(sheet);
     QVERIFY(!sheet->linkButton()->isVisibleTo(sheet));
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    cancel(sheet);
     QTRY_VERIFY(!sheet->isVisible());
 }
 

@@ -47,7 +47,7 @@ QStringList balances(UpcomingTransactionsWindow* window, int count) {
     return texts;
 }
 void close(UpcomingTransactionsWindow* window) {
-    QTest::mouseClick(window->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("closeButton")), Qt::LeftButton);
     QTRY_VERIFY(!window->isVisible());
 }
 } // namespace

@@ -72,6 +72,16 @@ void confirm(ScheduledSheetController* sheet) {
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
 }
+void cancel(ScheduledSheetController* sheet) {
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+}
+// The payment instructions or link, and the title of their row.
+QLineEdit* paymentField(ScheduledSheetController* sheet) {
+    return sheet->findChild<QLineEdit*>(QStringLiteral("paymentField"));
+}
+QLabel* paymentLabel(ScheduledSheetController* sheet) {
+    return sheet->findChild<QLabel*>(QStringLiteral("paymentLabel"));
+}
 void choose(QComboBox* popup, int value) {
     const int index = popup->findData(value);
     QVERIFY2(index >= 0, qPrintable(QString::number(value)));
@@ -222,7 +232,7 @@ void TestScheduledEditor::dayPopupsNameTheDays() {
              (QStringList{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}));
     // Today, 15 March 2024, is a Friday.
     QCOMPARE(sheet->onRows().first()->value(), 6);
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    cancel(sheet);
 }
 
 void TestScheduledEditor::formRowsFollowTheChoices() {
@@ -297,7 +307,7 @@ void TestScheduledEditor::formRowsFollowTheChoices() {
     QTest::mouseClick(sheet->reminderCheckbox(), Qt::LeftButton);
     QVERIFY(!sheet->remindDaysField()->isEnabled());
     QCOMPARE(sheet->remindDaysField()->value(), 10);
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    cancel(sheet);
     QTRY_VERIFY(!sheet->isVisible());
     QCOMPARE(ScheduledItem::countInContext(f.context()), 0);
 }
@@ -374,8 +384,8 @@ void TestScheduledEditor::editKeepsNotesInstructionsAndLinkApart() {
     QVERIFY(sheet);
     QCOMPARE(sheet->modalTitleView()->title(), QStringLiteral("Edit Scheduled Transaction"));
     QCOMPARE(sheet->noteField()->text(), QStringLiteral("March with parking"));
-    QCOMPARE(sheet->paymentLabel()->text(), QStringLiteral("Instructions:"));
-    QCOMPARE(sheet->paymentField()->text(), QStringLiteral("Transfer to IBAN DE00 1234"));
+    QCOMPARE(paymentLabel(sheet)->text(), QStringLiteral("Instructions:"));
+    QCOMPARE(paymentField(sheet)->text(), QStringLiteral("Transfer to IBAN DE00 1234"));
     confirm(sheet);
     QCOMPARE(rent->notes(), QStringLiteral("March with parking"));
     QCOMPARE(rent->paymentInstructions(), QStringLiteral("Transfer to IBAN DE00 1234"));
@@ -383,8 +393,8 @@ void TestScheduledEditor::editKeepsNotesInstructionsAndLinkApart() {
 
     sheet = openEditSheet(f, QStringLiteral("Power"));
     QVERIFY(sheet);
-    QCOMPARE(sheet->paymentLabel()->text(), QStringLiteral("Payment Link:"));
-    QCOMPARE(sheet->paymentField()->text(), QStringLiteral("power.example.com/pay"));
+    QCOMPARE(paymentLabel(sheet)->text(), QStringLiteral("Payment Link:"));
+    QCOMPARE(paymentField(sheet)->text(), QStringLiteral("power.example.com/pay"));
     sheet->noteField()->selectAll();
     QTest::keyClicks(sheet->noteField(), QStringLiteral("Meter 8"));
     confirm(sheet);
@@ -575,7 +585,7 @@ void TestScheduledEditor::everyTypedFieldIsReadBackFromTheStore() {
     typeOver(sheet->datePicker()->lineEdit(), typedDate);
     QTest::keyClick(sheet->datePicker()->lineEdit(), Qt::Key_Tab);
     typeOver(sheet->noteField(), QStringLiteral("Typed note"));
-    typeOver(sheet->paymentField(), QStringLiteral("Typed instructions"));
+    typeOver(paymentField(sheet), QStringLiteral("Typed instructions"));
     if (remindDays) {
         QTest::mouseClick(sheet->reminderCheckbox(), Qt::LeftButton);
         typeOver(sheet->remindDaysField(), QString::number(remindDays));

@@ -350,7 +350,7 @@ void TestScheduledScreen::emptyStateAndItsButton() {
     // The panel's button opens the editor for a new item.
     QTest::mouseClick(welcome->actionButton(), Qt::LeftButton);
     QTRY_VERIFY(f.itemSheet() && f.itemSheet()->isVisible());
-    QTest::mouseClick(f.itemSheet()->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(f.itemSheet()->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QTRY_VERIFY(!f.itemSheet()->isVisible());
     QCOMPARE(ScheduledItem::countInContext(f.context()), 0);
 }
