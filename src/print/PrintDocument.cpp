@@ -10,11 +10,6 @@
 PrintDocument::PrintDocument(QList<PrintRow> rows, QString title, QString summary)
     : rows_(std::move(rows)), title_(std::move(title)), summary_(std::move(summary)) {}
 
-QSizeF PrintDocument::pageSize(const QSizeF& paperSize, const QMarginsF& margins) {
-    return {paperSize.width() - margins.left() - margins.right(),
-            paperSize.height() - margins.top() - margins.bottom()};
-}
-
 QList<PrintPaginator::Page> PrintDocument::pages(const QSizeF& pageSize) const {
     return PrintPaginator::paginate(rows_, rowsHeight(pageSize));
 }

@@ -27,8 +27,8 @@ public:
     // The row painted at the top of every page, above the rows (the table's column titles).
     void setColumnHeader(PrintRow header) { columnHeader_ = std::move(header); }
 
-    // The printable page less the margins; the content area is that less the header and the footer.
-    static QSizeF pageSize(const QSizeF& paperSize, const QMarginsF& margins);
+    // The content area of a page (the printable page less the margins): that less the header and the
+    // footer.
     static qreal contentHeight(const QSizeF& pageSize) {
         return pageSize.height() - kHeaderHeight - kFooterHeight;
     }

@@ -1,6 +1,8 @@
 #include "print/PrintDocument.h"
 #include "print/PrintPaginator.h"
 
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -68,7 +70,11 @@ void tst_PrintPaginator::rowsAreStackedFromTheTop() {
 }
 
 void tst_PrintPaginator::documentNumbersItsPagesOnLetterPaper() {
-    const QSizeF page = PrintDocument::pageSize(QSizeF(612, 792), QMarginsF(36, 36, 36, 36));
+    // The page as the printing device lays it out: letter paper less the default margins.
+    const QSizeF page = QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                    QMarginsF(36, 36, 36, 36), QPageLayout::Point)
+                            .paintRect(QPageLayout::Point)
+                            .size();
     QCOMPARE(page, QSizeF(540, 720));
     const qreal content = PrintDocument::contentHeight(page);
     // Rows enough for three pages, one of them taller than a page.
