@@ -12,7 +12,6 @@ public:
     explicit BreadcrumbPathView(QWidget* parent = nullptr);
 
     void setTrail(const BreadcrumbTrail& trail);
-    const BreadcrumbTrail& trail() const { return trail_; }
     QList<BreadcrumbTrail::Piece> pieces() const;
     QSize sizeHint() const override { return {300, 30}; }
 

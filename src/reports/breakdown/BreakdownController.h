@@ -67,7 +67,6 @@ public:
 
     // ---- State read by the screen
     ObjectContext& context() const { return context_; }
-    const BreakdownPeriod& period() const { return period_; }
     QString periodTitle() const { return period_.title(); }
     const QList<BreakdownPeriodMenuYear>& periodMenu() const { return periodMenu_; }
     bool showingExpense() const { return showingExpense_; }

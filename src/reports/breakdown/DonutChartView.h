@@ -20,7 +20,6 @@ public:
     const QList<PieSlice>& slices() const { return slices_; }
     // The tooltip shown on hover; its content widget gives the coordinates it is placed in.
     void setTooltip(Tooltip* tooltip) { tooltip_ = tooltip; }
-    int hoveredSlice() const { return hovered_; }
     QSize sizeHint() const override { return {260, 260}; }
 
 signals:

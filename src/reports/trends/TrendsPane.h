@@ -32,7 +32,6 @@ public:
     // The toolbar's legend button (none while the trends toolbar was never shown). The pane fills it and
     // takes its clicks.
     void setLegendButton(LegendButton* button);
-    LegendButton* legendButton() const { return legendButton_; }
     void updateLegendButton();
 
 protected:

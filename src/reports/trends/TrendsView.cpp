@@ -25,10 +25,6 @@ TrendsView::TrendsView(QWidget* parent) : QWidget(parent), scrollView_(new QScro
     tooltip_->hide();
 }
 
-const TrendsChartLayout& TrendsView::chartLayout() const {
-    return chart_->chartLayout();
-}
-
 void TrendsView::setData(const QList<TrendsChartEntry>& entries) {
     data_ = entries;
 }

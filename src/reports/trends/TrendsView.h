@@ -1,7 +1,6 @@
 #pragma once
 
 #include "reports/trends/TrendsChartEntry.h"
-#include "reports/trends/TrendsChartLayout.h"
 
 #include <QList>
 #include <QWidget>
@@ -34,7 +33,6 @@ public:
     LineChart* chart() const { return chart_; }
     Tooltip* tooltip() const { return tooltip_; }
     const QList<LineChartTickView*>& yTickLabelViews() const { return yTickLabelViews_; }
-    const TrendsChartLayout& chartLayout() const;
 
     // The hover over point `point` of series `series`, at `where` in this view's coordinates.
     void showTooltip(int series, int point, const QPointF& where);

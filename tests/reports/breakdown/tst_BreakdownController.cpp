@@ -71,28 +71,31 @@ void tst_BreakdownController::emptyDatabaseShowsTheExpensePlaceholderAndZeroTota
 
 void tst_BreakdownController::periodsStepByMonthOrYearOnTheExpenseSide() {
     BreakdownFixture f;
+    // A year's first and last days are its own; the days either side are not.
+    f.on(2022, 12, 31, "-20", "Food:-20");
+    f.on(2023, 1, 1, "-1", "Food:-1");
     f.on(2023, 6, 1, "-10", "Food:-10");
-    f.on(2022, 6, 1, "-20", "Food:-20");
+    f.on(2023, 12, 31, "-2", "Food:-2");
+    f.on(2024, 1, 1, "-100", "Food:-100");
     f.save();
     BreakdownController controller(f.context());
     controller.reload();
     controller.switchToIncome();
     controller.showSelectedYear(2023);
-    QCOMPARE(controller.period().fromDate, Date::dateWithYear_DL(2023, 1, 1));
-    QCOMPARE(controller.period().toDate, Date::dateWithYear_DL(2023, 12, 31));
     QCOMPARE(controller.periodTitle(), QStringLiteral("2023"));
     QVERIFY(controller.showingExpense());
-    QCOMPARE(controller.expenseTotal(), test::dec("-10"));
+    QCOMPARE(controller.expenseTotal(), test::dec("-13"));
     controller.showPrevious();
     QCOMPARE(controller.periodTitle(), QStringLiteral("2022"));
     QCOMPARE(controller.expenseTotal(), test::dec("-20"));
     controller.showNext();
     controller.showNext();
     QCOMPARE(controller.periodTitle(), QStringLiteral("2024"));
+    QCOMPARE(controller.expenseTotal(), test::dec("-100"));
     controller.showSelectedMonth(Date::dateWithYear_DL(2024, 1, 31));
     controller.showPrevious();
     QCOMPARE(controller.periodTitle(), QStringLiteral("December, 2023"));
-    QCOMPARE(controller.period().toDate, Date::dateWithYear_DL(2023, 12, 31));
+    QCOMPARE(controller.expenseTotal(), test::dec("-2"));
 }
 
 void tst_BreakdownController::aSideSummingToZeroShowsItsPlaceholder() {

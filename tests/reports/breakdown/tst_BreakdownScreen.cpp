@@ -133,6 +133,13 @@ struct Screen {
                 return view;
         return nullptr;
     }
+    // The crumb the trail above the chart draws in bold.
+    QString currentCrumb() const {
+        for (const BreadcrumbTrail::Piece& piece : screen()->breadcrumbPath()->pieces())
+            if (piece.isCurrent)
+                return piece.text;
+        return QString();
+    }
     int legendRow(const QString& name) const {
         for (int row = 0; row < legendModel()->rowCount(); ++row)
             if (legendModel()->entryAt(row).name == name)
@@ -207,14 +214,14 @@ void tst_BreakdownScreen::bothSidesForAMonthAndAYear() {
     QWidget* pickerItem = s.toolbar()->widgetForAction(s.toolbar()->breakdownDatePickerToolbarItem());
     QCOMPARE(pickerItem->width(), picker->fontMetrics().horizontalAdvance(picker->text()) + 38);
     QCOMPARE(pickerItem->minimumWidth(), pickerItem->maximumWidth());
-    QCOMPARE(s.screen()->breadcrumbPath()->trail().labelOfTopmostCrumb(), QStringLiteral("Expense"));
+    QCOMPARE(s.currentCrumb(), QStringLiteral("Expense"));
     QCOMPARE(s.legend()->model()->rowCount(), 12);
     screenshot(s.profile.window(), QStringLiteral("breakdown-month-expense"));
 
     s.chooseSegment(1);
     QVERIFY(!s.controller().showingExpense());
     QCOMPARE(s.legendModel()->entryAt(0).name, QStringLiteral("Salary"));
-    QCOMPARE(s.screen()->breadcrumbPath()->trail().labelOfTopmostCrumb(), QStringLiteral("Income"));
+    QCOMPARE(s.currentCrumb(), QStringLiteral("Income"));
 
     // The year 2023 from the pull-down: its expense side; the stepper then goes to 2022, which is empty.
     QAction* year = s.menuItem(QStringLiteral("2023"), QStringLiteral("2023"));
@@ -297,7 +304,8 @@ void tst_BreakdownScreen::clicksOnSlicesDrillDownAndOtherOnlyCounts() {
     DonutChartView* donut = s.screen()->findChild<DonutChartView*>();
     // "Other" is the last slice, just before 12 o'clock.
     QTest::mouseMove(donut, atTurn(donut, 0.99));
-    QCOMPARE(donut->hoveredSlice(), 8);
+    QTRY_VERIFY(s.screen()->pieTooltip()->isVisible());
+    QCOMPARE(s.screen()->pieTooltip()->subtitle().value_or(QString()), QStringLiteral("Other"));
     QTest::mousePress(donut, Qt::LeftButton, {}, atTurn(donut, 0.99));
     QCOMPARE(recorded.events, QStringList{QStringLiteral("Breakdown: Drill Down")});
     QVERIFY(!s.screen()->transactionsPane()->isVisible());

@@ -242,7 +242,7 @@ void tst_TrendsScreen::hoverShowsTheNearestPointsExactValueAndMonth() {
     s.profile.window()->activateWindow();
     QCoreApplication::processEvents();
     LineChartContent* content = s.view()->chart()->content();
-    const TrendsChartLayout& layout = s.view()->chartLayout();
+    const TrendsChartLayout& layout = s.view()->chart()->chartLayout();
     // Rent is the second series; its third month is May 2024, -1,200.00.
     const QPointF point = layout.points[1][2];
     QTest::mouseMove(content, (point + QPointF(2, 1)).toPoint());
@@ -274,7 +274,7 @@ void tst_TrendsScreen::theChartOpensAtTheNewestMonthAndKeepsTheLargestValueBelow
     for (const int height : {400, 180}) {
         s.profile.window()->resize(900, height);
         QCoreApplication::processEvents();
-        const TrendsChartLayout& layout = view->chartLayout();
+        const TrendsChartLayout& layout = view->chart()->chartLayout();
         const LineChartContent* content = view->chart()->content();
         QCOMPARE(content->y(), qRound(layout.bandRect.bottom()));
         for (const QList<QPointF>& series : layout.points)
@@ -409,7 +409,7 @@ void tst_TrendsScreen::screenshots() {
     s.select({"Income", "Expense", "Groceries", "Fun & <Games>"});
     QCOMPARE(s.view()->data().size(), 5);
     QCOMPARE(s.view()->data().first().points.size(), months);
-    const TrendsChartLayout& layout = s.view()->chartLayout();
+    const TrendsChartLayout& layout = s.view()->chart()->chartLayout();
     QTest::mouseMove(s.view()->chart()->content(), layout.points[0][std::max(0, months - 2)].toPoint());
     QTRY_VERIFY(s.view()->tooltip()->isVisible());
     screenshot(s.profile.window(), QStringLiteral("trends-%1-months").arg(months));
