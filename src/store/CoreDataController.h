@@ -51,7 +51,7 @@ public:
         // The store cannot be opened: not a database, damaged, another application's database, written
         // by a newer schema, not a plain file (a folder, a link), or not holding exactly one settings
         // record; or the metadata file cannot be written. The alert's informative text is the store's
-        // own error text (loadError()); the files are left as they were and no metadata is written.
+        // own error text; the files are left as they were and no metadata is written.
         RefusedStore,
     };
     static inline const QString kCannotOpenStoreMessage =
@@ -80,8 +80,6 @@ public:
     ObjectContext* managedObjectContext() const { return mainContext_.get(); }
     std::shared_ptr<PersistentStore> persistentStore() const { return store_; }
     int afterLoadStatus() const { return afterLoadStatus_; }
-    // Why the last load was refused with RefusedStore.
-    const std::optional<Error>& loadError() const { return loadError_; }
     bool shouldTurnOnSyncForDucatel3AfterLaunch() const { return shouldTurnOnSyncAfterLaunch_; }
     bool isExistingUser() const { return isExistingUser_; }
     void setIsExistingUser(bool value) { isExistingUser_ = value; }
@@ -202,7 +200,6 @@ private:
     void dismantleSyncEngine();
     std::optional<qint64> versionToUpgrade_; // the stored version the gate found, while it must be raised
     bool versionNeedsWriting_ = false;
-    std::optional<Error> loadError_;
     int afterLoadStatus_ = 2;
     bool shouldTurnOnSyncAfterLaunch_ = false;
     bool isExistingUser_ = false;

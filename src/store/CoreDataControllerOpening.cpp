@@ -88,7 +88,6 @@ void CoreDataController::removeAbandonedFiles() {
 
 CoreDataController::LoadOutcome CoreDataController::addStoreToCoordinator() {
     DL_ASSERT(!store_, "there should only be one persistent store");
-    loadError_.reset();
     // The guard comes before the gate, so that a copy that is refused changes nothing on disk.
     if (!guard_)
         guard_ = std::make_unique<SingleCopyGuard>(singleCopyLockPath());
@@ -178,7 +177,6 @@ CoreDataController::LoadOutcome CoreDataController::refuseStore(const Error& err
     qCritical().noquote()
         << QStringLiteral("Error occurred while adding persistent store: %1").arg(error.localizedDescription);
     closeStore();
-    loadError_ = error;
     showAlert({kCannotOpenStoreMessage, error.localizedDescription, {QStringLiteral("Quit Tovalinder")}});
     exitProcess(1);
     return LoadOutcome::RefusedStore;

@@ -370,10 +370,8 @@ private slots:
             return;
         }
         QCOMPARE(outcome, CoreDataController::LoadOutcome::RefusedStore);
-        QVERIFY(controller.loadError().has_value());
         QCOMPARE(alerts_.size(), 1);
         QCOMPARE(alerts_.first().message, CoreDataController::kCannotOpenStoreMessage);
-        QCOMPARE(alerts_.first().informativeText, controller.loadError()->localizedDescription);
         QVERIFY(!alerts_.first().informativeText.isEmpty());
         QCOMPARE(alerts_.first().buttons, QStringList{"Quit Tovalinder"});
         QCOMPARE(exits_, QList<int>{1});
