@@ -10,7 +10,6 @@
 #include "platform/sync/SyncError.h"
 #include "store/GraphSyncValues.h"
 
-#include <QJsonDocument>
 #include <QSet>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -654,14 +653,4 @@ void GraphSyncConnection::useLargePageCache(bool large) {
         const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(ordinaryCacheSize_);
         sqlite3_exec(db, restore.constData(), nullptr, nullptr, nullptr);
     }
-}
-
-QString GraphSyncConnection::canonicalDump() {
-    QStringList lines;
-    forEachObject([&](const QString& entity, const QString& cloudId, const QJsonObject& values) {
-        lines.append(entity + u' ' + cloudId + u' ' +
-                     QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)));
-    });
-    std::sort(lines.begin(), lines.end());
-    return lines.join(u'\n');
 }

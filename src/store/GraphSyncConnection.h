@@ -61,10 +61,6 @@ public:
     // repair.
     QList<ManagedObject*> ownersOfChangedRecords();
 
-    // Every record with all its values in the lossless form, one line each in a fixed order: two stores
-    // with equal dumps hold equal data.
-    QString canonicalDump();
-
 private:
     QJsonObject valuesOf(ManagedObject* object) const;
     ManagedObject* find(const QString& entity, const QString& cloudId);

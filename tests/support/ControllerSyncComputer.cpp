@@ -5,6 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sync/SyncError.h"
 #include "store/GraphSyncConnection.h"
+#include "support/SyncComputer.h"
 
 #include <QDir>
 #include <QTest>
@@ -52,7 +53,8 @@ std::optional<Error> ControllerSyncComputer::run(
 }
 
 QString ControllerSyncComputer::dump() {
-    return GraphSyncConnection(controller->persistentStore(), nullptr).canonicalDump();
+    GraphSyncConnection connection(controller->persistentStore(), nullptr);
+    return canonicalDump(connection);
 }
 
 QStringList ControllerSyncComputer::invalidRecords() {

@@ -50,7 +50,8 @@ bool StoreSyncComputer::edit(const std::function<void(ObjectContext&)>& change) 
 }
 
 QString StoreSyncComputer::dump() {
-    return GraphSyncConnection(store, nullptr).canonicalDump();
+    GraphSyncConnection connection(store, nullptr);
+    return canonicalDump(connection);
 }
 
 } // namespace test

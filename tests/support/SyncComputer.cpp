@@ -2,12 +2,16 @@
 
 #include "platform/sync/SyncError.h"
 #include "platform/sync/SyncState.h"
+#include "platform/sync/SyncStoreConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QJsonDocument>
 #include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace test {
 
@@ -17,6 +21,16 @@ QString describe(const std::optional<Error>& error) {
                        .arg(error->code)
                        .arg(error->localizedDescription)
                  : QStringLiteral("no error");
+}
+
+QString canonicalDump(SyncStoreConnection& store) {
+    QStringList lines;
+    store.forEachObject([&](const QString& entity, const QString& cloudId, const QJsonObject& values) {
+        lines.append(entity + u' ' + cloudId + u' ' +
+                     QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)));
+    });
+    std::sort(lines.begin(), lines.end());
+    return lines.join(u'\n');
 }
 
 QStringList dumpDifferences(const QString& first, const QString& second) {

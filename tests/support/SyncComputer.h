@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class SyncStoreConnection;
+
 namespace test {
 
 // Fixed identities, so that runs repeat: A's is the lowest, so A is the one that compacts.
@@ -22,6 +24,9 @@ inline const QString syncDeviceD = QStringLiteral("0D000000-0000-4000-8000-00000
 
 // "no error", or the error's domain, code and text: what a sync test compares.
 QString describe(const std::optional<Error>& error);
+// Every record of the store with all its values in the lossless form, one line each in a fixed order:
+// two stores with equal dumps hold equal data.
+QString canonicalDump(SyncStoreConnection& store);
 // The lines of two canonical dumps that the other lacks, each whole ("only in the first: ..."), so that a
 // failure shows what diverged.
 QStringList dumpDifferences(const QString& first, const QString& second);

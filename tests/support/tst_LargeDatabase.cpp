@@ -1,5 +1,6 @@
 #include "bench/support/LargeDatabase.h"
 #include "support/SeamGuard.h"
+#include "support/SyncComputer.h"
 
 #include "model/Account.h"
 #include "model/Budget.h"
@@ -32,7 +33,8 @@ QString dumpOf(quint64 seed, const QString& path) {
     if (!database.writeStoreAt(path, &error))
         return QStringLiteral("not written: ") + error.localizedDescription;
     std::shared_ptr<PersistentStore> store = PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
-    return GraphSyncConnection(store, nullptr).canonicalDump();
+    GraphSyncConnection connection(store, nullptr);
+    return test::canonicalDump(connection);
 }
 } // namespace
 
