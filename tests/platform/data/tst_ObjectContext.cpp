@@ -343,7 +343,7 @@ void tst_ObjectContext::valuesFetchedWithoutRecordsAreTheRecordsValues() {
     // A to-one relationship answers its target's row, or nothing when empty.
     unsaved->setAccount(nullptr);
     const QList<ObjectContext::ValueRow> links = context.fetchValues(
-        FetchRequest::forEntity("Transaction", Predicate::self(saved) || Predicate::self(unsaved)),
+        FetchRequest::forEntity("Transaction", Predicate::selfIn({saved->objectID(), unsaved->objectID()})),
         {"account"});
     QCOMPARE(links.size(), 2);
     QCOMPARE(links[0].values[0], QVariant(account->rowID()));
