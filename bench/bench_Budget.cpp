@@ -11,6 +11,7 @@
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
 #include "model/Budget.h"
+#include "model/BudgetPeriodAmounts.h"
 #include "model/ModelSchema.h"
 #include "model/Transaction.h"
 #include "planning/budget/BudgetController.h"
@@ -160,7 +161,9 @@ void BM_TrackBothSides(benchmark::State& state) {
     Screen& shown = screen();
     for (auto _ : state) {
         bench::Stopwatch watch{"track"};
-        benchmark::DoNotOptimize(shown.budget->trackBothSides());
+        BudgetPeriodAmounts amounts;
+        amounts.read(*shown.context, shown.budget->startDate(), shown.budget->endDate());
+        benchmark::DoNotOptimize(shown.budget->trackBothSides(amounts));
     }
 }
 BENCHMARK(BM_TrackBothSides)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -8,7 +8,7 @@
 #include <QtDebug>
 
 const QString ApplicationPassword::passwordIdentifierKey = QStringLiteral("DLPasswordIdentifier");
-const QString ApplicationPassword::defaultBundleIdentifier = QStringLiteral("org.tovalinder.Ducatel");
+const QString ApplicationPassword::bundleIdentifier = QStringLiteral("org.tovalinder.Ducatel");
 const QString ApplicationPassword::passwordIsSetKey = QStringLiteral("DLPasswordIsSet");
 const QString ApplicationPassword::errorDomain = QStringLiteral("DLPasswordErrorDomain");
 
@@ -16,7 +16,6 @@ namespace {
 
 struct Settings {
     std::shared_ptr<PasswordStore> store;
-    QString bundleIdentifier = ApplicationPassword::defaultBundleIdentifier;
     int iterations = PasswordHash::defaultIterations;
 };
 
@@ -90,12 +89,8 @@ PasswordStore& ApplicationPassword::store() {
     return *settings().store;
 }
 
-void ApplicationPassword::setBundleIdentifier(const QString& identifier) {
-    settings().bundleIdentifier = identifier;
-}
-
 QString ApplicationPassword::serviceName() {
-    return settings().bundleIdentifier + QStringLiteral(".password");
+    return bundleIdentifier + QStringLiteral(".password");
 }
 
 QString ApplicationPassword::passwordIdentifier() {

@@ -26,12 +26,11 @@ public:
     };
 
     static const QString passwordIdentifierKey; // "DLPasswordIdentifier"
-    static const QString defaultBundleIdentifier;
+    static const QString bundleIdentifier;
 
     // The keyring in use; tests put an in-memory store in its place (none restores the keyring).
     static void setStore(std::shared_ptr<PasswordStore> store);
     static PasswordStore& store();
-    static void setBundleIdentifier(const QString& identifier);
     static QString serviceName();
     // The account UUID, made and written out at once the first time it is needed, then kept for good.
     static QString passwordIdentifier();

@@ -9,7 +9,6 @@
 #include "platform/data/Predicate.h"
 #include "platform/foundation/Assert.h"
 
-#include <QDebug>
 #include <QHash>
 
 namespace {
@@ -68,9 +67,6 @@ void Budget::setMonths(qint64 value) {
 }
 bool Budget::showIdealPace() const {
     return boolAt(kShowIdealPace);
-}
-void Budget::setShowIdealPace(bool value) {
-    setBoolAt(kShowIdealPace, value);
 }
 bool Budget::didShowEndNotice() const {
     return boolAt(kDidShowEndNotice);
@@ -361,11 +357,6 @@ BudgetTrackResult Budget::track(const QString& side) {
     return buildTrackResult(side, lines, amountsOf(*this));
 }
 
-std::pair<BudgetTrackResult, BudgetTrackResult> Budget::trackBothSides() {
-    const BudgetPeriodAmounts amounts = amountsOf(*this);
-    return trackBothSides(amounts);
-}
-
 std::pair<BudgetTrackResult, BudgetTrackResult> Budget::trackBothSides(const BudgetPeriodAmounts& amounts) {
     DL_ASSERT(amounts.covers(startDate(), endDate()), "the amounts are those of the budget's period");
     const QList<LimitLine> lines = trackedLines(*this);
@@ -419,20 +410,6 @@ quint64 Budget::countOverBudget() const {
         for (const BudgetTrackRow& member : row.categories)
             count += isOverBudget(member) ? 1 : 0;
     }
-    return count;
-}
-
-quint64 Budget::countOverBudgetInNewContext(PersistentStore& store, const ObjectID& budgetID) {
-    Error error;
-    std::unique_ptr<ObjectContext> context = store.newContext(&error);
-    if (context == nullptr) {
-        qWarning().noquote() << "The over-budget count could not open a context:"
-                             << error.localizedDescription;
-        return 0;
-    }
-    const Budget* budget = Budget::findByID(budgetID, *context);
-    const quint64 count = budget == nullptr ? 0 : budget->countOverBudget();
-    context->rollback();
     return count;
 }
 

@@ -14,7 +14,6 @@
 class BudgetPeriodAmounts;
 class CategoryDL;
 class CategoryLimit;
-class PersistentStore;
 
 // A budget over a whole number of months, with one limit per category.
 class Budget : public Entity<Budget> {
@@ -29,7 +28,6 @@ public:
     qint64 months() const;
     void setMonths(qint64 value);
     bool showIdealPace() const;
-    void setShowIdealPace(bool value);
     bool didShowEndNotice() const;
     void setDidShowEndNotice(bool value);
     QList<CategoryLimit*> categoryLimits() const;
@@ -78,9 +76,8 @@ public:
     BudgetTrackResult track(const QString& side);
     BudgetTrackResult trackExpense() { return track(QStringLiteral("expense")); }
     BudgetTrackResult trackIncome() { return track(QStringLiteral("income")); }
-    // trackExpense and trackIncome, repairing and reading the period's amounts once for both.
-    std::pair<BudgetTrackResult, BudgetTrackResult> trackBothSides();
-    // The same from amounts of the budget's period read before (and kept up to date by the caller).
+    // trackExpense and trackIncome from amounts of the budget's period read before (and kept up to date by
+    // the caller), repairing the limits once for both.
     std::pair<BudgetTrackResult, BudgetTrackResult> trackBothSides(const BudgetPeriodAmounts& amounts);
     // Recomputes the sums of the group rows and of the total row in place (typed and map forms).
     static void summarizeTrackResult(BudgetTrackResult& result) { result.summarize(); }
@@ -92,9 +89,6 @@ public:
     // leave them but changes nothing, so it can run on a context of its own that is never saved while
     // another context holds unsaved changes.
     quint64 countOverBudget() const;
-    // countOverBudget of the budget with that identifier on a new context of the store, which is
-    // discarded afterwards; 0 when the budget does not exist (any more). For a background queue.
-    static quint64 countOverBudgetInNewContext(PersistentStore& store, const ObjectID& budgetID);
 
     // The store metadata's data-compatibility version is 1; false when it names none. The model never
     // reads the store's files: callers pass DatabaseMetadata::defaultMetadata().dataCompatibilityVersion().

@@ -2,7 +2,6 @@
 
 #include "platform/plist/PropertyList.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QSet>
 
@@ -107,13 +106,6 @@ std::optional<CurrencyList> CurrencyList::fromData(const QByteArray& data, QStri
 QString CurrencyList::bundledListPath() {
     initCurrencyResources();
     return QStringLiteral(":/DefaultCurrencies.plist");
-}
-
-QByteArray CurrencyList::bundledListData() {
-    QFile file(bundledListPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 std::optional<Decimal> CurrencyList::decimalFromStringRate(const QString& text) {

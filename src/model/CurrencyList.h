@@ -33,7 +33,6 @@ public:
 
     // The list bundled with the application.
     static QString bundledListPath();
-    static QByteArray bundledListData();
 
     // A rate's text read as an exact decimal rounded plain to 10 fraction digits; none for text that
     // spells no number.

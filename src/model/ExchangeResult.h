@@ -13,8 +13,6 @@ struct ExchangeResult {
     std::optional<Error> error; // set exactly when amount is not
 
     bool ok() const { return amount.has_value(); }
-    // The amount, or `fallback` where a figure must be shown anyway.
-    Decimal valueOr(const Decimal& fallback) const { return amount.value_or(fallback); }
 
     static ExchangeResult success(const Decimal& value) { return {value, std::nullopt}; }
     static ExchangeResult failure(Error error) { return {std::nullopt, std::move(error)}; }

@@ -46,9 +46,6 @@ void Global::setDatabaseID(const QString& value) {
 QVariantMap Global::currencies() const {
     return mapAt(kCurrencies);
 }
-void Global::setCurrencies(const QVariantMap& value) {
-    setArchivedAt(kCurrencies, value);
-}
 
 QString Global::cloudID() const {
     return QStringLiteral("Global");

@@ -25,7 +25,6 @@ public:
     QString databaseID() const;
     void setDatabaseID(const QString& value);
     QVariantMap currencies() const;
-    void setCurrencies(const QVariantMap& value);
 
     // The context's one settings record, created (with a new database identifier) when missing; not
     // saved here.

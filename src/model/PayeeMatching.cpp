@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-bool PayeeMatching::beginsWithIgnoringCase(const QString& title, const QString& typed) {
-    return title.toCaseFolded().startsWith(typed.toCaseFolded());
-}
-
 bool PayeeMatching::containsIgnoringCase(const QString& title, const QString& typed) {
     return title.toCaseFolded().contains(typed.toCaseFolded());
 }

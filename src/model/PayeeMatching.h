@@ -14,7 +14,6 @@
 // ordinary characters. Letter case is ignored (accented letters included: "é" matches "É"), diacritics count.
 class PayeeMatching {
 public:
-    static bool beginsWithIgnoringCase(const QString& title, const QString& typed);
     static bool containsIgnoringCase(const QString& title, const QString& typed);
 
     // Titles equal to the payee ignoring case, optionally followed by white space; the payee's own leading

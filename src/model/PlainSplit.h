@@ -16,7 +16,6 @@ public:
     }
 
     CategoryDL* category() const { return category_; }
-    void setCategory(CategoryDL* category) { category_ = category; }
     const Decimal& amount() const { return amount_; }
     void setAmount(const Decimal& amount) { amount_ = amount; }
 

@@ -1,37 +1,23 @@
 #pragma once
 
 #include "model/TransactionOrder.h"
-#include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 
-#include <QList>
-#include <QString>
-
 #include <cstddef>
-#include <optional>
 
-// The balance of an account just after each of its transactions, for a whole list at once: one sort and one
-// pass instead of one sum per row. Each balance is the start balance, plus the amounts of the transactions of
-// an earlier day or of the same day with a smaller sortKey, plus the transaction's own amount: exactly what a
+// The balance of an account just after each of its transactions, for a whole list at once: one pass instead
+// of one sum per row. Each balance is the start balance, plus the amounts of the transactions of an earlier
+// day or of the same day with a smaller sortKey, plus the transaction's own amount: exactly what a
 // transaction's own runningBalance sums in the store, so rows that tie in day and sortKey (or lack a sortKey)
 // leave each other out there as here. A missing amount counts as nothing.
 class RunningBalances {
 public:
-    struct Row {
-        Date date;
-        QString sortKey; // null when absent
-        std::optional<Decimal> amount;
-    };
-
-    // The balance after each row, in the order of `rows` (which may be in any order).
-    static QList<Decimal> compute(const Decimal& startBalance, const QList<Row>& rows);
-
-    // The same over rows the caller keeps in ascending order (day, then sortKey, absent sortKeys first) in a
-    // form of its own, as a list kept sorted has them: one pass, no sort, no copy of the rows, nothing
-    // allocated. `rows` answers, for each position below size(): day(position) (any integer in the order of
-    // the days), prefix(position) and sortKey(position) (TransactionOrder's prefix of the sortKey and the
-    // text itself, read only when two prefixes are equal), amount(position) (a pointer, null when missing),
-    // and takes each result with setBalance(position, balance).
+    // The balance after each of the rows the caller keeps in ascending order (day, then sortKey, absent
+    // sortKeys first) in a form of its own, as a list kept sorted has them: no sort, no copy of the rows,
+    // nothing allocated. `rows` answers, for each position below size(): day(position) (any integer in the
+    // order of the days), prefix(position) and sortKey(position) (TransactionOrder's prefix of the sortKey
+    // and the text itself, read only when two prefixes are equal), amount(position) (a pointer, null when
+    // missing), and takes each result with setBalance(position, balance).
     template <class AscendingRows>
     static void computeInOrder(const Decimal& startBalance, AscendingRows& rows);
 };

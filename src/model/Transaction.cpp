@@ -5,7 +5,6 @@
 #include "model/Currency.h"
 #include "model/HomeCurrency.h"
 #include "model/PayeeMatching.h"
-#include "model/RunningBalances.h"
 #include "model/ScheduledItem.h"
 #include "model/Split.h"
 #include "model/SplitSet.h"
@@ -168,9 +167,6 @@ void Transaction::setOfxFitID(const QString& value) {
 QString Transaction::type() const {
     return textAt(kType);
 }
-void Transaction::setType(const QString& value) {
-    setTextAt(kType, value);
-}
 Account* Transaction::account() const {
     return toOne<Account>(kAccount);
 }
@@ -191,9 +187,6 @@ void Transaction::setSplitSet(SplitSet* value) {
 }
 ScheduledItem* Transaction::scheduledItem() const {
     return toOne<ScheduledItem>(kScheduledItem);
-}
-void Transaction::setScheduledItem(ScheduledItem* value) {
-    setToOneAt(kScheduledItem, value);
 }
 
 // ---- Helpers of the behaviour below ----
@@ -346,45 +339,6 @@ Decimal Transaction::runningBalance() const {
     const Decimal before = managedObjectContext()->sum(entityName(), QStringLiteral("amount"),
                                                        Key(QStringLiteral("account")) == owner && earlier);
     return owner->startBalance() + before + amount();
-}
-
-QHash<const Transaction*, Decimal> Transaction::runningBalances(const QList<Transaction*>& transactions) {
-    QHash<const Transaction*, Decimal> balances;
-    balances.reserve(transactions.size());
-    // The given transactions by account, each once.
-    QList<Account*> accounts;
-    QHash<Account*, QList<Transaction*>> given;
-    for (Transaction* transaction : transactions) {
-        Account* owner = transaction->account();
-        if (!owner) {
-            balances.insert(transaction, transaction->amount());
-            continue;
-        }
-        auto found = given.find(owner);
-        if (found == given.end()) {
-            accounts.append(owner);
-            found = given.insert(owner, {});
-        }
-        found->append(transaction);
-    }
-    for (Account* owner : accounts) {
-        QList<Transaction*>& mine = given[owner];
-        std::sort(mine.begin(), mine.end());
-        mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
-        // A list that already holds every transaction of the account (the usual case: the account's own
-        // list) needs no second read of the account.
-        const qint64 stored =
-            countWithPredicate(Key(QStringLiteral("account")) == owner, *owner->managedObjectContext());
-        const QList<Transaction*> all = mine.size() == stored ? mine : owner->transactions();
-        QList<RunningBalances::Row> rows;
-        rows.reserve(all.size());
-        for (const Transaction* transaction : all)
-            rows.append({transaction->date(), transaction->sortKey(), transaction->amount()});
-        const QList<Decimal> computed = RunningBalances::compute(owner->startBalance(), rows);
-        for (qsizetype i = 0; i < all.size(); ++i)
-            balances.insert(all[i], computed[i]);
-    }
-    return balances;
 }
 
 void Transaction::moveTo(Account* destination) {

@@ -5,7 +5,6 @@
 #include "platform/data/Entity.h"
 #include "platform/data/SortDescriptor.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,7 +52,6 @@ public:
     QString ofxFitID() const;
     void setOfxFitID(const QString& value);
     QString type() const;
-    void setType(const QString& value);
     Account* account() const;
     void setAccount(Account* value);
     CategoryDL* category() const;
@@ -61,7 +59,6 @@ public:
     SplitSet* splitSet() const;
     void setSplitSet(SplitSet* value);
     ScheduledItem* scheduledItem() const;
-    void setScheduledItem(ScheduledItem* value);
 
     // ---- Creating and ordering ----
     // A new transaction dated today, uncategorised, with a fresh sortKey, amount zero and flagged; the
@@ -84,9 +81,6 @@ public:
     // The balance of the account just after this transaction (the start balance, every transaction of an
     // earlier day or of the same day with a smaller sortKey, and this one), summed by the store.
     Decimal runningBalance() const;
-    // The running balance of each given transaction, computed once per account for the whole list: lists
-    // and printouts ask for every row, and a sum per row would read the account once per row.
-    static QHash<const Transaction*, Decimal> runningBalances(const QList<Transaction*>& transactions);
     // Moves the transaction to another account; amount, date and categories are unchanged.
     void moveTo(Account* account);
 

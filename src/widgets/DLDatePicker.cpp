@@ -81,11 +81,6 @@ void DLDatePicker::showInTheUsersFormat() {
     showDate();
 }
 
-void DLDatePicker::setDisplayFormat(const QString& format) {
-    displayFormat_ = format;
-    showDate();
-}
-
 void DLDatePicker::setSpecialValueText(const QString& text) {
     specialText_ = text;
     showDate();

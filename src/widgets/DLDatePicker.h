@@ -16,8 +16,8 @@ class QToolButton;
 // Page Up and Page Down a month.
 //
 // Typed text is read when the typing ends (Return, Tab, leaving the field). A text that is no day is
-// refused visibly: it stays in the field, marked, the value keeps the last good day and
-// hasAcceptableText() says so; the Return that ended it is kept from the window around the field.
+// refused visibly: it stays in the field, marked in red, and the value keeps the last good day; the Return
+// that ended it is kept from the window around the field.
 class DLDatePicker : public QWidget {
     Q_OBJECT
 public:
@@ -35,8 +35,6 @@ public:
     // Shows the day in the user's locale and its form (done at creation; again when the user's locale
     // may have changed).
     void showInTheUsersFormat();
-    void setDisplayFormat(const QString& format);
-    QString displayFormat() const { return displayFormat_; }
 
     // The calendar button; shown unless turned off.
     void setCalendarPopup(bool enabled);
@@ -49,8 +47,6 @@ public:
 
     QString text() const;
     QLineEdit* lineEdit() const { return edit_; }
-    // No refused text stands in the field.
-    bool hasAcceptableText() const { return !refused_; }
     // Reads what was typed; false (and the text marked) when it is no day.
     bool commitTypedText();
     // The same for every date field shown in a sheet or panel, before it confirms: false when one holds a

@@ -55,13 +55,6 @@ std::optional<QColor> TrendsDefines::colorWithName(const QString& name, Appearan
     return std::nullopt;
 }
 
-QStringList TrendsDefines::colorNames() {
-    QStringList names;
-    for (const NamedColor& entry : namedColors)
-        names.append(QString::fromLatin1(entry.name));
-    return names;
-}
-
 TrendsDefines::Appearance TrendsDefines::appearanceForWindowColor(const QColor& windowColor) {
     return windowColor.lightness() < 128 ? Appearance::Dark : Appearance::Light;
 }

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -19,8 +18,6 @@ public:
     static std::optional<QColor> colorWithName(const QString& name, const QString& hex = QString());
     // The same for a given appearance; needs no application object.
     static std::optional<QColor> colorWithName(const QString& name, Appearance appearance);
-    // Every name the palette has, in a fixed order.
-    static QStringList colorNames();
 
     // Dark when the window colour's lightness is below the middle of the scale.
     static Appearance appearanceForWindowColor(const QColor& windowColor);

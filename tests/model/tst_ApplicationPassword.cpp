@@ -39,7 +39,7 @@ private slots:
         QVERIFY(ApplicationPassword::hasPassword());
         QCOMPARE(store_->items().size(), 1);
         const auto key = store_->items().keys().first();
-        QCOMPARE(key.first, ApplicationPassword::defaultBundleIdentifier + QStringLiteral(".password"));
+        QCOMPARE(key.first, ApplicationPassword::bundleIdentifier + QStringLiteral(".password"));
         QVERIFY(!QUuid::fromString(key.second).isNull());
         QCOMPARE(key.second, key.second.toUpper());
         QVERIFY(PasswordHash::isWellFormed(storedSecret()));

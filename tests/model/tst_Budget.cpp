@@ -465,7 +465,8 @@ private slots:
         const auto checkEveryRow = [&](const char* after, bool followed = true) {
             const Date from = budget->startDate();
             const Date to = budget->endDate();
-            const auto [expense, income] = budget->trackBothSides();
+            const BudgetTrackResult expense = budget->trackExpense();
+            const BudgetTrackResult income = budget->trackIncome();
             const auto [followedExpense, followedIncome] =
                 followed ? budget->trackBothSides(following) : std::pair{expense, income};
             for (const BudgetTrackResult* side : {&expense, &income, &followedExpense, &followedIncome})
@@ -681,7 +682,12 @@ private slots:
         store->category("Unsaved");
         QCOMPARE(CategoryDL::countInContext(*store->context), qint64(4));
 
-        QCOMPARE(Budget::countOverBudgetInNewContext(*store->store, budget->objectID()), quint64(2));
+        // As the sidebar counts: on a context of its own, which is never saved.
+        const auto countOnItsOwnContext = [&] {
+            std::unique_ptr<ObjectContext> counting = store->store->newContext();
+            return Budget::findByID(budget->objectID(), *counting)->countOverBudget();
+        };
+        QCOMPARE(countOnItsOwnContext(), quint64(2));
         QVERIFY(store->context->hasChanges());
 
         // The count wrote nothing: a fresh context still sees the saved limits, duplicate and gap included.
@@ -691,13 +697,8 @@ private slots:
         }
         store->save();
         // Saved now: Food is under its new limit, Rent over, Travel still over.
-        QCOMPARE(Budget::countOverBudgetInNewContext(*store->store, budget->objectID()), quint64(2));
+        QCOMPARE(countOnItsOwnContext(), quint64(2));
         QCOMPARE(budget->countOverBudget(), quint64(2));
-
-        const ObjectID gone = budget->objectID();
-        store->context->deleteObject(budget);
-        store->save();
-        QCOMPARE(Budget::countOverBudgetInNewContext(*store->store, gone), quint64(0));
     }
 
     void validateAmount_data() {

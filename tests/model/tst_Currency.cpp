@@ -7,6 +7,7 @@
 #include "support/FixtureStore.h"
 #include "support/LogCapture.h"
 #include "support/SeamGuard.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -51,7 +52,8 @@ private slots:
 
     void seedsTheBundledList() {
         Currency::seedCurrenciesInContext(context(), CurrencyList::bundledListPath());
-        const std::optional<CurrencyList> bundled = CurrencyList::fromData(CurrencyList::bundledListData());
+        const std::optional<CurrencyList> bundled =
+            CurrencyList::fromData(test::readFile(CurrencyList::bundledListPath()));
         QCOMPARE(Currency::countInContext(context()), qint64(bundled->entries.size()));
         Currency* dollar = Currency::withCode(QStringLiteral("USD"), context());
         QVERIFY(dollar);

@@ -1,6 +1,7 @@
 #include "model/CurrencyList.h"
 
 #include "support/ProcessRegion.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QSet>
@@ -31,7 +32,8 @@ class TestCurrencyList : public QObject {
 private slots:
     void bundledListIsWholeAndHoldsTheDollar() {
         QString reason;
-        std::optional<CurrencyList> list = CurrencyList::fromData(CurrencyList::bundledListData(), &reason);
+        std::optional<CurrencyList> list =
+            CurrencyList::fromData(test::readFile(CurrencyList::bundledListPath()), &reason);
         QVERIFY2(list.has_value(), qPrintable(reason));
         QVERIFY(list->entries.size() > 140);
         QSet<QString> codes;
@@ -55,14 +57,15 @@ private slots:
 
     // A person whose region writes a decimal comma gets the same list, so the first run can seed it.
     void bundledListReadsTheSameInADecimalCommaRegion() {
-        const std::optional<CurrencyList> inC = CurrencyList::fromData(CurrencyList::bundledListData());
+        const std::optional<CurrencyList> inC =
+            CurrencyList::fromData(test::readFile(CurrencyList::bundledListPath()));
         QVERIFY(inC.has_value());
         test::ProcessRegion german("de_DE.UTF-8");
         if (!german.entered())
             QFAIL(german.failure());
         QString reason;
         const std::optional<CurrencyList> inGerman =
-            CurrencyList::fromData(CurrencyList::bundledListData(), &reason);
+            CurrencyList::fromData(test::readFile(CurrencyList::bundledListPath()), &reason);
         QVERIFY2(inGerman.has_value(), qPrintable(reason));
         QCOMPARE(inGerman->entries.size(), inC->entries.size());
         for (qsizetype i = 0; i < inC->entries.size(); ++i)

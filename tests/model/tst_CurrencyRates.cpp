@@ -107,7 +107,7 @@ private slots:
         QVERIFY(result.error.has_value());
         QCOMPARE(result.error->domain, CurrencyRates::errorDomain);
         QCOMPARE(result.error->code, code);
-        QCOMPARE(result.valueOr(dec("-1")), dec("-1"));
+        QVERIFY(!result.amount.has_value());
     }
 
     void missingCurrencyErrorNamesBothCodes() {

@@ -5,37 +5,6 @@
 class TestPayeeMatching : public QObject {
     Q_OBJECT
 private slots:
-    void beginsWithIsLiteralAndIgnoresCase_data() {
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("matches");
-        QTest::newRow("mixed case") << "Amazon Web Services"
-                                    << "aMa" << true;
-        QTest::newRow("accented capital")
-            << QString::fromUtf8("École Café") << QString::fromUtf8("éc") << true;
-        QTest::newRow("diacritics count") << QString::fromUtf8("École") << "ec" << false;
-        QTest::newRow("star is a star") << "Amazon"
-                                        << "*" << false;
-        QTest::newRow("star matches itself") << "*Star Market"
-                                             << "*st" << true;
-        QTest::newRow("question mark") << "Amazon"
-                                       << "Am?" << false;
-        QTest::newRow("percent") << "Amazon"
-                                 << "%" << false;
-        QTest::newRow("underscore") << "Amazon"
-                                    << "_mazon" << false;
-        QTest::newRow("underscore matches itself") << "a_b store"
-                                                   << "A_B" << true;
-        QTest::newRow("not in the middle") << "Big Amazon"
-                                           << "ama" << false;
-    }
-    void beginsWithIsLiteralAndIgnoresCase() {
-        QFETCH(QString, title);
-        QFETCH(QString, typed);
-        QFETCH(bool, matches);
-        QCOMPARE(PayeeMatching::beginsWithIgnoringCase(title, typed), matches);
-    }
-
     void containsIsLiteral_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("typed");
@@ -48,6 +17,11 @@ private slots:
                                                       << "Caf?" << false;
         QTest::newRow("question mark literally") << "Who? Cafe"
                                                  << "o? c" << true;
+        QTest::newRow("accented capital")
+            << QString::fromUtf8("Grand École Café") << QString::fromUtf8("éc") << true;
+        QTest::newRow("diacritics count") << QString::fromUtf8("Grand École") << "ecole" << false;
+        QTest::newRow("percent and underscore") << "Amazon"
+                                                << "a_o%" << false;
     }
     void containsIsLiteral() {
         QFETCH(QString, title);

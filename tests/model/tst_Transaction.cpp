@@ -594,24 +594,6 @@ private slots:
         QCOMPARE(evening->runningBalance(), dec("1074.5"));
     }
 
-    void runningBalancesOfAListEqualEachRowsOwn() {
-        Account* savings = db->account("Savings", "USD", "-12.34");
-        const QStringList keys = {"08:00:00.000 a", "08:00:00.000 a", "09:00:00.000 b", QString(),
-                                  "07:00:00.000 c"};
-        QList<Transaction*> all;
-        for (int i = 0; i < 20; ++i) {
-            Transaction* t = transaction(QByteArray::number(i * 7 - 50).constData());
-            t->setAccount(i % 3 == 0 ? savings : checking);
-            t->setDate(day(2024, 5, 1 + i % 4));
-            t->setSortKey(keys[i % keys.size()]);
-            all.append(t);
-        }
-        const QHash<const Transaction*, Decimal> balances = Transaction::runningBalances(all);
-        QCOMPARE(balances.size(), all.size());
-        for (const Transaction* t : all)
-            QCOMPARE(balances.value(t), t->runningBalance());
-    }
-
     void moveToAnotherAccountKeepsTheRest() {
         Transaction* t = transaction("-30", "Food:-10,-:-20");
         Account* savings = db->account("Savings", "EUR");

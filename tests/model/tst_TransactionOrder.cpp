@@ -9,6 +9,10 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 using test::dec;
 
 namespace {
@@ -16,12 +20,61 @@ Date day(int y, int m, int d) {
     return Date::dateWithYear_DL(y, m, d);
 }
 
+struct Row {
+    Date date;
+    QString sortKey; // null when absent
+    std::optional<Decimal> amount;
+};
+
+// The rows in ascending order, as a list kept sorted hands them to the running balances.
+class AscendingRows {
+public:
+    AscendingRows(const QList<Row>& rows, QList<Decimal>& balances) : rows_(rows), balances_(balances) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            order_.push_back(
+                {rows[i].date.toMSecsSinceEpoch(), TransactionOrder::prefixOf(rows[i].sortKey), i});
+        std::sort(order_.begin(), order_.end(), [this](const Entry& a, const Entry& b) {
+            if (a.day != b.day)
+                return a.day < b.day;
+            return TransactionOrder::compareSortKeys(a.prefix, rows_[a.row].sortKey, b.prefix,
+                                                     rows_[b.row].sortKey) < 0;
+        });
+    }
+    size_t size() const { return order_.size(); }
+    int64_t day(size_t position) const { return order_[position].day; }
+    const TransactionOrder::SortKeyPrefix& prefix(size_t position) const { return order_[position].prefix; }
+    const QString& sortKey(size_t position) const { return rows_[order_[position].row].sortKey; }
+    const Decimal* amount(size_t position) const {
+        const std::optional<Decimal>& amount = rows_[order_[position].row].amount;
+        return amount ? &*amount : nullptr;
+    }
+    void setBalance(size_t position, const Decimal& balance) { balances_[order_[position].row] = balance; }
+
+private:
+    struct Entry {
+        int64_t day;
+        TransactionOrder::SortKeyPrefix prefix;
+        qsizetype row;
+    };
+    const QList<Row>& rows_;
+    QList<Decimal>& balances_;
+    std::vector<Entry> order_;
+};
+
+// The balance after each row, in the order of `rows` (which may be in any order).
+QList<Decimal> balancesOf(const Decimal& start, const QList<Row>& rows) {
+    QList<Decimal> balances(rows.size());
+    AscendingRows ascending(rows, balances);
+    RunningBalances::computeInOrder(start, ascending);
+    return balances;
+}
+
 // The balance of one row as the store sums it: every row of an earlier day or of the same day with a
 // smaller sortKey (an absent key is smaller than nothing), plus the row's own amount.
-Decimal balanceByDefinition(const Decimal& start, const QList<RunningBalances::Row>& rows, qsizetype index) {
-    const RunningBalances::Row& self = rows[index];
+Decimal balanceByDefinition(const Decimal& start, const QList<Row>& rows, qsizetype index) {
+    const Row& self = rows[index];
     Decimal sum = start;
-    for (const RunningBalances::Row& other : rows) {
+    for (const Row& other : rows) {
         const bool sameDayEarlier = other.date == self.date && !other.sortKey.isNull() &&
                                     !self.sortKey.isNull() &&
                                     TransactionOrder::compareSortKeys(other.sortKey, self.sortKey) < 0;
@@ -170,25 +223,25 @@ private slots:
 
     void runningBalancesOfSameDayFollowSortKeys() {
         const Date d = day(2024, 5, 10);
-        const QList<RunningBalances::Row> rows = {
+        const QList<Row> rows = {
             {d, "08:00:00.000 bbbbbbbb", dec("-20")},
             {d, "18:00:00.000 aaaaaaaa", dec("-5.5")},
             {day(2024, 5, 11), "01:00:00.000 cccccccc", dec("100")},
         };
-        const QList<Decimal> balances = RunningBalances::compute(dec("1000"), rows);
+        const QList<Decimal> balances = balancesOf(dec("1000"), rows);
         QCOMPARE(balances, (QList<Decimal>{dec("980"), dec("974.5"), dec("1074.5")}));
     }
 
     void runningBalancesTiesLeaveEachOtherOut() {
         const Date d = day(2024, 5, 10);
-        const QList<RunningBalances::Row> rows = {
+        const QList<Row> rows = {
             {d, "10:00:00.000 same0000", dec("-1")},
             {d, "10:00:00.000 same0000", dec("-2")},
             {d, QString(), dec("-4")},
             {d, "11:00:00.000 later000", std::nullopt},
             {d.daysLater_DL(1), QString(), dec("8")},
         };
-        const QList<Decimal> balances = RunningBalances::compute(dec("0"), rows);
+        const QList<Decimal> balances = balancesOf(dec("0"), rows);
         QCOMPARE(balances, (QList<Decimal>{dec("-1"), dec("-2"), dec("-4"), dec("-3"), dec("1")}));
     }
 
@@ -197,7 +250,7 @@ private slots:
         const QStringList keys = {QString(), "09:00:00.000 a", "09:00:00.000 b", "12:00:00.000 a",
                                   "23:59:59.999 z"};
         for (int round = 0; round < 50; ++round) {
-            QList<RunningBalances::Row> rows;
+            QList<Row> rows;
             const int count = random.bounded(0, 30);
             for (int i = 0; i < count; ++i) {
                 const int cents = random.bounded(-100000, 100000);
@@ -208,7 +261,7 @@ private slots:
                              keys[random.bounded(keys.size())], amount});
             }
             const Decimal start = dec("12.34");
-            const QList<Decimal> balances = RunningBalances::compute(start, rows);
+            const QList<Decimal> balances = balancesOf(start, rows);
             QCOMPARE(balances.size(), rows.size());
             for (qsizetype i = 0; i < rows.size(); ++i)
                 QCOMPARE(balances[i], balanceByDefinition(start, rows, i));

@@ -114,7 +114,7 @@ private slots:
     void aFreshStartCreatesSeedsAndSavesTheStore() {
         UserDefaults::standard().setObject(true, "DLLastSyncSucceeded");
         CoreDataController controller;
-        QVERIFY(!UserDefaults::standard().hasStoredValue("DLLastSyncSucceeded"));
+        QVERIFY(!UserDefaults::standard().objectForKey("DLLastSyncSucceeded").isValid());
         QCOMPARE(controller.afterLoadStatus(), 2);
         QVERIFY(!CoreDataController::hasLocalContent());
         QVERIFY(QFileInfo(data()).isDir());
@@ -125,7 +125,7 @@ private slots:
         ObjectContext& context = *controller.managedObjectContext();
         QVERIFY(!context.hasChanges());
         QCOMPARE(Currency::countInContext(context),
-                 CurrencyList::fromData(CurrencyList::bundledListData())->entries.size());
+                 CurrencyList::fromData(test::readFile(CurrencyList::bundledListPath()))->entries.size());
         QCOMPARE(homeCurrency(controller), QStringLiteral("USD"));
         QStringList names;
         for (CategoryDL* category : CategoryDL::allInContext(context)) {

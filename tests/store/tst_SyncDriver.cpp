@@ -275,7 +275,7 @@ private slots:
         a_.addCategory(QStringLiteral("Garden"));
         QCOMPARE(run(a, &CoreDataController::syncWithCompletion), std::nullopt);
         QDir changes(shared_ + QStringLiteral("/Tovalinder/stores/MainStore/changes/") +
-                     a.syncDriver()->engine->deviceId());
+                     a.syncDriver()->engine->capture()->device());
         QStringList files = changes.entryList({QStringLiteral("*.chg")}, QDir::Files, QDir::Name);
         QVERIFY(!files.isEmpty());
         const QString newest = changes.filePath(files.last());

@@ -203,7 +203,7 @@ private:
         categoryId_ = garden->cloudID();
         accountId_ = checking->cloudID();
         transactionId_ = split->cloudID();
-        deviceA_ = a_->controller->syncDriver()->engine->deviceId();
+        deviceA_ = a_->controller->syncDriver()->engine->capture()->device();
 
         QStringList files = QDir(changesOfA()).entryList({"*.chg"}, QDir::Files, QDir::Name);
         QVERIFY(!files.isEmpty());

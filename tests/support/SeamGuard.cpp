@@ -142,7 +142,6 @@ void SeamGuard::resetEverySeam() {
     CoreDataController::setHooks({});
     RecordRepair::setHooks(RecordRepair::defaultHooks());
     ApplicationPassword::setStore(nullptr);
-    ApplicationPassword::setBundleIdentifier(ApplicationPassword::defaultBundleIdentifier);
     ApplicationPassword::setHashIterations(PasswordHash::defaultIterations);
     CurrencyListDownloader::setTransport(nullptr);
     CurrencyListDownloader::setTimeout(CurrencyListDownloader::defaultTimeout);

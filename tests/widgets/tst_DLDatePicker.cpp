@@ -25,8 +25,8 @@ private slots:
         seams_->setTimeZone(zone);
         const Date day = Date::dateWithYear_DL(2021, 3, 28); // Berlin changes its clocks that night
 
+        seams_->setLocale(QStringLiteral("sv_SE")); // days shown as 2021-03-28
         DLDatePicker picker;
-        picker.setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         picker.setDateValue(day);
         QCOMPARE(picker.text(), QStringLiteral("2021-03-28"));
         QCOMPARE(picker.dateValue(), day);

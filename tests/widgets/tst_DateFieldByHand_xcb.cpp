@@ -43,6 +43,10 @@ struct Window {
         return QTest::qWaitFor([this] { return picker->lineEdit()->hasSelectedText(); });
     }
     void type(const QString& text) { QTest::keyClicks(picker->lineEdit(), text); }
+    // A refused text is marked in red, apart from the text colour of the window.
+    bool showsRefused() const {
+        return picker->lineEdit()->palette().color(QPalette::Text) != dialog.palette().color(QPalette::Text);
+    }
 };
 } // namespace
 
@@ -76,7 +80,7 @@ private slots:
         window.type(QStringLiteral("5/10/2025"));
         QTest::keyClick(window.picker->lineEdit(), Qt::Key(key));
         QCOMPARE(window.picker->date(), day);
-        QVERIFY(window.picker->hasAcceptableText());
+        QVERIFY(!window.showsRefused());
         if (key == Qt::Key_Tab)
             QCOMPARE(QApplication::focusWidget(), window.next);
     }
@@ -118,7 +122,7 @@ private slots:
         QCOMPARE(accepted.size(), 0);
         QVERIFY(window.dialog.isVisible());
         QCOMPARE(window.picker->date(), QDate(2024, 3, 15));
-        QVERIFY(!window.picker->hasAcceptableText());
+        QVERIFY(window.showsRefused());
         QTRY_COMPARE(QApplication::focusWidget(), window.picker->lineEdit());
 
         // A good day typed over it is taken by the same click.

@@ -16,6 +16,10 @@ class tst_DatePickerTyping_xcb : public QObject {
     std::optional<test::SeamGuard> seams_;
 
     static QDate shownBefore() { return QDate(2024, 3, 15); }
+    // A refused text is marked in red, apart from the text colour of everything around the field.
+    static bool showsRefused(const DLDatePicker& picker) {
+        return picker.lineEdit()->palette().color(QPalette::Text) != picker.palette().color(QPalette::Text);
+    }
 
 private slots:
     void init() {
@@ -126,17 +130,16 @@ private slots:
         if (expected.isValid()) {
             QCOMPARE(picker->date(), expected);
             QCOMPARE(changed.size(), 1);
-            QVERIFY(picker->hasAcceptableText());
-            QCOMPARE(picker->text(), QLocale(locale).toString(expected, picker->displayFormat()));
+            QVERIFY(!showsRefused(*picker));
+            QCOMPARE(picker->text(),
+                     QLocale(locale).toString(expected, DLDatePicker::displayFormatFor(QLocale(locale))));
             QTRY_COMPARE(accepted.size(), 1); // the Return went on to the window's default button
         } else {
             // Refused where it stands, visibly: the text stays, marked, and the day is not another one.
             QCOMPARE(picker->date(), shownBefore());
             QCOMPARE(changed.size(), 0);
-            QVERIFY(!picker->hasAcceptableText());
             QCOMPARE(picker->text(), typed);
-            QVERIFY(picker->lineEdit()->palette().color(QPalette::Text) !=
-                    window.palette().color(QPalette::Text));
+            QVERIFY(showsRefused(*picker));
             QVERIFY(!picker->lineEdit()->toolTip().isEmpty());
             QCOMPARE(accepted.size(), 0);
             QVERIFY(window.isVisible());
@@ -145,14 +148,12 @@ private slots:
             // Leaving the field keeps the refusal; typing a good day clears it.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
-            QVERIFY(!picker->hasAcceptableText());
+            QVERIFY(showsRefused(*picker));
             picker->setFocus(Qt::BacktabFocusReason);
             QTRY_VERIFY(picker->lineEdit()->hasSelectedText());
             QTest::keyClicks(QApplication::focusWidget(), before);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QVERIFY(picker->hasAcceptableText());
-            QCOMPARE(picker->lineEdit()->palette().color(QPalette::Text),
-                     window.palette().color(QPalette::Text));
+            QVERIFY(!showsRefused(*picker));
         }
     }
 
@@ -181,7 +182,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         const QLocale region(locale);
         const QString shown = picker->text();
-        QCOMPARE(shown, region.toString(QDate(2024, 3, 14), picker->displayFormat()));
+        QCOMPARE(shown, region.toString(QDate(2024, 3, 14), DLDatePicker::displayFormatFor(region)));
         QVERIFY2(!shown.contains(QLatin1Char('4')), qPrintable(shown)); // the region's own digits
 
         // The last digit goes, and the region's five takes its place, as an input method sends it.
@@ -195,9 +196,9 @@ private slots:
                             Qt::NoModifier);
         QCOMPARE(picker->text(), shown.chopped(region.toString(4).size()) + five);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QVERIFY(picker->hasAcceptableText());
+        QVERIFY(!showsRefused(*picker));
         QCOMPARE(picker->date(), edited);
-        QCOMPARE(picker->text(), region.toString(edited, picker->displayFormat()));
+        QCOMPARE(picker->text(), region.toString(edited, DLDatePicker::displayFormatFor(region)));
     }
 
     void arrowsStepAndCalendarPicks() {

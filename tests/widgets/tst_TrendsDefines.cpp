@@ -9,10 +9,33 @@ Q_DECLARE_METATYPE(Appearance)
 class TestTrendsDefines : public QObject {
     Q_OBJECT
 private slots:
+    // The names the screens ask for and those of the palette operations.
     void everyNameHasALightAndADarkColour_data() {
         QTest::addColumn<QString>("name");
-        for (const QString& name : TrendsDefines::colorNames())
-            QTest::newRow(qPrintable(name)) << name;
+        for (const char* name : {"ColorPaletteBlue",
+                                 "ColorPaletteGreen",
+                                 "ColorDepositAmountGreen",
+                                 "ColorPaletteRed",
+                                 "ColorPaletteYellow",
+                                 "ColorPalettePink",
+                                 "ColorPaletteTeal",
+                                 "ColorPaletteOrange",
+                                 "ColorPalettePurple",
+                                 "ColorPaletteGray",
+                                 "ColorStatusBar",
+                                 "ColorStatusBarBorder",
+                                 "ColorGridLine",
+                                 "ColorEditViewBackground",
+                                 "ColorEditViewBorder",
+                                 "ColorScheduledSectionBackground",
+                                 "ColorTrendDivider",
+                                 "ColorTrendDot",
+                                 "ColorTrendYLabelBackground",
+                                 "ColorBudgetBackground",
+                                 "ColorBudgetHighlight",
+                                 "ColorUpsellWindow",
+                                 "ColorUpsellSubscribeButtonBorder"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everyNameHasALightAndADarkColour() {
         QFETCH(QString, name);
@@ -57,20 +80,6 @@ private slots:
         appearance::apply(Appearance::Light);
         QCOMPARE(colour, *TrendsDefines::colorWithName(name, Appearance::Light));
         QCOMPARE(colour.name(QColor::HexRgb).mid(1).toUpper(), reference);
-    }
-
-    void namesTheScreensUseArePresent_data() {
-        QTest::addColumn<QString>("name");
-        for (const char* name :
-             {"ColorStatusBar", "ColorStatusBarBorder", "ColorGridLine", "ColorEditViewBackground",
-              "ColorEditViewBorder", "ColorScheduledSectionBackground", "ColorTrendDivider", "ColorTrendDot",
-              "ColorTrendYLabelBackground", "ColorBudgetBackground", "ColorBudgetHighlight",
-              "ColorUpsellWindow", "ColorUpsellSubscribeButtonBorder"})
-            QTest::newRow(name) << QString::fromLatin1(name);
-    }
-    void namesTheScreensUseArePresent() {
-        QFETCH(QString, name);
-        QVERIFY(TrendsDefines::colorWithName(name, Appearance::Light));
     }
 
     void anUnknownNameHasNoColourWhateverItsReference_data() {

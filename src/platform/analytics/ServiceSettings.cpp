@@ -38,14 +38,6 @@ QString ServiceSettings::token(const QString& name) {
     return result.ok() ? result.secret.trimmed() : QString();
 }
 
-std::optional<Error> ServiceSettings::setToken(const QString& name, const QString& value) {
-    const PasswordStore::Result result = store().write(tokenService(), name, value);
-    if (result.ok())
-        return std::nullopt;
-    return Error::make(QStringLiteral("DLServiceSettingsErrorDomain"), 1,
-                       QStringLiteral("The keyring did not store the token. (%1)").arg(result.message));
-}
-
 void ServiceSettings::setTokenStore(std::shared_ptr<PasswordStore> store) {
     tokenStore() = std::move(store);
 }

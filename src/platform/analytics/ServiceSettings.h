@@ -1,12 +1,9 @@
 #pragma once
 
-#include "platform/foundation/Error.h"
-
 #include <QString>
 #include <QUrl>
 
 #include <memory>
-#include <optional>
 
 class PasswordStore;
 
@@ -32,7 +29,6 @@ public:
     static QString address(const QString& key);
     // The token, or empty when none is stored or the keyring cannot be reached.
     static QString token(const QString& name);
-    static std::optional<Error> setToken(const QString& name, const QString& value);
 
     // The keyring in use; tests put an in-memory store in its place (none restores the keyring).
     static void setTokenStore(std::shared_ptr<PasswordStore> store);

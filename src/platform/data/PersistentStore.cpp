@@ -40,9 +40,8 @@ std::optional<int> intPragma(SqlConnection& db, const char* sql) {
 }
 } // namespace
 
-PersistentStore::PersistentStore(QString path, const DataModel& model, QString identifier, int schemaVersion)
-    : path_(std::move(path)), model_(model), identifier_(std::move(identifier)),
-      schemaVersion_(schemaVersion) {}
+PersistentStore::PersistentStore(QString path, const DataModel& model, QString identifier)
+    : path_(std::move(path)), model_(model), identifier_(std::move(identifier)) {}
 
 PersistentStore::~PersistentStore() = default;
 
@@ -163,7 +162,7 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
                             .arg(path, stepError.localizedDescription));
         }
     }
-    std::shared_ptr<PersistentStore> store(new PersistentStore(path, model, identifier, version));
+    std::shared_ptr<PersistentStore> store(new PersistentStore(path, model, identifier));
     store->checkedAtOpen_ = checkNow;
     return store;
 }

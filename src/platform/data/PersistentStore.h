@@ -48,7 +48,6 @@ public:
     const QString& path() const { return path_; }
     const QString& identifier() const { return identifier_; } // the store's own UUID, upper case
     const DataModel& model() const { return model_; }
-    int schemaVersion() const { return schemaVersion_; }
 
     // A context with its own connection; it belongs to the thread that uses it.
     std::unique_ptr<ObjectContext> newContext(Error* error = nullptr);
@@ -66,12 +65,11 @@ public:
     const WriteLockWaits& writeLockWaits() const { return *writeLockWaits_; }
 
 private:
-    PersistentStore(QString path, const DataModel& model, QString identifier, int schemaVersion);
+    PersistentStore(QString path, const DataModel& model, QString identifier);
 
     QString path_;
     const DataModel& model_;
     QString identifier_;
-    int schemaVersion_ = 0;
     bool checkedAtOpen_ = false;
     mutable std::mutex mutex_;
     std::shared_ptr<ChangeObserver> observer_;

@@ -60,18 +60,6 @@ Predicate Predicate::beginsWith(const QString& keyPath, const QString& text, boo
     node.ignoringCase = ignoringCaseAndDiacritics;
     return make(std::move(node));
 }
-Predicate Predicate::self(const ManagedObject* object) {
-    return make(nodeOf(Kind::Self, {}, {predicateValue(object)}));
-}
-Predicate Predicate::self(const ObjectID& id) {
-    return make(nodeOf(Kind::Self, {}, {QVariant::fromValue(id)}));
-}
-Predicate Predicate::selfIn(const QList<const ManagedObject*>& objects) {
-    QVariantList values;
-    for (const ManagedObject* object : objects)
-        values.append(predicateValue(object));
-    return make(nodeOf(Kind::Self, {}, values));
-}
 Predicate Predicate::selfIn(const QList<ObjectID>& ids) {
     QVariantList values;
     values.reserve(ids.size());

@@ -45,10 +45,7 @@ public:
                               bool ignoringCaseAndDiacritics = false);
     static Predicate beginsWith(const QString& keyPath, const QString& text,
                                 bool ignoringCaseAndDiacritics = false);
-    // The record itself ("self == %@", "self IN %@").
-    static Predicate self(const ManagedObject* object);
-    static Predicate self(const ObjectID& id);
-    static Predicate selfIn(const QList<const ManagedObject*>& objects);
+    // The records of these identifiers ("self IN %@").
     static Predicate selfIn(const QList<ObjectID>& ids);
     // Some record of a to-many relationship matches `condition` (on the destination entity).
     static Predicate any(const QString& toManyKey, const Predicate& condition);

@@ -35,8 +35,6 @@ public:
     std::string_view textView(int column) const;
     QString textValue(int column) const;
 
-    sqlite3_stmt* handle() const { return statement_; }
-
 private:
     sqlite3* db_;
     sqlite3_stmt* statement_;

@@ -109,11 +109,3 @@ bool UndoManager::dropGroupsSince(GroupMark mark) {
     open_ = false;
     return true;
 }
-
-std::size_t UndoManager::actionCount() const {
-    std::size_t count = current_.size();
-    for (const std::deque<Group>* stack : {&undoStack_, &redoStack_})
-        for (const Group& group : *stack)
-            count += group.actions.size();
-    return count;
-}

@@ -40,9 +40,6 @@ public:
     // when that group is no longer on the undo stack.
     bool dropGroupsSince(GroupMark mark);
 
-    // The actions held for undo and redo, open group included.
-    std::size_t actionCount() const;
-
     void disableUndoRegistration() { ++disabled_; }
     void enableUndoRegistration() {
         if (disabled_ > 0)

@@ -93,15 +93,6 @@ void DLDateFormatter::setDateStyle(Style style) {
     open(style);
 }
 
-QString DLDateFormatter::dateFormat() const {
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = udat_toPattern(format_, false, nullptr, 0, &status);
-    QString pattern(length, Qt::Uninitialized);
-    status = U_ZERO_ERROR;
-    udat_toPattern(format_, false, reinterpret_cast<UChar*>(pattern.data()), length, &status);
-    return U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING ? pattern : QString();
-}
-
 void DLDateFormatter::setDateFormat(const QString& pattern) {
     udat_applyPattern(format_, false, chars(pattern), int32_t(pattern.size()));
 }

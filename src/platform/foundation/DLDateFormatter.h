@@ -26,7 +26,6 @@ public:
 
     // Replaces any pattern by the locale's pattern of that style (dates only, no time of day).
     void setDateStyle(Style style);
-    QString dateFormat() const;
     void setDateFormat(const QString& pattern);
 
     QString stringFromDate(const Date& date) const;

@@ -49,10 +49,6 @@ void UserDefaults::removeObjectForKey(const QString& key) {
     settings_->remove(key);
 }
 
-bool UserDefaults::hasStoredValue(const QString& key) const {
-    return settings_->contains(key);
-}
-
 void UserDefaults::synchronize() {
     settings_->sync();
 }

@@ -24,7 +24,6 @@ public:
     // Setting the value a key already holds changes nothing, and leaves synchronize nothing to write.
     void setObject(const QVariant& value, const QString& key);
     void removeObjectForKey(const QString& key);
-    bool hasStoredValue(const QString& key) const;
     void synchronize();
 
 private:

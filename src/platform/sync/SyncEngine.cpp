@@ -70,10 +70,6 @@ SyncEngine::~SyncEngine() {
     delete threadContext_;
 }
 
-QString SyncEngine::deviceId() const {
-    return capture_->device();
-}
-
 void SyncEngine::onMainThread(std::function<void()> work) {
     QPointer<SyncEngine> self(this);
     QMetaObject::invokeMethod(

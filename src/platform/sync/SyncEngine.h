@@ -40,7 +40,6 @@ public:
     bool isDetaching() const { return detaching_.load(); }
     bool isMerging() const { return merging_.load(); }
     double progress() const { return progress_.load(); }
-    QString deviceId() const;
 
     void attach(Completion completion);
     void detach(Completion completion);

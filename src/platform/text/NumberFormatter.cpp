@@ -216,10 +216,6 @@ void NumberFormatter::setMinimumFractionDigits(int digits) {
     unum_setAttribute(format_, UNUM_MIN_FRACTION_DIGITS, digits);
 }
 
-int NumberFormatter::maximumFractionDigits() const {
-    return unum_getAttribute(format_, UNUM_MAX_FRACTION_DIGITS);
-}
-
 void NumberFormatter::setMaximumFractionDigits(int digits) {
     unum_setAttribute(format_, UNUM_MAX_FRACTION_DIGITS, digits);
 }

@@ -47,7 +47,6 @@ public:
     void setCurrencyCode(const QString& code);
 
     void setMinimumFractionDigits(int digits);
-    int maximumFractionDigits() const;
     void setMaximumFractionDigits(int digits);
 
     QString localeIdentifier() const { return localeIdentifier_; }

@@ -102,8 +102,8 @@ public:
         defaults.setObject(kLinkHost, BankSyncAPI::plaidLinkHostKey);
         defaults.setObject(QStringLiteral("0123456789abcdef01234567"), BankSyncAPI::plaidClientIDKey);
         defaults.setObject(QStringLiteral("0123456789abcdef0123456789abcd"), BankSyncAPI::plaidPublicKeyKey);
-        ServiceSettings::setToken(BankSyncAPI::plaidSecretTokenName,
-                                  QStringLiteral("fedcba9876543210fedcba98765432"));
+        tokens->write(ServiceSettings::tokenService(), BankSyncAPI::plaidSecretTokenName,
+                      QStringLiteral("fedcba9876543210fedcba98765432"));
         window()->resize(1000, 640);
         window()->activateWindow();
     }

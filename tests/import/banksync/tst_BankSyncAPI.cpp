@@ -67,7 +67,8 @@ struct Client : test::MergeFixture {
         defaults.setObject(server.baseUrl().toString() + "/", ServiceSettings::serverAddressKey);
         defaults.setObject(server.baseUrl().toString(), BankSyncAPI::plaidAPIHostKey);
         defaults.setObject(kClientID, BankSyncAPI::plaidClientIDKey);
-        QCOMPARE(ServiceSettings::setToken(BankSyncAPI::plaidSecretTokenName, kSecret), std::nullopt);
+        QVERIFY(
+            tokens->write(ServiceSettings::tokenService(), BankSyncAPI::plaidSecretTokenName, kSecret).ok());
     }
     QString databaseID() const { return Global::sharedInstanceInContext(*context)->databaseID(); }
     qint64 transactionCount() const { return Transaction::countInContext(*context); }

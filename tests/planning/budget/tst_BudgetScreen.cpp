@@ -524,9 +524,8 @@ void tst_BudgetScreen::savedTransactionsMoveTheFiguresInPlace() {
     QCOMPARE(s.topLevelNames(), order);
     QVERIFY(s.outline()->isExpanded(s.rowNamed(QStringLiteral("Home")).siblingAtColumn(0)));
 
-    const auto [expense, income] = s.march->trackBothSides();
-    QCOMPARE(s.screen()->controller().expenseData().total.actual, expense.total.actual);
-    QCOMPARE(s.screen()->controller().incomeData().total.actual, income.total.actual);
+    QCOMPARE(s.screen()->controller().expenseData().total.actual, s.march->trackExpense().total.actual);
+    QCOMPARE(s.screen()->controller().incomeData().total.actual, s.march->trackIncome().total.actual);
     QAbstractItemModelTester tester(s.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 

@@ -96,7 +96,7 @@ void tst_ObjectContext::everyEntityAndRelationshipSurvivesSaveAndFreshContext() 
     auto* global = Global::insertInContext(context);
     global->setHomeCurrencyCode("EUR");
     global->setDatabaseID("0A1B2C3D-0000-4000-8000-000000000001");
-    global->setCurrencies(QVariantMap{{"EUR", 1}});
+    global->setValueForKey("currencies", QVariantMap{{"EUR", 1}});
     auto* euro = Currency::insertInContext(context);
     euro->setCode("EUR");
     euro->setName("Euro");
@@ -156,7 +156,7 @@ void tst_ObjectContext::everyEntityAndRelationshipSurvivesSaveAndFreshContext() 
     budget->setName("2024");
     budget->setStartDate(Date::dateWithYear_DL(2024, 1, 1));
     budget->setMonths(12);
-    budget->setShowIdealPace(true);
+    budget->setValueForKey("showIdealPace", true);
     auto* limit = CategoryLimit::insertInContext(context);
     limit->setBudget(budget);
     limit->setCategory(food);
@@ -179,7 +179,7 @@ void tst_ObjectContext::everyEntityAndRelationshipSurvivesSaveAndFreshContext() 
     scheduled->setReminderDays(2);
     scheduled->setHasReminded(true);
     scheduled->setPaymentURL("https://bank.example/pay");
-    split->setScheduledItem(scheduled);
+    split->setToOneForKey("scheduledItem", scheduled);
 
     auto* transfer = TransferSetting::insertInContext(context);
     transfer->setAccount(checking);
@@ -343,7 +343,7 @@ void tst_ObjectContext::valuesFetchedWithoutRecordsAreTheRecordsValues() {
     // A to-one relationship answers its target's row, or nothing when empty.
     unsaved->setAccount(nullptr);
     const QList<ObjectContext::ValueRow> links = context.fetchValues(
-        FetchRequest::forEntity("Transaction", Predicate::self(saved) || Predicate::self(unsaved)),
+        FetchRequest::forEntity("Transaction", Predicate::selfIn({saved->objectID(), unsaved->objectID()})),
         {"account"});
     QCOMPARE(links.size(), 2);
     QCOMPARE(links[0].values[0], QVariant(account->rowID()));
@@ -914,7 +914,7 @@ void tst_ObjectContext::emptySlotsOfAFetchedRecordTakeValuesAndGiveThemUp() {
     first->setCheckNumber(42);
     first->setCategory(category);
     first->setTitle(QString());
-    first->setType(QStringLiteral("Check"));
+    first->setValueForKey("type", QStringLiteral("Check"));
     auto expectChanged = [](Transaction* record, CategoryDL* itsCategory) {
         QCOMPARE(record->notes(), QStringLiteral("Notes between title and amount"));
         QCOMPARE(record->checkNumber(), std::optional<qint64>(42));

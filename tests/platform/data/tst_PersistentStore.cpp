@@ -85,7 +85,7 @@ struct FirstVersionStore {
         Error error;
         auto store = PersistentStore::open(path, model, &error);
         QVERIFY2(store, qPrintable(error.localizedDescription));
-        QCOMPARE(store->schemaVersion(), 1);
+        QCOMPARE(RawFile(path).value("PRAGMA user_version"), QStringLiteral("1"));
         identifier = store->identifier();
         auto context = store->newContext();
         auto* account = Account::insertInContext(*context);
@@ -247,7 +247,8 @@ void tst_PersistentStore::reopenKeepsIdentifierAndData() {
         Error error;
         auto store = PersistentStore::open(path, ModelSchema::dataModel(), &error);
         QVERIFY(store);
-        QCOMPARE(store->schemaVersion(), ModelSchema::dataModel().latestSchemaVersion());
+        QCOMPARE(RawFile(path).value("PRAGMA user_version").toInt(),
+                 ModelSchema::dataModel().latestSchemaVersion());
         identifier = store->identifier();
         QCOMPARE(identifier.size(), 36);
         auto context = store->newContext();
@@ -313,7 +314,8 @@ void tst_PersistentStore::firstVersionStoreGainsIndexesAndKeepsRows() {
     Error error;
     auto store = PersistentStore::open(path, ModelSchema::dataModel(), &error);
     QVERIFY2(store, qPrintable(error.localizedDescription));
-    QCOMPARE(store->schemaVersion(), ModelSchema::dataModel().latestSchemaVersion());
+    QCOMPARE(RawFile(path).value("PRAGMA user_version").toInt(),
+             ModelSchema::dataModel().latestSchemaVersion());
     QCOMPARE(store->identifier(), old.identifier);
     auto context = store->newContext();
     const QList<Account*> accounts = Account::allInContext(*context);

@@ -167,7 +167,7 @@ void tst_Predicate::comparisonsOfEveryType() {
     QCOMPARE(count(Key("account") != other), 3);
     QCOMPARE(count(!(Key("isFlagged") == true) && Key("account") == account), 1);
     QCOMPARE(count((Key("checkNumber") == 12) || Key("checkNumber") == 7), 2);
-    QCOMPARE(count(Predicate::self(Transaction::allInContext(context).first())), 1);
+    QCOMPARE(count(Predicate::selfIn({Transaction::allInContext(context).first()->objectID()})), 1);
     QCOMPARE(count(Predicate::truePredicate()), 4);
     QCOMPARE(count(Predicate::falsePredicate()), 0);
 }

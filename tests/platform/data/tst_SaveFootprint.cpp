@@ -41,12 +41,9 @@ private slots:
         const int levels = int(UndoManager::kLevelsOfUndo);
         for (int i = 0; i < 2 * levels; ++i)
             saveOneChange(i);
-        const std::size_t actionsWhenFull = context.undoManager().actionCount();
         const qint64 heapWhenFull = heapInUse();
         for (int i = 0; i < 10000; ++i)
             saveOneChange(i);
-        QCOMPARE(context.undoManager().actionCount(), actionsWhenFull);
-        QCOMPARE(actionsWhenFull, std::size_t(2 * levels)); // the newest levels, two changes each
         // Unbounded, every save would keep its undo actions: hundreds of bytes each.
         const qint64 growth = heapInUse() - heapWhenFull;
         QVERIFY2(growth < 10000 * 10, qPrintable(QStringLiteral("%1 bytes more").arg(growth)));
@@ -55,6 +52,14 @@ private slots:
         context.undo();
         QCOMPARE(edited->title(), QStringLiteral("Edit 9998"));
         QCOMPARE(edited->notes(), QStringLiteral("note %1").arg(9998 % 7));
+        // Only the newest levels are kept.
+        int undone = 1;
+        while (context.canUndo()) {
+            context.undo();
+            ++undone;
+        }
+        QCOMPARE(undone, levels);
+        QCOMPARE(edited->title(), QStringLiteral("Edit %1").arg(9999 - levels));
     }
 };
 

@@ -37,7 +37,6 @@ private slots:
         const UndoManager::GroupMark first = changes.saved(0);
         for (int i = 1; i < made; ++i)
             changes.saved(i);
-        QCOMPARE(changes.undo.actionCount(), UndoManager::kLevelsOfUndo);
         int undone = 0;
         while (changes.undo.canUndo()) {
             changes.undo.undo();

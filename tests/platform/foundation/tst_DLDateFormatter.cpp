@@ -67,7 +67,6 @@ private slots:
 
     void defaultFormatter() {
         const DLDateFormatter formatter = Date::defaultDateFormatter_DL();
-        QCOMPARE(formatter.dateFormat(), QStringLiteral("MMM dd, yyyy"));
         QCOMPARE(formatter.stringFromDate(Date::dateWithYear_DL(2021, 3, 5)), QStringLiteral("Mar 05, 2021"));
     }
 

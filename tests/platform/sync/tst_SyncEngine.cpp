@@ -23,9 +23,9 @@ using namespace synctest;
 namespace {
 QString lastChangeFile(Computer& writer, Computer& reader) {
     const SyncFolder folder(reader.shared(), container, "MainStore");
-    const QList<int64_t> sequences = folder.changeSequences(writer.engine->deviceId());
+    const QList<int64_t> sequences = folder.changeSequences(writer.engine->capture()->device());
     return sequences.isEmpty() ? QString()
-                               : folder.changeFilePath(writer.engine->deviceId(), sequences.last());
+                               : folder.changeFilePath(writer.engine->capture()->device(), sequences.last());
 }
 
 QByteArray readAll(const QString& path) {
@@ -486,7 +486,7 @@ private slots:
         }
         QVERIFY(!w.b.processPending());
         const SyncFolder folder(w.b.shared(), container, "MainStore");
-        const QList<int64_t> files = folder.changeSequences(w.b.engine->deviceId());
+        const QList<int64_t> files = folder.changeSequences(w.b.engine->capture()->device());
         QCOMPARE(files.size(), 2);
         // Only the first file reaches A: the first save arrives whole, nothing of the second.
         SyncCourier::Policy holdSecond;

@@ -65,7 +65,7 @@ void editAgainstDelete(World& w) {
     QVERIFY(!w.a.processPending());
     QVERIFY(!w.b.processPending());
     SyncCourier::Policy holdA;
-    holdA.hold = [&](const QString& path) { return path.contains(w.a.engine->deviceId()); };
+    holdA.hold = [&](const QString& path) { return path.contains(w.a.engine->capture()->device()); };
     w.courier.deliver(holdA);
     QCOMPARE(describe(w.a.merge()), QString("no error"));
     QVERIFY(!w.a.store->object("Transaction", "T"));
@@ -79,7 +79,7 @@ void editAgainstDelete(World& w) {
 
 void outOfOrderAndTruncated(World& w) {
     CHECKED(w.bothJoin());
-    const QString bDevice = w.b.engine->deviceId();
+    const QString bDevice = w.b.engine->capture()->device();
     w.at(500);
     QVERIFY(!w.b.store->insert("Transaction", "T", transaction("-30", "Shop")));
     QVERIFY(!w.b.processPending());

@@ -57,8 +57,8 @@ struct Services {
         defaults.setObject(server.baseUrl().toString() + "/track", ServiceSettings::analyticsAddressKey);
         defaults.setObject(server.baseUrl().toString(), ServiceSettings::eventLogAddressKey);
         defaults.setObject("events@example.invalid", ServiceSettings::eventLogEmailTagKey);
-        QCOMPARE(ServiceSettings::setToken(ServiceSettings::analyticsTokenName, kToken), std::nullopt);
-        QCOMPARE(ServiceSettings::setToken(ServiceSettings::eventLogTokenName, kToken), std::nullopt);
+        for (const QString& name : {ServiceSettings::analyticsTokenName, ServiceSettings::eventLogTokenName})
+            QVERIFY(tokens->write(ServiceSettings::tokenService(), name, kToken).ok());
         AnalyticsClient::shared().start(AnalyticsClient::configured());
         Analytics::setShared(&AnalyticsClient::shared()); // as start-up installs it; the seam guard undoes it
     }

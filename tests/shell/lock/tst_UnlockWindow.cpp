@@ -264,9 +264,10 @@ private slots:
         Profile profile;
         auto tokens = std::make_shared<InMemoryPasswordStore>();
         ServiceSettings::setTokenStore(tokens);
-        QCOMPARE(ServiceSettings::setToken(ServiceSettings::analyticsTokenName,
-                                           "0123456789abcdef0123456789abcdef"),
-                 std::nullopt);
+        QVERIFY(tokens
+                    ->write(ServiceSettings::tokenService(), ServiceSettings::analyticsTokenName,
+                            "0123456789abcdef0123456789abcdef")
+                    .ok());
         UserDefaults::standard().setObject(server.baseUrl().toString() + "/track",
                                            ServiceSettings::analyticsAddressKey);
         lockWithSecret(profile);

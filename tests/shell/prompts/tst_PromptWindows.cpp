@@ -113,9 +113,10 @@ private slots:
         LocalHttpServer server;
         auto tokens = std::make_shared<InMemoryPasswordStore>();
         ServiceSettings::setTokenStore(tokens);
-        QCOMPARE(
-            ServiceSettings::setToken(ServiceSettings::eventLogTokenName, "feedfacefeedfacefeedfacefeedface"),
-            std::nullopt);
+        QVERIFY(tokens
+                    ->write(ServiceSettings::tokenService(), ServiceSettings::eventLogTokenName,
+                            "feedfacefeedfacefeedfacefeedface")
+                    .ok());
         UserDefaults::standard().setObject(server.baseUrl().toString(), ServiceSettings::eventLogAddressKey);
         UserDefaults::standard().setObject(kWebSite + "/", OnboardWindowController::webSiteAddressKey);
         RecordedEvents recorded;
