@@ -151,7 +151,6 @@ public:
     void showTrends();
     // The trends screen, made the first time Trends is chosen and kept for the run.
     TrendsController* trendsController() const { return trendsController_.get(); }
-    TrendsPane* trendsPane() const;
     void switchToScheduled();
     // The bank link: the country sheet, then the link window for the chosen country.
     void showLinkSheet();

@@ -198,10 +198,6 @@ void AppController::showTrends() {
     trendsPane_->updateLegendButton();
 }
 
-TrendsPane* AppController::trendsPane() const {
-    return trendsPane_;
-}
-
 void AppController::switchToScheduled() {
     if (window_)
         window_->sourceList()->selectItem({SidebarItem::Kind::Scheduled, {}});

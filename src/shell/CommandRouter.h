@@ -39,7 +39,6 @@ public:
     QAction* action(const QString& command) const;
     // The title the command's menu item has when no link retitles it.
     QString defaultTitle(const QString& command) const;
-    QStringList commands() const { return order_; }
     // Every action with its command.
     QList<QPair<QAction*, QString>> menuItems() const;
     // The context menu of a sidebar row: "Edit Account..." and "Delete Account...", or the budget's two.

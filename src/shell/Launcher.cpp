@@ -72,7 +72,8 @@ void Launcher::start() {
     SessionBus::setAsideIfMute();
     colorScheme_ = std::make_unique<DesktopColorScheme>(&DesktopColorScheme::desktopBus);
     appearance_ = std::make_unique<DesktopAppearance>(colorScheme_.get());
-    welcome_ = std::make_unique<WelcomeController>();
+    // Owned here and a child of the launch (found under it); the destructor ends it first.
+    welcome_ = std::make_unique<WelcomeController>(this);
     signals_ = std::make_unique<TerminationSignals>();
     connect(signals_.get(), &TerminationSignals::terminationRequested, this, &Launcher::quit);
     connect(instance_.get(), &SingleInstance::activationRequested, welcome_.get(),

@@ -36,7 +36,6 @@ public:
     // Becomes the running copy; start-up runs once the event loop does.
     void start();
 
-    WelcomeController& welcomeController() const { return *welcome_; }
     SingleInstance& instance() const { return *instance_; }
 
 private:

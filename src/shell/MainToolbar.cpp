@@ -49,6 +49,7 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
                      2 * style()->pixelMetric(QStyle::PM_ToolBarFrameWidth) + 4);
 
     leftSpace_ = new QWidget(this);
+    leftSpace_->setObjectName(QStringLiteral("leftSpace"));
     leftSpace_->setFixedSize(0, 0);
     leftSpaceItem_ = widgetItem(kTransactionSpace, leftSpace_);
     addAction(leftSpaceItem_);
@@ -299,10 +300,6 @@ void MainToolbar::setSidebarWidth(int sidebarWidth) {
         margin = margins.left() + layout()->spacing();
     }
     leftSpace_->setFixedSize(std::max(0, sidebarWidth - margin), 0);
-}
-
-int MainToolbar::leftSpaceWidth() const {
-    return leftSpace_->width();
 }
 
 LegendButton* MainToolbar::legendButton() const {

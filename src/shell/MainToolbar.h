@@ -66,7 +66,6 @@ public:
 
     // The first item's width: the sidebar's width less the toolbar's own margin.
     void setSidebarWidth(int sidebarWidth);
-    int leftSpaceWidth() const;
 
     QLineEdit* searchField() const { return searchField_; }
     SearchTitleView* searchTitleView() const { return searchTitleView_; }

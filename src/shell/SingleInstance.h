@@ -43,7 +43,6 @@ public:
     bool isListening() const;
     // How long a connection may take to bring its whole message.
     void setMessageTime(std::chrono::milliseconds time) { messageTime_ = time; }
-    int connectionCount() const { return int(received_.size()); }
     const QString& socketPath() const { return socketPath_; }
 
 signals:

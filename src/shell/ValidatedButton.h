@@ -17,7 +17,6 @@ class ValidatedButton : public QPushButton {
 public:
     explicit ValidatedButton(QWidget* parent = nullptr);
 
-    QString command() const { return command_; }
     void setCommand(const QString& command) { command_ = command; }
     QObject* target() const { return target_; }
     void setTarget(QObject* target) { target_ = target; }

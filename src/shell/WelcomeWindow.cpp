@@ -30,10 +30,6 @@ QList<QPushButton*> WelcomeWindow::buttons() const {
     return {ui_->firstButton, ui_->secondButton, ui_->thirdButton};
 }
 
-QPushButton* WelcomeWindow::chooseSharedFolderButton() const {
-    return ui_->chooseSharedFolderButton;
-}
-
 QLabel* WelcomeWindow::additionalInfoLabel() const {
     return ui_->additionalInfoLabel;
 }

@@ -23,8 +23,6 @@ public:
     // The choice's buttons in their order, its label, and the view shown.
     QList<QPushButton*> buttons() const;
     QLabel* additionalInfoLabel() const;
-    // Under the choice while no copy was found: another folder to look in.
-    QPushButton* chooseSharedFolderButton() const;
     QWidget* currentView() const;
     QWidget* normalSetupView() const;
     QWidget* iCloudLoadingView() const;

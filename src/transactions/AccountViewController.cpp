@@ -95,6 +95,7 @@ AccountViewController::AccountViewController(AppController& appController)
     transactionsTablePlaceholder_ = new QStackedWidget(view);
     transactionsTablePlaceholder_->setObjectName(QStringLiteral("transactionsTablePlaceholder"));
     listView_ = new TransactionsTableView(*list_, transactionsTablePlaceholder_);
+    listView_->setObjectName(QStringLiteral("listView"));
     statusBar_ = new StatusBar(view);
     statusBar_->secondaryLabel()->clear();
     statusBar_->setDelegate(this);

@@ -84,10 +84,8 @@ public:
     // The account shown; none for all accounts.
     Account* account() const;
     TransactionsTableController& transactionsTableController() const { return *list_; }
-    TransactionsTableView* listView() const { return listView_; }
     // Null before the first search.
     SearchController* searchController() const { return searchController_.get(); }
-    TransactionsTableView* searchView() const { return searchView_; }
     StatusBar* statusBar() const { return statusBar_; }
     QStackedWidget* transactionsTablePlaceholder() const { return transactionsTablePlaceholder_; }
     SecondLevelWelcomeView* secondLevelWelcome() const { return secondLevelWelcome_; }

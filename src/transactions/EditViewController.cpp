@@ -66,6 +66,7 @@ void EditViewController::buildFields() {
     single->setContentsMargins(0, 0, 0, 0);
     singleCategoryField_ = new CategoryField(context_, categoryView_);
     splitButton_ = new QPushButton(tr("Split"), categoryView_);
+    splitButton_->setObjectName(QStringLiteral("splitButton"));
     splitButton_->setFocusPolicy(Qt::TabFocus); // reached by Tab, pressed by Space; a click leaves the focus
     splitButton_->setToolTip(tr("Split this transaction into several categories"));
     single->addWidget(singleCategoryField_, 1);
@@ -102,6 +103,7 @@ void EditViewController::buildFields() {
     advancedLayout->setContentsMargins(0, 0, 0, 0);
     advancedLayout->setSpacing(4);
     advancedAccountRow_ = new QLabel(advancedView_);
+    advancedAccountRow_->setObjectName(QStringLiteral("advancedAccountRow"));
     advancedAccountRow_->setTextFormat(Qt::PlainText);
     bankRow_ = new QWidget(advancedView_);
     advancedLayout->addWidget(bankRow_);

@@ -71,10 +71,7 @@ public:
     QLineEdit* checkNumberField() const { return checkNumberField_; }
     DLDatePicker* datePicker() const { return datePicker_; }
     QComboBox* accountPopup() const { return accountPopup_; }
-    QPushButton* splitButton() const { return splitButton_; }
     QPushButton* undoMatchButton() const { return undoMatchButton_; }
-    QToolButton* disclosureButton() const { return disclosureButton_; }
-    QLabel* advancedAccountRow() const { return advancedAccountRow_; }
 
     // The advanced area (the bank's line, the account in the list of all accounts), folded at each opening.
     void showAdvanced();

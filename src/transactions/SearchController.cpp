@@ -59,13 +59,12 @@ void SearchController::searchWithString(const QString& text) {
 
 void SearchController::cancel() {
     pool_.clear();
-    shown_ = ++started_; // a search still running is answered into nothing
+    ++started_; // a search still running is answered into nothing
 }
 
 void SearchController::showResults(quint64 generation, const QList<ObjectID>& found) {
     if (generation != started_)
         return; // a newer search is on its way
-    shown_ = generation;
     // Results of a transaction deleted meanwhile are left out by the list itself.
     transactionsTableController_->showTransactionsWithIDs(found);
     if (parentController_)

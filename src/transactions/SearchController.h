@@ -47,8 +47,6 @@ public:
         return transactionsTableController_.get();
     }
     const QString& currentSearchString() const { return currentSearchString_; }
-    // A search was started and its results are not shown yet.
-    bool isSearching() const { return started_ != shown_; }
 
     // Makes the results list the first time.
     void loadTransactionsTable();
@@ -72,5 +70,4 @@ private:
     QString currentSearchString_;
     QThreadPool pool_;
     quint64 started_ = 0;
-    quint64 shown_ = 0;
 };

@@ -17,7 +17,6 @@ public:
     QLabel* textField() const { return textField_; }
     // The image of that name, drawn for this view's screen.
     void setImageNamed(const QString& name);
-    QString imageName() const { return imageName_; }
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -100,7 +100,6 @@ public:
     bool editPanelIsOpen() const { return editPanelIsOpen_; }
     // The row under the editor now (it follows the transaction through re-sorts); -1 when closed.
     int indexOfEditedRow() const;
-    Transaction* editedTransaction() const { return edited_; }
     // One selected row: the editor; several: the batch edit sheet (batchEditRequested); none: nothing.
     void showEditPanel();
     void renderEditPanelForAdd(bool isAdd);

@@ -24,7 +24,6 @@ public:
     explicit TransactionsTableView(TransactionsTableController& controller, QWidget* parent = nullptr);
 
     TransactionsTable* table() const { return table_; }
-    EditViewController* editor() const { return editor_; }
     TransactionsTableController& controller() const { return controller_; }
 
     // CommandResponder

@@ -82,7 +82,9 @@ public:
     // The end of the process: everything the launch made is taken down.
     void end() { launcher.reset(); }
 
-    WelcomeController& welcome() const { return launcher->welcomeController(); }
+    WelcomeController& welcome() const {
+        return *launcher->findChild<WelcomeController*>(QString(), Qt::FindDirectChildrenOnly);
+    }
     AppController& app() const { return *welcome().appController(); }
     MainWindow* window() const { return app().window(); }
     WelcomeWindow* welcomeWindow() const { return welcome().window(); }

@@ -186,7 +186,8 @@ public:
 
     // ---- What a row does first
     TransactionsTableView* listShown() const {
-        return app().isShowingSearchView() ? accounts()->searchView() : accounts()->listView();
+        return accounts()->transactionsView()->findChild<TransactionsTableView*>(
+            app().isShowingSearchView() ? QStringLiteral("searchView") : QStringLiteral("listView"));
     }
     void selectListRow(const QString& title) {
         TransactionsTableView* view = listShown();
@@ -998,7 +999,8 @@ void tst_CommandsOnEveryScreen_xcb::theCategoryFieldsEditCategoriesOpensTheCateg
     s.prepare(QStringLiteral("row:Grocer"));
     QTest::keyClick(s.listShown()->table(), Qt::Key_Return);
     QTRY_VERIFY(s.listShown()->controller().editPanelIsOpen());
-    QToolButton* chooser = s.listShown()->editor()->singleCategoryField()->findChild<QToolButton*>();
+    QToolButton* chooser =
+        s.listShown()->findChild<EditViewController*>()->singleCategoryField()->findChild<QToolButton*>();
     QVERIFY(chooser && chooser->isVisible());
     WindowWatcher watcher(s.window());
     // The field's menu runs until an item is picked: "Edit Categories..." is clicked from inside it.

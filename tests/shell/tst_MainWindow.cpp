@@ -186,9 +186,7 @@ private slots:
         QCOMPARE(app.isShowingEmptyView(), screen == "empty");
         QCOMPARE(app.isShowingAccountViewForAccount(), accountSpecific);
         QCOMPARE(app.isShowningAllAccountsView(), accountScreen && !accountSpecific);
-        QCOMPARE(profile.window()->currentView() != nullptr &&
-                     profile.window()->currentView() == static_cast<QWidget*>(app.trendsPane()),
-                 screen == "trends");
+        QCOMPARE(qobject_cast<TrendsPane*>(profile.window()->currentView()) != nullptr, screen == "trends");
         QCOMPARE(profile.window()->currentView() != nullptr &&
                      profile.window()->currentView() == static_cast<QWidget*>(app.scheduledController()),
                  screen == "scheduled");
@@ -369,7 +367,8 @@ private slots:
         window->resize(900, 600);
         split->setSizes({300, 600});
         QTRY_COMPARE(window->sidebarWidth(), 300);
-        const int space = window->toolbar()->leftSpaceWidth();
+        const QWidget* leftSpace = window->toolbar()->findChild<QWidget*>(QStringLiteral("leftSpace"));
+        const int space = leftSpace->width();
 
         // Resizing the window changes the right pane only.
         window->resize(1000, 600);
@@ -383,7 +382,7 @@ private slots:
         QTest::mouseMove(handle, handle->mapFrom(split, QPoint(10, middle)));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(split, QPoint(10, middle)));
         QCOMPARE(window->sidebarWidth(), MainWindow::kMinimumPaneWidth);
-        QCOMPARE(space - window->toolbar()->leftSpaceWidth(), 300 - MainWindow::kMinimumPaneWidth);
+        QCOMPARE(space - leftSpace->width(), 300 - MainWindow::kMinimumPaneWidth);
         QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, middle));
         QTest::mouseMove(handle, handle->mapFrom(split, QPoint(split->width() - 10, middle)));
         QTest::mouseRelease(handle, Qt::LeftButton, {},
@@ -565,7 +564,7 @@ private slots:
         QTest::keySequence(fixture.window(), preferences->shortcut());
         PreferencesWindow& window = PreferencesWindow::shared(fixture.window());
         QTRY_VERIFY(window.isVisible());
-        QCOMPARE(window.currentPane(), PreferencesWindow::kCategoriesPane);
+        QVERIFY(window.pane(PreferencesWindow::kCategoriesPane)->view()->isVisible());
         screenshot(&window, "application-preferences");
         window.close();
         PreferencesWindow::resetShared();

@@ -174,7 +174,10 @@ public:
         return *static_cast<AccountViewController*>(profile.app().accountViewController());
     }
     TransactionListModel& list() const { return *screen().transactionsTableController().model(); }
-    EditViewController* editor() const { return screen().listView()->editor(); }
+    TransactionsTableView* listView() const {
+        return screen().transactionsView()->findChild<TransactionsTableView*>(QStringLiteral("listView"));
+    }
+    EditViewController* editor() const { return listView()->findChild<EditViewController*>(); }
     ImportSheet* importSheet() const { return window()->findChild<ImportSheet*>(); }
     int rowTitled(const QString& title) const {
         for (int row = 0; row < list().rowCount(); ++row)
@@ -328,12 +331,9 @@ void tst_RegionMatrix_xcb::transactionTypedByKeyboard() {
              QStringLiteral("2024-03-09"));
 
     // Opened again, the amount shows in the region's form at once.
-    QTest::mouseDClick(f.screen().listView()->table()->viewport(), Qt::LeftButton, {},
-                       f.screen()
-                           .listView()
-                           ->table()
-                           ->visualRect(f.list().index(row, TransactionListModel::DateColumn))
-                           .center());
+    QTest::mouseDClick(
+        f.listView()->table()->viewport(), Qt::LeftButton, {},
+        f.listView()->table()->visualRect(f.list().index(row, TransactionListModel::DateColumn)).center());
     QTRY_VERIFY(f.editor()->isVisible());
     QCOMPARE(amount->text(), region.fieldAmount);
     // Nothing on the way, typing or opening, wrote the amount in another region's form.

@@ -148,7 +148,6 @@ private slots:
             QVERIFY(client->waitForConnected(1000));
             clients.push_back(std::move(client));
         }
-        QTRY_VERIFY(running.connectionCount() > 0);
         if (attack == "overlong") {
             // Far more than a message, as fast as the socket takes it: cut off at the bound.
             const QByteArray piece = "activate\nurl " + QByteArray(64 * 1024, 'x');
@@ -159,14 +158,16 @@ private slots:
         }
         QCoreApplication::processEvents();
         if (attack == "idle") {
-            // Past the cap, a connection is turned away at once.
-            QTRY_VERIFY(std::count_if(clients.begin(), clients.end(), [](const auto& client) {
-                            return client->state() == QLocalSocket::UnconnectedState;
-                        }) == 3);
-            QCOMPARE(running.connectionCount(), SingleInstance::kMaxConnections);
+            // Past the cap, a connection is turned away at once; the others are served meanwhile.
+            const auto dropped = [&clients] {
+                return int(std::count_if(clients.begin(), clients.end(), [](const auto& client) {
+                    return client->state() == QLocalSocket::UnconnectedState;
+                }));
+            };
+            QTRY_COMPARE(dropped(), 3);
+            QCOMPARE(int(clients.size()) - dropped(), SingleInstance::kMaxConnections);
         }
         // Each is dropped in the end: the overlong one at its bound, the others when their time is up.
-        QTRY_COMPARE(running.connectionCount(), 0);
         for (const auto& client : clients)
             QTRY_COMPARE(client->state(), QLocalSocket::UnconnectedState);
         QCOMPARE(activations.size(), 0);

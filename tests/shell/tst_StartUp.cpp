@@ -336,7 +336,8 @@ private slots:
         profile.launch();
         QTRY_VERIFY(!profile.welcome().isCheckingiCloud());
         QCOMPARE(titles(profile.visibleButtons()), QStringList{"Get Started"});
-        QPushButton* choose = profile.welcomeWindow()->chooseSharedFolderButton();
+        QPushButton* choose = profile.welcomeWindow()->findChild<QPushButton*>(
+            QStringLiteral("chooseSharedFolderButton")); // under the choice while no copy was found
         QVERIFY(choose->isVisible());
         QCOMPARE(choose->text(), QStringLiteral("Choose the shared folder…"));
         screenshot(profile.welcomeWindow(), "first-run-choose-folder");

@@ -20,6 +20,8 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
 
 namespace transactionstest {
 
@@ -56,8 +58,18 @@ public:
         return *static_cast<AccountViewController*>(profile.app().accountViewController());
     }
     TransactionsTableController& list() const { return screen().transactionsTableController(); }
-    TransactionsTable* table() const { return screen().listView()->table(); }
-    EditViewController* editor() const { return screen().listView()->editor(); }
+    // The account's list, and the search results (none before the first search), as the screen holds them.
+    TransactionsTableView* listView() const { return tableView(QStringLiteral("listView")); }
+    TransactionsTableView* searchView() const { return tableView(QStringLiteral("searchView")); }
+    TransactionsTable* table() const { return listView()->table(); }
+    EditViewController* editor() const { return listView()->findChild<EditViewController*>(); }
+    // The editor's buttons.
+    QPushButton* splitButton() const {
+        return editor()->findChild<QPushButton*>(QStringLiteral("splitButton"));
+    }
+    QToolButton* disclosureButton() const {
+        return editor()->findChild<QToolButton*>(QStringLiteral("disclosureButton"));
+    }
 
     int rowTitled(const QString& title) const {
         for (int row = 0; row < list().model()->rowCount(); ++row)
@@ -145,6 +157,9 @@ public:
     static QString text(const QList<PlainSplit>& parts) { return test::FixtureStore::notation(parts); }
 
 private:
+    TransactionsTableView* tableView(const QString& name) const {
+        return screen().transactionsView()->findChild<TransactionsTableView*>(name);
+    }
     void fill(Contents contents) {
         useDollarsAndEuros();
         Account* checking = newAccount(QStringLiteral("Checking"), QStringLiteral("USD"), "500", "a");

@@ -218,7 +218,7 @@ void tst_AccountSheets::editAccountWritesWhatChangedAndTellsOfInactiveAccountsOn
     QCOMPARE(f.savings->currencyCode(), QStringLiteral("USD"));
     sheet = editAccountSheet(f, QStringLiteral("Holiday"));
     QTest::keyClicks(sheet->fields()->nameField(), "Never");
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
     QCOMPARE(f.savings->name(), QStringLiteral("Holiday"));
     QVERIFY(!f.context().hasChanges());
@@ -410,8 +410,9 @@ void tst_AccountSheets::transferWithNowhereToGoSaysSo() {
     f.savings->destroy();
     f.profile.app().save();
     TransferSheet* sheet = transferSheet(f, QStringLiteral("Checking"));
-    QVERIFY(sheet->noDestinationLabel()->isVisible());
-    QCOMPARE(sheet->noDestinationLabel()->text(), TransferSheet::kNoDestinationMessage);
+    auto* noDestination = sheet->findChild<QLabel*>(QStringLiteral("noDestinationLabel"));
+    QVERIFY(noDestination->isVisible());
+    QCOMPARE(noDestination->text(), TransferSheet::kNoDestinationMessage);
     QVERIFY(!sheet->confirmButton()->isEnabled());
     const qint64 before = Transaction::countInContext(f.context());
     QTest::keyClicks(sheet->currencyField()->amountField(), "5");

@@ -82,7 +82,7 @@ void tst_BatchEdit::theSheetShowsWhatTheRowsShare() {
     QCOMPARE(sheet->categoryField()->categoryValue(), f.category("Food"));
     QCOMPARE(sheet->titleField()->text(), QString());
     QCOMPARE(sheet->notesField()->text(), QString());
-    QVERIFY(!sheet->datePickerShowsDate()); // different days: blank and off
+    QCOMPARE(sheet->datePicker()->text().trimmed(), QString()); // different days: blank and off
     QVERIFY(!sheet->datePicker()->isEnabled());
     QCOMPARE(flagItems(sheet), (QStringList{"No Flag", "Pending"}));
     QCOMPARE(sheet->flagPopUpButton()->currentText(), QStringLiteral("Pending")); // all three pending
@@ -93,10 +93,10 @@ void tst_BatchEdit::theSheetShowsWhatTheRowsShare() {
     // Ticking the date fills in the earliest day of the three.
     QTest::mouseClick(sheet->dateCheckBox(), Qt::LeftButton, {},
                       QPoint(4, sheet->dateCheckBox()->height() / 2));
-    QVERIFY(sheet->datePickerShowsDate());
+    QVERIFY(!sheet->datePicker()->text().trimmed().isEmpty());
     QVERIFY(sheet->datePicker()->isEnabled());
     QCOMPARE(sheet->datePicker()->dateValue(), today().daysAgo_DL(8));
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
 
     // A double click on one of several selected rows edits them all.
@@ -117,7 +117,7 @@ void tst_BatchEdit::theSheetShowsWhatTheRowsShare() {
     sheet = open(f, {"Tea", "Coffee"});
     QCOMPARE(sheet->amountField()->interpretedAmount(), test::dec("-10"));
     QCOMPARE(sheet->notesField()->text(), QStringLiteral("Office"));
-    QVERIFY(sheet->datePickerShowsDate());
+    QVERIFY(!sheet->datePicker()->text().trimmed().isEmpty());
     QCOMPARE(sheet->datePicker()->dateValue(), today().daysAgo_DL(4));
     QTest::keyClick(sheet, Qt::Key_Return);
     QTRY_VERIFY(!sheet->isVisible());

@@ -173,7 +173,7 @@ struct Window {
         const QModelIndex date = view->controller().model()->index(row, TransactionListModel::DateColumn);
         QTest::mouseDClick(view->table()->viewport(), Qt::LeftButton, {},
                            view->table()->visualRect(date).center());
-        return view->controller().editPanelIsOpen() ? view->editor() : nullptr;
+        return view->controller().editPanelIsOpen() ? view->findChild<EditViewController*>() : nullptr;
     }
 };
 } // namespace
@@ -243,14 +243,14 @@ void tst_CategoryTransactionsPane::aChangeSavedElsewhereWaitsForTheRowBeingEdite
     QAbstractItemModelTester tester(list.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     EditViewController* editor = w.edit(Host::Breakdown, 0);
     QVERIFY(editor);
-    Transaction* edited = list.editedTransaction();
+    Transaction* edited = editor->transaction();
 
     std::unique_ptr<ObjectContext> other = w.context->store().newContext();
     w.add(*other, 3, 10, "-30", "Food");
     QVERIFY(test::saveAndMergeInto(*other, *w.context));
     QCoreApplication::processEvents();
     QVERIFY(list.editPanelIsOpen());
-    QCOMPARE(list.editedTransaction(), edited);
+    QCOMPARE(editor->transaction(), edited);
     QCOMPARE(w.titles(Host::Breakdown),
              (QStringList{QStringLiteral("Payee -120"), QStringLiteral("Payee -300")}));
 

@@ -75,7 +75,7 @@ void tst_EditorKeys_xcb::aKeyTheFieldsLeaveUnusedStaysInTheEditor() {
     f.selectInSidebar(QStringLiteral("Checking"));
     pressKey(Qt::Key_N, Qt::ControlModifier);
     QTRY_VERIFY(f.editor()->isVisible());
-    Transaction* added = f.list().editedTransaction();
+    Transaction* added = f.editor()->transaction();
     QVERIFY(added);
     const int editedRow = f.list().indexOfEditedRow();
     typeKeys(QStringLiteral("Hardware Store"));
@@ -91,7 +91,7 @@ void tst_EditorKeys_xcb::aKeyTheFieldsLeaveUnusedStaysInTheEditor() {
 
     pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(f.editor()->isVisible());
-    QCOMPARE(f.list().editedTransaction(), added);
+    QCOMPARE(f.editor()->transaction(), added);
     QCOMPARE(f.list().selectedRows(), QList<int>{editedRow});
     QCOMPARE(focused(), field);
     std::unique_ptr<ObjectContext> reader = f.context().store().newContext();
@@ -129,7 +129,7 @@ void tst_EditorKeys_xcb::keysTypedOnDoNotAnswerTheCreateQuestion() {
     f.selectInSidebar(QStringLiteral("Checking"));
     f.clickToolbar(MainToolbar::kTransactionAdd);
     QTRY_VERIFY(f.editor()->isVisible());
-    Transaction* added = f.list().editedTransaction();
+    Transaction* added = f.editor()->transaction();
     const qsizetype categoriesBefore = CategoryDL::allInContext(f.context()).size();
     typeKeys(QStringLiteral("Hardware Store"));
     pressKey(Qt::Key_Tab);
@@ -203,8 +203,8 @@ void tst_EditorKeys_xcb::aSplitLineTypedKeepsTheSign() {
     f.selectInSidebar(QStringLiteral("Checking"));
     f.doubleClickRow(f.rowTitled(QStringLiteral("Plumber")));
     QTRY_VERIFY(f.editor()->isVisible());
-    Transaction* plumber = f.list().editedTransaction();
-    QTest::mouseClick(f.editor()->splitButton(), Qt::LeftButton);
+    Transaction* plumber = f.editor()->transaction();
+    QTest::mouseClick(f.splitButton(), Qt::LeftButton);
     QVERIFY(f.editor()->isShowingSplits());
     AmountField* first = f.editor()->rowControllers().first()->currencyField()->amountField();
     QCOMPARE(focused(), first);
@@ -269,13 +269,13 @@ void tst_EditorKeys_xcb::tabReachesTheSplitButtonsAndSpacePressesThem() {
     f.doubleClickRow(f.rowTitled(QStringLiteral("Plumber")));
     QTRY_VERIFY(f.editor()->isVisible());
     EditViewController* e = f.editor();
-    Transaction* plumber = f.list().editedTransaction();
+    Transaction* plumber = f.editor()->transaction();
     QCOMPARE(focused(), e->titleField());
     pressKey(Qt::Key_Tab);
     pressKey(Qt::Key_Tab);
     QCOMPARE(focused(), e->singleCategoryField()->lineEdit());
     pressKey(Qt::Key_Tab);
-    QCOMPARE(focused(), e->splitButton());
+    QCOMPARE(focused(), f.splitButton());
     shelltest::screenshot(e, QStringLiteral("editor-split-button-focused"));
     pressKey(Qt::Key_Space);
     QTRY_VERIFY(e->isShowingSplits());

@@ -58,7 +58,7 @@ void tst_KeyboardEntry_xcb::aWholeTransactionByKeyboard() {
     f.selectInSidebar(QStringLiteral("Checking"));
     f.clickToolbar(MainToolbar::kTransactionAdd);
     QTRY_VERIFY(f.editor()->isVisible());
-    Transaction* added = f.list().editedTransaction();
+    Transaction* added = f.editor()->transaction();
     QCOMPARE(focused(), f.editor()->titleField());
     int returns = 0;
 
@@ -105,7 +105,7 @@ void tst_KeyboardEntry_xcb::returnTakesThePayeesCompletionAndTheNextSaves() {
     f.selectInSidebar(QStringLiteral("Checking"));
     f.clickToolbar(MainToolbar::kTransactionAdd);
     QTRY_VERIFY(f.editor()->isVisible());
-    Transaction* added = f.list().editedTransaction();
+    Transaction* added = f.editor()->transaction();
 
     type(QStringLiteral("gr"));
     QCOMPARE(f.editor()->titleField()->selectedText(), QStringLiteral("ocer"));
@@ -134,7 +134,7 @@ void tst_KeyboardEntry_xcb::tabFollowsTheFieldsAsDrawnAndWraps() {
                                 e->titleField(),
                                 e->currencyField()->amountField(),
                                 e->singleCategoryField()->lineEdit(),
-                                e->splitButton(),
+                                f.splitButton(),
                                 e->notesField()};
     // Drawn left to right, row by row.
     for (qsizetype i = 1; i < drawn.size(); ++i) {
@@ -226,7 +226,7 @@ void tst_KeyboardEntry_xcb::splitLinesAreDrawnAtOnce() {
     f.selectInSidebar(QStringLiteral("Checking"));
     f.doubleClickRow(f.rowTitled(QStringLiteral("Plumber")));
     QTRY_VERIFY(f.editor()->isVisible());
-    QPushButton* split = f.editor()->splitButton();
+    QPushButton* split = f.splitButton();
     QTest::mouseClick(split, Qt::LeftButton);
     QVERIFY(f.editor()->isShowingSplits());
     // Right after the click, before anything else is laid out: every line as tall as its fields need.
@@ -266,7 +266,7 @@ void tst_KeyboardEntry_xcb::tabTakesTheOnlyCompletionAndMovesOn() {
     QTRY_VERIFY(category->completer()->popup()->isVisible());
     press(Qt::Key_Tab);
     QTRY_VERIFY(!category->completer()->popup()->isVisible());
-    QCOMPARE(focused(), f.editor()->splitButton());
+    QCOMPARE(focused(), f.splitButton());
     QCOMPARE(f.editor()->singleCategoryField()->categoryValue(), f.category(QStringLiteral("Salary")));
     QVERIFY(f.profile.alerts.isEmpty());
 }
@@ -305,7 +305,7 @@ void tst_KeyboardEntry_xcb::everyTypedFieldIsStoredInItsOwnAttribute() {
     else
         f.doubleClickRow(f.rowTitled(edited));
     QTRY_VERIFY(f.editor()->isVisible());
-    Transaction* transaction = f.list().editedTransaction();
+    Transaction* transaction = f.editor()->transaction();
     QCOMPARE(focused(), f.editor()->titleField());
     press(Qt::Key_Backtab);
     press(Qt::Key_Backtab);
@@ -318,7 +318,7 @@ void tst_KeyboardEntry_xcb::everyTypedFieldIsStoredInItsOwnAttribute() {
                                  category,
                                  f.editor()->notesField()};
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (fields[i] == f.editor()->notesField() && focused() == f.editor()->splitButton())
+        if (fields[i] == f.editor()->notesField() && focused() == f.splitButton())
             press(Qt::Key_Tab); // the Split button, drawn between them
         QCOMPARE(focused(), fields[i]);
         if (auto* line = qobject_cast<QLineEdit*>(fields[i]); line && fields[i] != fields[3])
@@ -360,7 +360,7 @@ void tst_KeyboardEntry_xcb::aChosenCategoryStaysWhenThePayeeIsCompletedLater() {
     f.selectInSidebar(QStringLiteral("Checking"));
     f.clickToolbar(MainToolbar::kTransactionAdd);
     QTRY_VERIFY(f.editor()->isVisible());
-    Transaction* added = f.list().editedTransaction();
+    Transaction* added = f.editor()->transaction();
     QLineEdit* category = f.editor()->singleCategoryField()->lineEdit();
     press(Qt::Key_Tab); // the amount
     press(Qt::Key_Tab);
@@ -440,7 +440,7 @@ void tst_KeyboardEntry_xcb::anAccountPickedInThePopUpStaysWhenThePayeeIsComplete
         addAndReachThePopUp();
     }
     QVERIFY(!QTest::currentTestFailed());
-    Transaction* added = f.list().editedTransaction();
+    Transaction* added = f.editor()->transaction();
 
     // Round to the payee (the day and check number come first) and complete a known one by Tab.
     for (int step = 0; step < 3; ++step)

@@ -9,6 +9,7 @@
 #include "shell/CommandRouter.h"
 #include "transactions/SearchController.h"
 #include "transactions/SearchTitleView.h"
+#include "widgets/NamedImages.h"
 #include "widgets/SecondLevelWelcomeView.h"
 #include "widgets/StatusBar.h"
 #include "widgets/StatusField.h"
@@ -48,10 +49,9 @@ private:
         QTRY_COMPARE(QApplication::focusWidget(), field);
         type(field, text);
         QTest::keyClick(field, Qt::Key_Return);
-        settle(f);
+        // The search runs off the main thread: its count shows with its results a moment later.
+        QTRY_VERIFY(!count(f).isEmpty());
     }
-    // The search runs off the main thread: its results come a moment later.
-    static void settle(WindowFixture& f) { QTRY_VERIFY(!f.screen().searchController()->isSearching()); }
     // Keys as a keyboard types them, letters with accents among them.
     static void type(QWidget* widget, const QString& text) {
         for (const QChar c : text) {
@@ -76,6 +76,17 @@ private:
         return f.window()->toolbar()->searchTitleView()->textField()->text();
     }
     static QString count(WindowFixture& f) { return f.screen().statusBar()->secondaryLabel()->text(); }
+    // The image beside the search title, and the named image as that view draws it.
+    static QImage searchImage(WindowFixture& f) {
+        return f.window()->toolbar()->searchTitleView()->imageView()->pixmap().toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+    }
+    static QImage imageNamed(WindowFixture& f, const QString& name) {
+        const int side = SearchTitleView::imageSide;
+        const qreal ratio = f.window()->toolbar()->searchTitleView()->devicePixelRatioF();
+        return NamedImages::image(name, QSize(side, side), ratio)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
     static void trigger(WindowFixture& f, const QString& command) {
         QAction* action = CommandRouter::of(f.window())->action(command);
         QTRY_VERIFY2(action->isEnabled(), qPrintable(command));
@@ -100,7 +111,8 @@ void tst_TransactionsPane::searchFindsFoldedKeywordsAndCountsThem() {
     QCOMPARE(resultTitles(f), (QStringList{"Bakery", "CAFÉ DU COIN"}));
     QCOMPARE(count(f), QStringLiteral("2 Transactions Found"));
     QCOMPARE(searchTitle(f), QStringLiteral("Searching \"All Accounts\""));
-    QCOMPARE(f.window()->toolbar()->searchTitleView()->imageName(), QStringLiteral("SidebarIconAllAccounts"));
+    QVERIFY(!searchImage(f).isNull());
+    QCOMPARE(searchImage(f), imageNamed(f, QStringLiteral("SidebarIconAllAccounts")));
     QVERIFY(f.window()->toolbar()->item(MainToolbar::kSearchTitle));
     QVERIFY(!f.window()->toolbar()->item(MainToolbar::kTransactionAdd));
     QCOMPARE(f.screen().statusBar()->statusField()->text(), QString()); // nothing selected in the results
@@ -110,16 +122,15 @@ void tst_TransactionsPane::searchFindsFoldedKeywordsAndCountsThem() {
     field->selectAll();
     QTest::keyClicks(field, "rent");
     QTest::keyClick(field, Qt::Key_Return);
-    settle(f);
+    QTRY_COMPARE(count(f), QStringLiteral("1 Transaction Found"));
     QCOMPARE(resultTitles(f), QStringList{"Landlord & Sons"});
-    QCOMPARE(count(f), QStringLiteral("1 Transaction Found"));
     QCOMPARE(f.screen().searchController()->currentSearchString(), QStringLiteral("rent"));
 
     // Two results selected show their count and total; the list in the background says nothing meanwhile.
     field->selectAll();
     QTest::keyClicks(field, "cinema");
     QTest::keyClick(field, Qt::Key_Return);
-    settle(f);
+    QTRY_COMPARE(count(f), QStringLiteral("2 Transactions Found"));
     QCOMPARE(resultTitles(f), (QStringList{"Cinema", "Cinema"}));
     results(f).selectionModel()->select(
         QItemSelection(results(f).model()->index(0, 0), results(f).model()->index(1, 0)),
@@ -137,22 +148,21 @@ void tst_TransactionsPane::anotherAccountWhileSearchingRunsTheSameText() {
     QCOMPARE(resultTitles(f), (QStringList{"Grocer", "Grocer"}));
     f.selectInSidebar(QStringLiteral("Savings"));
     QVERIFY(f.screen().isShowingSearchView());
-    settle(f);
+    QTRY_COMPARE(count(f), QStringLiteral("0 Transactions Found"));
     QCOMPARE(resultTitles(f), QStringList());
-    QCOMPARE(count(f), QStringLiteral("0 Transactions Found"));
     QCOMPARE(searchTitle(f), QStringLiteral("Searching \"Savings\""));
-    QCOMPARE(f.window()->toolbar()->searchTitleView()->imageName(), QStringLiteral("SidebarIconChecking"));
+    QCOMPARE(searchImage(f), imageNamed(f, QStringLiteral("SidebarIconChecking")));
     QVERIFY(f.window()->toolbar()->item(MainToolbar::kSearchTitle)); // still the search's toolbar
     f.selectInSidebar(QStringLiteral("Checking"));
-    settle(f);
+    QTRY_COMPARE(count(f), QStringLiteral("2 Transactions Found"));
     QCOMPARE(resultTitles(f), (QStringList{"Grocer", "Grocer"}));
 
     // An edit in the results reaches the list behind them.
-    f.screen().searchView()->table()->setFocus();
+    f.searchView()->table()->setFocus();
     results(f).selectRow(0);
     results(f).showEditPanel();
     QVERIFY(results(f).editPanelIsOpen());
-    QLineEdit* title = f.screen().searchView()->editor()->titleField();
+    QLineEdit* title = f.searchView()->findChild<EditViewController*>()->titleField();
     title->selectAll();
     QTest::keyClicks(title, "Greengrocer");
     QTest::keyClick(title, Qt::Key_Return);
@@ -182,7 +192,7 @@ void tst_TransactionsPane::anotherKindOfScreenOrAnEmptyFieldEndsTheSearch() {
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
     QTRY_VERIFY(!f.screen().isShowingSearchView());
-    QCOMPARE(f.screen().transactionsTablePlaceholder()->currentWidget(), f.screen().listView());
+    QCOMPARE(f.screen().transactionsTablePlaceholder()->currentWidget(), f.listView());
     QVERIFY(f.list().isAccountSpecific());
     QCOMPARE(f.screen().statusBar()->statusField()->text(), QStringLiteral("Balance: $1,904.50"));
     QCOMPARE(count(f), QString());
@@ -196,7 +206,7 @@ void tst_TransactionsPane::anotherKindOfScreenOrAnEmptyFieldEndsTheSearch() {
     QVERIFY(!f.screen().isShowingSearchView());
     QCOMPARE(field->text(), QString());
     f.selectInSidebar(QStringLiteral("Checking"));
-    QCOMPARE(f.screen().transactionsTablePlaceholder()->currentWidget(), f.screen().listView());
+    QCOMPARE(f.screen().transactionsTablePlaceholder()->currentWidget(), f.listView());
     QVERIFY(f.window()->toolbar()->item(MainToolbar::kTransactionAdd));
 }
 
@@ -212,7 +222,6 @@ void tst_TransactionsPane::aSearchEndedBeforeItsResultsCameShowsNothingLater() {
     QSignalSpy finished(f.screen().searchController(), &SearchController::searchFinished);
     QTest::keyClick(field, Qt::Key_Escape); // at once, before the worker's answer is taken in
     QVERIFY(!f.screen().isShowingSearchView());
-    QVERIFY(!f.screen().searchController()->isSearching());
     QTest::qWait(300); // the search's worker answers meanwhile, if it was started
     QCOMPARE(finished.count(), 0);
     QCOMPARE(count(f), QString());
@@ -258,7 +267,7 @@ void tst_TransactionsPane::newTransactionWhileSearchingOpensTheEditorInTheList()
     QVERIFY(!f.screen().isShowingSearchView());
     QVERIFY(f.list().editPanelIsOpen());
     QVERIFY(f.editor()->isVisible());
-    QCOMPARE(f.list().editedTransaction()->account(), f.checking);
+    QCOMPARE(f.editor()->transaction()->account(), f.checking);
     QVERIFY(f.window()->toolbar()->item(MainToolbar::kTransactionAdd));
 }
 
@@ -276,7 +285,7 @@ void tst_TransactionsPane::anEmptyDatabaseShowsThePlaceholderUntilTheFirstTransa
     QTest::mouseClick(welcome->actionButton(), Qt::LeftButton);
     QTRY_VERIFY(f.list().editPanelIsOpen());
     QVERIFY(!f.screen().isWelcome());
-    QCOMPARE(f.list().editedTransaction()->account(), f.savings);
+    QCOMPARE(f.editor()->transaction()->account(), f.savings);
     QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
     QVERIFY(f.screen().isWelcome());
 
@@ -298,12 +307,12 @@ void tst_TransactionsPane::theMenuKeyAddsToTheListShown() {
     // In All Accounts: the remembered account, else the first in sidebar order.
     trigger(f, QStringLiteral("newTransaction"));
     QVERIFY(f.list().editPanelIsOpen());
-    QCOMPARE(f.list().editedTransaction()->account(), f.checking);
+    QCOMPARE(f.editor()->transaction()->account(), f.checking);
     QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
     f.selectInSidebar(QStringLiteral("Savings"));
     trigger(f, QStringLiteral("newTransaction"));
     QVERIFY(f.list().editPanelIsOpen());
-    QCOMPARE(f.list().editedTransaction()->account(), f.savings);
+    QCOMPARE(f.editor()->transaction()->account(), f.savings);
 
     // Another sidebar row writes the open edit back and saves it.
     QTest::keyClicks(f.editor()->titleField(), "Parking");
@@ -348,7 +357,7 @@ void tst_TransactionsPane::theMenusReachTheScreensCommands() {
 void tst_TransactionsPane::theSearchResultsTakeTheRowCommandsOfTheirSelection() {
     WindowFixture f;
     search(f, QStringLiteral("grocer"));
-    TransactionsTable* table = f.screen().searchView()->table();
+    TransactionsTable* table = f.searchView()->table();
     const auto click = [table](int row, Qt::KeyboardModifiers modifiers) {
         QTest::mouseClick(
             table->viewport(), Qt::LeftButton, modifiers,
@@ -417,7 +426,7 @@ void tst_TransactionsPane::screenshots() {
     {
         WindowFixture f;
         search(f, QStringLiteral("grocer"));
-        f.screen().searchView()->table()->setFocus();
+        f.searchView()->table()->setFocus();
         results(f).selectRow(0);
         shelltest::screenshot(f.window(), QStringLiteral("transactions-search"));
     }

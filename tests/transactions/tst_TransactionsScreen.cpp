@@ -116,7 +116,7 @@ void tst_TransactionsScreen::addingCompletesThePayeeAndFillsItsCategory() {
     f.clickToolbar(MainToolbar::kTransactionAdd);
     QVERIFY(f.list().editPanelIsOpen());
     QVERIFY(f.editor()->isVisible());
-    Transaction* added = f.list().editedTransaction();
+    Transaction* added = f.editor()->transaction();
     QVERIFY(!f.context().hasChanges()); // saved at once: nothing holds the store while the user types
     QCOMPARE(QApplication::focusWidget(), f.editor()->titleField());
     QCOMPARE(f.profile.app().transactionsControllerWithEditPending(), &f.list());
@@ -158,7 +158,7 @@ void tst_TransactionsScreen::theCurrencyFollowsTheAccountThePayeeMovesTo() {
     QCOMPARE(f.editor()->accountPopup()->currentText(), QStringLiteral("Savings"));
     QCOMPARE(f.editor()->currencyField()->currencyCode(), QStringLiteral("EUR"));
     // Split lines made afterwards show the same currency.
-    QTest::mouseClick(f.editor()->splitButton(), Qt::LeftButton);
+    QTest::mouseClick(f.splitButton(), Qt::LeftButton);
     QVERIFY(f.editor()->isShowingSplits());
     for (SplitRowController* row : f.editor()->rowControllers())
         QCOMPARE(row->currencyField()->currencyCode(), QStringLiteral("EUR"));
@@ -180,7 +180,7 @@ void tst_TransactionsScreen::splittingIntoThreeAndBackToOne() {
     QCOMPARE(f.editor()->datePicker()->text(), QStringLiteral("3/12/2024")); // the user's format
     const int closedHeight = f.editor()->height();
 
-    QTest::mouseClick(f.editor()->splitButton(), Qt::LeftButton);
+    QTest::mouseClick(f.splitButton(), Qt::LeftButton);
     QVERIFY(f.editor()->isShowingSplits());
     QCOMPARE(f.editor()->rowControllers().size(), 2);
     SplitRowController* first = f.editor()->rowControllers()[0];
@@ -267,10 +267,10 @@ void tst_TransactionsScreen::deleteFlagMatchAndUndoMatchFromTheTable() {
     QCOMPARE(f.rowTitled("PLUMBER INC"), -1);
     f.doubleClickRow(f.rowTitled("Plumber again"));
     // The bank's line waits folded under the disclosure button.
-    QVERIFY(f.editor()->disclosureButton()->isVisible());
+    QVERIFY(f.disclosureButton()->isVisible());
     QVERIFY(!f.editor()->undoMatchButton()->isVisible());
     const int folded = f.editor()->height();
-    QTest::mouseClick(f.editor()->disclosureButton(), Qt::LeftButton);
+    QTest::mouseClick(f.disclosureButton(), Qt::LeftButton);
     QVERIFY(f.editor()->advancedViewIsShown());
     QVERIFY(f.editor()->undoMatchButton()->isVisible());
     QVERIFY(f.editor()->height() > folded);
@@ -283,7 +283,7 @@ void tst_TransactionsScreen::deleteFlagMatchAndUndoMatchFromTheTable() {
     // The open editor shows the transaction as it now is: no bank line, nothing to undo.
     QVERIFY(f.list().editPanelIsOpen());
     QVERIFY(!f.editor()->undoMatchButton()->isVisible());
-    QVERIFY(!f.editor()->disclosureButton()->isVisible());
+    QVERIFY(!f.disclosureButton()->isVisible());
     QVERIFY(f.editor()->height() < folded);
     QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
     QVERIFY(!f.context().hasChanges());
@@ -310,19 +310,20 @@ void tst_TransactionsScreen::theAdvancedAreaShowsTheAccountInAllAccounts() {
     f.selectInSidebar(QStringLiteral("Checking"));
     f.doubleClickRow(f.rowTitled("Employer"));
     QVERIFY(f.list().editPanelIsOpen());
-    QVERIFY(!f.editor()->disclosureButton()->isVisible()); // nothing to unfold
+    QVERIFY(!f.disclosureButton()->isVisible()); // nothing to unfold
     QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
     f.selectInSidebar(QStringLiteral("All Accounts"));
     f.doubleClickRow(f.rowTitled("Employer"));
-    QVERIFY(f.editor()->disclosureButton()->isVisible());
+    QVERIFY(f.disclosureButton()->isVisible());
     QVERIFY(!f.editor()->advancedViewIsShown());
-    QTest::mouseClick(f.editor()->disclosureButton(), Qt::LeftButton);
-    QCOMPARE(f.editor()->advancedAccountRow()->text(), QStringLiteral("Account: Checking"));
-    QVERIFY(f.editor()->advancedAccountRow()->isVisible());
-    QTest::mouseClick(f.editor()->disclosureButton(), Qt::LeftButton);
+    QTest::mouseClick(f.disclosureButton(), Qt::LeftButton);
+    auto* accountRow = f.editor()->findChild<QLabel*>(QStringLiteral("advancedAccountRow"));
+    QCOMPARE(accountRow->text(), QStringLiteral("Account: Checking"));
+    QVERIFY(accountRow->isVisible());
+    QTest::mouseClick(f.disclosureButton(), Qt::LeftButton);
     QVERIFY(!f.editor()->advancedViewIsShown());
     // The next opening starts folded again.
-    QTest::mouseClick(f.editor()->disclosureButton(), Qt::LeftButton);
+    QTest::mouseClick(f.disclosureButton(), Qt::LeftButton);
     QTest::keyClick(f.editor()->titleField(), Qt::Key_Escape);
     f.doubleClickRow(f.rowTitled("Plumber"));
     QVERIFY(!f.editor()->advancedViewIsShown());
@@ -793,10 +794,10 @@ void tst_TransactionsScreen::theMenusDeleteLeavesTheRowUnderTheEditor() {
     f.selectInSidebar(QStringLiteral("Checking"));
     f.doubleClickRow(f.rowTitled("Plumber"));
     QVERIFY(f.list().editPanelIsOpen());
-    f.editor()->splitButton()->setFocus(Qt::TabFocusReason);
-    QCOMPARE(QApplication::focusWidget(), f.editor()->splitButton());
+    f.splitButton()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), f.splitButton());
     QVERIFY(!f.openedMenuItem(QStringLiteral("&Edit"), QStringLiteral("Delete"))->isEnabled());
-    QTest::keyClick(f.editor()->splitButton(), Qt::Key(key));
+    QTest::keyClick(f.splitButton(), Qt::Key(key));
     QVERIFY(f.list().editPanelIsOpen());
     QVERIFY(f.rowTitled("Plumber") >= 0);
     QVERIFY(f.profile.alerts.isEmpty());
@@ -820,7 +821,7 @@ void tst_TransactionsScreen::screenshots() {
     f.readAllRows();
     shelltest::screenshot(f.window(), QStringLiteral("transactions-all-accounts"));
     f.doubleClickRow(f.rowTitled("Employer"));
-    QTest::mouseClick(f.editor()->disclosureButton(), Qt::LeftButton);
+    QTest::mouseClick(f.disclosureButton(), Qt::LeftButton);
     shelltest::screenshot(f.window(), QStringLiteral("transactions-editor-advanced"));
 }
 

@@ -36,7 +36,6 @@ public:
     QLineEdit* passwordField() const { return passwordField_; }
     bool isShowingKeyringProblem() const;
     bool isWaiting() const;
-    int failures() const { return failures_; }
 
     // Tests: the unit of the wait after wrong passwords (a second by default).
     static void setDelayUnitForTesting(std::chrono::milliseconds unit);

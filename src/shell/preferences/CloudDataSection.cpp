@@ -67,10 +67,6 @@ void CloudDataSection::stopRefreshTimer() {
     refreshTimer_->stop();
 }
 
-bool CloudDataSection::isRefreshing() const {
-    return refreshTimer_->isActive();
-}
-
 void CloudDataSection::showDemoNotice(QWidget* parent) {
     Alerts::run({QStringLiteral("iCloud sync is not available in demo mode."),
                  QStringLiteral("iCloud allows you to sync Tovalinder's data between all your computers and "

@@ -24,7 +24,6 @@ public:
     void setUIState();
     void startRefreshTimer();
     void stopRefreshTimer();
-    bool isRefreshing() const;
     bool isAsking() const { return asking_; }
     // Confirms, then removes the copy from the shared folder; an alert tells of a failure.
     void deleteiCloudData();

@@ -127,19 +127,6 @@ void PreferencesWindow::fitToCurrentPane() {
     resize(sizeHint());
 }
 
-QStringList PreferencesWindow::paneIdentifiers() const {
-    QStringList identifiers;
-    for (const auto& pane : panes_)
-        identifiers.append(pane->identifier());
-    return identifiers;
-}
-
-QString PreferencesWindow::currentPane() const {
-    return currentIndex_ >= 0 && currentIndex_ < int(panes_.size())
-               ? panes_[size_t(currentIndex_)]->identifier()
-               : QString();
-}
-
 PreferencePane* PreferencesWindow::pane(const QString& identifier) const {
     for (const auto& pane : panes_)
         if (pane->identifier() == identifier)

@@ -42,8 +42,6 @@ public:
 
     // Shows the window on the pane of the identifier, or on the pane shown last.
     void showPreferences(const QString& identifier = QString());
-    QStringList paneIdentifiers() const;
-    QString currentPane() const;
     PreferencePane* pane(const QString& identifier) const;
     // The window takes the size the shown pane asks for (a pane whose content grows or shrinks asks).
     void fitToCurrentPane();

@@ -416,10 +416,6 @@ void iCloudController::stopRefreshTimer() {
         cloudData_->stopRefreshTimer();
 }
 
-bool iCloudController::isRefreshing() const {
-    return cloudData_ && cloudData_->isRefreshing();
-}
-
 void iCloudController::deleteiCloudData() {
     if (cloudData_)
         cloudData_->deleteiCloudData();

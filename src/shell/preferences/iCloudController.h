@@ -84,7 +84,6 @@ public:
     QWidget* advancedTogglePane() const { return advancedTogglePane_; }
     QPushButton* resetDataButton() const;
     QLabel* resetDataLabel() const;
-    bool isRefreshing() const;
     // The progress indicator's value as a fraction.
     double progress() const;
 

@@ -34,11 +34,11 @@ NoticeWindowController::NoticeWindowController(const QString& page) : QWidget(nu
     webView_->setOpenExternalLinks(false);
     webView_->setSearchPaths({});
     QFile file(page);
-    pageLoaded_ = file.open(QIODevice::ReadOnly);
-    if (pageLoaded_)
+    const bool loaded = file.open(QIODevice::ReadOnly);
+    if (loaded)
         webView_->setHtml(QString::fromUtf8(file.readAll()));
     // Behind the page lies the system red; it shows where no page could be loaded.
-    if (!pageLoaded_) {
+    if (!loaded) {
         QPalette empty = webView_->palette();
         const bool dark = TrendsDefines::currentAppearance() == TrendsDefines::Appearance::Dark;
         empty.setColor(QPalette::Base, QColor(dark ? 0xFF453A : 0xFF3B30));

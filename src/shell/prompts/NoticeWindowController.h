@@ -25,9 +25,7 @@ public:
     void linkActivated(const QUrl& url);
 
     QTextBrowser* webView() const { return webView_; }
-    bool pageLoaded() const { return pageLoaded_; }
 
 private:
     QTextBrowser* webView_ = nullptr;
-    bool pageLoaded_ = false;
 };

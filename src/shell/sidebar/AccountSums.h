@@ -40,8 +40,7 @@ public:
     // True when only the touched accounts were summed again, false when everything was.
     bool update(ObjectContext& context, const ChangeSet& changes);
 
-    // The figures of the account: zero for an account without transactions or not known.
-    Figures figuresOf(const ObjectID& account) const { return figures_.value(account); }
+    // The sum of the account: zero for an account without transactions or not known.
     Decimal sumOf(const ObjectID& account) const { return figures_.value(account).sum; }
     const QHash<ObjectID, Figures>& all() const { return figures_; }
 

@@ -30,8 +30,7 @@ public:
     // Takes a finished count on the main thread: false (and nothing happens) when a newer one was taken.
     bool accept(quint64 generation, const QHash<ObjectID, qint64>& counts);
     quint64 lastStarted() const { return started_; }
-    quint64 lastTaken() const { return taken_; }
-    // Waits for every running count (tests, shutdown); their results are still delivered by events.
+    // Waits for every running count (tests, benchmarks); their results are still delivered by events.
     void waitForDone();
     // No count starts any more, and the running ones are waited for (before the data is erased).
     void stop();

@@ -39,7 +39,6 @@ struct SidebarNode {
     qint64 badge = 0;
 
     bool isGroup() const { return kind <= Kind::SupportUsGroup; }
-    bool isSpacer() const { return kind == Kind::SpacerTop || kind == Kind::SpacerBottom; }
     bool sameItem(const SidebarNode& other) const { return kind == other.kind && objectID == other.objectID; }
     // Everything a row shows.
     bool operator==(const SidebarNode& other) const = default;

@@ -29,8 +29,6 @@ public:
     QRadioButton* dateRangeRadioButton() const { return dateRange_; }
     QRadioButton* selectedTransactionsRadioButton() const { return selectedTransactions_; }
     QRadioButton* accountSummaryRadioButton() const { return accountSummary_; }
-    DLDatePicker* fromDatePicker() const { return fromPicker_; }
-    DLDatePicker* toDatePicker() const { return toPicker_; }
 
     void confirm();
 

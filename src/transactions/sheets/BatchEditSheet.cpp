@@ -149,10 +149,6 @@ void BatchEditSheet::showDate(const std::optional<Date>& day) {
     filling_ = wasFilling;
 }
 
-bool BatchEditSheet::datePickerShowsDate() const {
-    return datePicker_->date() != kNoDate;
-}
-
 void BatchEditSheet::dateCheckboxChanged() {
     if (!dateCheckBox_->isChecked())
         return;

@@ -39,8 +39,6 @@ public:
     CategoryField* categoryField() const { return categoryField_; }
     QCheckBox* flagCheckBox() const { return flagCheckBox_; }
     QComboBox* flagPopUpButton() const { return flagPopUpButton_; }
-    // Whether the date picker shows a day (it is blank while the dates differ and the box is clear).
-    bool datePickerShowsDate() const;
 
 private:
     void confirm();

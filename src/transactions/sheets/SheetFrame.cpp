@@ -27,6 +27,7 @@ SheetFrame::SheetFrame(const QString& title, const QString& confirmTitle, QWidge
     buttons->addWidget(cancelButton_);
     buttons->addWidget(confirmButton_);
     layout->addLayout(buttons);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     // Return is decided here, not by whichever button happens to have the focus.
     cancelButton_->setAutoDefault(false);
     confirmButton_->setAutoDefault(false);

@@ -17,7 +17,6 @@ public:
 
     ModalTitleView* modalTitle() const { return modalTitle_; }
     QPushButton* confirmButton() const { return confirmButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
     QVBoxLayout* contentLayout() const { return contentLayout_; }
 
     void setReturnConfirms(bool on);

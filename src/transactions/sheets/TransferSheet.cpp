@@ -29,6 +29,7 @@ TransferSheet::TransferSheet(AppController& app, QWidget* parent)
     toAccountPopUp_->setObjectName(QStringLiteral("toAccountPopUp"));
     titleField_->setObjectName(QStringLiteral("titleField"));
     datePicker_->setCalendarPopup(true);
+    noDestinationLabel_->setObjectName(QStringLiteral("noDestinationLabel"));
     noDestinationLabel_->setTextFormat(Qt::PlainText);
     noDestinationLabel_->setWordWrap(true);
     noDestinationLabel_->setText(kNoDestinationMessage);

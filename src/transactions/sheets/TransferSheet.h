@@ -33,7 +33,6 @@ public:
     CategoryField* categoryField() const { return categoryField_; }
     QLineEdit* titleField() const { return titleField_; }
     DLDatePicker* datePicker() const { return datePicker_; }
-    QLabel* noDestinationLabel() const { return noDestinationLabel_; }
 
 private:
     void apply(const TransferFields& fields);

@@ -99,7 +99,12 @@ public:
         auto* widget = qobject_cast<QToolButton*>(buttons->widgetForAction(button));
         QVERIFY(widget && widget->isVisible());
         QTest::mouseClick(widget, Qt::LeftButton);
-        QTRY_COMPARE(preferences().currentPane(), identifier);
+        QTRY_VERIFY(paneShown(identifier));
+    }
+    // Only the pane shown is visible in the window.
+    bool paneShown(const QString& identifier) const {
+        PreferencePane* pane = preferences().pane(identifier);
+        return pane && pane->view()->isVisible();
     }
 
     CategoriesPane* categoriesPane() const {

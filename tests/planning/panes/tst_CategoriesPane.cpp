@@ -31,7 +31,7 @@ public:
     Pane() {
         window.openPreferencesWithShortcut();
         QVERIFY(window.categoriesView());
-        QCOMPARE(window.preferences().currentPane(), PreferencesWindow::kCategoriesPane);
+        QVERIFY(window.paneShown(PreferencesWindow::kCategoriesPane));
         tester = std::make_unique<QAbstractItemModelTester>(
             model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         outline()->setFocus();
@@ -163,7 +163,8 @@ class tst_CategoriesPane : public QObject {
 private slots:
     void opensFromTheMenuShortcutWithNamesAsTyped() {
         Pane pane;
-        QCOMPARE(pane.window.preferences().paneIdentifiers().first(), PreferencesWindow::kCategoriesPane);
+        QCOMPARE(pane.window.preferences().findChild<QToolBar*>()->actions().first()->objectName(),
+                 PreferencesWindow::kCategoriesPane); // the first of the pane buttons
         QCOMPARE(pane.window.preferences().windowTitle(), QStringLiteral("Categories"));
         QCOMPARE(pane.rows(), kInitialRows);
         QCOMPARE(pane.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));

@@ -495,7 +495,7 @@ void tst_BreakdownScreen::anEditInThePaneUpdatesEveryFigure() {
     QTest::mouseDClick(pane->table()->viewport(), Qt::LeftButton, {},
                        pane->table()->visualRect(rows->index(0, TransactionListModel::DateColumn)).center());
     QVERIFY(pane->controller().editPanelIsOpen());
-    AmountField* amount = pane->editor()->currencyField()->amountField();
+    AmountField* amount = pane->findChild<EditViewController*>()->currencyField()->amountField();
     amount->setFocus(Qt::TabFocusReason);
     amount->selectAll();
     QTest::keyClicks(amount, "-950");
@@ -561,7 +561,7 @@ void tst_BreakdownScreen::escapeClosesThePaneOfAnyEntry() {
             ->visualRect(pane->controller().model()->index(0, TransactionListModel::DateColumn))
             .center());
     QVERIFY(pane->controller().editPanelIsOpen());
-    QTest::keyClick(pane->editor()->titleField(), Qt::Key_Escape);
+    QTest::keyClick(pane->findChild<EditViewController*>()->titleField(), Qt::Key_Escape);
     QVERIFY(!pane->controller().editPanelIsOpen());
     QVERIFY(s.screen()->transactionsPane()->isVisible());
     QTest::keyClick(pane->table(), Qt::Key_Escape);

@@ -125,7 +125,7 @@ struct TrendsScreen {
         QTRY_VERIFY(!controller().isComputing());
         QCoreApplication::processEvents();
     }
-    TrendsPane* pane() { return app().trendsPane(); }
+    TrendsPane* pane() { return profile.window()->findChild<TrendsPane*>(); }
     TrendsController& controller() { return *app().trendsController(); }
     TrendsView* view() { return pane()->trendsView(); }
     LegendButton* legend() { return profile.window()->toolbar()->legendButton(); }

@@ -283,7 +283,10 @@ private slots:
         QVERIFY(profile_->app().isShowingAccountViewForAccount());
         auto* screen = static_cast<AccountViewController*>(profile_->app().accountViewController());
         QCOMPARE(screen->account(), checking);
-        screen->listView()->table()->selectAll();
+        screen->transactionsView()
+            ->findChild<TransactionsTableView*>(QStringLiteral("listView"))
+            ->table()
+            ->selectAll();
         QTRY_COMPARE(screen->selectedTransactions().size(), 2);
 
         static QStringList logged;

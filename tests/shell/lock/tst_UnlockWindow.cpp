@@ -142,7 +142,11 @@ private slots:
 
         QTRY_VERIFY(!window->isWaiting());
         QVERIFY(window->passwordField()->isEnabled());
-        QCOMPARE(window->failures(), 3);
+        // The wait forgave nothing: the next wrong password waits again at once.
+        enter(window, "guess");
+        QVERIFY(window->isWaiting());
+        QVERIFY(!window->passwordField()->isEnabled());
+        QTRY_VERIFY(!window->isWaiting());
         enter(window, "secret");
         QTRY_VERIFY(profile.mainWindowShown());
     }
@@ -219,12 +223,15 @@ private slots:
         QCOMPARE(unlockWindow(), window);
         QCOMPARE(profile.window(), nullptr);
         QVERIFY(profile.exits.isEmpty());
-        QCOMPARE(window->failures(), 0);
 
+        // A keyring that would not say counted as no wrong password: two are still free of any wait.
         profile.passwords_->setReadAnswer(std::nullopt);
         QTest::mouseClick(window->findChild<QPushButton*>("tryAgainButton"), Qt::LeftButton);
         QVERIFY(!window->isShowingKeyringProblem());
-        enter(window, "wrong");
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            enter(window, "wrong");
+            QVERIFY(!window->isWaiting());
+        }
         QCOMPARE(unlockWindow(), window);
         enter(window, "secret");
         QTRY_VERIFY(profile.mainWindowShown());

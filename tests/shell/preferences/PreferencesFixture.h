@@ -43,6 +43,12 @@ inline PreferencesWindow* openPreferences(MainWindow* window) {
     return shownPreferences();
 }
 
+// Whether the window shows that pane (only the pane shown is visible in it).
+inline bool paneShown(PreferencesWindow* window, const QString& identifier) {
+    PreferencePane* pane = window->pane(identifier);
+    return pane && pane->view()->isVisible();
+}
+
 // Clicks the pane's button in the window's row of panes.
 inline bool showPane(PreferencesWindow* window, const QString& identifier) {
     auto* buttons = window->findChild<QToolBar*>();
@@ -50,7 +56,7 @@ inline bool showPane(PreferencesWindow* window, const QString& identifier) {
         if (action->objectName() == identifier)
             if (auto* button = qobject_cast<QAbstractButton*>(buttons->widgetForAction(action))) {
                 QTest::mouseClick(button, Qt::LeftButton);
-                return window->currentPane() == identifier;
+                return paneShown(window, identifier);
             }
     return false;
 }

@@ -244,7 +244,7 @@ private slots:
         profile_->passwords_->setAvailable(false);
         window_ = openPreferences(profile_->window());
         QVERIFY(window_);
-        QCOMPARE(window_->currentPane(), PreferencesWindow::kSecurityPane);
+        QVERIFY(paneShown(window_, PreferencesWindow::kSecurityPane));
         QVERIFY(!pane_->enablePasswordButton()->isEnabled());
         QVERIFY(pane_->view()->findChild<QLabel*>("keyringMessage")->isVisible());
         QVERIFY(!pane_->changePasswordButton()->isVisible());

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 using namespace shelltest;
@@ -101,6 +103,22 @@ private:
 
 QString text(QTextBrowser* view) {
     return view->toPlainText();
+}
+
+// A section that refreshes asks the folder again within a tick: its label, cleared, is written again.
+bool refreshes(CloudDataSection* section) {
+    section->label()->clear();
+    return QTest::qWaitFor([section] { return !section->label()->text().isEmpty(); });
+}
+// Sections that do not: an answer already on its way comes first, then the cleared labels stay so for
+// longer than a tick.
+bool noneRefreshes(const QList<CloudDataSection*>& sections) {
+    QTest::qWait(CloudDataSection::kRefreshIntervalMs);
+    for (CloudDataSection* section : sections)
+        section->label()->clear();
+    QTest::qWait(CloudDataSection::kRefreshIntervalMs * 3 / 2);
+    return std::all_of(sections.begin(), sections.end(),
+                       [](CloudDataSection* section) { return section->label()->text().isEmpty(); });
 }
 
 } // namespace
@@ -358,7 +376,7 @@ private slots:
             // The other computer's category came in.
             QTRY_VERIFY(CategoryDL::findByName("Rent", *profile_->app().managedObjectContext()));
             QCOMPARE(pane_->iCloudStatusLabel()->text(), QString("iCloud is On"));
-            QVERIFY(pane_->isRefreshing());
+            QVERIFY(refreshes(pane_->view()->findChild<CloudDataSection*>()));
         } else {
             QTest::qWait(50);
             QVERIFY(!store().iCloudIsOn());
@@ -473,19 +491,20 @@ private slots:
     void theRefreshRunsOnlyWhileAPaneIsShown() {
         launch(true, true);
         openPane();
-        QVERIFY(pane_->isRefreshing());
+        CloudDataSection* ofPane = pane_->view()->findChild<CloudDataSection*>();
+        QVERIFY(refreshes(ofPane));
         QVERIFY(showPane(window_, PreferencesWindow::kAdvancedPane));
         auto* advanced = paneOf<AdvancedController>(window_, PreferencesWindow::kAdvancedPane);
-        QVERIFY(!pane_->isRefreshing());
-        QVERIFY(advanced->view()->findChild<CloudDataSection*>()->isRefreshing());
+        CloudDataSection* ofAdvanced = advanced->view()->findChild<CloudDataSection*>();
+        QVERIFY(noneRefreshes({ofPane}));
+        QVERIFY(refreshes(ofAdvanced));
         QTRY_COMPARE(advanced->label()->text(), QString("There is data on iCloud"));
         screenshot(window_, "advanced-pane");
-        // Shown again while shown: still the one timer.
+        // Shown again while shown: it goes on refreshing.
         advanced->viewWillAppear();
-        QVERIFY(advanced->view()->findChild<CloudDataSection*>()->isRefreshing());
+        QVERIFY(refreshes(ofAdvanced));
         window_->close();
-        QVERIFY(!advanced->view()->findChild<CloudDataSection*>()->isRefreshing());
-        QVERIFY(!pane_->isRefreshing());
+        QVERIFY(noneRefreshes({ofAdvanced, ofPane}));
     }
 
     void aQuestionTheFolderHasNotAnsweredIsNotAskedAgain() {

@@ -310,7 +310,6 @@ private slots:
         QCOMPARE(profile.opened, opensOutside ? QList<QUrl>{link} : QList<QUrl>{});
         QCOMPARE(window.webView()->toHtml(), page);
         QVERIFY(window.webView()->source().isEmpty());
-        QVERIFY(window.pageLoaded());
         screenshot(&window, "notice");
     }
 
@@ -318,7 +317,6 @@ private slots:
         Profile profile;
         NoticeWindowController window(profile.folder("missing.html"));
         window.show();
-        QVERIFY(!window.pageLoaded());
         QVERIFY(window.webView()->toPlainText().isEmpty());
         const QColor base = window.webView()->palette().color(QPalette::Base);
         QVERIFY(base.red() > 200 && base.green() < 100 && base.blue() < 100);

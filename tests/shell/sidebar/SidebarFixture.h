@@ -134,6 +134,11 @@ private:
 };
 
 namespace sidebar_test {
+inline bool isSpacer(const SidebarModel& model, const QModelIndex& index) {
+    const SidebarNode::Kind kind = model.nodeAt(index)->kind;
+    return kind == SidebarNode::Kind::SpacerTop || kind == SidebarNode::Kind::SpacerBottom;
+}
+
 // The tree as text: "Accounts[All Accounts,-,Checking,-,Scheduled] Charts[Breakdown,Trends]" ("-" a spacer).
 inline QString outline(const SidebarModel& model) {
     QStringList groups;
@@ -142,7 +147,7 @@ inline QString outline(const SidebarModel& model) {
         QStringList children;
         for (int child = 0; child < model.rowCount(group); ++child) {
             const QModelIndex index = model.index(child, 0, group);
-            children.append(model.nodeAt(index)->isSpacer() ? QStringLiteral("-") : index.data().toString());
+            children.append(isSpacer(model, index) ? QStringLiteral("-") : index.data().toString());
         }
         groups.append(group.data().toString() + QLatin1Char('[') + children.join(QLatin1Char(',')) +
                       QLatin1Char(']'));

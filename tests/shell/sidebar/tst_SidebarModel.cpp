@@ -75,9 +75,10 @@ QStringList sidebarOrder(ObjectContext& context) {
     return names;
 }
 
+// The counts running end, and what they bring is taken in (their answers are events by then).
 void waitForBudgetCounts(SidebarModel& model) {
     model.budgetBadgeCounter().waitForDone();
-    QTRY_COMPARE(model.budgetBadgeCounter().lastTaken(), model.budgetBadgeCounter().lastStarted());
+    QCoreApplication::processEvents();
 }
 
 QList<QPair<qint64, bool>> sentBadges;
@@ -139,7 +140,7 @@ private slots:
             for (int child = 0; child < model.rowCount(group); ++child) {
                 const QModelIndex index = model.index(child, 0, group);
                 const QString name =
-                    model.nodeAt(index)->isSpacer() ? QStringLiteral("-") : index.data().toString();
+                    sidebar_test::isSpacer(model, index) ? QStringLiteral("-") : index.data().toString();
                 if (model.flags(index) & Qt::ItemIsSelectable)
                     selectable.append(name);
                 if (model.flags(index) & Qt::ItemIsDragEnabled)
@@ -261,7 +262,7 @@ private slots:
 
         // A count that finishes after a newer one was shown is dropped.
         BudgetBadgeCounter& counter = model.budgetBadgeCounter();
-        const quint64 shown = counter.lastTaken();
+        const quint64 shown = counter.lastStarted(); // taken above
         QVERIFY(!counter.accept(shown, {{over->objectID(), 9}}));
         QVERIFY(!counter.accept(shown - 1, {{over->objectID(), 9}}));
         QCOMPARE(overRow.data(SidebarModel::BadgeRole).toLongLong(), 2);

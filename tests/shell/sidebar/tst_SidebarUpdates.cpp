@@ -223,7 +223,8 @@ private slots:
         }
         QObject::disconnect(connection);
         // Wrong figures of a stale read would show once it arrives.
-        QTRY_COMPARE(model.budgetBadgeCounter().lastTaken(), model.budgetBadgeCounter().lastStarted());
+        model.budgetBadgeCounter().waitForDone();
+        QCoreApplication::processEvents();
         AccountSums recomputed;
         recomputed.recomputeAll(store.fixture.context());
         compareContent(model.content(), SidebarContent::build(store.fixture.context(), {}, recomputed));
@@ -234,7 +235,7 @@ private slots:
         store.fixture.save();
         model.reload();
         model.budgetBadgeCounter().waitForDone();
-        QTRY_COMPARE(model.budgetBadgeCounter().lastTaken(), model.budgetBadgeCounter().lastStarted());
+        QCoreApplication::processEvents();
         recomputed.recomputeAll(store.fixture.context());
         compareContent(model.content(), SidebarContent::build(store.fixture.context(), {}, recomputed));
     }

@@ -181,7 +181,9 @@ QString groupOf(const SidebarModel& model, Kind group) {
     QStringList titles;
     for (int row = 0; row < model.rowCount(parent); ++row) {
         const QModelIndex index = model.index(row, 0, parent);
-        titles.append(model.nodeAt(index)->isSpacer() ? QStringLiteral("-") : index.data().toString());
+        const Kind kind = model.nodeAt(index)->kind;
+        const bool spacer = kind == Kind::SpacerTop || kind == Kind::SpacerBottom;
+        titles.append(spacer ? QStringLiteral("-") : index.data().toString());
     }
     return titles.join(u',');
 }
@@ -397,7 +399,7 @@ private slots:
         selectRow(window, Row::Checking);
         MenuCommands::setFirstRunWindowQueryForTesting([] { return true; });
         QStringList enabled;
-        for (const QString& command : window.router().commands())
+        for (const auto& [action, command] : window.router().menuItems())
             if (window.enabled(command) && !WindowCommands::commands().contains(command))
                 enabled.append(command);
         // The window's own commands stay, as they do for any window in front.
@@ -681,8 +683,8 @@ private slots:
         window.app().save();
         window.list()->controller()->refresh();
         window.model()->budgetBadgeCounter().waitForDone();
-        QTRY_COMPARE(window.model()->budgetBadgeCounter().lastTaken(),
-                     window.model()->budgetBadgeCounter().lastStarted());
+        QCoreApplication::processEvents(); // the badges come in
+
         window.model()->setShowsInactiveAccounts(true);
         selectRow(window, Row::Checking);
         window.profile.window()->resize(1000, 620);

@@ -9,7 +9,9 @@
 #include "transactions/print/TransactionPrinting.h"
 #include "transactions/print/TransactionsPrintView.h"
 #include "widgets/DLDatePicker.h"
+#include "widgets/StatusBar.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -22,6 +24,14 @@ using transactionstest::WindowFixture;
 using Option = TransactionPrintController::Option;
 
 namespace {
+// The sheet's first and last day of the range.
+DLDatePicker* fromDay(TransactionPrintSheet* sheet) {
+    return sheet->findChild<DLDatePicker*>(QStringLiteral("fromDate"));
+}
+DLDatePicker* toDay(TransactionPrintSheet* sheet) {
+    return sheet->findChild<DLDatePicker*>(QStringLiteral("toDate"));
+}
+
 // The main window of the transactions screen with Print served, and a print panel that writes PDF.
 class PrintFixture : public WindowFixture {
 public:
@@ -125,8 +135,8 @@ void tst_TransactionPrint::aDayFirstRegionPrintsDayFirst() {
     f.selectInSidebar(QStringLiteral("Checking"));
     TransactionPrintSheet* sheet = f.pressPrint();
     QVERIFY(sheet && sheet->isVisible());
-    QCOMPARE(sheet->fromDatePicker()->text(), QStringLiteral("06/03/2024"));
-    QCOMPARE(sheet->toDatePicker()->text(), QStringLiteral("13/03/2024"));
+    QCOMPARE(fromDay(sheet)->text(), QStringLiteral("06/03/2024"));
+    QCOMPARE(toDay(sheet)->text(), QStringLiteral("13/03/2024"));
     const QStringList pages = f.print(sheet, sheet->allTransactionsRadioButton());
     QCOMPARE(pages.size(), 1);
     QVERIFY2(pages.first().contains(QStringLiteral("13 Mar 2024")), qPrintable(pages.first()));
@@ -141,12 +151,12 @@ void tst_TransactionPrint::accountListPrintsThroughTheMainWindow() {
     QVERIFY(sheet && sheet->isVisible());
     // Nothing selected in a full list: the date range, every option offered, the selection's disabled.
     QVERIFY(sheet->dateRangeRadioButton()->isChecked());
-    QVERIFY(sheet->fromDatePicker()->isEnabled());
+    QVERIFY(fromDay(sheet)->isEnabled());
     QVERIFY(sheet->accountSummaryRadioButton()->isVisible());
     QVERIFY(!sheet->selectedTransactionsRadioButton()->isEnabled());
     QCOMPARE(sheet->selectedTransactionsRadioButton()->text(), QStringLiteral("Selected transactions (0)"));
-    QCOMPARE(sheet->fromDatePicker()->dateValue(), transactionstest::today().daysAgo_DL(9));
-    QCOMPARE(sheet->toDatePicker()->dateValue(), transactionstest::today().daysAgo_DL(2));
+    QCOMPARE(fromDay(sheet)->dateValue(), transactionstest::today().daysAgo_DL(9));
+    QCOMPARE(toDay(sheet)->dateValue(), transactionstest::today().daysAgo_DL(2));
     shelltest::screenshot(sheet, QStringLiteral("transaction-print-sheet"));
 
     const QStringList pages = f.print(sheet, sheet->allTransactionsRadioButton());
@@ -181,7 +191,7 @@ void tst_TransactionPrint::selectedRowsArePreselectedAndPrinted() {
     QVERIFY(sheet);
     QVERIFY(sheet->selectedTransactionsRadioButton()->isChecked());
     QCOMPARE(sheet->selectedTransactionsRadioButton()->text(), QStringLiteral("Selected transactions (2)"));
-    QVERIFY(!sheet->fromDatePicker()->isEnabled());
+    QVERIFY(!fromDay(sheet)->isEnabled());
     const QStringList pages = f.print(sheet);
     QCOMPARE(pages.size(), 1);
     QVERIFY(pages.first().contains(QStringLiteral("2 transactions")));
@@ -226,8 +236,8 @@ void tst_TransactionPrint::emptyRangeIsRefusedAndTheSheetStays() {
     f.selectInSidebar(QStringLiteral("Checking"));
     TransactionPrintSheet* sheet = f.pressPrint();
     QVERIFY(sheet);
-    sheet->fromDatePicker()->setDateValue(Date::dateWithYear_DL(2020, 1, 1));
-    sheet->toDatePicker()->setDateValue(Date::dateWithYear_DL(2020, 1, 31));
+    fromDay(sheet)->setDateValue(Date::dateWithYear_DL(2020, 1, 1));
+    toDay(sheet)->setDateValue(Date::dateWithYear_DL(2020, 1, 31));
     f.print(sheet);
     QCOMPARE(f.profile.alerts.size(), 1);
     QCOMPARE(f.profile.alerts.last().messageText,
@@ -235,8 +245,8 @@ void tst_TransactionPrint::emptyRangeIsRefusedAndTheSheetStays() {
     QCOMPARE(f.panels, 0);
     QVERIFY(sheet->isVisible());
     // Both days of a range are printed.
-    sheet->fromDatePicker()->setDateValue(transactionstest::today().daysAgo_DL(8));
-    sheet->toDatePicker()->setDateValue(transactionstest::today().daysAgo_DL(5));
+    fromDay(sheet)->setDateValue(transactionstest::today().daysAgo_DL(8));
+    toDay(sheet)->setDateValue(transactionstest::today().daysAgo_DL(5));
     const QStringList pages = f.print(sheet);
     QCOMPARE(pages.size(), 1);
     QVERIFY(pages.first().contains(QStringLiteral("2 transactions")));
@@ -271,8 +281,9 @@ void tst_TransactionPrint::searchResultsPrintInTheSimpleLayout() {
     QTRY_COMPARE(QApplication::focusWidget(), field);
     QTest::keyClicks(field, QStringLiteral("Grocer"));
     QTest::keyClick(field, Qt::Key_Return);
-    QTRY_VERIFY(f.screen().isShowingSearchView() && !f.screen().searchController()->isSearching());
-    QTRY_COMPARE(f.screen().searchController()->transactionsTableController()->model()->rowCount(), 2);
+    QTRY_COMPARE(f.screen().statusBar()->secondaryLabel()->text(), QStringLiteral("2 Transactions Found"));
+    QVERIFY(f.screen().isShowingSearchView());
+    QCOMPARE(f.screen().searchController()->transactionsTableController()->model()->rowCount(), 2);
 
     TransactionPrintSheet* sheet = f.pressPrint();
     QVERIFY(sheet && sheet != full && sheet->isVisible());
