@@ -4,16 +4,18 @@
 //   - mapped: from the start of the process to its first top-level window mapped on the screen;
 //   - idle: to the last moment the process used the processor, once it has used none for a second.
 //
-//   bench_Launch [--transactions N] [--store FILE] [--runs N] [--beside PROGRAM]
+//   bench_Launch [--transactions N] [--store FILE] [--runs N] [--beside PROGRAM] [--first-of-day]
 //
 // --beside times another build of the executable (an earlier one, say) in the same turns, beside the
-// same floor.
+// same floor. A check of every page of the store that passed spares the later starts of its day;
+// --first-of-day makes each start the first of its day (the record of that check is removed before it).
 //
 // The store is written by make_large_database (or copied from FILE, a file that tool wrote) into the
 // application folder of a home folder made for the run; the daily backup is marked done, so that no zip
 // is timed. Needs Xvfb and dbus-daemon.
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "store/CoreDataController.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -237,7 +239,10 @@ int main(int argc, char* argv[]) {
     QCommandLineOption besideOption(
         QStringLiteral("beside"), QStringLiteral("Another build of the executable, timed in the same turns."),
         QStringLiteral("PROGRAM"));
-    parser.addOptions({transactionsOption, storeOption, runsOption, besideOption});
+    QCommandLineOption firstOfDayOption(
+        QStringLiteral("first-of-day"),
+        QStringLiteral("Each start checks the store, as the first of a day."));
+    parser.addOptions({transactionsOption, storeOption, runsOption, besideOption, firstOfDayOption});
     parser.addHelpOption();
     parser.process(application);
     const int runs = std::max(1, parser.value(runsOption).toInt());
@@ -270,6 +275,14 @@ int main(int argc, char* argv[]) {
     const QString floorProgram = besideThisProgram(QStringLiteral("support/empty_window"));
     const QString realProgram = besideThisProgram(QStringLiteral("../src/tovalinder"));
     const QString besideProgram = parser.value(besideOption);
+    const bool firstOfDay = parser.isSet(firstOfDayOption);
+    const auto start = [&](const QString& program) {
+        if (firstOfDay) {
+            UserDefaults::standard().removeObjectForKey(CoreDataController::kStoreCheckedKey);
+            UserDefaults::standard().synchronize();
+        }
+        return timeStart(display, program);
+    };
     std::vector<double> floorMapped, floorIdle, realMapped, realIdle, besideMapped, besideIdle;
     // A first start of each fills the page cache; the runs then take turns.
     timeStart(display, floorProgram);
@@ -278,7 +291,7 @@ int main(int argc, char* argv[]) {
         timeStart(display, besideProgram);
     for (int run = 0; run < runs; ++run) {
         const Start floor = timeStart(display, floorProgram);
-        const Start real = timeStart(display, realProgram);
+        const Start real = start(realProgram);
         if (!floor.ok || !real.ok) {
             std::fprintf(stderr, "a start did not map its window (floor %d, real %d)\n", floor.ok, real.ok);
             return 1;
@@ -289,7 +302,7 @@ int main(int argc, char* argv[]) {
         realIdle.push_back(real.idle);
         if (besideProgram.isEmpty())
             continue;
-        const Start beside = timeStart(display, besideProgram);
+        const Start beside = start(besideProgram);
         if (!beside.ok) {
             std::fprintf(stderr, "a start of %s did not map its window\n", qPrintable(besideProgram));
             return 1;
