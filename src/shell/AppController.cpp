@@ -19,6 +19,7 @@
 #include "shell/ShellServices.h"
 #include "shell/developer/DeveloperMenu.h"
 #include "shell/prompts/ReviewPleadController.h"
+#include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
 #include "shell/sidebar/SourceListController.h"
 #include "store/CoreDataController.h"
@@ -161,6 +162,7 @@ void AppController::buildMainWindowHidden() {
     if (std::exchange(builtHidden_, true))
         return;
     ObjectContext* context = managedObjectContext();
+    SidebarModel::sumAhead(*context);
     buildMainWindow();
     if (accountScreenFactory)
         accountViewController_ = accountScreenFactory(*this);
