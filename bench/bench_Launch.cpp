@@ -9,6 +9,7 @@
 // --beside times another build of the executable (an earlier one, say) in the same turns, beside the
 // same floor. A check of every page of the store that passed spares the later starts of its day;
 // --first-of-day makes each start the first of its day (the record of that check is removed before it).
+// Each program's resident memory once idle is printed too.
 //
 // The store is written by make_large_database (or copied from FILE, a file that tool wrote) into the
 // application folder of a home folder made for the run; the daily backup is marked done, so that no zip
@@ -132,8 +133,20 @@ private:
 struct Start {
     double mapped = 0;
     double idle = 0;
+    double residentMiB = 0; // once idle
     bool ok = false;
 };
+
+// The resident memory of a process, in MiB (VmRSS); 0 once it is gone.
+double residentMiB(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
 
 Start timeStart(Display& display, const QString& program) {
     display.drain();
@@ -164,6 +177,7 @@ Start timeStart(Display& display, const QString& program) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    start.residentMiB = residentMiB(pid);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     if (!mapped)
@@ -284,6 +298,7 @@ int main(int argc, char* argv[]) {
         return timeStart(display, program);
     };
     std::vector<double> floorMapped, floorIdle, realMapped, realIdle, besideMapped, besideIdle;
+    std::vector<double> floorResident, realResident, besideResident;
     // A first start of each fills the page cache; the runs then take turns.
     timeStart(display, floorProgram);
     timeStart(display, realProgram);
@@ -300,6 +315,8 @@ int main(int argc, char* argv[]) {
         floorIdle.push_back(floor.idle);
         realMapped.push_back(real.mapped);
         realIdle.push_back(real.idle);
+        floorResident.push_back(floor.residentMiB);
+        realResident.push_back(real.residentMiB);
         if (besideProgram.isEmpty())
             continue;
         const Start beside = start(besideProgram);
@@ -309,15 +326,19 @@ int main(int argc, char* argv[]) {
         }
         besideMapped.push_back(beside.mapped);
         besideIdle.push_back(beside.idle);
+        besideResident.push_back(beside.residentMiB);
     }
     std::printf("The start of tovalinder against an empty window of the same libraries (medians of %d)\n",
                 runs);
     printLine("window mapped", realMapped, floorMapped, 1.5);
     printLine("process idle", realIdle, floorIdle, 2.0);
+    std::printf("  %-16s %8.1f MiB  floor %8.1f MiB\n", "resident, idle", median(realResident),
+                median(floorResident));
     if (!besideProgram.isEmpty()) {
         std::printf("%s in the same turns\n", qPrintable(besideProgram));
         printLine("window mapped", besideMapped, floorMapped, 1.5);
         printLine("process idle", besideIdle, floorIdle, 2.0);
+        std::printf("  %-16s %8.1f MiB\n", "resident, idle", median(besideResident));
     }
     double load[3] = {};
     if (getloadavg(load, 3) == 3)
