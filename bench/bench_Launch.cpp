@@ -4,13 +4,19 @@
 //   - mapped: from the start of the process to its first top-level window mapped on the screen;
 //   - idle: to the last moment the process used the processor, once it has used none for a second.
 //
-//   bench_Launch [--transactions N] [--store FILE] [--runs N]
+//   bench_Launch [--transactions N] [--store FILE] [--runs N] [--beside PROGRAM] [--first-of-day]
+//
+// --beside times another build of the executable (an earlier one, say) in the same turns, beside the
+// same floor. A check of every page of the store that passed spares the later starts of its day;
+// --first-of-day makes each start the first of its day (the record of that check is removed before it).
+// Each program's resident memory once idle is printed too.
 //
 // The store is written by make_large_database (or copied from FILE, a file that tool wrote) into the
 // application folder of a home folder made for the run; the daily backup is marked done, so that no zip
 // is timed. Needs Xvfb and dbus-daemon.
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "store/CoreDataController.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,6 +33,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <spawn.h>
@@ -126,8 +133,20 @@ private:
 struct Start {
     double mapped = 0;
     double idle = 0;
+    double residentMiB = 0; // once idle
     bool ok = false;
 };
+
+// The resident memory of a process, in MiB (VmRSS); 0 once it is gone.
+double residentMiB(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
 
 Start timeStart(Display& display, const QString& program) {
     display.drain();
@@ -158,6 +177,7 @@ Start timeStart(Display& display, const QString& program) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    start.residentMiB = residentMiB(pid);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     if (!mapped)
@@ -175,10 +195,22 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void printLine(const char* what, double measured, double floor, double goal) {
-    const double ratio = floor > 0 ? measured / floor : 0;
-    std::printf("  %-32s %8.1f ms   floor %8.1f ms   %6.2fx  (goal %.1fx: %s)\n", what, measured * 1000,
-                floor * 1000, ratio, goal, ratio <= goal ? "met" : "missed");
+// The medians side by side, then the range of each program's runs and of the runs' own ratios (each
+// start beside the floor's start just before it).
+void printLine(const char* what, const std::vector<double>& measured, const std::vector<double>& floor,
+               double goal) {
+    const double ratio = median(floor) > 0 ? median(measured) / median(floor) : 0;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < measured.size() && i < floor.size(); ++i)
+        ratios.push_back(floor[i] > 0 ? measured[i] / floor[i] : 0);
+    const auto [fewest, most] = std::minmax_element(measured.begin(), measured.end());
+    const auto [fewestFloor, mostFloor] = std::minmax_element(floor.begin(), floor.end());
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("  %-16s %8.1f ms   floor %8.1f ms   %6.2fx  (goal %.1fx: %s)\n"
+                "  %-16s %8.1f-%.1f  floor %.1f-%.1f   runs %.2f-%.2fx\n",
+                what, median(measured) * 1000, median(floor) * 1000, ratio, goal,
+                ratio <= goal ? "met" : "missed", "", *fewest * 1000, *most * 1000, *fewestFloor * 1000,
+                *mostFloor * 1000, *lowest, *highest);
 }
 
 QString besideThisProgram(const QString& relative) {
@@ -218,7 +250,13 @@ int main(int argc, char* argv[]) {
                                    QStringLiteral("FILE"));
     QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Starts of each program."),
                                   QStringLiteral("N"), QStringLiteral("7"));
-    parser.addOptions({transactionsOption, storeOption, runsOption});
+    QCommandLineOption besideOption(
+        QStringLiteral("beside"), QStringLiteral("Another build of the executable, timed in the same turns."),
+        QStringLiteral("PROGRAM"));
+    QCommandLineOption firstOfDayOption(
+        QStringLiteral("first-of-day"),
+        QStringLiteral("Each start checks the store, as the first of a day."));
+    parser.addOptions({transactionsOption, storeOption, runsOption, besideOption, firstOfDayOption});
     parser.addHelpOption();
     parser.process(application);
     const int runs = std::max(1, parser.value(runsOption).toInt());
@@ -250,13 +288,25 @@ int main(int argc, char* argv[]) {
 
     const QString floorProgram = besideThisProgram(QStringLiteral("support/empty_window"));
     const QString realProgram = besideThisProgram(QStringLiteral("../src/tovalinder"));
-    std::vector<double> floorMapped, floorIdle, realMapped, realIdle;
+    const QString besideProgram = parser.value(besideOption);
+    const bool firstOfDay = parser.isSet(firstOfDayOption);
+    const auto start = [&](const QString& program) {
+        if (firstOfDay) {
+            UserDefaults::standard().removeObjectForKey(CoreDataController::kStoreCheckedKey);
+            UserDefaults::standard().synchronize();
+        }
+        return timeStart(display, program);
+    };
+    std::vector<double> floorMapped, floorIdle, realMapped, realIdle, besideMapped, besideIdle;
+    std::vector<double> floorResident, realResident, besideResident;
     // A first start of each fills the page cache; the runs then take turns.
     timeStart(display, floorProgram);
     timeStart(display, realProgram);
+    if (!besideProgram.isEmpty())
+        timeStart(display, besideProgram);
     for (int run = 0; run < runs; ++run) {
         const Start floor = timeStart(display, floorProgram);
-        const Start real = timeStart(display, realProgram);
+        const Start real = start(realProgram);
         if (!floor.ok || !real.ok) {
             std::fprintf(stderr, "a start did not map its window (floor %d, real %d)\n", floor.ok, real.ok);
             return 1;
@@ -265,10 +315,33 @@ int main(int argc, char* argv[]) {
         floorIdle.push_back(floor.idle);
         realMapped.push_back(real.mapped);
         realIdle.push_back(real.idle);
+        floorResident.push_back(floor.residentMiB);
+        realResident.push_back(real.residentMiB);
+        if (besideProgram.isEmpty())
+            continue;
+        const Start beside = start(besideProgram);
+        if (!beside.ok) {
+            std::fprintf(stderr, "a start of %s did not map its window\n", qPrintable(besideProgram));
+            return 1;
+        }
+        besideMapped.push_back(beside.mapped);
+        besideIdle.push_back(beside.idle);
+        besideResident.push_back(beside.residentMiB);
     }
     std::printf("The start of tovalinder against an empty window of the same libraries (medians of %d)\n",
                 runs);
-    printLine("window mapped", median(realMapped), median(floorMapped), 1.5);
-    printLine("process idle", median(realIdle), median(floorIdle), 2.0);
+    printLine("window mapped", realMapped, floorMapped, 1.5);
+    printLine("process idle", realIdle, floorIdle, 2.0);
+    std::printf("  %-16s %8.1f MiB  floor %8.1f MiB\n", "resident, idle", median(realResident),
+                median(floorResident));
+    if (!besideProgram.isEmpty()) {
+        std::printf("%s in the same turns\n", qPrintable(besideProgram));
+        printLine("window mapped", besideMapped, floorMapped, 1.5);
+        printLine("process idle", besideIdle, floorIdle, 2.0);
+        std::printf("  %-16s %8.1f MiB\n", "resident, idle", median(besideResident));
+    }
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("  load average %.1f %.1f %.1f\n", load[0], load[1], load[2]);
     return 0;
 }

@@ -55,10 +55,8 @@ struct Reading {
 // collection whose unlock prompt was dismissed with "no such item", exactly as when there is none; so
 // once a password is known to be set, "no such item" means the keyring would not say, and the record
 // that a password is set stays until removePassword() clears it.
-Reading readPassword(QString* problem) {
+Reading readingOf(const PasswordStore::Result& result, QString* problem) {
     using State = ApplicationPassword::State;
-    PasswordStore::Result result = ApplicationPassword::store().read(
-        ApplicationPassword::serviceName(), ApplicationPassword::passwordIdentifier());
     switch (result.status) {
     case PasswordStore::Status::Ok:
         recordPasswordIsSet(true);
@@ -75,6 +73,24 @@ Reading readPassword(QString* problem) {
             *problem = result.message;
         return {State::Unavailable, {}};
     }
+}
+
+Reading readPassword(QString* problem) {
+    return readingOf(ApplicationPassword::store().read(ApplicationPassword::serviceName(),
+                                                       ApplicationPassword::passwordIdentifier()),
+                     problem);
+}
+
+bool lockExpectedFrom(const Reading& reading) {
+    switch (reading.state) {
+    case ApplicationPassword::State::Set:
+        return true;
+    case ApplicationPassword::State::None:
+        return false;
+    case ApplicationPassword::State::Unavailable:
+        break;
+    }
+    return UserDefaults::standard().boolForKey(ApplicationPassword::passwordIsSetKey);
 }
 
 } // namespace
@@ -113,14 +129,19 @@ ApplicationPassword::State ApplicationPassword::state(QString* problem) {
 }
 
 bool ApplicationPassword::isLockExpected() {
-    switch (state()) {
-    case State::Set:
-        return true;
-    case State::None:
-        return false;
-    case State::Unavailable:
-        break;
-    }
+    return lockExpectedFrom(readPassword(nullptr));
+}
+
+ApplicationPassword::LockQuestion ApplicationPassword::lockQuestion() {
+    store(); // made here, on the main thread
+    return {settings().store, serviceName(), passwordIdentifier()};
+}
+
+bool ApplicationPassword::isLockExpected(const PasswordStore::Result& answer) {
+    return lockExpectedFrom(readingOf(answer, nullptr));
+}
+
+bool ApplicationPassword::wasSetAtLastAnswer() {
     return UserDefaults::standard().boolForKey(passwordIsSetKey);
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "platform/foundation/Error.h"
+#include "platform/keychain/PasswordStore.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
-
-class PasswordStore;
 
 // The password that locks the application at launch, kept in the system keyring as one generic-password
 // item: service = the bundle identifier followed by ".password", account = a UUID kept under the user
@@ -43,6 +42,18 @@ public:
     // Whether start-up must lock: a password is set, or the keyring cannot be reached and a password was
     // set when it last answered (the user default "DLPasswordIsSet", kept in step by every answer).
     static bool isLockExpected();
+    // isLockExpected() in two halves, for a read made on another thread (see LockRead): what to ask the
+    // keyring, with the store to ask, is taken on the main thread, and so is its answer, which keeps the
+    // record in step.
+    struct LockQuestion {
+        std::shared_ptr<PasswordStore> store;
+        QString service;
+        QString account;
+    };
+    static LockQuestion lockQuestion();
+    static bool isLockExpected(const PasswordStore::Result& answer);
+    // The record of the last answer: a password was set when the keyring last said.
+    static bool wasSetAtLastAnswer();
     static const QString passwordIsSetKey; // "DLPasswordIsSet"
     enum class Verdict { Matches, DoesNotMatch, Unreachable };
     // One read of the keyring: whether the text equals the set password character for character, or the

@@ -19,6 +19,7 @@
 #include "shell/ShellServices.h"
 #include "shell/developer/DeveloperMenu.h"
 #include "shell/prompts/ReviewPleadController.h"
+#include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
 #include "shell/sidebar/SourceListController.h"
 #include "store/CoreDataController.h"
@@ -129,25 +130,9 @@ void AppController::startDucatel() {
               "the store controller should have its sync ensemble");
     ObjectContext* context = managedObjectContext();
     DL_ASSERT(context != nullptr, "ManagedObjectContext missing on start.");
-
-    buildMainWindow();
+    buildMainWindowHidden();
     Currency::updateCurrenciesInContext(
         *context, [this] { save(); }, this);
-
-    if (accountScreenFactory)
-        accountViewController_ = accountScreenFactory(*this);
-    window_->sourceList()->setContext(context);
-    {
-        const QSignalBlocker quiet(window_->sourceList());
-        window_->sourceList()->selectItem({SidebarItem::Kind::AllAccounts, {}});
-    }
-    showAccountToolbar();
-    showAllAccounts();
-
-    const qint64 accounts = Account::countInContext(*context);
-    qInfo().noquote() << QStringLiteral("Account count: %1").arg(accounts);
-    if (accounts == 0)
-        showEmptyView();
 
     save();
     // What the store held at launch (a new store's seeding among it) is the start of the undo history.
@@ -171,6 +156,28 @@ void AppController::startDucatel() {
     displayOnLaunchNotifications();
     appIsRunning_ = true;
     updateUndoActions();
+}
+
+void AppController::buildMainWindowHidden() {
+    if (std::exchange(builtHidden_, true))
+        return;
+    ObjectContext* context = managedObjectContext();
+    SidebarModel::sumAhead(*context);
+    buildMainWindow();
+    if (accountScreenFactory)
+        accountViewController_ = accountScreenFactory(*this);
+    window_->sourceList()->setContext(context);
+    {
+        const QSignalBlocker quiet(window_->sourceList());
+        window_->sourceList()->selectItem({SidebarItem::Kind::AllAccounts, {}});
+    }
+    showAccountToolbar();
+    showAllAccounts();
+
+    const qint64 accounts = Account::countInContext(*context);
+    qInfo().noquote() << QStringLiteral("Account count: %1").arg(accounts);
+    if (accounts == 0)
+        showEmptyView();
 }
 
 void AppController::buildMainWindow() {

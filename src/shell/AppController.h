@@ -79,6 +79,9 @@ public:
     // ---- Start-up
     // Builds and shows the main window on the open store.
     void startDucatel();
+    // The part of startDucatel that shows nothing: the main window built on the open store, hidden, its
+    // sidebar and list read. startDucatel then shows it. At most once.
+    void buildMainWindowHidden();
     void displayOnLaunchNotifications();
     void showReviewPlead();
 
@@ -235,6 +238,7 @@ private:
     bool stickyDateIsOn_ = false;
     bool disableAllActions_ = false;
     bool appIsRunning_ = false;
+    bool builtHidden_ = false;
     bool isShuttingDown_ = false;
     bool disableWindowZoomOnce_ = false;
     bool terminateReplyPending_ = false;

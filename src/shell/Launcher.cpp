@@ -70,10 +70,12 @@ bool Launcher::handOverToRunningCopy() {
 void Launcher::start() {
     // Before the first widget: Qt's own desktop services connect to the session bus as widgets are made.
     SessionBus::setAsideIfMute();
-    colorScheme_ = std::make_unique<DesktopColorScheme>(&DesktopColorScheme::desktopBus);
-    appearance_ = std::make_unique<DesktopAppearance>(colorScheme_.get());
     // Owned here and a child of the launch (found under it); the destructor ends it first.
     welcome_ = std::make_unique<WelcomeController>(this);
+    // The keyring answers over the session bus while the rest of the start goes on.
+    welcome_->beginReadingLock();
+    colorScheme_ = std::make_unique<DesktopColorScheme>(&DesktopColorScheme::desktopBus);
+    appearance_ = std::make_unique<DesktopAppearance>(colorScheme_.get());
     signals_ = std::make_unique<TerminationSignals>();
     connect(signals_.get(), &TerminationSignals::terminationRequested, this, &Launcher::quit);
     connect(instance_.get(), &SingleInstance::activationRequested, welcome_.get(),

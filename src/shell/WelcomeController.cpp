@@ -3,6 +3,7 @@
 #include "ui_WelcomeWindow.h"
 
 #include "model/ApplicationPassword.h"
+#include "model/LockRead.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/foundation/Assert.h"
@@ -71,28 +72,42 @@ void WelcomeController::awakeFromNib() {
         welcomeStarted_ = false;
         // While the keyring answers and the window is built: the check is answered once the store is in use.
         appController_->coreDataController().beginCheckingStore();
-        // A keyring that cannot be reached keeps a set lock shut: the unlock window says so. No event
-        // tells the analytics service that a lock is set.
-        if (ApplicationPassword::isLockExpected()) {
-            QPointer<WelcomeController> self(this);
-            ShellServices::shared().showUnlockWindow([self](bool unlocked) {
-                if (!self)
-                    return;
-                if (unlocked)
-                    self->startWithLocalData();
-                else
-                    self->quitBeforeStart();
-            });
-        } else {
-            appController_->coreDataController().setIsExistingUser(true);
-            startWithLocalData();
-        }
+        beginReadingLock();
+        // The usual answer is the last one: with no lock then, the start goes on hidden meanwhile. Nothing
+        // is shown before the answer (and an unlock window first, should a lock be set after all).
+        if (!lockRead_->lockExpected() && !ApplicationPassword::wasSetAtLastAnswer() && openLocalStore())
+            appController_->buildMainWindowHidden();
+        lockRead_->whenKnown(this, [this](bool lockExpected) { lockAnswered(lockExpected); });
         return;
     }
     welcomeStarted_ = true;
     // Only the first-run choice asks whether the earlier version is installed.
     upgradeDetected_ = !Workspace::applicationForURL(QUrl(kUpgradeURL)).isEmpty();
     detectICloudData();
+}
+
+void WelcomeController::beginReadingLock() {
+    if (!lockRead_ && CoreDataController::hasLocalContent())
+        lockRead_ = LockRead::begin();
+}
+
+void WelcomeController::lockAnswered(bool lockExpected) {
+    // A keyring that cannot be reached keeps a set lock shut: the unlock window says so. No event tells
+    // the analytics service that a lock is set.
+    if (lockExpected) {
+        QPointer<WelcomeController> self(this);
+        ShellServices::shared().showUnlockWindow([self](bool unlocked) {
+            if (!self)
+                return;
+            if (unlocked)
+                self->startWithLocalData();
+            else
+                self->quitBeforeStart();
+        });
+        return;
+    }
+    appController_->coreDataController().setIsExistingUser(true);
+    startWithLocalData();
 }
 
 void WelcomeController::showWindow() {
@@ -230,10 +245,9 @@ void WelcomeController::startWithLocalData() {
     isCheckingiCloud_ = false; // a probe answering later changes nothing
     if (window_)
         window_->close();
-    CoreDataController& store = appController_->coreDataController();
-    // A refused store (newer data, a second copy) has told the person and asked the process to end.
-    if (store.loadPersistentStores() != CoreDataController::LoadOutcome::Loaded)
+    if (!openLocalStore())
         return;
+    CoreDataController& store = appController_->coreDataController();
     DL_ASSERT(AppController::shared() == appController_.get(), "the application delegate should be ours");
     DL_ASSERT(store.afterLoadStatus() == 0, "the store should be loaded");
     DL_ASSERT(store.syncDriver() && store.syncDriver()->engine, "the store should have its sync ensemble");
@@ -246,6 +260,14 @@ void WelcomeController::startWithLocalData() {
         });
     }
     appController_->startDucatel();
+}
+
+bool WelcomeController::openLocalStore() {
+    // A refused store (newer data, a second copy) has told the person and asked the process to end.
+    if (!storeOpened_)
+        storeOpened_ = appController_->coreDataController().loadPersistentStores() ==
+                       CoreDataController::LoadOutcome::Loaded;
+    return *storeOpened_;
 }
 
 void WelcomeController::startWithICloudData() {

@@ -10,6 +10,7 @@
 #include <optional>
 
 class AppController;
+class LockRead;
 class QAbstractButton;
 class QTimer;
 class QWidget;
@@ -17,7 +18,10 @@ class WelcomeWindow;
 
 // Start-up, once per process: makes the application delegate, registers the default settings, installs
 // the sink of analytics events and chooses where the data comes from. A local database opens at once
-// (behind the unlock window when a password is set). On a first run the first-run window looks for a copy
+// (behind the unlock window when a password is set). Whether one is set is read from the keyring on a
+// thread of its own from the launch's first moment; when the last answer said none, the store opens and
+// the main window is built hidden meanwhile, and shown only once the keyring agrees (the unlock window
+// comes first when it does not). On a first run the first-run window looks for a copy
 // in the shared folder for at most a minute and then offers a new database, that copy, or the earlier
 // version's data. The earlier version answers with its database archive in a "ducatel3" address, which is
 // imported only after the person confirms it, through the store's checked archive import.
@@ -34,6 +38,8 @@ public:
     explicit WelcomeController(QObject* parent = nullptr);
     ~WelcomeController() override;
 
+    // Begins reading from the keyring whether a lock is set, when there is a local database; at most once.
+    void beginReadingLock();
     // The start-up sequence; runs once.
     void awakeFromNib();
     static void registerUserDefaults();
@@ -70,6 +76,9 @@ private:
     void layOutSetupOptions();
     void showWindow();
     void quitBeforeStart();
+    void lockAnswered(bool lockExpected);
+    // Opens the store of startWithLocalData once; whether it is open.
+    bool openLocalStore();
 
     bool isInitialized_ = false;
     bool isCheckingiCloud_ = true;
@@ -78,6 +87,8 @@ private:
     bool iCloudDetected_ = false;
     bool upgradeDetected_ = false;
     bool started_ = false;
+    std::optional<bool> storeOpened_;
+    std::shared_ptr<LockRead> lockRead_;
     std::optional<Error> iCloudError_;
     std::unique_ptr<AppController> appController_;
     std::unique_ptr<WelcomeWindow> window_;

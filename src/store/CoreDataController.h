@@ -92,14 +92,17 @@ public:
     // Imports the last session did not live to end are taken back whole; the person is told of each.
     void takeBackUnfinishedImports();
     // Begins the check of every page of the store file off the main thread before the store is opened,
-    // when opening will not check them (the last session ended cleanly), so that the check runs while
-    // the start goes on; nothing is answered until checkStoreInBackground().
+    // when opening will not check them (the last session ended cleanly) and no check has passed today,
+    // so that the check runs while the start goes on; nothing is answered until checkStoreInBackground().
     void beginCheckingStore();
-    // Every page of the store checked off the main thread, when opening did not check them: the check
-    // begun before opening, or a new one. A damaged store is refused as at open: the alert, then
-    // exitProcess(1). The answer is taken on the main thread, and dropped once this store is no longer
-    // the one attached.
+    // Every page of the store checked off the main thread, when opening did not check them and no check
+    // of this store has passed today: the check begun before opening, or a new one. A damaged store is
+    // refused as at open: the alert, then exitProcess(1). The answer is taken on the main thread, and
+    // dropped once this store is no longer the one attached. A check that passed, here or at open, is
+    // recorded with its day (user default kStoreCheckedKey): reading the whole file at every start of a
+    // day would cost each start more than its window.
     void checkStoreInBackground();
+    static inline const QString kStoreCheckedKey = QStringLiteral("DLStorePagesCheckedOn");
     void seedBlankDatabase();
     void setHomeCurrencyBasedOnUserLocale();
     void lowLevelSave();

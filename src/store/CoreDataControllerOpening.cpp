@@ -11,6 +11,7 @@
 #include "platform/data/FetchRequest.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/AbandonedFiles.h"
 #include "store/CoreDataControllerSyncDriver.h"
@@ -148,23 +149,56 @@ void CoreDataController::takeBackUnfinishedImports() {
     }
 }
 
+namespace {
+// The record of a passed check: the day it passed on, and the store it checked ("" before opening, when
+// the store is not known yet: any store).
+QString todaysCheckRecord(const QString& storeIdentifier) {
+    const QString day = Clock::now().toTimeZone(Clock::localTimeZone()).date().toString(Qt::ISODate);
+    return storeIdentifier.isEmpty() ? day : day + QLatin1Char(' ') + storeIdentifier;
+}
+
+bool checkedToday(const QString& storeIdentifier) {
+    const QString record = UserDefaults::standard().stringForKey(CoreDataController::kStoreCheckedKey);
+    const QString today = todaysCheckRecord(storeIdentifier);
+    return storeIdentifier.isEmpty() ? record.section(QLatin1Char(' '), 0, 0) == today : record == today;
+}
+
+void recordCheckPassed(const QString& storeIdentifier) {
+    UserDefaults::standard().setObject(todaysCheckRecord(storeIdentifier),
+                                       CoreDataController::kStoreCheckedKey);
+}
+} // namespace
+
 void CoreDataController::beginCheckingStore() {
     const QString path = storeURL();
-    if (store_ || !QFileInfo::exists(path) || !PersistentStore::lastSessionEndedCleanly(path))
+    if (store_ || !QFileInfo::exists(path) || !PersistentStore::lastSessionEndedCleanly(path) ||
+        checkedToday(QString()))
         return;
     storeCheck_ = StoreCheck::start(path);
 }
 
 void CoreDataController::checkStoreInBackground() {
     std::shared_ptr<StoreCheck> check = std::exchange(storeCheck_, nullptr);
-    if (!store_ || store_->checkedAtOpen())
+    if (!store_)
         return;
-    if (!check || check->path() != store_->path())
-        check = StoreCheck::start(store_->path());
-    std::weak_ptr<PersistentStore> checked = store_;
-    check->whenDone([checked](const std::optional<Error>& damage) {
-        if (!damage || checked.expired())
+    const QString identifier = store_->identifier();
+    if (store_->checkedAtOpen()) {
+        recordCheckPassed(identifier); // a damaged store would not have opened
+        return;
+    }
+    if (!check || check->path() != store_->path()) {
+        if (checkedToday(identifier))
             return;
+        check = StoreCheck::start(store_->path());
+    }
+    std::weak_ptr<PersistentStore> checked = store_;
+    check->whenDone([checked, identifier](const std::optional<Error>& damage) {
+        if (checked.expired())
+            return;
+        if (!damage) {
+            recordCheckPassed(identifier);
+            return;
+        }
         qCritical().noquote()
             << QStringLiteral("The store failed its check: %1").arg(damage->localizedDescription);
         showAlert(

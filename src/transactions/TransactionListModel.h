@@ -175,9 +175,12 @@ private:
     // The predicate of the source; none with `readsAll` when every transaction is read and the given set
     // kept from them.
     std::optional<Predicate> sourcePredicate(bool* readsAll) const;
+    // The values that order the source's rows: its newest days first, from the index on the day, or the
+    // whole source in the store's order, or (`inAnyOrder`, for rows sorted afterwards) in whatever order
+    // the narrowest index holding them gives.
     static void readOrderValues(ObjectContext& context, const std::optional<Predicate>& predicate,
                                 bool withAmounts, const std::function<void(OrderValues&)>& take,
-                                bool newestDays = false);
+                                bool newestDays = false, bool inAnyOrder = false);
     // The rows made from their ordering values, in the default order, after `leading` empty ones.
     static std::vector<TransactionListRow> sortedRows(std::vector<OrderValues> order, qint64 account,
                                                       size_t leading);

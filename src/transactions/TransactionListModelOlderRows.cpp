@@ -63,12 +63,15 @@ void TransactionListModel::startReadingOlderRows(const std::optional<Predicate>&
 void TransactionListModel::OlderRows::readWith(ObjectContext& context) {
     std::vector<OrderValues> order;
     order.reserve(expected);
-    // Every row is read (from the narrow index the whole source is read from) and the newest days' left
-    // out here: a range of days would read each row of the table where it lies.
-    readOrderValues(context, predicate, withAmounts, [&](OrderValues& values) {
-        if (values.date.toMSecsSinceEpoch() < before && !abandoned)
-            order.push_back(std::move(values));
-    });
+    // Every row is read (from the narrow index the whole source is read from, in its order) and the
+    // newest days' left out here: a range of days would read each row of the table where it lies.
+    readOrderValues(
+        context, predicate, withAmounts,
+        [&](OrderValues& values) {
+            if (values.date.toMSecsSinceEpoch() < before && !abandoned)
+                order.push_back(std::move(values));
+        },
+        false, true);
     if (abandoned)
         return;
     std::vector<TransactionListRow> sorted = sortedRows(std::move(order), account, shown);

@@ -79,13 +79,17 @@ std::optional<Predicate> TransactionListModel::sourcePredicate(bool* readsAll) c
 
 void TransactionListModel::readOrderValues(ObjectContext& context, const std::optional<Predicate>& predicate,
                                            bool withAmounts, const std::function<void(OrderValues&)>& take,
-                                           bool newestDays) {
+                                           bool newestDays, bool inAnyOrder) {
     OrderValues read;
     FetchRequest request = FetchRequest::forEntity(kTransaction, predicate);
-    // The newest days alone are read from an index on the day, in its order; a whole source is read in
-    // the order of the rows, from the table or an index that holds every value read.
+    // The newest days alone are read from an index on the day, in its order. A whole source to be sorted
+    // is read from the account-and-day index, which holds every value read, in its order: one run of days
+    // for each account, which the sort merges (in the order of the rows it would be read from the table,
+    // scattered over the file, and its days in no order).
     if (newestDays)
         request.sortDescriptors = {SortDescriptor::by(QStringLiteral("date"), false)};
+    else
+        request.inAnyOrder = inAnyOrder;
     // Decoded here from the stored texts, as the store's own reading would decode them: a QVariant and a
     // QString of every value would cost more than the reading. Rows come day by day in the order of an
     // index, so a day is read once for all its rows.
@@ -115,6 +119,73 @@ void TransactionListModel::readOrderValues(ObjectContext& context, const std::op
     });
 }
 
+namespace {
+// A whole source read from the account-and-day index comes as one run of days for each account, rising
+// (or falling). Such rows are put in order run by run: each run turned to falling days and sorted within
+// its days, then the runs merged, far fewer comparisons than sorting them all. Rows in no such runs
+// (false) are left as they are.
+template <typename Entry, typename Precedes> bool sortRuns(std::vector<Entry>& entries, Precedes precedes) {
+    // Runs shorter than this on average are not from such an index: a plain sort is cheaper then.
+    constexpr size_t kShortestAverageRun = 16;
+    std::vector<size_t> starts{0}; // run k is [starts[k], starts[k + 1])
+    for (size_t begin = 0; begin < entries.size();) {
+        int rising = 0; // +1 rising, -1 falling, 0 while every day is the same
+        size_t end = begin + 1;
+        for (; end < entries.size(); ++end) {
+            const auto previous = entries[end - 1].day;
+            const auto day = entries[end].day;
+            const int step = day > previous ? 1 : day < previous ? -1 : 0;
+            if (step != 0 && rising != 0 && step != rising)
+                break;
+            if (step != 0)
+                rising = step;
+        }
+        const auto first = entries.begin() + qsizetype(begin);
+        const auto last = entries.begin() + qsizetype(end);
+        if (rising > 0)
+            std::reverse(first, last);
+        for (auto day = first; day != last;) {
+            const auto next = std::find_if(day, last, [&](const Entry& e) { return e.day != day->day; });
+            if (next - day > 1)
+                std::sort(day, next, precedes);
+            day = next;
+        }
+        starts.push_back(end);
+        // Those sorted so far are still a whole sort's input.
+        if ((starts.size() - 1) * kShortestAverageRun > entries.size() && end < entries.size())
+            return false;
+        begin = end;
+    }
+    // Neighbouring runs merged, pass after pass, until one is left.
+    while (starts.size() > 2) {
+        std::vector<size_t> merged{0};
+        for (size_t k = 0; k + 1 < starts.size(); k += 2) {
+            if (k + 2 < starts.size()) {
+                std::inplace_merge(entries.begin() + qsizetype(starts[k]),
+                                   entries.begin() + qsizetype(starts[k + 1]),
+                                   entries.begin() + qsizetype(starts[k + 2]), precedes);
+                merged.push_back(starts[k + 2]);
+            } else {
+                merged.push_back(starts[k + 1]);
+            }
+        }
+        starts.swap(merged);
+    }
+    return true;
+}
+
+// A long list in no runs is sorted in two halves at once, then merged: the comparisons read nothing
+// but the rows' ordering values.
+template <typename Entry, typename Precedes>
+void sortInTwoHalves(std::vector<Entry>& entries, Precedes precedes) {
+    const auto middle = entries.begin() + qsizetype(entries.size() / 2);
+    std::thread firstHalf([&] { std::sort(entries.begin(), middle, precedes); });
+    std::sort(middle, entries.end(), precedes);
+    firstHalf.join();
+    std::inplace_merge(entries.begin(), middle, entries.end(), precedes);
+}
+} // namespace
+
 std::vector<TransactionListRow> TransactionListModel::sortedRows(std::vector<OrderValues> order,
                                                                  qint64 account, size_t leading) {
     // Sorted as plain integers, the whole sort keys looked at only where their prefixes tie.
@@ -138,15 +209,11 @@ std::vector<TransactionListRow> TransactionListModel::sortedRows(std::vector<Ord
             return bySortKey > 0;
         return a.rowID < b.rowID;
     };
-    if (sorted.size() < rowsSortedOnOneThreadForTesting.value_or(kRowsSortedOnOneThread)) {
-        std::sort(sorted.begin(), sorted.end(), precedesSorted);
-    } else {
-        // A long list is sorted in two halves at once, then merged: the comparisons read `order` alone.
-        const auto middle = sorted.begin() + qsizetype(sorted.size() / 2);
-        std::thread firstHalf([&] { std::sort(sorted.begin(), middle, precedesSorted); });
-        std::sort(middle, sorted.end(), precedesSorted);
-        firstHalf.join();
-        std::inplace_merge(sorted.begin(), middle, sorted.end(), precedesSorted);
+    if (!sortRuns(sorted, precedesSorted)) {
+        if (sorted.size() < rowsSortedOnOneThreadForTesting.value_or(kRowsSortedOnOneThread))
+            std::sort(sorted.begin(), sorted.end(), precedesSorted);
+        else
+            sortInTwoHalves(sorted, precedesSorted);
     }
     std::vector<TransactionListRow> rows(leading);
     rows.reserve(leading + order.size());
@@ -185,7 +252,7 @@ void TransactionListModel::readSource() {
             if (!readsAll || given_.contains(read.rowID))
                 order.push_back(std::move(read));
         },
-        firstDay.has_value());
+        firstDay.has_value(), true);
     if (!firstDay && source_ != Source::Given)
         lastRowCounts_.insert(source_ == Source::Account ? account_ : 0, order.size());
     rows_ = sortedRows(std::move(order), source_ == Source::Account ? account_ : 0, 0);

@@ -114,6 +114,35 @@ bool handOverFromALaterLaunch(const QString& socketPath, const QStringList& addr
     return taken.get();
 }
 
+// A keyring that answers a read only when told to, from the thread that asked, as a slow one would.
+class LateKeyring : public PasswordStore {
+public:
+    explicit LateKeyring(std::shared_ptr<PasswordStore> held) : held_(std::move(held)) {}
+    Result read(const QString& service, const QString& account) override {
+        asked_ = true;
+        answered_.get_future().wait();
+        return held_->read(service, account);
+    }
+    Result write(const QString& service, const QString& account, const QString& secret) override {
+        return held_->write(service, account, secret);
+    }
+    Result remove(const QString& service, const QString& account) override {
+        return held_->remove(service, account);
+    }
+    bool asked() const { return asked_; }
+    // Once; later calls change nothing.
+    void answer() {
+        if (!answeredOnce_.exchange(true))
+            answered_.set_value();
+    }
+
+private:
+    std::shared_ptr<PasswordStore> held_;
+    std::atomic<bool> asked_ = false;
+    std::atomic<bool> answeredOnce_ = false;
+    std::promise<void> answered_;
+};
+
 } // namespace
 
 class TestStartUp : public QObject {
@@ -411,7 +440,7 @@ private slots:
         };
 
         profile.launch();
-        QVERIFY(finish);
+        QTRY_VERIFY(finish);
         QTest::qWait(50);
         QCOMPARE(profile.window(), nullptr);
         QCOMPARE(profile.welcomeWindow(), nullptr);
@@ -423,6 +452,54 @@ private slots:
             QCOMPARE(profile.exits, QList<int>{0});
             QCOMPARE(profile.window(), nullptr);
         }
+    }
+
+    // The keyring answers while the start goes on: nothing is shown before its answer, and the unlock
+    // window comes first whenever it tells of a password, also one the record of its last answer missed.
+    void nothingShowsBeforeALateKeyringAnswer_data() {
+        QTest::addColumn<bool>("passwordSet");
+        QTest::addColumn<bool>("recordKept"); // the record of the keyring's last answer
+        QTest::newRow("no password") << false << true;
+        QTest::newRow("a password") << true << true;
+        QTest::newRow("a password the record missed") << true << false;
+    }
+    void nothingShowsBeforeALateKeyringAnswer() {
+        QFETCH(bool, passwordSet);
+        QFETCH(bool, recordKept);
+        Profile profile;
+        profile.launchAndGetStarted();
+        if (passwordSet)
+            QCOMPARE(Global::setPassword("secret"), std::nullopt);
+        profile.end();
+        if (!recordKept)
+            UserDefaults::standard().removeObjectForKey(ApplicationPassword::passwordIsSetKey);
+        auto late = std::make_shared<LateKeyring>(profile.passwords_);
+        profile.seams.setPasswordStore(late);
+        const auto answerAtTheEnd = qScopeGuard([&] { late->answer(); }); // a failed check frees the thread
+        std::function<void(bool)> finish;
+        ShellServices::shared().showUnlockWindow = [&](std::function<void(bool)> finished) {
+            finish = finished;
+        };
+
+        profile.launch();
+        QTRY_VERIFY(late->asked());
+        QTest::qWait(100);
+        QVERIFY(!finish);
+        QVERIFY(!profile.mainWindowShown());
+        QVERIFY(!profile.window() || !profile.window()->isVisible());
+        QCOMPARE(profile.welcomeWindow(), nullptr);
+        QVERIFY(profile.alerts.isEmpty());
+        late->answer();
+        if (passwordSet) {
+            QTRY_VERIFY(finish);
+            QTest::qWait(50);
+            QVERIFY(!profile.window() || !profile.window()->isVisible());
+            finish(true);
+        }
+        QTRY_VERIFY(profile.mainWindowShown());
+        QVERIFY(profile.exits.isEmpty());
+        QCOMPARE(profile.app().window()->sourceList()->selectedSourceListItem().kind,
+                 SidebarItem::Kind::AllAccounts);
     }
 
     void theEarlierVersionsDataIsTakenOnlyWhenConfirmed_data() {

@@ -381,21 +381,58 @@ private slots:
 
     // After a clean end the store opens without reading every page; the check off the main thread, begun
     // after opening or before it (while the start goes on), finds a damaged page and refuses the store as
-    // opening would have, and not before the store is in use.
+    // opening would have, and not before the store is in use. A check that passed spares the later starts
+    // of the same day, of the same store: the first start of the next day checks again, and so does the
+    // open after an unclean end.
     void aDamagedPageFoundAfterOpeningRefusesTheStore_data() {
         QTest::addColumn<bool>("begunBeforeOpening");
-        QTest::newRow("begun after opening") << false;
-        QTest::newRow("begun before opening") << true;
+        QTest::addColumn<QDateTime>("passedCheck"); // of the sound store, before the damage; null: none
+        QTest::addColumn<bool>("anotherStore");     // the check passed on another store
+        QTest::addColumn<bool>("uncleanEnd");
+        QTest::addColumn<bool>("refused");
+        const QDateTime now = utc(2024, 3, 5, 12);
+        QTest::newRow("begun after opening") << false << QDateTime() << false << false << true;
+        QTest::newRow("begun before opening") << true << QDateTime() << false << false << true;
+        QTest::newRow("checked earlier that day") << true << now.addSecs(-3600) << false << false << false;
+        QTest::newRow("checked earlier that day, begun after opening")
+            << false << now.addSecs(-3600) << false << false << false;
+        QTest::newRow("checked the day before") << true << now.addDays(-1) << false << false << true;
+        QTest::newRow("another store checked that day")
+            << true << now.addSecs(-3600) << true << false << true;
+        QTest::newRow("checked that day, then an unclean end")
+            << true << now.addSecs(-3600) << false << true << true;
     }
     void aDamagedPageFoundAfterOpeningRefusesTheStore() {
         QFETCH(bool, begunBeforeOpening);
+        QFETCH(QDateTime, passedCheck);
+        QFETCH(bool, anotherStore);
+        QFETCH(bool, uncleanEnd);
+        QFETCH(bool, refused);
         const QString store = CoreDataController::storeURL();
-        {
+        const QDateTime now = Clock::now();
+        // Sessions on the sound store (or on another one, removed afterwards), the last one checked.
+        for (const bool checked : {false, true}) {
             CoreDataController first;
+            if (checked && passedCheck.isValid())
+                seams_->setNow(passedCheck);
             QCOMPARE(first.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
+            if (checked && passedCheck.isValid()) {
+                first.checkStoreInBackground();
+                QTRY_VERIFY(
+                    !UserDefaults::standard().stringForKey(CoreDataController::kStoreCheckedKey).isEmpty());
+            }
+            seams_->setNow(now);
         }
+        if (anotherStore) {
+            QVERIFY(QFile::remove(store));
+            CoreDataController replacing;
+            QCOMPARE(replacing.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
+        }
+        QVERIFY(alerts_.isEmpty());
         QVERIFY(PersistentStore::lastSessionEndedCleanly(store));
         QVERIFY(test::damageFirstPageOf(store, QStringLiteral("Transaction_title")));
+        if (uncleanEnd)
+            writeFile(store + "-journal", QByteArray());
 
         CoreDataController controller;
         if (begunBeforeOpening) {
@@ -405,10 +442,23 @@ private slots:
             QVERIFY(alerts_.isEmpty());
             QVERIFY(exits_.isEmpty());
         }
-        QCOMPARE(controller.loadPersistentStores(), CoreDataController::LoadOutcome::Loaded);
-        QVERIFY(alerts_.isEmpty());
-        controller.checkStoreInBackground();
-        QTRY_COMPARE(exits_, QList<int>{1});
+        const CoreDataController::LoadOutcome outcome = controller.loadPersistentStores();
+        if (uncleanEnd) {
+            QCOMPARE(outcome, CoreDataController::LoadOutcome::RefusedStore);
+        } else {
+            QCOMPARE(outcome, CoreDataController::LoadOutcome::Loaded);
+            QVERIFY(alerts_.isEmpty());
+            controller.checkStoreInBackground();
+            if (!refused) {
+                QThreadPool::globalInstance()->waitForDone();
+                QTest::qWait(50);
+                QVERIFY(alerts_.isEmpty());
+                QVERIFY(exits_.isEmpty());
+                return;
+            }
+            QTRY_COMPARE(exits_, QList<int>{1});
+        }
+        QVERIFY(refused);
         QCOMPARE(alerts_.size(), 1);
         QCOMPARE(alerts_.first().message, CoreDataController::kCannotOpenStoreMessage);
         QVERIFY(alerts_.first().informativeText.contains(QStringLiteral("damaged")));

@@ -40,6 +40,7 @@ private slots:
     void rowsComeInTheDefaultOrderWhereSortKeysShareLongBeginnings();
     void olderRowsArriveLaterInOrderWithExactBalances_data();
     void olderRowsArriveLaterInOrderWithExactBalances();
+    void rowsReadInRunsOfDaysComeInTheDefaultOrder();
 };
 
 // Two transactions of one day: the later-created is listed above, and the lower one's balance leaves the
@@ -480,6 +481,48 @@ void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances() {
     QCOMPARE(resets.size(), 0);
     QCOMPARE(selection.selectedRows().size(), 1);
     QCOMPARE(model.rowAt(selection.selectedRows().first().row()).rowID, selected);
+}
+
+
+// Each account's rows written day by day from its oldest (as an import of each writes them) are read
+// from the account-and-day index as one run of days for each account: the whole list, read at once or
+// its newest days first, is in the default order, ties of a day and sort keys among them.
+void tst_TransactionListModel::rowsReadInRunsOfDaysComeInTheDefaultOrder() {
+    for (const std::optional<int> readAtOnce : {std::optional<int>(), std::optional<int>(9)}) {
+        ListFixture f;
+        QList<Account*> accounts{f.account("Checking"), f.account("Savings"), f.account("Cards"),
+                                 f.account("Cash"), f.account("Loan")};
+        for (int a = 0; a < accounts.size(); ++a)
+            for (int i = 0; i < 40; ++i) {
+                const QString key =
+                    i % 4 == 0 ? QStringLiteral("x")
+                               : QStringLiteral("%1:00:00.000 k%2").arg(10 + (i * 7 + a) % 12).arg(i % 3);
+                Transaction* t = f.transaction(accounts[a], 60 - (i * 3 + a) / 2, "-1",
+                                               QStringLiteral("%1 %2").arg(a).arg(i), key);
+                if (i % 4 == 0)
+                    t->setSortKey(QString());
+            }
+        f.save();
+        TransactionListModel::setRowsReadAtOnceForTesting(readAtOnce);
+        const auto restore =
+            qScopeGuard([] { TransactionListModel::setRowsReadAtOnceForTesting(std::nullopt); });
+
+        TransactionListModel model(f.context());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy finished(&model, &TransactionListModel::loadingFinished);
+        model.showAll();
+        if (model.isLoading())
+            QVERIFY(finished.wait(5000) || finished.size() == 1);
+        QList<Transaction*> expected =
+            f.context().fetch<Transaction>(FetchRequest::forEntity(QStringLiteral("Transaction")));
+        std::sort(expected.begin(), expected.end(), [](const Transaction* a, const Transaction* b) {
+            return TransactionOrder::precedesInDefaultOrder({a->date(), a->sortKey(), a->rowID()},
+                                                            {b->date(), b->sortKey(), b->rowID()});
+        });
+        QCOMPARE(model.rowCount(), int(expected.size()));
+        for (int row = 0; row < model.rowCount(); ++row)
+            QCOMPARE(model.rowAt(row).rowID, expected[row]->rowID());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TransactionListModel)

@@ -7,6 +7,7 @@ PasswordStore::Result unavailable() {
 } // namespace
 
 PasswordStore::Result InMemoryPasswordStore::read(const QString& service, const QString& account) {
+    const std::lock_guard lock(mutex_);
     ++reads_;
     if (!available_ || readAnswer_ == Status::Unavailable)
         return unavailable();
@@ -22,6 +23,7 @@ PasswordStore::Result InMemoryPasswordStore::read(const QString& service, const 
 
 PasswordStore::Result InMemoryPasswordStore::write(const QString& service, const QString& account,
                                                    const QString& secret) {
+    const std::lock_guard lock(mutex_);
     if (!available_)
         return unavailable();
     if (refusesWrites_)
@@ -31,6 +33,7 @@ PasswordStore::Result InMemoryPasswordStore::write(const QString& service, const
 }
 
 PasswordStore::Result InMemoryPasswordStore::remove(const QString& service, const QString& account) {
+    const std::lock_guard lock(mutex_);
     if (!available_)
         return unavailable();
     if (refusesWrites_)

@@ -1,8 +1,12 @@
 #include "platform/keychain/KeyringPasswordStore.h"
 
 #include <QEventLoop>
-#include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include <qt6keychain/keychain.h>
 
@@ -28,29 +32,61 @@ PasswordStore::Result resultOf(QKeychain::Job& job) {
     }
 }
 
-// Starts the job and waits for it. The job deletes itself when it finishes, also after a time-out, when
-// nothing here touches it any more.
-template <typename JobType, typename OnFinished>
-PasswordStore::Result runJob(JobType* job, std::chrono::milliseconds timeout, OnFinished onFinished) {
-    job->setAutoDelete(true);
-    // The keyring only: never the library's plain-file fallback.
-    job->setInsecureFallback(false);
-    PasswordStore::Result result{
-        PasswordStore::Status::Unavailable, {}, QStringLiteral("The keyring did not answer in time.")};
+// Every job runs on this one thread, which lives as long as the process. The Secret Service library
+// keeps one connection for the process and answers on the loop of the thread that made it: jobs from
+// threads that come and go (the launch reads the lock on one) would leave later answers waiting on a loop
+// that is gone.
+QObject& keyringThread() {
+    static QObject* context = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("Keyring"));
+        auto* object = new QObject;
+        object->moveToThread(thread);
+        thread->start();
+        return object;
+    }();
+    return *context;
+}
+
+// One call: its answer, and the loop of the caller while it waits for it.
+struct Call {
+    std::mutex mutex;
+    std::optional<PasswordStore::Result> result;
+    QEventLoop* waiting = nullptr;
+};
+
+// Makes and starts the job on the keyring's thread and waits for its answer, running the calling thread's
+// event loop meanwhile (but no input). A job that outlives `timeout` finishes unheard and deletes itself.
+template <typename MakeJob, typename OnFinished>
+PasswordStore::Result runJob(MakeJob makeJob, std::chrono::milliseconds timeout, OnFinished onFinished) {
+    auto call = std::make_shared<Call>();
     QEventLoop loop;
-    QPointer<JobType> guard(job);
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job*) {
-        result = resultOf(*job);
-        if (result.ok())
-            onFinished(*job, result);
-        loop.quit();
+    {
+        const std::lock_guard lock(call->mutex);
+        call->waiting = &loop;
+    }
+    QMetaObject::invokeMethod(&keyringThread(), [call, makeJob, onFinished] {
+        auto* job = makeJob();
+        job->setAutoDelete(true);
+        // The keyring only: never the library's plain-file fallback.
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, job, [call, job, onFinished](QKeychain::Job*) {
+            PasswordStore::Result result = resultOf(*job);
+            if (result.ok())
+                onFinished(*job, result);
+            const std::lock_guard lock(call->mutex);
+            call->result = std::move(result);
+            if (call->waiting)
+                QMetaObject::invokeMethod(call->waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        job->start();
     });
     QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    job->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (guard)
-        QObject::disconnect(guard, nullptr, &loop, nullptr);
-    return result;
+    const std::lock_guard lock(call->mutex);
+    call->waiting = nullptr; // a quit posted meanwhile goes with the loop
+    return call->result.value_or(PasswordStore::Result{
+        PasswordStore::Status::Unavailable, {}, QStringLiteral("The keyring did not answer in time.")});
 }
 
 } // namespace
@@ -58,24 +94,35 @@ PasswordStore::Result runJob(JobType* job, std::chrono::milliseconds timeout, On
 KeyringPasswordStore::KeyringPasswordStore(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
 PasswordStore::Result KeyringPasswordStore::read(const QString& service, const QString& account) {
-    auto* job = new QKeychain::ReadPasswordJob(service);
-    job->setKey(account);
-    return runJob(job, timeout_,
-                  [](QKeychain::ReadPasswordJob& done, Result& result) { result.secret = done.textData(); });
+    return runJob(
+        [service, account] {
+            auto* job = new QKeychain::ReadPasswordJob(service);
+            job->setKey(account);
+            return job;
+        },
+        timeout_, [](QKeychain::ReadPasswordJob& done, Result& result) { result.secret = done.textData(); });
 }
 
 PasswordStore::Result KeyringPasswordStore::write(const QString& service, const QString& account,
                                                   const QString& secret) {
-    auto* job = new QKeychain::WritePasswordJob(service);
-    job->setKey(account);
-    job->setTextData(secret);
-    return runJob(job, timeout_, [](QKeychain::WritePasswordJob&, Result&) {});
+    return runJob(
+        [service, account, secret] {
+            auto* job = new QKeychain::WritePasswordJob(service);
+            job->setKey(account);
+            job->setTextData(secret);
+            return job;
+        },
+        timeout_, [](QKeychain::WritePasswordJob&, Result&) {});
 }
 
 PasswordStore::Result KeyringPasswordStore::remove(const QString& service, const QString& account) {
-    auto* job = new QKeychain::DeletePasswordJob(service);
-    job->setKey(account);
-    Result result = runJob(job, timeout_, [](QKeychain::DeletePasswordJob&, Result&) {});
+    Result result = runJob(
+        [service, account] {
+            auto* job = new QKeychain::DeletePasswordJob(service);
+            job->setKey(account);
+            return job;
+        },
+        timeout_, [](QKeychain::DeletePasswordJob&, Result&) {});
     if (result.status == Status::NotFound)
         return {};
     return result;

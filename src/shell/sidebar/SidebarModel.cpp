@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QMimeData>
 
+#include <atomic>
+#include <future>
+
 namespace {
 using Kind = SidebarNode::Kind;
 
@@ -28,6 +31,32 @@ int find(const QList<SidebarNode>& nodes, const SidebarNode& wanted, int from = 
 
 std::optional<qint64> storeSummedInBackgroundForTesting;
 
+bool summedInBackground(const ObjectContext& context) {
+    return QFileInfo(context.store().path()).size() >=
+           storeSummedInBackgroundForTesting.value_or(SidebarModel::kStoreSummedInBackground);
+}
+
+// The sums begun by sumAhead, until a model takes them; a save on the store meanwhile makes them stale.
+struct SumsAhead {
+    std::weak_ptr<PersistentStore> store; // not kept open by sums no model took
+    std::future<QHash<ObjectID, AccountSums::Figures>> sums;
+    std::shared_ptr<std::atomic<bool>> savedSince;
+    quint64 saveListener = 0;
+
+    // Whether they are the sums of this context's store as it stands; the save listener goes either way.
+    bool standFor(const ObjectContext& context) {
+        const std::shared_ptr<PersistentStore> summed = store.lock();
+        if (!summed)
+            return false;
+        summed->removeSaveListener(saveListener);
+        return summed.get() == &context.store() && sums.valid() && !*savedSince && !context.hasChanges();
+    }
+};
+SumsAhead& sumsAhead() {
+    static SumsAhead ahead;
+    return ahead;
+}
+
 // The data the model hands out for an account drag; it is recognised by identity.
 class AccountDragData : public QMimeData {
 public:
@@ -39,9 +68,15 @@ SidebarModel::SidebarModel(ObjectContext& context, QObject* parent)
     : QAbstractItemModel(parent), context_(context), counter_(std::make_unique<BudgetBadgeCounter>()) {
     connect(counter_.get(), &BudgetBadgeCounter::countsChanged, this, &SidebarModel::applyBudgetBadgeCounts);
     connect(counter_.get(), &BudgetBadgeCounter::accountSumsArrived, this, &SidebarModel::applyAccountSums);
-    const QFileInfo file(context_.store().path());
-    if (file.size() < storeSummedInBackgroundForTesting.value_or(kStoreSummedInBackground)) {
-        reload();
+    if (!summedInBackground(context_)) {
+        SumsAhead ahead = std::exchange(sumsAhead(), {});
+        if (!ahead.standFor(context_)) {
+            reload();
+            return;
+        }
+        sums_.replaceAll(ahead.sums.get(), context_, ChangeSet());
+        balancesKnown_ = true;
+        rebuild();
         return;
     }
     // The rows show at once, their balances once summed off the main thread.
@@ -51,6 +86,23 @@ SidebarModel::SidebarModel(ObjectContext& context, QObject* parent)
 }
 
 SidebarModel::~SidebarModel() = default;
+
+void SidebarModel::sumAhead(ObjectContext& context) {
+    if (summedInBackground(context) || context.hasChanges())
+        return;
+    std::shared_ptr<PersistentStore> store = context.store().shared_from_this();
+    SumsAhead ahead;
+    ahead.store = store;
+    ahead.savedSince = std::make_shared<std::atomic<bool>>(false);
+    ahead.saveListener =
+        store->addSaveListener([saved = ahead.savedSince](const SaveNotification&) { *saved = true; });
+    ahead.sums = std::async(std::launch::async, [store = std::move(store)]() mutable {
+        const std::shared_ptr<PersistentStore> summed = std::exchange(store, nullptr);
+        return BudgetBadgeCounter::sumAll(*summed);
+    });
+    SumsAhead earlier = std::exchange(sumsAhead(), std::move(ahead));
+    earlier.standFor(context); // its listener goes
+}
 
 void SidebarModel::setStoreSummedInBackgroundForTesting(std::optional<qint64> bytes) {
     storeSummedInBackgroundForTesting = bytes;

@@ -58,6 +58,12 @@ public:
     // Tests: another size from which the first build sums off the main thread; none for the default.
     static void setStoreSummedInBackgroundForTesting(std::optional<qint64> bytes);
 
+    // The balances of the first build summed ahead, off the main thread, while the window that shows
+    // them is still being built: the model made next on this store takes them (waiting for them if need
+    // be) instead of summing on the main thread, unless a save came between or its context has unsaved
+    // changes. A store summed in the background anyway is not summed ahead.
+    static void sumAhead(ObjectContext& context);
+
     explicit SidebarModel(ObjectContext& context, QObject* parent = nullptr);
     ~SidebarModel() override;
 

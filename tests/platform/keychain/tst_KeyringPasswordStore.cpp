@@ -1,6 +1,7 @@
 #include "platform/keychain/KeyringPasswordStore.h"
 
 #include "model/ApplicationPassword.h"
+#include "model/LockRead.h"
 #include "platform/keychain/PasswordHash.h"
 #include "support/SeamGuard.h"
 
@@ -100,6 +101,32 @@ private slots:
         QVERIFY(!item.secret.contains(QLatin1String("horse")));
         QVERIFY(!ApplicationPassword::removePassword().has_value());
         QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::None);
+    }
+
+    // The launch reads the lock on a thread of its own, whose event loop carries the keyring's calls.
+    void theLockIsReadOnAThreadOfItsOwn() {
+        if (!isInside())
+            return runInside("theLockIsReadOnAThreadOfItsOwn");
+        test::SeamGuard seams;
+        seams.setPasswordStore(std::make_shared<KeyringPasswordStore>(std::chrono::seconds(30)));
+        seams.setPasswordHashIterations(1000);
+        const auto lockExpected = [] {
+            std::optional<bool> answer;
+            QObject receiver;
+            std::shared_ptr<LockRead> read = LockRead::begin();
+            read->whenKnown(&receiver, [&](bool expected) {
+                QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+                answer = expected;
+            });
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000); }();
+            return answer;
+        };
+        QCOMPARE(lockExpected(), false);
+        QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("correct horse")).has_value());
+        QCOMPARE(lockExpected(), true);
+        // And the main thread's calls are still answered after the reading threads are gone.
+        QVERIFY(!ApplicationPassword::removePassword().has_value());
+        QCOMPARE(lockExpected(), false);
     }
 
     void withoutASessionBusTheKeyringIsUnavailable() {

@@ -282,6 +282,34 @@ private slots:
         compareContent(model.content(), SidebarContent::build(store.fixture.context(), {}, recomputed));
     }
 
+    // The start sums the balances ahead while the window is built: the model made next takes them, and
+    // sums again itself when a save came between or changes are unsaved, so its rows always equal a full
+    // recompute of what the context holds.
+    void sumsMadeAheadAreTakenOnlyWhileTheyStand_data() {
+        QTest::addColumn<QString>("between"); // "nothing", "a save", "unsaved changes"
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("a save") << "a save";
+        QTest::newRow("unsaved changes") << "unsaved changes";
+    }
+    void sumsMadeAheadAreTakenOnlyWhileTheyStand() {
+        QFETCH(QString, between);
+        Store store;
+        ObjectContext& context = store.fixture.context();
+        SidebarModel::sumAhead(context);
+        QTest::qWait(100); // the sums are read before what comes between
+        if (between != QLatin1String("nothing")) {
+            store.apply(Step::EditAmount);
+            if (between == QLatin1String("a save"))
+                store.fixture.save();
+        }
+        SidebarModel model(context);
+        QVERIFY(model.overallBalance().has_value());
+        QCOMPARE(*model.overallBalance(), Account::overallBalanceInContext(context));
+        AccountSums recomputed;
+        recomputed.recomputeAll(context);
+        compareContent(model.content(), SidebarContent::build(context, {}, recomputed));
+    }
+
     // Figures read while changes were pending may be taken back unseen (a rollback before the save), so
     // the next update sums everything again; so does a change set larger than a full recompute costs.
     void untrustedFiguresAndLargeChangesAreSummedInFull() {
