@@ -75,8 +75,11 @@ void WelcomeController::awakeFromNib() {
         beginReadingLock();
         // The usual answer is the last one: with no lock then, the start goes on hidden meanwhile. Nothing
         // is shown before the answer (and an unlock window first, should a lock be set after all).
-        if (!lockRead_->lockExpected() && !ApplicationPassword::wasSetAtLastAnswer() && openLocalStore())
-            appController_->buildMainWindowHidden();
+        if (!lockRead_->lockExpected() && !ApplicationPassword::wasSetAtLastAnswer()) {
+            appController_->coreDataController().holdNotices();
+            if (openLocalStore())
+                appController_->buildMainWindowHidden();
+        }
         lockRead_->whenKnown(this, [this](bool lockExpected) { lockAnswered(lockExpected); });
         return;
     }
@@ -248,6 +251,7 @@ void WelcomeController::startWithLocalData() {
     if (!openLocalStore())
         return;
     CoreDataController& store = appController_->coreDataController();
+    store.showHeldNotices();
     DL_ASSERT(AppController::shared() == appController_.get(), "the application delegate should be ours");
     DL_ASSERT(store.afterLoadStatus() == 0, "the store should be loaded");
     DL_ASSERT(store.syncDriver() && store.syncDriver()->engine, "the store should have its sync ensemble");

@@ -89,8 +89,13 @@ public:
     LoadOutcome loadPersistentStores();
     void loadPersistentStoreWithiCloudData(const std::function<void(std::optional<Error>)>& completion);
     LoadOutcome addStoreToCoordinator();
-    // Imports the last session did not live to end are taken back whole; the person is told of each.
+    // Imports the last session did not live to end are taken back whole; the person is told of each,
+    // at once or, while notices are held, once they are shown.
     void takeBackUnfinishedImports();
+    // A store opened before the launch lock is answered holds back what names its contents (the files of
+    // imports taken back) until the person is let in.
+    void holdNotices() { noticesHeld_ = true; }
+    void showHeldNotices();
     // Begins the check of every page of the store file off the main thread before the store is opened,
     // when opening will not check them (the last session ended cleanly) and no check has passed today,
     // so that the check runs while the start goes on; nothing is answered until checkStoreInBackground().
@@ -206,4 +211,6 @@ private:
     int afterLoadStatus_ = 2;
     bool shouldTurnOnSyncAfterLaunch_ = false;
     bool isExistingUser_ = false;
+    bool noticesHeld_ = false;
+    QStringList heldNotices_;
 };

@@ -33,6 +33,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 CoreDataController::CoreDataController() {
     afterLoadStatus_ = 2;
     // An obsolete key; nothing reads it.
@@ -145,8 +147,17 @@ void CoreDataController::takeBackUnfinishedImports() {
     }
     for (const QString& name : names) {
         qInfo().noquote() << "An unfinished import was taken back";
-        showAlert({ImportJournal::interruptedMessage(name), QString(), {}});
+        heldNotices_.append(ImportJournal::interruptedMessage(name));
     }
+    if (!noticesHeld_)
+        showHeldNotices();
+}
+
+void CoreDataController::showHeldNotices() {
+    noticesHeld_ = false;
+    const QStringList notices = std::exchange(heldNotices_, {});
+    for (const QString& notice : notices)
+        showAlert({notice, QString(), {}});
 }
 
 namespace {

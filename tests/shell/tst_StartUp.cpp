@@ -5,12 +5,18 @@
 
 #include "support/TestSupport.h"
 
+#include "import/CommitInParts.h"
+#include "import/ImportJournal.h"
+#include "import/PartsTakeBack.h"
 #include "model/Account.h"
 #include "model/CategoryDL.h"
 #include "model/Currency.h"
 #include "model/CurrencyListDownloader.h"
 #include "model/Global.h"
+#include "model/ModelSchema.h"
+#include "model/Transaction.h"
 #include "platform/data/ObjectContext.h"
+#include "platform/data/PersistentStore.h"
 #include "platform/plist/PropertyList.h"
 #include "shell/EmptyView.h"
 #include "shell/MainToolbar.h"
@@ -102,6 +108,27 @@ QString handOverAddress(Profile& profile) {
     QFile file(archive);
     file.open(QIODevice::ReadOnly);
     return WelcomeController::kFinishUpgradePrefix + QString::fromLatin1(file.readAll().toBase64());
+}
+
+// What a process killed in the middle of an import leaves: its first parts saved, its note still there.
+void leaveAnUnfinishedImport(const QString& fileName) {
+    Error error;
+    std::shared_ptr<PersistentStore> store =
+        PersistentStore::open(CoreDataController::storeURL(), ModelSchema::dataModel(), &error);
+    QVERIFY2(store, qPrintable(error.localizedDescription));
+    std::unique_ptr<ObjectContext> context = store->newContext();
+    Account* account = Account::insertInContext(*context);
+    account->setName(QStringLiteral("Imported"));
+    QVERIFY(context->save());
+    ImportJournal journal(*context, fileName, PartsTakeBack());
+    CommitInParts parts(*context, CommitInParts::Lock::ForTheCommit, 2);
+    parts.keepJournal(&journal);
+    for (int i = 0; i < 4; ++i) {
+        Transaction* transaction = Transaction::insertInContext(*context, Date::dateWithYear_DL(2022, 3, 1));
+        transaction->setAmount(Decimal(-5));
+        transaction->setAccount(account);
+        QVERIFY(parts.unitDone());
+    }
 }
 
 // A later launch of the application, handing its addresses over. It runs beside the event loop, which the
@@ -459,18 +486,24 @@ private slots:
     void nothingShowsBeforeALateKeyringAnswer_data() {
         QTest::addColumn<bool>("passwordSet");
         QTest::addColumn<bool>("recordKept"); // the record of the keyring's last answer
-        QTest::newRow("no password") << false << true;
-        QTest::newRow("a password") << true << true;
-        QTest::newRow("a password the record missed") << true << false;
+        QTest::addColumn<bool>("importLeft"); // an import the last session did not live to end
+        QTest::newRow("no password") << false << true << false;
+        QTest::newRow("a password") << true << true << false;
+        QTest::newRow("a password the record missed") << true << false << false;
+        QTest::newRow("an import left, no password") << false << true << true;
+        QTest::newRow("an import left, a password the record missed") << true << false << true;
     }
     void nothingShowsBeforeALateKeyringAnswer() {
         QFETCH(bool, passwordSet);
         QFETCH(bool, recordKept);
+        QFETCH(bool, importLeft);
         Profile profile;
         profile.launchAndGetStarted();
         if (passwordSet)
             QCOMPARE(Global::setPassword("secret"), std::nullopt);
         profile.end();
+        if (importLeft)
+            leaveAnUnfinishedImport(QStringLiteral("statement.ofx"));
         if (!recordKept)
             UserDefaults::standard().removeObjectForKey(ApplicationPassword::passwordIsSetKey);
         auto late = std::make_shared<LateKeyring>(profile.passwords_);
@@ -494,9 +527,18 @@ private slots:
             QTRY_VERIFY(finish);
             QTest::qWait(50);
             QVERIFY(!profile.window() || !profile.window()->isVisible());
+            // The store was opened before the answer: what it holds is told only once the person is in.
+            QVERIFY(profile.alerts.isEmpty());
             finish(true);
         }
         QTRY_VERIFY(profile.mainWindowShown());
+        QStringList told;
+        for (const AlertRequest& alert : profile.alerts)
+            told.append(alert.messageText);
+        QCOMPARE(told,
+                 importLeft
+                     ? QStringList{"The import of statement.ofx was interrupted; nothing of it was kept."}
+                     : QStringList{});
         QVERIFY(profile.exits.isEmpty());
         QCOMPARE(profile.app().window()->sourceList()->selectedSourceListItem().kind,
                  SidebarItem::Kind::AllAccounts);
