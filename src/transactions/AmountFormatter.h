@@ -44,14 +44,12 @@ public:
     bool assumesNegative() const { return assumesNegative_; }
     void setAssumesNegative(bool value) { assumesNegative_ = value; }
     // 2 by default; 0 for whole units.
-    int fractionDigits() const { return fractionDigits_; }
     void setFractionDigits(int digits);
 
     // The minus sign the locale writes (without direction marks), the one a field pre-types.
     QString minusSign() const { return minus_; }
     // Whether the text (after white space and direction marks) begins with any accepted minus sign.
     bool beginsWithMinus(const QString& text) const;
-    QString localeIdentifier() const { return localeIdentifier_; }
 
 private:
     void open();

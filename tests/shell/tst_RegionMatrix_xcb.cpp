@@ -382,8 +382,9 @@ void tst_RegionMatrix_xcb::bankFileImportedAndPrinted() {
 
     // Ctrl+P prints every transaction of the account: the page writes the region's amounts and days.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
-    QTRY_VERIFY(TransactionPrintSheet::current() && TransactionPrintSheet::current()->isVisible());
-    TransactionPrintSheet* print = TransactionPrintSheet::current();
+    const auto printSheet = [&f] { return f.window()->findChild<TransactionPrintSheet*>(); };
+    QTRY_VERIFY(printSheet() && printSheet()->isVisible());
+    TransactionPrintSheet* print = printSheet();
     QRadioButton* all = print->allTransactionsRadioButton();
     QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(8, all->height() / 2));
     QTest::mouseClick(print->findChild<QPushButton*>(QStringLiteral("print")), Qt::LeftButton);
