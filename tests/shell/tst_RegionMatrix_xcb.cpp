@@ -331,9 +331,11 @@ void tst_RegionMatrix_xcb::transactionTypedByKeyboard() {
              QStringLiteral("2024-03-09"));
 
     // Opened again, the amount shows in the region's form at once.
-    QTest::mouseDClick(
-        f.listView()->table()->viewport(), Qt::LeftButton, {},
-        f.listView()->table()->visualRect(f.list().index(row, TransactionListModel::DateColumn)).center());
+    QTest::mouseDClick(f.listView()->findChild<TransactionsTable*>()->viewport(), Qt::LeftButton, {},
+                       f.listView()
+                           ->findChild<TransactionsTable*>()
+                           ->visualRect(f.list().index(row, TransactionListModel::DateColumn))
+                           .center());
     QTRY_VERIFY(f.editor()->isVisible());
     QCOMPARE(amount->text(), region.fieldAmount);
     // Nothing on the way, typing or opening, wrote the amount in another region's form.
