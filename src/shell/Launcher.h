@@ -36,8 +36,6 @@ public:
     // Becomes the running copy; start-up runs once the event loop does.
     void start();
 
-    SingleInstance& instance() const { return *instance_; }
-
 private:
     void quit();
 

@@ -26,9 +26,6 @@ public:
         Decimal value; // the number read, when kind is Value
 
         bool isValid() const { return kind != Kind::Invalid; }
-        std::optional<Decimal> number() const {
-            return kind == Kind::Value ? std::optional<Decimal>(value) : std::nullopt;
-        }
     };
 
     explicit AmountFormatter(const QString& localeIdentifier = UserLocale::numbersIdentifier());
@@ -44,14 +41,12 @@ public:
     bool assumesNegative() const { return assumesNegative_; }
     void setAssumesNegative(bool value) { assumesNegative_ = value; }
     // 2 by default; 0 for whole units.
-    int fractionDigits() const { return fractionDigits_; }
     void setFractionDigits(int digits);
 
     // The minus sign the locale writes (without direction marks), the one a field pre-types.
     QString minusSign() const { return minus_; }
     // Whether the text (after white space and direction marks) begins with any accepted minus sign.
     bool beginsWithMinus(const QString& text) const;
-    QString localeIdentifier() const { return localeIdentifier_; }
 
 private:
     void open();

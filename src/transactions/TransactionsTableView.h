@@ -23,7 +23,6 @@ class TransactionsTableView : public QWidget, public CommandResponder {
 public:
     explicit TransactionsTableView(TransactionsTableController& controller, QWidget* parent = nullptr);
 
-    TransactionsTable* table() const { return table_; }
     TransactionsTableController& controller() const { return controller_; }
 
     // CommandResponder

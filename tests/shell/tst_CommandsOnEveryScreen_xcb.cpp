@@ -195,9 +195,10 @@ public:
         QTRY_VERIFY(model->rowCount() > 0); // search results come in a moment after the search starts
         for (int row = 0; row < model->rowCount(); ++row)
             if (model->rowAt(row).title() == title) {
-                const QRect cell =
-                    view->table()->visualRect(model->index(row, TransactionListModel::DateColumn));
-                QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, cell.center());
+                const QRect cell = view->findChild<TransactionsTable*>()->visualRect(
+                    model->index(row, TransactionListModel::DateColumn));
+                QTest::mouseClick(view->findChild<TransactionsTable*>()->viewport(), Qt::LeftButton, {},
+                                  cell.center());
                 QTRY_COMPARE(view->controller().selectedRows(), QList<int>{row});
                 return;
             }
@@ -219,9 +220,10 @@ public:
         const TransactionListModel* model = view->controller().model();
         for (int row = 0; row < model->rowCount(); ++row)
             if (model->rowAt(row).title() == title)
-                QTest::mouseClick(
-                    view->table()->viewport(), Qt::LeftButton, {},
-                    view->table()->visualRect(model->index(row, TransactionListModel::FlagColumn)).center());
+                QTest::mouseClick(view->findChild<TransactionsTable*>()->viewport(), Qt::LeftButton, {},
+                                  view->findChild<TransactionsTable*>()
+                                      ->visualRect(model->index(row, TransactionListModel::FlagColumn))
+                                      .center());
     }
     void prepare(const QString& steps) {
         for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -876,7 +878,7 @@ void tst_CommandsOnEveryScreen_xcb::theCommandsFollowTheDeletionOfTheLastRow() {
         QAbstractItemView* list =
             screen == QLatin1String("Scheduled")
                 ? static_cast<QAbstractItemView*>(s.app().scheduledController()->tableView())
-                : s.listShown()->table();
+                : s.listShown()->findChild<TransactionsTable*>();
         const qsizetype alertsBefore = s.profile.alerts.size();
         QVERIFY(s.pickFromContextMenu(list->viewport(), list->visualRect(list->currentIndex()).center(),
                                       QStringLiteral("Delete"))
@@ -997,7 +999,7 @@ void tst_CommandsOnEveryScreen_xcb::theCategoryFieldsEditCategoriesOpensTheCateg
     Screens_ s;
     s.show(QStringLiteral("Checking"));
     s.prepare(QStringLiteral("row:Grocer"));
-    QTest::keyClick(s.listShown()->table(), Qt::Key_Return);
+    QTest::keyClick(s.listShown()->findChild<TransactionsTable*>(), Qt::Key_Return);
     QTRY_VERIFY(s.listShown()->controller().editPanelIsOpen());
     QToolButton* chooser =
         s.listShown()->findChild<EditViewController*>()->singleCategoryField()->findChild<QToolButton*>();

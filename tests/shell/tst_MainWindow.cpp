@@ -468,7 +468,7 @@ private slots:
         QTest::mouseClick(add, Qt::LeftButton);
         NewAccountSheet* sheet = profile.window()->findChild<NewAccountSheet*>();
         QTRY_VERIFY(sheet && sheet->isVisible());
-        QLineEdit* name = sheet->fields()->nameField();
+        QLineEdit* name = sheet->findChild<AccountFields*>()->nameField();
         QTRY_COMPARE(QApplication::focusWidget(), name);
         QTest::keyClicks(name, "Wallet");
         QTest::keyClick(name, Qt::Key_Return);

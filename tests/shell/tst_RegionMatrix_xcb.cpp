@@ -331,9 +331,11 @@ void tst_RegionMatrix_xcb::transactionTypedByKeyboard() {
              QStringLiteral("2024-03-09"));
 
     // Opened again, the amount shows in the region's form at once.
-    QTest::mouseDClick(
-        f.listView()->table()->viewport(), Qt::LeftButton, {},
-        f.listView()->table()->visualRect(f.list().index(row, TransactionListModel::DateColumn)).center());
+    QTest::mouseDClick(f.listView()->findChild<TransactionsTable*>()->viewport(), Qt::LeftButton, {},
+                       f.listView()
+                           ->findChild<TransactionsTable*>()
+                           ->visualRect(f.list().index(row, TransactionListModel::DateColumn))
+                           .center());
     QTRY_VERIFY(f.editor()->isVisible());
     QCOMPARE(amount->text(), region.fieldAmount);
     // Nothing on the way, typing or opening, wrote the amount in another region's form.
@@ -382,8 +384,9 @@ void tst_RegionMatrix_xcb::bankFileImportedAndPrinted() {
 
     // Ctrl+P prints every transaction of the account: the page writes the region's amounts and days.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
-    QTRY_VERIFY(TransactionPrintSheet::current() && TransactionPrintSheet::current()->isVisible());
-    TransactionPrintSheet* print = TransactionPrintSheet::current();
+    const auto printSheet = [&f] { return f.window()->findChild<TransactionPrintSheet*>(); };
+    QTRY_VERIFY(printSheet() && printSheet()->isVisible());
+    TransactionPrintSheet* print = printSheet();
     QRadioButton* all = print->allTransactionsRadioButton();
     QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(8, all->height() / 2));
     QTest::mouseClick(print->findChild<QPushButton*>(QStringLiteral("print")), Qt::LeftButton);

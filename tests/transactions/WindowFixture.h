@@ -61,7 +61,7 @@ public:
     // The account's list, and the search results (none before the first search), as the screen holds them.
     TransactionsTableView* listView() const { return tableView(QStringLiteral("listView")); }
     TransactionsTableView* searchView() const { return tableView(QStringLiteral("searchView")); }
-    TransactionsTable* table() const { return listView()->table(); }
+    TransactionsTable* table() const { return listView()->findChild<TransactionsTable*>(); }
     EditViewController* editor() const { return listView()->findChild<EditViewController*>(); }
     // The editor's buttons.
     QPushButton* splitButton() const {

@@ -101,7 +101,7 @@ void tst_AccountSheets::newAccountTakesItsTypesNameWhenUnnamed() {
     RecordedAnalytics analytics;
     f.profile.seams.setAnalytics(&analytics);
     NewAccountSheet* sheet = newAccountSheet(f);
-    AccountFields* fields = sheet->fields();
+    AccountFields* fields = sheet->findChild<AccountFields*>();
     QTRY_COMPARE(QApplication::focusWidget(), fields->nameField());
     QCOMPARE(fields->nameField()->text(), QString());
     QCOMPARE(fields->typeField()->currentText(), QStringLiteral("Checking"));
@@ -138,8 +138,9 @@ void tst_AccountSheets::newAccountTakesItsTypesNameWhenUnnamed() {
 void tst_AccountSheets::newAccountInAnotherCurrencyOrCancelled() {
     WindowFixture f;
     NewAccountSheet* sheet = newAccountSheet(f);
-    QTest::keyClicks(sheet->fields()->nameField(), "  ");
-    sheet->fields()->currencyField()->setCurrentIndex(sheet->fields()->currencyField()->findData("EUR"));
+    QTest::keyClicks(sheet->findChild<AccountFields*>()->nameField(), "  ");
+    sheet->findChild<AccountFields*>()->currencyField()->setCurrentIndex(
+        sheet->findChild<AccountFields*>()->currencyField()->findData("EUR"));
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
     Account* blank = f.account(QStringLiteral("  ")); // blanks are a name as typed
@@ -150,10 +151,11 @@ void tst_AccountSheets::newAccountInAnotherCurrencyOrCancelled() {
     // The next opening starts empty again; Escape makes nothing.
     const qint64 accounts = Account::countInContext(f.context());
     sheet = newAccountSheet(f);
-    QCOMPARE(sheet->fields()->nameField()->text(), QString());
-    QCOMPARE(sheet->fields()->currencyField()->currentData().toString(), QStringLiteral("USD"));
-    QTest::keyClicks(sheet->fields()->nameField(), "Trip");
-    QTest::keyClick(sheet->fields()->nameField(), Qt::Key_Escape);
+    QCOMPARE(sheet->findChild<AccountFields*>()->nameField()->text(), QString());
+    QCOMPARE(sheet->findChild<AccountFields*>()->currencyField()->currentData().toString(),
+             QStringLiteral("USD"));
+    QTest::keyClicks(sheet->findChild<AccountFields*>()->nameField(), "Trip");
+    QTest::keyClick(sheet->findChild<AccountFields*>()->nameField(), Qt::Key_Escape);
     QTRY_VERIFY(!sheet->isVisible());
     QCOMPARE(Account::countInContext(f.context()), accounts);
     QVERIFY(!f.context().hasChanges());
@@ -167,7 +169,7 @@ void tst_AccountSheets::editAccountWritesWhatChangedAndTellsOfInactiveAccountsOn
             [&](const ChangeSet& changes) { saved.append(changes); });
 
     EditAccountSheet* sheet = editAccountSheet(f, QStringLiteral("Savings"));
-    AccountFields* fields = sheet->fields();
+    AccountFields* fields = sheet->findChild<AccountFields*>();
     QCOMPARE(fields->nameField()->selectedText(), QStringLiteral("Savings"));
     QCOMPARE(fields->typeField()->currentText(), QStringLiteral("Checking"));
     QCOMPARE(fields->currencyField()->currentData().toString(), QStringLiteral("EUR"));
@@ -194,13 +196,13 @@ void tst_AccountSheets::editAccountWritesWhatChangedAndTellsOfInactiveAccountsOn
 
     // Another account made inactive later, and the first made active and inactive again: no tip.
     sheet = editAccountSheet(f, QStringLiteral("Checking"));
-    sheet->fields()->isActiveButton()->setChecked(false);
+    sheet->findChild<AccountFields*>()->isActiveButton()->setChecked(false);
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
     QVERIFY(f.checking->isClosed());
     for (const bool active : {true, false}) {
         sheet = editAccountSheet(f, QStringLiteral("Holiday"));
-        sheet->fields()->isActiveButton()->setChecked(active);
+        sheet->findChild<AccountFields*>()->isActiveButton()->setChecked(active);
         QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(!sheet->isVisible());
     }
@@ -208,16 +210,17 @@ void tst_AccountSheets::editAccountWritesWhatChangedAndTellsOfInactiveAccountsOn
 
     // A new starting balance and currency are written; Cancel writes nothing.
     sheet = editAccountSheet(f, QStringLiteral("Holiday"));
-    sheet->fields()->startBalanceField()->setFocus();
-    sheet->fields()->startBalanceField()->selectAll();
-    QTest::keyClicks(sheet->fields()->startBalanceField(), "75.5");
-    sheet->fields()->currencyField()->setCurrentIndex(sheet->fields()->currencyField()->findData("USD"));
-    QTest::keyClick(sheet->fields()->startBalanceField(), Qt::Key_Return);
+    sheet->findChild<AccountFields*>()->startBalanceField()->setFocus();
+    sheet->findChild<AccountFields*>()->startBalanceField()->selectAll();
+    QTest::keyClicks(sheet->findChild<AccountFields*>()->startBalanceField(), "75.5");
+    sheet->findChild<AccountFields*>()->currencyField()->setCurrentIndex(
+        sheet->findChild<AccountFields*>()->currencyField()->findData("USD"));
+    QTest::keyClick(sheet->findChild<AccountFields*>()->startBalanceField(), Qt::Key_Return);
     QTRY_VERIFY(!sheet->isVisible());
     QCOMPARE(f.savings->startBalance(), test::dec("75.50"));
     QCOMPARE(f.savings->currencyCode(), QStringLiteral("USD"));
     sheet = editAccountSheet(f, QStringLiteral("Holiday"));
-    QTest::keyClicks(sheet->fields()->nameField(), "Never");
+    QTest::keyClicks(sheet->findChild<AccountFields*>()->nameField(), "Never");
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
     QCOMPARE(f.savings->name(), QStringLiteral("Holiday"));
@@ -428,13 +431,13 @@ void tst_AccountSheets::screenshots() {
         QSKIP("TOVALINDER_SCREENSHOTS names no folder");
     WindowFixture f;
     NewAccountSheet* created = newAccountSheet(f);
-    QTest::keyClicks(created->fields()->nameField(), "Travel card");
+    QTest::keyClicks(created->findChild<AccountFields*>()->nameField(), "Travel card");
     shelltest::screenshot(created, QStringLiteral("sheet-new-account"));
-    QTest::keyClick(created->fields()->nameField(), Qt::Key_Escape);
+    QTest::keyClick(created->findChild<AccountFields*>()->nameField(), Qt::Key_Escape);
     QTRY_VERIFY(!created->isVisible());
     EditAccountSheet* edited = editAccountSheet(f, QStringLiteral("Savings"));
     shelltest::screenshot(edited, QStringLiteral("sheet-edit-account"));
-    QTest::keyClick(edited->fields()->nameField(), Qt::Key_Escape);
+    QTest::keyClick(edited->findChild<AccountFields*>()->nameField(), Qt::Key_Escape);
     QTRY_VERIFY(!edited->isVisible());
     TransferSheet* transfer = transferSheet(f, QStringLiteral("Checking"));
     QTest::keyClicks(transfer->currencyField()->amountField(), "250");
@@ -481,7 +484,7 @@ void tst_AccountSheets::newAccountFieldsAreReadBackFromTheStore() {
     QFETCH(QString, balance);
     WindowFixture f;
     NewAccountSheet* sheet = newAccountSheet(f);
-    AccountFields* fields = sheet->fields();
+    AccountFields* fields = sheet->findChild<AccountFields*>();
     QTRY_COMPARE(QApplication::focusWidget(), fields->nameField());
     QTest::keyClicks(fields->nameField(), "Typed name");
     fields->typeField()->setFocus();
@@ -520,7 +523,7 @@ void tst_AccountSheets::editedKindIsReadBackFromTheStore() {
     QFETCH(QString, type);
     WindowFixture f;
     EditAccountSheet* sheet = editAccountSheet(f, QStringLiteral("Checking"));
-    AccountFields* fields = sheet->fields();
+    AccountFields* fields = sheet->findChild<AccountFields*>();
     QTest::keyClicks(fields->nameField(), "Renamed");
     fields->typeField()->setFocus();
     for (int down = 0; down < downs; ++down)

@@ -171,8 +171,8 @@ struct Window {
     EditViewController* edit(Host host, int row) {
         TransactionsTableView* view = pane(host);
         const QModelIndex date = view->controller().model()->index(row, TransactionListModel::DateColumn);
-        QTest::mouseDClick(view->table()->viewport(), Qt::LeftButton, {},
-                           view->table()->visualRect(date).center());
+        QTest::mouseDClick(view->findChild<TransactionsTable*>()->viewport(), Qt::LeftButton, {},
+                           view->findChild<TransactionsTable*>()->visualRect(date).center());
         return view->controller().editPanelIsOpen() ? view->findChild<EditViewController*>() : nullptr;
     }
 };

@@ -158,7 +158,7 @@ void tst_TransactionsPane::anotherAccountWhileSearchingRunsTheSameText() {
     QCOMPARE(resultTitles(f), (QStringList{"Grocer", "Grocer"}));
 
     // An edit in the results reaches the list behind them.
-    f.searchView()->table()->setFocus();
+    f.searchView()->findChild<TransactionsTable*>()->setFocus();
     results(f).selectRow(0);
     results(f).showEditPanel();
     QVERIFY(results(f).editPanelIsOpen());
@@ -357,7 +357,7 @@ void tst_TransactionsPane::theMenusReachTheScreensCommands() {
 void tst_TransactionsPane::theSearchResultsTakeTheRowCommandsOfTheirSelection() {
     WindowFixture f;
     search(f, QStringLiteral("grocer"));
-    TransactionsTable* table = f.searchView()->table();
+    TransactionsTable* table = f.searchView()->findChild<TransactionsTable*>();
     const auto click = [table](int row, Qt::KeyboardModifiers modifiers) {
         QTest::mouseClick(
             table->viewport(), Qt::LeftButton, modifiers,
@@ -426,7 +426,7 @@ void tst_TransactionsPane::screenshots() {
     {
         WindowFixture f;
         search(f, QStringLiteral("grocer"));
-        f.searchView()->table()->setFocus();
+        f.searchView()->findChild<TransactionsTable*>()->setFocus();
         results(f).selectRow(0);
         shelltest::screenshot(f.window(), QStringLiteral("transactions-search"));
     }

@@ -51,7 +51,7 @@ private slots:
         EditAccountSheet* sheet = f.window()->findChild<EditAccountSheet*>();
         QTRY_VERIFY(sheet && sheet->isVisible());
         QVERIFY(QTest::qWaitForWindowActive(sheet));
-        QComboBox* type = sheet->fields()->typeField();
+        QComboBox* type = sheet->findChild<AccountFields*>()->typeField();
         QVERIFY(type->count() > 1);
 
         QTest::mouseClick(type, Qt::LeftButton);

@@ -395,10 +395,6 @@ void iCloudController::syncProgressMade(double fraction) {
     progressView_->setValue(int(qBound(0.0, fraction, 1.0) * kProgressSteps));
 }
 
-double iCloudController::progress() const {
-    return progressView_ ? double(progressView_->value()) / kProgressSteps : 0.0;
-}
-
 // ---- The advanced section
 
 void iCloudController::setAdvancedUIState() {

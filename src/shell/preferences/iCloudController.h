@@ -84,8 +84,6 @@ public:
     QWidget* advancedTogglePane() const { return advancedTogglePane_; }
     QPushButton* resetDataButton() const;
     QLabel* resetDataLabel() const;
-    // The progress indicator's value as a fraction.
-    double progress() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

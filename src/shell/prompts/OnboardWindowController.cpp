@@ -110,10 +110,6 @@ void OnboardWindowController::showWindow() {
     shown()->show();
 }
 
-OnboardWindowController* OnboardWindowController::current() {
-    return shown();
-}
-
 void OnboardWindowController::show() {
     adjustSize();
     showWithAnimation();

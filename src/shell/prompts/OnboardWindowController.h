@@ -29,8 +29,6 @@ public:
     // The one window over the main window, brought to the front when it is already open; a closed window
     // is gone, and the next one reads the choices anew. Nothing while no link has an address.
     static void showWindow();
-    // The window showWindow put up, while it is open.
-    static OnboardWindowController* current();
 
     void show();
     void showYouTube();

@@ -56,10 +56,6 @@ void ReferralProgramController::showForm() {
     made()->emailField()->setFocus(Qt::OtherFocusReason);
 }
 
-ReferralProgramController* ReferralProgramController::current() {
-    return made();
-}
-
 void ReferralProgramController::okay() {
     if (!submitButton_->isEnabled())
         return;

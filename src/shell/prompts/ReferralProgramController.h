@@ -20,8 +20,6 @@ public:
     // The one form of the main window, made on first use and kept with what it holds; hidden by its
     // buttons and brought back to the front here. Nothing while there is no server to ask.
     static void showForm();
-    // The form showForm made, once it has.
-    static ReferralProgramController* current();
 
     void okay();
     void cancel();

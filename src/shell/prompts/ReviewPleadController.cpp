@@ -57,10 +57,6 @@ void ReviewPleadController::showPlead() {
     shown()->show();
 }
 
-ReviewPleadController* ReviewPleadController::current() {
-    return shown();
-}
-
 void ReviewPleadController::show() {
     adjustSize();
     showWithAnimation();

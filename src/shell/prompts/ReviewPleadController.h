@@ -27,8 +27,6 @@ public:
     // The application's plea at launch: a new window each time, the one before it closed; nothing while
     // no review address is set.
     static void showPlead();
-    // The window showPlead put up, while it is open.
-    static ReviewPleadController* current();
 
     void show();
     void reviewNow();

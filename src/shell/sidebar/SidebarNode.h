@@ -38,7 +38,6 @@ struct SidebarNode {
     // Scheduled: the items shown in red; a budget: its over-budget categories. 0 shows no badge.
     qint64 badge = 0;
 
-    bool isGroup() const { return kind <= Kind::SupportUsGroup; }
     bool sameItem(const SidebarNode& other) const { return kind == other.kind && objectID == other.objectID; }
     // Everything a row shows.
     bool operator==(const SidebarNode& other) const = default;

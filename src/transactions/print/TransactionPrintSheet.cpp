@@ -116,10 +116,6 @@ TransactionPrintSheet* TransactionPrintSheet::showForList(TransactionsTableContr
     return sheet;
 }
 
-TransactionPrintSheet* TransactionPrintSheet::current() {
-    return openSheet;
-}
-
 void TransactionPrintSheet::selectRadioButton(TransactionPrintController::Option option) {
     controller_.selectRadioButton(option);
     updateControls();

@@ -21,8 +21,6 @@ public:
     // list, else the sheet begun on the window (one at a time; it deletes itself when it ends).
     static TransactionPrintSheet* showForList(TransactionsTableController& list, const QString& title,
                                               bool simple, QWidget* window);
-    // The sheet open now, or none.
-    static TransactionPrintSheet* current();
 
     TransactionPrintController& controller() { return controller_; }
     QRadioButton* allTransactionsRadioButton() const { return allTransactions_; }

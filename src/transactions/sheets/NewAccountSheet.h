@@ -19,7 +19,6 @@ public:
     // Resets and shows the sheet on the window; `onBeforeCreatingAccount`, when given, runs just before the
     // account is made.
     void newAccountOnWindow(QWidget* window, std::function<void()> onBeforeCreatingAccount = {});
-    AccountFields* fields() const { return fields_; }
 
 private:
     void sheetEnded(int returnCode);

@@ -51,6 +51,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QToolButton>
@@ -407,12 +408,13 @@ void tst_BudgetScreen::theTransactionsPane() {
     const QString print = QStringLiteral("printActiveView");
     QVERIFY(router->validate(print).enabled);
     router->perform(print);
-    QTRY_VERIFY(TransactionPrintSheet::current() && TransactionPrintSheet::current()->isVisible());
-    QCOMPARE(TransactionPrintSheet::current()->controller().title(), QStringLiteral("Food (March)"));
-    QVERIFY(TransactionPrintSheet::current()->controller().isSimple());
-    TransactionPrintSheet::current()->reject();
-    QTRY_VERIFY(TransactionPrintSheet::current() == nullptr ||
-                !TransactionPrintSheet::current()->isVisible());
+    const auto printSheet = [&s] { return s.profile.window()->findChild<TransactionPrintSheet*>(); };
+    QTRY_VERIFY(printSheet() && printSheet()->isVisible());
+    QPointer<TransactionPrintSheet> sheet = printSheet();
+    QCOMPARE(sheet->controller().title(), QStringLiteral("Food (March)"));
+    QVERIFY(sheet->controller().isSimple());
+    sheet->reject();
+    QTRY_VERIFY(sheet == nullptr || !sheet->isVisible());
     // Any click while the pane shows only closes it; a second click on a group opens the group.
     const QModelIndex home = s.rowNamed(QStringLiteral("Home")).siblingAtColumn(0);
     s.click(home, BudgetOutlineModel::CategoryColumn);

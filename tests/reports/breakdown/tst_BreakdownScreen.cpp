@@ -492,8 +492,10 @@ void tst_BreakdownScreen::anEditInThePaneUpdatesEveryFigure() {
     QCOMPARE(s.legendAmount(QStringLiteral("Rent")), QStringLiteral("-$900.00"));
 
     const QModelIndex amountCell = rows->index(0, TransactionListModel::AmountColumn);
-    QTest::mouseDClick(pane->table()->viewport(), Qt::LeftButton, {},
-                       pane->table()->visualRect(rows->index(0, TransactionListModel::DateColumn)).center());
+    QTest::mouseDClick(pane->findChild<TransactionsTable*>()->viewport(), Qt::LeftButton, {},
+                       pane->findChild<TransactionsTable*>()
+                           ->visualRect(rows->index(0, TransactionListModel::DateColumn))
+                           .center());
     QVERIFY(pane->controller().editPanelIsOpen());
     AmountField* amount = pane->findChild<EditViewController*>()->currencyField()->amountField();
     amount->setFocus(Qt::TabFocusReason);
@@ -556,15 +558,15 @@ void tst_BreakdownScreen::escapeClosesThePaneOfAnyEntry() {
              s.category("Food")->nameWithEmoji());
     TransactionsTableView* pane = s.screen()->transactionsView();
     QTest::mouseDClick(
-        pane->table()->viewport(), Qt::LeftButton, {},
-        pane->table()
+        pane->findChild<TransactionsTable*>()->viewport(), Qt::LeftButton, {},
+        pane->findChild<TransactionsTable*>()
             ->visualRect(pane->controller().model()->index(0, TransactionListModel::DateColumn))
             .center());
     QVERIFY(pane->controller().editPanelIsOpen());
     QTest::keyClick(pane->findChild<EditViewController*>()->titleField(), Qt::Key_Escape);
     QVERIFY(!pane->controller().editPanelIsOpen());
     QVERIFY(s.screen()->transactionsPane()->isVisible());
-    QTest::keyClick(pane->table(), Qt::Key_Escape);
+    QTest::keyClick(pane->findChild<TransactionsTable*>(), Qt::Key_Escape);
     QVERIFY(!s.screen()->transactionsPane()->isVisible());
 
     // The pane's close button does the same.

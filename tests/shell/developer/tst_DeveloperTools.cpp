@@ -285,7 +285,7 @@ private slots:
         QCOMPARE(screen->account(), checking);
         screen->transactionsView()
             ->findChild<TransactionsTableView*>(QStringLiteral("listView"))
-            ->table()
+            ->findChild<TransactionsTable*>()
             ->selectAll();
         QTRY_COMPARE(screen->selectedTransactions().size(), 2);
 

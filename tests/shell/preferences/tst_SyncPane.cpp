@@ -105,6 +105,11 @@ QString text(QTextBrowser* view) {
     return view->toPlainText();
 }
 
+// The bar shows half of the merge done.
+bool halfway(const QProgressBar* bar) {
+    return bar->value() - bar->minimum() == (bar->maximum() - bar->minimum()) / 2;
+}
+
 // A section that refreshes asks the folder again within a tick: its label, cleared, is written again.
 bool refreshes(CloudDataSection* section) {
     section->label()->clear();
@@ -253,7 +258,7 @@ private slots:
             // Progress shows only while a merge runs.
             NotificationCenter::defaultCenter().post(CoreDataController::kSyncProgressNotification, nullptr,
                                                      {{CoreDataController::kSyncProgressFractionKey, 0.5}});
-            QCOMPARE(pane_->progress(), 0.5);
+            QVERIFY(halfway(pane_->progressView()));
         }
         QCOMPARE(pane_->iCloudStatusLabel()->text(), status);
         QCOMPARE(pane_->actionButton()->text(), button);
@@ -284,7 +289,7 @@ private slots:
         } else {
             NotificationCenter::defaultCenter().post(CoreDataController::kSyncProgressNotification, nullptr,
                                                      {{CoreDataController::kSyncProgressFractionKey, 0.5}});
-            QVERIFY(pane_->progress() != 0.5);
+            QVERIFY(!halfway(pane_->progressView()));
         }
     }
 

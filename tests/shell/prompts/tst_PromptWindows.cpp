@@ -28,6 +28,13 @@
 using namespace shelltest;
 
 namespace {
+// The window of that kind shown now, or none.
+template <typename Window> Window* shown() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
 
 const QString kReviewAddress = QStringLiteral("https://store.example.invalid/tovalinder");
 const QString kWebSite = QStringLiteral("https://maker.example.invalid");
@@ -58,10 +65,10 @@ class tst_PromptWindows : public QObject {
 
 private slots:
     void cleanup() {
-        if (ReviewPleadController::current())
-            ReviewPleadController::current()->close();
-        if (OnboardWindowController::current())
-            OnboardWindowController::current()->close();
+        if (auto* plea = shown<ReviewPleadController>())
+            plea->close();
+        if (auto* onboarding = shown<OnboardWindowController>())
+            onboarding->close();
         ServiceSettings::setTokenStore(nullptr);
     }
 
@@ -88,17 +95,17 @@ private slots:
         RecordedEvents recorded;
         if (button.isEmpty()) {
             QTest::qWait(50);
-            QCOMPARE(ReviewPleadController::current(), nullptr);
+            QCOMPARE(shown<ReviewPleadController>(), nullptr);
             // The plea is kept for a build that has somewhere to send the person.
             QVERIFY(!UserDefaults::standard().boolForKey("TLHaveShownReviewPlead"));
         } else {
-            QTRY_VERIFY(ReviewPleadController::current() && ReviewPleadController::current()->isVisible());
-            ReviewPleadController* plea = ReviewPleadController::current();
+            QTRY_VERIFY(shown<ReviewPleadController>());
+            ReviewPleadController* plea = shown<ReviewPleadController>();
             screenshot(plea, "review-plea");
             QTest::mouseClick(button == "now" ? plea->findChild<QPushButton*>("reviewNowButton")
                                               : plea->findChild<QPushButton*>("laterButton"),
                               Qt::LeftButton);
-            QTRY_COMPARE(ReviewPleadController::current(), nullptr);
+            QTRY_COMPARE(shown<ReviewPleadController>(), nullptr);
             QCOMPARE(recorded.events, QStringList{button == "now" ? "Rate: Plead: Clicked Review Now"
                                                                   : "Rate: Plead: Clicked Later"});
         }
@@ -173,46 +180,45 @@ private slots:
         }
         profile.launchAndGetStarted();
         if (greeted) {
-            QTRY_VERIFY(OnboardWindowController::current() &&
-                        OnboardWindowController::current()->isVisible());
+            QTRY_VERIFY(shown<OnboardWindowController>());
             // Over the main window, and gone with it.
-            QCOMPARE(OnboardWindowController::current()->parentWidget(), profile.window());
+            QCOMPARE(shown<OnboardWindowController>()->parentWidget(), profile.window());
         } else {
             QTest::qWait(50);
-            QCOMPARE(OnboardWindowController::current(), nullptr);
+            QCOMPARE(shown<OnboardWindowController>(), nullptr);
         }
-        QCOMPARE(ReviewPleadController::current() != nullptr, pleaDue);
+        QCOMPARE(shown<ReviewPleadController>() != nullptr, pleaDue);
     }
 
     void aDeclinedGreetingStaysAwayButTheHelpMenuBringsItBack() {
         Profile profile;
         UserDefaults::standard().setObject(kWebSite, OnboardWindowController::webSiteAddressKey);
         profile.launchAndGetStarted();
-        QTRY_VERIFY(OnboardWindowController::current() && OnboardWindowController::current()->isVisible());
-        OnboardWindowController* window = OnboardWindowController::current();
+        QTRY_VERIFY(shown<OnboardWindowController>());
+        OnboardWindowController* window = shown<OnboardWindowController>();
         QCheckBox* box = window->doNotShowCheckbox();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
         QVERIFY(box->isChecked());
         QTest::keyClick(window, Qt::Key_Return); // Close is the default button
-        QTRY_COMPARE(OnboardWindowController::current(), nullptr);
+        QTRY_COMPARE(shown<OnboardWindowController>(), nullptr);
         QVERIFY(UserDefaults::standard().boolForKey(OnboardWindowController::shouldSuppressKey));
 
         profile.end();
         profile.launch();
         QTRY_VERIFY(profile.mainWindowShown());
         QTest::qWait(50);
-        QCOMPARE(OnboardWindowController::current(), nullptr);
+        QCOMPARE(shown<OnboardWindowController>(), nullptr);
         QAction* item = helpItem(profile, "showOnboardWindow");
         QVERIFY(item->isEnabled());
         RecordedEvents recorded;
         item->trigger();
-        QTRY_VERIFY(OnboardWindowController::current() && OnboardWindowController::current()->isVisible());
-        QVERIFY(OnboardWindowController::current()->doNotShowCheckbox()->isChecked());
+        QTRY_VERIFY(shown<OnboardWindowController>());
+        QVERIFY(shown<OnboardWindowController>()->doNotShowCheckbox()->isChecked());
         QCOMPARE(recorded.events, QStringList{"Onboard Window: Show"});
         // A second request brings the same window forward.
-        window = OnboardWindowController::current();
+        window = shown<OnboardWindowController>();
         item->trigger();
-        QCOMPARE(OnboardWindowController::current(), window);
+        QCOMPARE(shown<OnboardWindowController>(), window);
 
         // Without a page to offer the item is disabled.
         window->close();
@@ -229,7 +235,7 @@ private slots:
         QAction* item = helpItem(profile, "showReferralProgram");
         QVERIFY(item->isEnabled());
         item->trigger();
-        ReferralProgramController* form = ReferralProgramController::current();
+        ReferralProgramController* form = shown<ReferralProgramController>();
         QVERIFY(form && form->isVisible());
         QCOMPARE(form->parentWidget(), profile.window());
         QVERIFY(form->window() != profile.window()); // a window of its own
@@ -239,7 +245,7 @@ private slots:
         QTRY_VERIFY(!form->isVisible());
         // Hidden, not gone: the next opening finds what was typed.
         item->trigger();
-        QCOMPARE(ReferralProgramController::current(), form);
+        QCOMPARE(shown<ReferralProgramController>(), form);
         QVERIFY(form->isVisible());
         QCOMPARE(form->emailField()->text(), QStringLiteral("me@example.invalid"));
     }

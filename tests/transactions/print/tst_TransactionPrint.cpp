@@ -51,7 +51,14 @@ public:
     TransactionPrintSheet* pressPrint() {
         QTest::keyClick(window(), Qt::Key_P, Qt::ControlModifier);
         QCoreApplication::processEvents();
-        return TransactionPrintSheet::current();
+        return openSheet();
+    }
+    // The print sheet shown over the window, or none (one ended may wait to be deleted).
+    TransactionPrintSheet* openSheet() const {
+        for (TransactionPrintSheet* sheet : window()->findChildren<TransactionPrintSheet*>())
+            if (sheet->isVisible())
+                return sheet;
+        return nullptr;
     }
     // Clicks the option, then Print; the pages printed.
     QStringList print(TransactionPrintSheet* sheet, QRadioButton* option = nullptr) {
@@ -176,7 +183,7 @@ void tst_TransactionPrint::accountListPrintsThroughTheMainWindow() {
     // The newest first, as listed.
     QVERIFY(page.indexOf(QStringLiteral("Employer")) < page.indexOf(QStringLiteral("Plumber")));
     QVERIFY(page.indexOf(QStringLiteral("Plumber")) < page.indexOf(QStringLiteral("Landlord")));
-    QVERIFY(TransactionPrintSheet::current() == nullptr || !TransactionPrintSheet::current()->isVisible());
+    QCOMPARE(f.openSheet(), nullptr);
     test::pdfScreenshot(f.pdfPath(), QStringLiteral("transaction-print-page1"));
 }
 
