@@ -128,10 +128,6 @@ ApplicationPassword::State ApplicationPassword::state(QString* problem) {
     return readPassword(problem).state;
 }
 
-bool ApplicationPassword::isLockExpected() {
-    return lockExpectedFrom(readPassword(nullptr));
-}
-
 ApplicationPassword::LockQuestion ApplicationPassword::lockQuestion() {
     store(); // made here, on the main thread
     return {settings().store, serviceName(), passwordIdentifier()};

@@ -40,11 +40,9 @@ public:
     static State state(QString* problem = nullptr);
     static bool hasPassword() { return state() == State::Set; }
     // Whether start-up must lock: a password is set, or the keyring cannot be reached and a password was
-    // set when it last answered (the user default "DLPasswordIsSet", kept in step by every answer).
-    static bool isLockExpected();
-    // isLockExpected() in two halves, for a read made on another thread (see LockRead): what to ask the
-    // keyring, with the store to ask, is taken on the main thread, and so is its answer, which keeps the
-    // record in step.
+    // set when it last answered (the user default "DLPasswordIsSet", kept in step by every answer). Asked
+    // in two halves, for a read made on another thread (see LockRead): what to ask the keyring, with the
+    // store to ask, is taken on the main thread, and so is its answer, which keeps the record in step.
     struct LockQuestion {
         std::shared_ptr<PasswordStore> store;
         QString service;

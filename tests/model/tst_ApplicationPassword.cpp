@@ -7,6 +7,14 @@
 
 #include <QtTest>
 
+namespace {
+// The start's question, asked and answered here as the launch asks it on a thread of its own.
+bool lockExpected() {
+    const ApplicationPassword::LockQuestion question = ApplicationPassword::lockQuestion();
+    return ApplicationPassword::isLockExpected(question.store->read(question.service, question.account));
+}
+} // namespace
+
 class TestApplicationPassword : public QObject {
     Q_OBJECT
     std::optional<test::SeamGuard> seams_;
@@ -93,21 +101,21 @@ private slots:
     }
 
     void anUnreachableKeyringKeepsTheLockThatWasLastSeen() {
-        QVERIFY(!ApplicationPassword::isLockExpected());
+        QVERIFY(!lockExpected());
         QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("Secret 1")).has_value());
         store_->setAvailable(false);
-        QVERIFY(ApplicationPassword::isLockExpected());
+        QVERIFY(lockExpected());
         store_->setAvailable(true);
         QVERIFY(!ApplicationPassword::removePassword().has_value());
         store_->setAvailable(false);
-        QVERIFY(!ApplicationPassword::isLockExpected());
+        QVERIFY(!lockExpected());
         // A password set by another copy of the application is seen at the next answer.
         store_->setAvailable(true);
         store_->write(ApplicationPassword::serviceName(), ApplicationPassword::passwordIdentifier(),
                       PasswordHash::make(QStringLiteral("Secret 2"), 1000));
-        QVERIFY(ApplicationPassword::isLockExpected());
+        QVERIFY(lockExpected());
         store_->setAvailable(false);
-        QVERIFY(ApplicationPassword::isLockExpected());
+        QVERIFY(lockExpected());
         // Only a yes or no is kept outside the keyring.
         QCOMPARE(UserDefaults::standard().objectForKey(ApplicationPassword::passwordIsSetKey).toBool(), true);
     }
@@ -127,7 +135,7 @@ private slots:
             QString problem;
             QCOMPARE(ApplicationPassword::state(&problem), ApplicationPassword::State::Unavailable);
             QVERIFY(!problem.isEmpty());
-            QVERIFY(ApplicationPassword::isLockExpected());
+            QVERIFY(lockExpected());
             QCOMPARE(ApplicationPassword::check(QStringLiteral("Secret 1")),
                      ApplicationPassword::Verdict::Unreachable);
             QVERIFY(!ApplicationPassword::passwordMatches(QStringLiteral("Secret 1")));
@@ -145,7 +153,7 @@ private slots:
         // No lock was ever set, so "no item" cannot hide one: the application stays open.
         store_->setReadAnswer(PasswordStore::Status::NotFound);
         QCOMPARE(ApplicationPassword::state(), ApplicationPassword::State::None);
-        QVERIFY(!ApplicationPassword::isLockExpected());
+        QVERIFY(!lockExpected());
         // Removing a password is the one way back to that state.
         store_->setReadAnswer(std::nullopt);
         QVERIFY(!ApplicationPassword::setPassword(QStringLiteral("Secret 1")).has_value());
