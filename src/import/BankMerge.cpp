@@ -31,8 +31,9 @@ bool accountIsEmpty(const Account& account) {
     return account.managedObjectContext()->fetchValues(request, {}).isEmpty();
 }
 
-Transaction* insertTransaction(Account& account) {
-    return Transaction::insertInContext(*account.managedObjectContext());
+// Made on the line's own day, which it keeps.
+Transaction* insertTransaction(Account& account, const Date& day) {
+    return Transaction::insertInContext(*account.managedObjectContext(), day);
 }
 
 // A new flagged imported transaction with the bank fields already set; amount, day and category follow.
@@ -110,7 +111,7 @@ void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines,
             continue;
         }
         CategoryDL* category = suggestions.mostUsedCategoryForName(line.name);
-        Transaction* transaction = insertTransaction(account);
+        Transaction* transaction = insertTransaction(account, line.date);
         transaction->setOfxAmount(line.amount);
         transaction->setOfxDate(line.date);
         transaction->setOfxTitle(line.name);
@@ -136,7 +137,6 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             throw ImportAbort();
     };
     report(0);
-    const QList<BankLineKeys> stored = DuplicateIndex::storedBankLines(account, lines);
 
     ImportResult result;
     QList<const ActivityLine*> kept;
@@ -144,12 +144,17 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     {
         QList<BankLineKeys> keys;
         keys.reserve(lines.size());
-        for (const ActivityLine& line : lines)
+        DayRange days;
+        for (const ActivityLine& line : lines) {
             keys.append(fileLineKeys(line));
+            days.include(*line.date);
+        }
+        const QList<BankLineKeys> stored = DuplicateIndex::storedBankLines(account, days, keys);
         DuplicateIndex duplicates(stored);
         for (const BankLineKeys& line : keys)
             duplicates.absorbFitID(line);
         QSet<FitIDKey> keptFitIDs;
+        keptFitIDs.reserve(lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const std::optional<FitIDKey>& fitID = keys[i].fitID;
             if (duplicates.isDuplicate(keys[i], true)) {
@@ -177,13 +182,15 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     const auto titleOf = [titlesAsWritten](const QString& name) {
         return titlesAsWritten ? name : capitalized(name);
     };
-    QStringList payees;
+    QStringList payees; // the title of each kept line
+    payees.reserve(kept.size());
     for (const ActivityLine* line : kept)
         payees.append(titleOf(bankName(*line)));
     CategorySuggestions suggestions(*account.managedObjectContext(), payees);
     // The lines that match no pending transaction become new ones, at most every kept line.
     account.managedObjectContext()->reserveRowsForInserts(Transaction::entityName(), kept.size());
-    for (const ActivityLine* line : kept) {
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const ActivityLine* line = kept[i];
         // Duplicates were handled in one pass before the first kept line.
         report(result.duplicate + result.matched + result.added);
         if (Transaction* match = pending.find(*line->date, line->amount)) {
@@ -198,9 +205,9 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             ++result.matched;
             continue;
         }
-        const QString title = titleOf(bankName(*line));
+        const QString& title = payees[i];
         CategoryDL* category = suggestions.mostUsedCategoryForName(title);
-        Transaction* transaction = insertTransaction(account);
+        Transaction* transaction = insertTransaction(account, *line->date);
         setBankFields(transaction, *line);
         transaction->setCheckNumber(transaction->ofxCheckNumber());
         finishNewTransaction(account, transaction, title, category, suggestions);
@@ -222,9 +229,13 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
 bool BankMerge::isDuplicateTransaction(const Account& account, const ActivityLine& line,
                                        const QString& type) {
     Q_UNUSED(type)
-    const QList<BankLineKeys> stored = DuplicateIndex::storedBankLines(account, {line});
+    const BankLineKeys keys = fileLineKeys(line);
+    DayRange days;
+    if (line.date)
+        days.include(*line.date);
+    const QList<BankLineKeys> stored = DuplicateIndex::storedBankLines(account, days, {keys});
     DuplicateIndex duplicates(stored);
-    return duplicates.isDuplicate(fileLineKeys(line), false);
+    return duplicates.isDuplicate(keys, false);
 }
 
 Transaction* BankMerge::findTransactionToMerge(const Account& account, const ActivityLine& line) {
