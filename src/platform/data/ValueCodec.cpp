@@ -232,7 +232,7 @@ void ValueCodec::bindValue(SqlStatement& statement, int index, AttributeType typ
         break;
     case AttributeType::Decimal:
         if (held == QMetaType::fromType<Decimal>()) {
-            statement.bindText(index, static_cast<const Decimal*>(value.constData())->toString());
+            statement.bindUtf8(index, static_cast<const Decimal*>(value.constData())->toStdString());
             return;
         }
         break;
