@@ -51,12 +51,13 @@ void finishNewTransaction(Account& account, Transaction* transaction, const QStr
     suggestions.add(transaction);
 }
 
-void setBankFields(Transaction* transaction, const ActivityLine& line) {
+// `keys`: the line's own (fileLineKeys), whose texts are the line's bank title and fitID.
+void setBankFields(Transaction* transaction, const ActivityLine& line, const BankLineKeys& keys) {
     transaction->setOfxAmount(line.amount);
     transaction->setOfxCheckNumber(line.checkNumber);
     transaction->setOfxDate(line.date);
-    transaction->setOfxFitID(line.fitID.value_or(QString()));
-    transaction->setOfxTitle(bankName(line));
+    transaction->setOfxFitID(keys.fitID ? keys.fitID->fitID : QString());
+    transaction->setOfxTitle(keys.line ? keys.line->title : bankName(line));
 }
 
 void saveContext(Account& account) {
@@ -140,10 +141,12 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
 
     ImportResult result;
     QList<const ActivityLine*> kept;
+    QList<const BankLineKeys*> keptKeys; // of each kept line
     kept.reserve(lines.size());
+    keptKeys.reserve(lines.size());
+    QList<BankLineKeys> keys;
+    keys.reserve(lines.size());
     {
-        QList<BankLineKeys> keys;
-        keys.reserve(lines.size());
         DayRange days;
         for (const ActivityLine& line : lines) {
             keys.append(fileLineKeys(line));
@@ -165,6 +168,7 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
                 if (fitID)
                     keptFitIDs.insert(*fitID);
                 kept.append(&lines[i]);
+                keptKeys.append(&keys[i]);
             }
         }
     }
@@ -184,8 +188,8 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     };
     QStringList payees; // the title of each kept line
     payees.reserve(kept.size());
-    for (const ActivityLine* line : kept)
-        payees.append(titleOf(bankName(*line)));
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        payees.append(titleOf(keptKeys[i]->line ? keptKeys[i]->line->title : bankName(*kept[i])));
     CategorySuggestions suggestions(*account.managedObjectContext(), payees);
     // The lines that match no pending transaction become new ones, at most every kept line.
     account.managedObjectContext()->reserveRowsForInserts(Transaction::entityName(), kept.size());
@@ -195,7 +199,7 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
         report(result.duplicate + result.matched + result.added);
         if (Transaction* match = pending.find(*line->date, line->amount)) {
             pending.remove(match);
-            setBankFields(match, *line);
+            setBankFields(match, *line, *keptKeys[i]);
             match->setCheckNumber(match->ofxCheckNumber());
             if (isBlank_dl(match->title()) || match->title().isNull()) {
                 match->setTitle(titleOf(match->ofxTitle()));
@@ -208,8 +212,8 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
         const QString& title = payees[i];
         CategoryDL* category = suggestions.mostUsedCategoryForName(title);
         Transaction* transaction = insertTransaction(account, *line->date);
-        setBankFields(transaction, *line);
-        transaction->setCheckNumber(transaction->ofxCheckNumber());
+        setBankFields(transaction, *line, *keptKeys[i]);
+        transaction->setCheckNumber(line->checkNumber);
         finishNewTransaction(account, transaction, title, category, suggestions);
         ++result.added;
     }

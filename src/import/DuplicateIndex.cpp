@@ -125,13 +125,11 @@ QList<BankLineKeys> DuplicateIndex::storedBankLines(const Account& account, cons
     for (const StoredRow& row : withinDays)
         if (row.keys.fitID)
             found.insert(*row.keys.fitID);
-    QSet<QString> asked;
+    // A fitID given twice is asked twice: the store answers each row once all the same.
     QVariantList fitIDs;
     for (const BankLineKeys& line : lines)
-        if (line.fitID && !found.contains(*line.fitID) && !asked.contains(line.fitID->fitID)) {
-            asked.insert(line.fitID->fitID);
+        if (line.fitID && !found.contains(*line.fitID))
             fitIDs.append(line.fitID->fitID);
-        }
     QList<StoredRow> otherDays;
     if (!fitIDs.isEmpty()) {
         Predicate named = Predicate::in(QStringLiteral("ofxFitID"), fitIDs);
