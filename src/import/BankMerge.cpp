@@ -36,15 +36,16 @@ Transaction* insertTransaction(Account& account, const Date& day) {
     return Transaction::insertInContext(*account.managedObjectContext(), day);
 }
 
-// A new flagged imported transaction with the bank fields already set; amount, day and category follow.
-// The category comes after the amount: an unsplit transaction carries its whole amount in one category.
-// The category is looked up before the transaction exists, so that it does not count itself.
+// A new flagged imported transaction, made on its bank day with no category and the bank fields already
+// set; amount and category follow. The category comes after the amount: an unsplit transaction carries its
+// whole amount in one category. The category is looked up before the transaction exists, so that it does
+// not count itself.
 void finishNewTransaction(Account& account, Transaction* transaction, const QString& title,
                           CategoryDL* category, CategorySuggestions& suggestions) {
     transaction->setTitle(title);
     transaction->setAmount(*transaction->ofxAmount());
-    transaction->setDate(transaction->ofxDate());
-    transaction->setSingleCategory(category);
+    if (category != nullptr)
+        transaction->setSingleCategory(category);
     transaction->setIsImported(true);
     transaction->setIsFlagged(true);
     transaction->setAccount(&account);
