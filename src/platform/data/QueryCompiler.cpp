@@ -140,13 +140,17 @@ QString QueryCompiler::membershipSql(const QString& subject, const QList<ValueCo
             continue;
         }
         json += u'"';
-        for (const QChar c : value.text) {
-            if (c == u'"' || c == u'\\') {
-                json += u'\\';
-                json += c;
-            } else if (c.unicode() < 0x20) {
-                json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
-            } else {
+        const auto escaped = [](QChar c) { return c == u'"' || c == u'\\' || c.unicode() < 0x20; };
+        if (std::none_of(value.text.cbegin(), value.text.cend(), escaped)) {
+            json += value.text; // nearly every value: as it is
+        } else {
+            for (const QChar c : value.text) {
+                if (c.unicode() < 0x20) {
+                    json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+                    continue;
+                }
+                if (escaped(c))
+                    json += u'\\';
                 json += c;
             }
         }

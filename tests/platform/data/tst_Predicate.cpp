@@ -95,8 +95,11 @@ void tst_Predicate::longListsOfValues() {
     test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
-    // Quotes, a backslash, control characters and letters beyond ASCII travel in the list as they are.
+    // Quotes, a backslash, control characters and letters beyond ASCII travel in the list as they are,
+    // beside plain names.
     const auto payee = [](int i) {
+        if (i % 2 == 0)
+            return QStringLiteral("Payee %1").arg(i);
         return QStringLiteral("Payee %1 'quoted' \"%2\" \\ \t\n\u00e9 \U0001F600").arg(i).arg(i);
     };
     QList<Transaction*> made;
