@@ -16,6 +16,9 @@ class Account;
 class DuplicateIndex {
 public:
     explicit DuplicateIndex(const QList<BankLineKeys>& stored);
+    // It points into its own tables.
+    DuplicateIndex(const DuplicateIndex&) = delete;
+    DuplicateIndex& operator=(const DuplicateIndex&) = delete;
 
     // Takes the stored transaction a line names by its fitID out of the title test, once.
     void absorbFitID(const BankLineKeys& line);
