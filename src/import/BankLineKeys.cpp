@@ -5,7 +5,8 @@
 #include <algorithm>
 
 size_t qHash(const AmountKey& key, size_t seed) {
-    return qHashMulti(seed, key.cents, key.other);
+    // Nearly every amount is whole cents, without a text to hash.
+    return key.other.isEmpty() ? qHash(key.cents, seed) : qHashMulti(seed, key.cents, key.other);
 }
 
 AmountKey amountKey(const Decimal& amount) {

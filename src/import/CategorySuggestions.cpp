@@ -42,7 +42,9 @@ const QString& CategorySuggestions::keyOf(const QString& title) {
 
 CategorySuggestions::CategorySuggestions(ObjectContext& context, const QStringList& payees)
     : context_(context) {
-    for (const QString& payee : payees)
+    // Many lines share a payee: each is folded once.
+    const QSet<QString> distinct(payees.cbegin(), payees.cend());
+    for (const QString& payee : distinct)
         wanted_.insert(payeeKey(payee));
 }
 
