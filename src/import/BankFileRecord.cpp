@@ -40,13 +40,14 @@ ActivityAccount& BankFileRecord::prepared(Account& account, ActivityDictionary& 
 
     ActivityAccount& record = dictionary.accounts.first();
     for (const ActivityLine& line : record.lines()) {
-        const QString shown = ImportException::excerpt(line.name.value_or(QString()));
+        // The name is shown only in the error, made once a line is refused.
+        const auto shown = [&line] { return ImportException::excerpt(line.name.value_or(QString())); };
         if (!line.date)
-            throw DLParseException(QStringLiteral("The transaction \"%1\" has no date.").arg(shown));
+            throw DLParseException(QStringLiteral("The transaction \"%1\" has no date.").arg(shown()));
         if (hasMoreThanTwoDecimals(line.amount))
             throw DLParseException(QStringLiteral("The amount %1 of the transaction \"%2\" has more than two "
                                                   "decimals.")
-                                       .arg(line.amount.toString(), shown));
+                                       .arg(line.amount.toString(), shown()));
     }
     return record;
 }

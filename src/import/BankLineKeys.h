@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // An amount as a key of equal values: whole cents as an integer, any other amount as its canonical text.
 // Worked out once per line: a large file's lines are looked up several times.
@@ -19,6 +20,9 @@ struct AmountKey {
 size_t qHash(const AmountKey& key, size_t seed = 0);
 
 AmountKey amountKey(const Decimal& amount);
+// The key of a stored decimal's text, without making a Decimal of the plain amounts nearly every store
+// holds (digits with at most two decimals); none when the text does not read as a decimal.
+std::optional<AmountKey> amountKey(std::string_view storedText);
 
 // Title, amount and day of a bank line.
 struct LineKey {
@@ -47,6 +51,8 @@ struct BankLineKeys {
 
 BankLineKeys bankLineKeys(const std::optional<QString>& fitID, const QString& title,
                           const std::optional<Decimal>& amount, const std::optional<Date>& date);
+BankLineKeys bankLineKeys(const std::optional<QString>& fitID, const QString& title,
+                          const std::optional<AmountKey>& amount, const std::optional<Date>& date);
 
 // A text that is never none: a transaction with bank fields always has a bank title, empty when the bank
 // gives no name, so that it can be saved.

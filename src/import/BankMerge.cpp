@@ -31,31 +31,34 @@ bool accountIsEmpty(const Account& account) {
     return account.managedObjectContext()->fetchValues(request, {}).isEmpty();
 }
 
-Transaction* insertTransaction(Account& account) {
-    return Transaction::insertInContext(*account.managedObjectContext());
+// Made on the line's own day, which it keeps.
+Transaction* insertTransaction(Account& account, const Date& day) {
+    return Transaction::insertInContext(*account.managedObjectContext(), day);
 }
 
-// A new flagged imported transaction with the bank fields already set; amount, day and category follow.
-// The category comes after the amount: an unsplit transaction carries its whole amount in one category.
-// The category is looked up before the transaction exists, so that it does not count itself.
+// A new flagged imported transaction, made on its bank day with no category and the bank fields already
+// set; amount and category follow. The category comes after the amount: an unsplit transaction carries its
+// whole amount in one category. The category is looked up before the transaction exists, so that it does
+// not count itself.
 void finishNewTransaction(Account& account, Transaction* transaction, const QString& title,
                           CategoryDL* category, CategorySuggestions& suggestions) {
     transaction->setTitle(title);
     transaction->setAmount(*transaction->ofxAmount());
-    transaction->setDate(transaction->ofxDate());
-    transaction->setSingleCategory(category);
+    if (category != nullptr)
+        transaction->setSingleCategory(category);
     transaction->setIsImported(true);
     transaction->setIsFlagged(true);
     transaction->setAccount(&account);
     suggestions.add(transaction);
 }
 
-void setBankFields(Transaction* transaction, const ActivityLine& line) {
+// `keys`: the line's own (fileLineKeys), whose texts are the line's bank title and fitID.
+void setBankFields(Transaction* transaction, const ActivityLine& line, const BankLineKeys& keys) {
     transaction->setOfxAmount(line.amount);
     transaction->setOfxCheckNumber(line.checkNumber);
     transaction->setOfxDate(line.date);
-    transaction->setOfxFitID(line.fitID.value_or(QString()));
-    transaction->setOfxTitle(bankName(line));
+    transaction->setOfxFitID(keys.fitID ? keys.fitID->fitID : QString());
+    transaction->setOfxTitle(keys.line ? keys.line->title : bankName(line));
 }
 
 void saveContext(Account& account) {
@@ -110,7 +113,7 @@ void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines,
             continue;
         }
         CategoryDL* category = suggestions.mostUsedCategoryForName(line.name);
-        Transaction* transaction = insertTransaction(account);
+        Transaction* transaction = insertTransaction(account, line.date);
         transaction->setOfxAmount(line.amount);
         transaction->setOfxDate(line.date);
         transaction->setOfxTitle(line.name);
@@ -136,20 +139,26 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             throw ImportAbort();
     };
     report(0);
-    const QList<BankLineKeys> stored = DuplicateIndex::storedBankLines(account, lines);
 
     ImportResult result;
     QList<const ActivityLine*> kept;
+    QList<const BankLineKeys*> keptKeys; // of each kept line
     kept.reserve(lines.size());
+    keptKeys.reserve(lines.size());
+    QList<BankLineKeys> keys;
+    keys.reserve(lines.size());
     {
-        QList<BankLineKeys> keys;
-        keys.reserve(lines.size());
-        for (const ActivityLine& line : lines)
+        DayRange days;
+        for (const ActivityLine& line : lines) {
             keys.append(fileLineKeys(line));
+            days.include(*line.date);
+        }
+        const QList<BankLineKeys> stored = DuplicateIndex::storedBankLines(account, days, keys);
         DuplicateIndex duplicates(stored);
         for (const BankLineKeys& line : keys)
             duplicates.absorbFitID(line);
         QSet<FitIDKey> keptFitIDs;
+        keptFitIDs.reserve(lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const std::optional<FitIDKey>& fitID = keys[i].fitID;
             if (duplicates.isDuplicate(keys[i], true)) {
@@ -160,6 +169,7 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
                 if (fitID)
                     keptFitIDs.insert(*fitID);
                 kept.append(&lines[i]);
+                keptKeys.append(&keys[i]);
             }
         }
     }
@@ -177,18 +187,20 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
     const auto titleOf = [titlesAsWritten](const QString& name) {
         return titlesAsWritten ? name : capitalized(name);
     };
-    QStringList payees;
-    for (const ActivityLine* line : kept)
-        payees.append(titleOf(bankName(*line)));
+    QStringList payees; // the title of each kept line
+    payees.reserve(kept.size());
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        payees.append(titleOf(keptKeys[i]->line ? keptKeys[i]->line->title : bankName(*kept[i])));
     CategorySuggestions suggestions(*account.managedObjectContext(), payees);
     // The lines that match no pending transaction become new ones, at most every kept line.
     account.managedObjectContext()->reserveRowsForInserts(Transaction::entityName(), kept.size());
-    for (const ActivityLine* line : kept) {
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const ActivityLine* line = kept[i];
         // Duplicates were handled in one pass before the first kept line.
         report(result.duplicate + result.matched + result.added);
         if (Transaction* match = pending.find(*line->date, line->amount)) {
             pending.remove(match);
-            setBankFields(match, *line);
+            setBankFields(match, *line, *keptKeys[i]);
             match->setCheckNumber(match->ofxCheckNumber());
             if (isBlank_dl(match->title()) || match->title().isNull()) {
                 match->setTitle(titleOf(match->ofxTitle()));
@@ -198,11 +210,11 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
             ++result.matched;
             continue;
         }
-        const QString title = titleOf(bankName(*line));
+        const QString& title = payees[i];
         CategoryDL* category = suggestions.mostUsedCategoryForName(title);
-        Transaction* transaction = insertTransaction(account);
-        setBankFields(transaction, *line);
-        transaction->setCheckNumber(transaction->ofxCheckNumber());
+        Transaction* transaction = insertTransaction(account, *line->date);
+        setBankFields(transaction, *line, *keptKeys[i]);
+        transaction->setCheckNumber(line->checkNumber);
         finishNewTransaction(account, transaction, title, category, suggestions);
         ++result.added;
     }
@@ -222,9 +234,13 @@ ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary&
 bool BankMerge::isDuplicateTransaction(const Account& account, const ActivityLine& line,
                                        const QString& type) {
     Q_UNUSED(type)
-    const QList<BankLineKeys> stored = DuplicateIndex::storedBankLines(account, {line});
+    const BankLineKeys keys = fileLineKeys(line);
+    DayRange days;
+    if (line.date)
+        days.include(*line.date);
+    const QList<BankLineKeys> stored = DuplicateIndex::storedBankLines(account, days, {keys});
     DuplicateIndex duplicates(stored);
-    return duplicates.isDuplicate(fileLineKeys(line), false);
+    return duplicates.isDuplicate(keys, false);
 }
 
 Transaction* BankMerge::findTransactionToMerge(const Account& account, const ActivityLine& line) {

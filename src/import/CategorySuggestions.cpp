@@ -16,11 +16,14 @@ QString withoutTrailingSpace(const QString& text) {
     return text.left(end);
 }
 
-QList<CategoryDL*> categoriesOf(const Transaction* transaction) {
-    QList<CategoryDL*> categories;
+// Each categorised part counts once; an unsplit transaction is its one part.
+void countCategories(const Transaction* transaction, UsageTally<CategoryDL>& tally) {
+    if (transaction->splitSet() == nullptr) {
+        tally.add(transaction->category());
+        return;
+    }
     for (const PlainSplit& part : transaction->splits())
-        categories.append(part.category());
-    return categories;
+        tally.add(part.category());
 }
 
 QString payeeKey(const QString& title) {
@@ -29,37 +32,44 @@ QString payeeKey(const QString& title) {
 
 } // namespace
 
+const QString& CategorySuggestions::keyOf(const QString& title) {
+    if (!lastTitle_ || *lastTitle_ != title) {
+        lastTitle_ = title;
+        lastKey_ = payeeKey(title);
+    }
+    return lastKey_;
+}
+
 CategorySuggestions::CategorySuggestions(ObjectContext& context, const QStringList& payees)
     : context_(context) {
-    for (const QString& payee : payees)
+    // Many lines share a payee: each is folded once.
+    const QSet<QString> distinct(payees.cbegin(), payees.cend());
+    for (const QString& payee : distinct)
         wanted_.insert(payeeKey(payee));
 }
 
 CategoryDL* CategorySuggestions::mostUsedCategoryForName(const QString& payee) {
     load();
-    const QString trimmed = withoutTrailingSpace(payee);
-    const auto found = byTitle_.constFind(trimmed.toCaseFolded());
+    const auto found = byTitle_.constFind(keyOf(payee));
     if (found == byTitle_.constEnd())
         return nullptr;
-    if (trimmed.size() == payee.size())
+    if (payee.isEmpty() || !payee.back().isSpace())
         return found->tally.mostUsed();
     // The payee's own trailing blanks must be matched too: test each title of the group.
     const IcuRegex matcher = PayeeMatching::sameTitleMatcher(payee);
     UsageTally<CategoryDL> tally;
     for (const Transaction* transaction : found->members)
         if (matcher.contains(transaction->title()))
-            for (CategoryDL* category : categoriesOf(transaction))
-                tally.add(category);
+            countCategories(transaction, tally);
     return tally.mostUsed();
 }
 
 void CategorySuggestions::add(Transaction* transaction) {
     if (!loaded_)
         return; // counted when the index is built
-    Group& group = byTitle_[payeeKey(transaction->title())];
+    Group& group = byTitle_[keyOf(transaction->title())];
     group.members.append(transaction);
-    for (CategoryDL* category : categoriesOf(transaction))
-        group.tally.add(category);
+    countCategories(transaction, group.tally);
 }
 
 void CategorySuggestions::load() {

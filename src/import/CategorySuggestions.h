@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class CategoryDL;
 class ObjectContext;
 class Transaction;
@@ -35,9 +37,14 @@ private:
     // categorised transactions of the payees asked about become records, in the order they were made.
     // Uncategorised transactions count nothing.
     void load();
+    // The payee's key in byTitle_: a new transaction is added just after its payee was asked about, so
+    // the key last made is kept.
+    const QString& keyOf(const QString& title);
 
     ObjectContext& context_;
     QSet<QString> wanted_;
     bool loaded_ = false;
     QHash<QString, Group> byTitle_;
+    std::optional<QString> lastTitle_;
+    QString lastKey_;
 };

@@ -20,6 +20,8 @@ PendingIndex::PendingIndex(const QList<Transaction*>& transactions) {
 }
 
 Transaction* PendingIndex::find(const Date& date, const Decimal& amount) const {
+    if (byAmount_.isEmpty())
+        return nullptr; // most imports meet no pending transaction: no key to work out
     const auto found = byAmount_.constFind(amountKey(amount));
     if (found == byAmount_.constEnd())
         return nullptr;

@@ -136,6 +136,14 @@ private slots:
             << QList<BankRow>{{3, "-5", coffee, "F1"}}
             << QList<BankRow>{{3, "-5", coffee, noFitID}, {3, "-5", coffee, "F1"}} << rules << qint64(1)
             << qint64(1);
+        // The fitID and amount stored again later, on a day outside the file's, still name the one within.
+        QTest::newRow("the twins against the one stored, its fitID stored again on another day")
+            << QList<BankRow>{{3, "-5", coffee, "F1"}, {20, "-5", coffee, "F1"}}
+            << QList<BankRow>{{3, "-5", coffee, noFitID}, {3, "-5", coffee, "F1"}} << rules << qint64(1)
+            << qint64(1);
+        QTest::newRow("a fitID stored within the days with another amount and outside them with the line's")
+            << QList<BankRow>{{3, "-5", coffee, "F1"}, {20, "-7", QStringLiteral("OTHER"), "F1"}}
+            << QList<BankRow>{{3, "-7", QStringLiteral("OTHER"), "F1"}} << rules << qint64(1) << qint64(0);
         QTest::newRow("titles differ in letter case")
             << QList<BankRow>{{3, "-5", coffee, noFitID}} << QList<BankRow>{{3, "-5", "Coffee", noFitID}}
             << rules << qint64(0) << qint64(1);

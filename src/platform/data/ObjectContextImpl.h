@@ -71,6 +71,10 @@ struct ObjectContext::Impl {
     struct EntitySql {
         QString columns; // t0."_pk", t0."cloudID", ...
         QString insert;
+        // The insert's statement, from the connection's cache on the first insert (the cache keeps it for
+        // the connection's life): an import inserts tens of thousands of records, each of which would
+        // otherwise look the long text up again.
+        SqlStatement* insertStatement = nullptr;
         QString remove;
         QString selectByRow;
         // The query objectWithCloudID runs: compiled once, on first use, from the same fetch request

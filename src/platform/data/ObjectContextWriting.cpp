@@ -10,7 +10,7 @@ bool ObjectContext::Impl::writeObject(ManagedObject* object, Error* error) {
     object->needsWrite_ = false;
     if (object->invalid_)
         return true;
-    const EntitySql& text = sql[size_t(object->entity_->index)];
+    EntitySql& text = sql[size_t(object->entity_->index)];
     const EntityDescription& entity = *object->entity_;
     SqlStatement* statement = nullptr;
     if (object->deleted_) {
@@ -21,7 +21,11 @@ bool ObjectContext::Impl::writeObject(ManagedObject* object, Error* error) {
             return false;
         statement->bindInt(1, object->row_);
     } else if (!object->inStore_) {
-        statement = db->cached(text.insert);
+        if (text.insertStatement != nullptr)
+            text.insertStatement->reset(); // as the cache hands it out
+        else
+            text.insertStatement = db->cached(text.insert);
+        statement = text.insertStatement;
         if (statement == nullptr)
             return false;
         statement->bindInt(1, object->row_);

@@ -1,16 +1,10 @@
 #include "platform/data/QueryCompiler.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include "platform/data/ManagedObject.h"
 #include "platform/data/SqlConnection.h"
 #include "platform/data/SqlNames.h"
 #include "platform/data/TextFolding.h"
 #include "platform/foundation/Assert.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -129,17 +123,40 @@ QString QueryCompiler::membershipSql(const QString& subject, const QList<ValueCo
             parts.append(addBinding(value));
         return subject + QStringLiteral(" IN (") + parts.join(u',') + u')';
     }
-    QJsonArray array;
-    for (const ValueCodec::Stored& value : values) {
-        if (value.kind == ValueCodec::Stored::Kind::Integer)
-            array.append(QJsonValue(value.integer));
-        else if (value.kind == ValueCodec::Stored::Kind::Text)
-            array.append(value.text);
-        // A value stored as nothing equals no column.
-    }
+    // Written straight as JSON text: tens of thousands of values (a bank file's identifiers) would make a
+    // JSON document's value each first.
     ValueCodec::Stored list;
     list.kind = ValueCodec::Stored::Kind::Text;
-    list.text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    QString& json = list.text;
+    json.reserve(values.size() * 16);
+    json += u'[';
+    for (const ValueCodec::Stored& value : values) {
+        if (value.kind == ValueCodec::Stored::Kind::Null)
+            continue; // a value stored as nothing equals no column
+        if (json.size() > 1)
+            json += u',';
+        if (value.kind == ValueCodec::Stored::Kind::Integer) {
+            json += QString::number(value.integer);
+            continue;
+        }
+        json += u'"';
+        const auto escaped = [](QChar c) { return c == u'"' || c == u'\\' || c.unicode() < 0x20; };
+        if (std::none_of(value.text.cbegin(), value.text.cend(), escaped)) {
+            json += value.text; // nearly every value: as it is
+        } else {
+            for (const QChar c : value.text) {
+                if (c.unicode() < 0x20) {
+                    json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+                    continue;
+                }
+                if (escaped(c))
+                    json += u'\\';
+                json += c;
+            }
+        }
+        json += u'"';
+    }
+    json += u']';
     return subject + QStringLiteral(" IN (SELECT value FROM json_each(") + addBinding(list) +
            QStringLiteral("))");
 }

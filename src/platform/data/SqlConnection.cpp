@@ -22,9 +22,44 @@ void SqlStatement::bindInt(int index, int64_t value) {
     sqlite3_bind_int64(statement_, index, value);
 }
 
+namespace {
+// A buffer larger than this is given back when the statement is reset, rather than kept for the next run
+// (a long list of values bound once).
+constexpr qsizetype kLargestKeptText = 64 * 1024;
+} // namespace
+
+QByteArray& SqlStatement::textBuffer(int index) {
+    if (size_t(index) >= texts_.size())
+        texts_.resize(size_t(index) + 1);
+    return texts_[size_t(index)];
+}
+
 void SqlStatement::bindText(int index, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    QByteArray& buffer = textBuffer(index);
+    const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    // Nearly every stored text is ASCII: its characters are its UTF-8 bytes.
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i)
+        ascii = chars[i] < 0x80;
+    if (ascii) {
+        buffer.resize(size);
+        char* bytes = buffer.data();
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char(chars[i]);
+    } else {
+        buffer = text.toUtf8();
+    }
+    // Read in place: the buffer stays as it is until this parameter is bound again or the statement ends.
+    sqlite3_bind_text(statement_, index, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
+}
+
+void SqlStatement::bindUtf8(int index, std::string_view text) {
+    QByteArray& buffer = textBuffer(index);
+    buffer.resize(qsizetype(text.size()));
+    if (!text.empty())
+        std::memcpy(buffer.data(), text.data(), text.size());
+    sqlite3_bind_text(statement_, index, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
 }
 
 bool SqlStatement::step() {
@@ -39,6 +74,9 @@ bool SqlStatement::step() {
 void SqlStatement::reset() {
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);
+    for (QByteArray& buffer : texts_)
+        if (buffer.capacity() > kLargestKeptText)
+            buffer = QByteArray();
     failed_ = false;
     result_ = 0;
 }

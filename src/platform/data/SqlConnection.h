@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -24,7 +25,11 @@ public:
 
     void bindNull(int index);
     void bindInt(int index, int64_t value);
+    // The text is copied into a buffer of the statement's own for that parameter, kept from one run to
+    // the next, so that binding the same parameter again allocates nothing once its buffer is large enough.
     void bindText(int index, const QString& text);
+    // Text already in UTF-8.
+    void bindUtf8(int index, std::string_view text);
     // SQLITE_ROW: true; SQLITE_DONE: false; anything else sets `failed()`.
     bool step();
     bool failed() const { return failed_; }
@@ -36,10 +41,14 @@ public:
     QString textValue(int column) const;
 
 private:
+    // The buffer of parameter `index` (from 1), which SQLite reads in place until it is bound again.
+    QByteArray& textBuffer(int index);
+
     sqlite3* db_;
     sqlite3_stmt* statement_;
     bool failed_ = false;
     int result_ = 0;
+    std::vector<QByteArray> texts_; // by parameter, from 1
 };
 
 // One SQLite connection with the functions our schema relies on registered: the DLDECIMAL collation

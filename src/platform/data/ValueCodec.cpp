@@ -56,8 +56,10 @@ QVariant withStorableTexts(const QVariant& value) {
 QString ValueCodec::storableText(const QString& text) {
     qsizetype i = 0;
     const qsizetype size = text.size();
-    // Most text holds no surrogate at all and is answered as it is, without a copy.
-    while (i < size && !text[i].isSurrogate())
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    // Most text holds no surrogate at all and is answered as it is, without a copy. (Every save binds its
+    // texts through here: the units are read as they are, a surrogate being 0xD800 to 0xDFFF.)
+    while (i < size && (units[i] & 0xF800) != 0xD800)
         ++i;
     if (i == size)
         return text;
@@ -232,7 +234,7 @@ void ValueCodec::bindValue(SqlStatement& statement, int index, AttributeType typ
         break;
     case AttributeType::Decimal:
         if (held == QMetaType::fromType<Decimal>()) {
-            statement.bindText(index, static_cast<const Decimal*>(value.constData())->toString());
+            statement.bindUtf8(index, static_cast<const Decimal*>(value.constData())->toStdString());
             return;
         }
         break;

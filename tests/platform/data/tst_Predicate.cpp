@@ -95,12 +95,19 @@ void tst_Predicate::longListsOfValues() {
     test::FixtureStore fixture;
     ObjectContext& context = *fixture.context;
     auto* account = Account::insertInContext(context);
+    // Quotes, a backslash, control characters and letters beyond ASCII travel in the list as they are,
+    // beside plain names.
+    const auto payee = [](int i) {
+        if (i % 2 == 0)
+            return QStringLiteral("Payee %1").arg(i);
+        return QStringLiteral("Payee %1 'quoted' \"%2\" \\ \t\n\u00e9 \U0001F600").arg(i).arg(i);
+    };
     QList<Transaction*> made;
     for (int i = 0; i < 60; ++i) {
         auto* transaction = Transaction::insertInContext(context);
         transaction->setAccount(account);
         transaction->setDate(Date::dateWithYear_DL(2024, 2, 1));
-        transaction->setTitle(QStringLiteral("Payee %1 'quoted' \"%2\"").arg(i).arg(i));
+        transaction->setTitle(payee(i));
         transaction->setCheckNumber(i);
         made.append(transaction);
     }
@@ -112,7 +119,7 @@ void tst_Predicate::longListsOfValues() {
     QVariantList checks;
     QList<ObjectID> rows;
     for (int i = 0; i < 40000; ++i) {
-        titles.append(QStringLiteral("Payee %1 'quoted' \"%2\"").arg(i * 3).arg(i * 3));
+        titles.append(payee(i * 3));
         checks.append(qint64(i * 3));
         rows.append(made[(i * 3) % 60]->objectID());
     }

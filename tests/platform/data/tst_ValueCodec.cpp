@@ -91,6 +91,38 @@ private slots:
         }
     }
 
+    // A statement run again and again, as a save runs its insert for every record, reads each run's own
+    // texts however long the ones before were, beyond ASCII and beyond the size its buffers keep.
+    void aStatementRunAgainReadsEachRunsTexts() {
+        QTemporaryDir folder;
+        Error error;
+        const std::unique_ptr<SqlConnection> db =
+            SqlConnection::open(folder.filePath(QStringLiteral("values.sqlite")), true, &error);
+        QVERIFY(db);
+        const std::unique_ptr<SqlStatement> select = db->prepare(QStringLiteral("SELECT ?1, ?2, typeof(?1)"));
+        QVERIFY(select);
+        const QString large(100'000, u'x');
+        const QList<std::pair<QString, QString>> runs{
+            {QStringLiteral("a longer first text"), QStringLiteral("B")},
+            {QStringLiteral("short"), QStringLiteral("Caf\u00e9 \u20ac")},
+            {QString(""), QStringLiteral("plain again")},
+            {large, QStringLiteral("\u00fc")},
+            {QStringLiteral("after the large one"), large + QStringLiteral("\u00e9")},
+            {QString(), QStringLiteral("x")}};
+        for (const auto& [first, second] : runs) {
+            select->bindText(1, first);
+            select->bindText(2, second);
+            QVERIFY(select->step());
+            QCOMPARE(select->textValue(0), first.isNull() ? QString("") : first);
+            QCOMPARE(select->textValue(1), second);
+            QCOMPARE(select->textValue(2), QStringLiteral("text")); // an empty or null text is text
+            select->reset();
+        }
+        select->bindUtf8(1, "-12.5");
+        QVERIFY(select->step());
+        QCOMPARE(select->textValue(0), QStringLiteral("-12.5"));
+    }
+
     // Written into the store and read back by another context, every decimal is the same number with the
     // same text, and the store orders them as numbers. The seed is fixed.
     void everyDecimalSurvivesTheStore() {
