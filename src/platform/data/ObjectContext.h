@@ -137,7 +137,6 @@ public:
     // The record with this identifier: nothing for a foreign store, an unknown entity, a missing row
     // or a deleted record.
     ManagedObject* existingObject(const ObjectID& id);
-    ManagedObject* existingObject(const QString& uriRepresentation);
     // The record of the entity with this global identity (Currency by code, Global the one record).
     ManagedObject* objectWithCloudID(const QString& entityName, const QString& cloudID);
 

@@ -281,7 +281,9 @@ void tst_ObjectContext::identityMapGivesOneObjectPerRow() {
     QCOMPARE(Account::all_dl().first(), account);
     QCOMPARE(Transaction::allInContext(context).first()->account(), account);
     QCOMPARE(Account::findByID(account, context), account);
-    QCOMPARE(context.existingObject(account->objectID().uriRepresentation()), account);
+    QCOMPARE(
+        context.existingObject(*ObjectID::fromURIRepresentation(account->objectID().uriRepresentation())),
+        account);
 }
 
 void tst_ObjectContext::unsavedChangesAreSeenByCountsFetchesAndSums() {
