@@ -26,9 +26,6 @@ public:
         Decimal value; // the number read, when kind is Value
 
         bool isValid() const { return kind != Kind::Invalid; }
-        std::optional<Decimal> number() const {
-            return kind == Kind::Value ? std::optional<Decimal>(value) : std::nullopt;
-        }
     };
 
     explicit AmountFormatter(const QString& localeIdentifier = UserLocale::numbersIdentifier());

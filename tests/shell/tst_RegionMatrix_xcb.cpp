@@ -305,7 +305,7 @@ void tst_RegionMatrix_xcb::transactionTypedByKeyboard() {
     QCOMPARE(amount->text(), region.fieldAmount);
     typeText(region.typedDay);
     test::pressKey(Qt::Key_Tab);
-    QCOMPARE(day->text(), region.fieldDay);
+    QCOMPARE(day->lineEdit()->text(), region.fieldDay);
     // The amount stands at the right of its field and the day at the left, as in every region, also where
     // the text itself runs right to left.
     const auto [amountLeft, amountRight] = drawnTextColumns(amount);
