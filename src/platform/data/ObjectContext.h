@@ -175,7 +175,6 @@ public:
     void redo();
     bool canUndo() const { return undo_.canUndo(); }
     bool canRedo() const { return undo_.canRedo(); }
-    void endUndoGrouping() { undo_.endUndoGrouping(); }
 
     // Several contexts on one store: bring the records this context holds up to date with another
     // context's save. Unsaved changes here win over the other context's values of the same keys.

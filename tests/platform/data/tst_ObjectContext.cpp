@@ -911,7 +911,7 @@ void tst_ObjectContext::emptySlotsOfAFetchedRecordTakeValuesAndGiveThemUp() {
 
     auto* category = CategoryDL::insertInContext(*context);
     category->setName(QStringLiteral("Food"));
-    context->endUndoGrouping();
+    context->undoManager().endUndoGrouping();
     first->setNotes(QStringLiteral("Notes between title and amount"));
     first->setCheckNumber(42);
     first->setCategory(category);
