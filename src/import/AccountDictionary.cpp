@@ -32,15 +32,3 @@ QVariantMap AccountLine::toVariantMap() const {
     map.insert(QStringLiteral("splits"), list);
     return map;
 }
-
-QVariantMap AccountDictionary::toVariantMap() const {
-    QVariantMap map;
-    put(map, QStringLiteral("name"), name);
-    put(map, QStringLiteral("type"), type);
-    put(map, QStringLiteral("balance"), balance);
-    QVariantList list;
-    for (const AccountLine& line : transactions)
-        list.append(line.toVariantMap());
-    map.insert(QStringLiteral("transactions"), list);
-    return map;
-}

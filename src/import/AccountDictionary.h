@@ -43,10 +43,8 @@ struct AccountDictionary {
     std::optional<QString> type;    // "Bank", "Cash", "CCard", "Oth A" or "Oth L"
     std::optional<Decimal> balance; // B of a QIF account block; read by no consumer
     QList<AccountLine> transactions;
-    // Beside the dictionary's keys (not in toVariantMap()): present when the file is an export of this
+    // Beside the dictionary's keys: present when the file is an export of this
     // program, with the order it writes its dates in.
     std::optional<DateOrder> exportDateOrder;
-
-    QVariantMap toVariantMap() const;
     bool operator==(const AccountDictionary&) const = default;
 };

@@ -40,39 +40,3 @@ QList<ActivityLine>& ActivityAccount::lines() {
         transactions.emplace();
     return *transactions;
 }
-
-QVariantMap ActivityAccount::toVariantMap() const {
-    QVariantMap map;
-    if (transactions) {
-        QVariantList list;
-        list.reserve(transactions->size());
-        for (const ActivityLine& line : *transactions)
-            list.append(line.toVariantMap());
-        map.insert(QStringLiteral("transactions"), list);
-    }
-    put(map, QStringLiteral("aggregateType"), aggregateType);
-    put(map, QStringLiteral("ACCTID"), ACCTID);
-    put(map, QStringLiteral("ACCTTYPE"), ACCTTYPE);
-    put(map, QStringLiteral("BANKID"), BANKID);
-    put(map, QStringLiteral("currency"), currency);
-    put(map, QStringLiteral("ledgerBalance"), ledgerBalance);
-    put(map, QStringLiteral("ledgerBalanceDate"), ledgerBalanceDate);
-    put(map, QStringLiteral("startDate"), startDate);
-    put(map, QStringLiteral("endDate"), endDate);
-    put(map, QStringLiteral("availableBalance"), availableBalance);
-    put(map, QStringLiteral("availableBalanceDate"), availableBalanceDate);
-    return map;
-}
-
-QVariantMap ActivityDictionary::toVariantMap() const {
-    QVariantMap map;
-    map.insert(QStringLiteral("format"), format);
-    QVariantList list;
-    for (const ActivityAccount& account : accounts)
-        list.append(account.toVariantMap());
-    map.insert(QStringLiteral("accounts"), list);
-    put(map, QStringLiteral("LANGUAGE"), LANGUAGE);
-    put(map, QStringLiteral("FI_ORG"), FI_ORG);
-    put(map, QStringLiteral("FI_FID"), FI_FID);
-    return map;
-}

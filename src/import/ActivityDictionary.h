@@ -15,8 +15,8 @@
 // The activity dictionary: what a reader makes of a bank's activity file (OFX or QFX, a bank's QIF, a CSV
 // mapped for a bank import), for one account of the user. It goes to the clean-up and the merge engine.
 // Members carry the names of the dictionary keys; an unset optional is an absent key (no placeholder
-// stands in its place), and every consumer tests for absence. toVariantMap() gives the same record as a
-// dictionary with exactly those keys.
+// stands in its place), and every consumer tests for absence. A line's toVariantMap() gives the same
+// record as a dictionary with exactly those keys.
 
 // One bank line. The readers fill what the file holds; the clean-up then adds "date" and may change
 // "name", "fitID" and "checkNumber". The texts are ActivityText: a large file's lines hold about what
@@ -55,7 +55,6 @@ struct ActivityAccount {
     std::optional<Date> availableBalanceDate;
 
     QList<ActivityLine>& lines(); // the transaction list, made empty when absent
-    QVariantMap toVariantMap() const;
     bool operator==(const ActivityAccount&) const = default;
 };
 
@@ -68,7 +67,7 @@ struct ActivityDictionary {
     std::optional<QString> LANGUAGE;
     std::optional<QString> FI_ORG;
     std::optional<QString> FI_FID;
-    // What the reader noticed about the file, beside the dictionary's keys (not in toVariantMap()):
+    // What the reader noticed about the file, beside the dictionary's keys:
     // present when the file is an export of this program, with the order it writes its dates in. Its
     // titles are the person's own, taken as written.
     std::optional<DateOrder> exportDateOrder;
@@ -78,7 +77,5 @@ struct ActivityDictionary {
     std::optional<QString> exportStartBalanceDate; // as written
     // The lines whose categories or splits the file holds and a bank import does not read.
     qsizetype linesWithCategoriesNotRead = 0;
-
-    QVariantMap toVariantMap() const;
     bool operator==(const ActivityDictionary&) const = default;
 };

@@ -13,7 +13,6 @@ struct ActivityText::Block {
     bool wide;       // two bytes a character
     bool null;       // made from a null QString, which it gives back
 
-    const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
     size_t byteCount() const { return size_t(length) * (wide ? 2 : 1); }
 

@@ -123,12 +123,6 @@ void mergeBankSyncLines(Account& account, const QList<BankSyncLine>& lines,
 
 } // namespace
 
-QVariantMap ImportResult::toVariantMap() const {
-    return {{QStringLiteral("duplicate"), duplicate},
-            {QStringLiteral("new"), added},
-            {QStringLiteral("matched"), matched}};
-}
-
 ImportResult BankMerge::importTransactions(Account& account, ActivityDictionary& dictionary,
                                            const Progress& progress, const Matchable& matchable) {
     ActivityAccount& record = BankFileRecord::prepared(account, dictionary);

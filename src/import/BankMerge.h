@@ -25,8 +25,6 @@ struct ImportResult {
     qint64 added = 0;     // new imported transactions ("new")
     qint64 matched = 0;   // pending transactions that took on a bank line
 
-    // {"duplicate", "new", "matched"} as integer numbers.
-    QVariantMap toVariantMap() const;
     bool operator==(const ImportResult&) const = default;
 };
 

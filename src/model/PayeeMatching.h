@@ -40,7 +40,6 @@ public:
             ++found.value();
         }
     }
-    bool isEmpty() const { return firstSeen_.isEmpty(); }
     T* mostUsed() const {
         T* best = nullptr;
         int bestCount = 0;

@@ -86,10 +86,6 @@ void DLDatePicker::setSpecialValueText(const QString& text) {
     showDate();
 }
 
-QString DLDatePicker::text() const {
-    return edit_->text();
-}
-
 void DLDatePicker::showDate() {
     if (!specialText_.isEmpty() && date_ == minimumDate_)
         edit_->setText(specialText_);

@@ -45,7 +45,6 @@ public:
     void setMinimumDate(const QDate& day) { minimumDate_ = day; }
     void setSpecialValueText(const QString& text);
 
-    QString text() const;
     QLineEdit* lineEdit() const { return edit_; }
     // Reads what was typed; false (and the text marked) when it is no day.
     bool commitTypedText();

@@ -180,7 +180,7 @@ private slots:
         } else {
             QVERIFY(date);
             QCOMPARE(date->toDayString(), day);
-            QVERIFY(date->isDay());
+            QCOMPARE(date->utcDay(), *date);
         }
     }
 

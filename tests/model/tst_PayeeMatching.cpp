@@ -77,7 +77,6 @@ private slots:
     void tallyAnswersTheMostUsedAndTheFirstAmongEquals() {
         int a = 0, b = 0, c = 0;
         UsageTally<int> tally;
-        QVERIFY(tally.isEmpty());
         QCOMPARE(tally.mostUsed(), nullptr);
         tally.add(&a);
         tally.add(nullptr);

@@ -305,7 +305,7 @@ void tst_RegionMatrix_xcb::transactionTypedByKeyboard() {
     QCOMPARE(amount->text(), region.fieldAmount);
     typeText(region.typedDay);
     test::pressKey(Qt::Key_Tab);
-    QCOMPARE(day->text(), region.fieldDay);
+    QCOMPARE(day->lineEdit()->text(), region.fieldDay);
     // The amount stands at the right of its field and the day at the left, as in every region, also where
     // the text itself runs right to left.
     const auto [amountLeft, amountRight] = drawnTextColumns(amount);
@@ -364,7 +364,7 @@ void tst_RegionMatrix_xcb::bankFileImportedAndPrinted() {
     ImportSheet* sheet = f.importSheet();
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!sheet->controller().isImporting(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->currentView() != ImportController::View::Progress, 30000);
     QCOMPARE(sheet->currentView(), ImportController::View::Summary);
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("doneButton")), Qt::LeftButton);
     // The display has no window manager to give the window back its focus when the sheet ends.

@@ -163,8 +163,8 @@ public:
     void selectScheduledRows(const QStringList& titles) {
         ScheduledScreen* scheduled = app().scheduledController();
         QVERIFY(scheduled && scheduled->isVisible());
-        ScheduledTableModel* model = scheduled->controller().model();
         ScheduledTable* table = scheduled->tableView();
+        auto* model = qobject_cast<ScheduledTableModel*>(table->model());
         bool first = true;
         for (const QString& title : titles) {
             int found = -1;

@@ -23,13 +23,7 @@ QDateTime utc(int year, int month, int day, int hour, int minute, int second = 0
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
 }
 
-QStringList entryNames(const QString& archive) {
-    QStringList names;
-    for (const ZipArchive::EntryInfo& entry :
-         ZipArchive::list(archive).value_or(QList<ZipArchive::EntryInfo>()))
-        names.append(entry.name);
-    return names;
-}
+using test::zipEntryNames;
 } // namespace
 
 class TestDatabaseBackup : public QObject {
@@ -122,7 +116,7 @@ private slots:
 
         const QString archive = dir.filePath("Ducatel_2024-03-05_14-07-59.zip");
         QVERIFY(DatabaseBackup::archiveDataFolder(data, "Database.ducatelsql", archive));
-        QCOMPARE(entryNames(archive),
+        QCOMPARE(zipEntryNames(archive),
                  (QStringList{"Database.ducatelsql", "DatabaseMetadata.plist", "sub/extra.txt"}));
 
         QDir().mkpath(dir.filePath("out"));

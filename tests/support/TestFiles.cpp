@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <minizip/unzip.h>
+
 #include <utility>
 
 namespace test {
@@ -45,5 +47,20 @@ void declareSize(const QString& path, int index, quint32 size) {
     }
     file.seek(0);
     file.write(bytes);
+}
+QStringList zipEntryNames(const QString& path) {
+    QStringList names;
+    unzFile archive = unzOpen64(QFile::encodeName(path).constData());
+    if (!archive)
+        return names;
+    for (int status = unzGoToFirstFile(archive); status == UNZ_OK; status = unzGoToNextFile(archive)) {
+        char name[1024] = {};
+        if (unzGetCurrentFileInfo64(archive, nullptr, name, sizeof name - 1, nullptr, 0, nullptr, 0) !=
+            UNZ_OK)
+            break;
+        names.append(QString::fromUtf8(name));
+    }
+    unzClose(archive);
+    return names;
 }
 } // namespace test

@@ -15,4 +15,7 @@ QStringList filesBelow(const QString& folder);
 // The archive at `path` with the uncompressed size it declares for entry `index` changed: what a writer
 // that lies, or an honest one of a huge file, would make. A failure fails the running test.
 void declareSize(const QString& path, int index, quint32 size);
+// The names of a zip archive's entries in the order they stand, read with minizip itself; empty when it
+// cannot be read.
+QStringList zipEntryNames(const QString& path);
 } // namespace test

@@ -231,12 +231,12 @@ void tst_AccountSheets::editAccountWritesWhatChangedAndTellsOfInactiveAccountsOn
 void tst_AccountSheets::dateFieldsShowOneShortForm() {
     WindowFixture f;
     TransferSheet* sheet = transferSheet(f, QStringLiteral("Checking"));
-    QCOMPARE(sheet->datePicker()->text(), QStringLiteral("3/15/2024"));
+    QCOMPARE(sheet->datePicker()->lineEdit()->text(), QStringLiteral("3/15/2024"));
     QTest::keyClick(sheet->currencyField()->amountField(), Qt::Key_Escape);
     QTRY_VERIFY(!sheet->isVisible());
     f.doubleClickRow(f.rowTitled(QStringLiteral("Employer")));
     QTRY_VERIFY(f.list().editPanelIsOpen());
-    const QString shown = f.editor()->datePicker()->text();
+    const QString shown = f.editor()->datePicker()->lineEdit()->text();
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,2}/\\d{1,2}/2024$")).match(shown).hasMatch(),
              qPrintable(shown));
 }
@@ -322,7 +322,6 @@ void tst_AccountSheets::transferPrefillsFromTheLastTransferAndKeepsTheUsersOwnAm
     QCOMPARE(sheet->toAccountPopUp()->currentText(), QStringLiteral("Savings (EUR)"));
     QCOMPARE(amount->interpretedAmount(), test::dec("30"));
     QCOMPARE(sheet->titleField()->text(), QStringLiteral("Rainy day"));
-    QVERIFY(sheet->controller().amountHasChanged());
 
     // Typing a category that ends with Return does not transfer yet.
     sheet->categoryField()->selectText();

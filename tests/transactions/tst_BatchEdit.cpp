@@ -82,7 +82,7 @@ void tst_BatchEdit::theSheetShowsWhatTheRowsShare() {
     QCOMPARE(sheet->categoryField()->categoryValue(), f.category("Food"));
     QCOMPARE(sheet->titleField()->text(), QString());
     QCOMPARE(sheet->notesField()->text(), QString());
-    QCOMPARE(sheet->datePicker()->text().trimmed(), QString()); // different days: blank and off
+    QCOMPARE(sheet->datePicker()->lineEdit()->text().trimmed(), QString()); // different days: blank and off
     QVERIFY(!sheet->datePicker()->isEnabled());
     QCOMPARE(flagItems(sheet), (QStringList{"No Flag", "Pending"}));
     QCOMPARE(sheet->flagPopUpButton()->currentText(), QStringLiteral("Pending")); // all three pending
@@ -93,7 +93,7 @@ void tst_BatchEdit::theSheetShowsWhatTheRowsShare() {
     // Ticking the date fills in the earliest day of the three.
     QTest::mouseClick(sheet->dateCheckBox(), Qt::LeftButton, {},
                       QPoint(4, sheet->dateCheckBox()->height() / 2));
-    QVERIFY(!sheet->datePicker()->text().trimmed().isEmpty());
+    QVERIFY(!sheet->datePicker()->lineEdit()->text().trimmed().isEmpty());
     QVERIFY(sheet->datePicker()->isEnabled());
     QCOMPARE(sheet->datePicker()->dateValue(), today().daysAgo_DL(8));
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
@@ -117,7 +117,7 @@ void tst_BatchEdit::theSheetShowsWhatTheRowsShare() {
     sheet = open(f, {"Tea", "Coffee"});
     QCOMPARE(sheet->amountField()->interpretedAmount(), test::dec("-10"));
     QCOMPARE(sheet->notesField()->text(), QStringLiteral("Office"));
-    QVERIFY(!sheet->datePicker()->text().trimmed().isEmpty());
+    QVERIFY(!sheet->datePicker()->lineEdit()->text().trimmed().isEmpty());
     QCOMPARE(sheet->datePicker()->dateValue(), today().daysAgo_DL(4));
     QTest::keyClick(sheet, Qt::Key_Return);
     QTRY_VERIFY(!sheet->isVisible());

@@ -177,7 +177,7 @@ void tst_TransactionsScreen::splittingIntoThreeAndBackToOne() {
     f.selectInSidebar(QStringLiteral("Checking"));
     f.doubleClickRow(f.rowTitled("Plumber"));
     QVERIFY(f.list().editPanelIsOpen());
-    QCOMPARE(f.editor()->datePicker()->text(), QStringLiteral("3/12/2024")); // the user's format
+    QCOMPARE(f.editor()->datePicker()->lineEdit()->text(), QStringLiteral("3/12/2024")); // the user's format
     const int closedHeight = f.editor()->height();
 
     QTest::mouseClick(f.splitButton(), Qt::LeftButton);

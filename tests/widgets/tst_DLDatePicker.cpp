@@ -2,6 +2,7 @@
 #include "widgets/DLDatePicker.h"
 
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QtTest>
 
 class TestDLDatePicker : public QObject {
@@ -28,11 +29,11 @@ private slots:
         seams_->setLocale(QStringLiteral("sv_SE")); // days shown as 2021-03-28
         DLDatePicker picker;
         picker.setDateValue(day);
-        QCOMPARE(picker.text(), QStringLiteral("2021-03-28"));
+        QCOMPARE(picker.lineEdit()->text(), QStringLiteral("2021-03-28"));
         QCOMPARE(picker.dateValue(), day);
         // An instant late in the UTC day shows that UTC day, even where it is already the next day.
         picker.setDateValue(Date::fromDateTime(day.toDateTime().addSecs(23 * 3600)));
-        QCOMPARE(picker.text(), QStringLiteral("2021-03-28"));
+        QCOMPARE(picker.lineEdit()->text(), QStringLiteral("2021-03-28"));
         QCOMPARE(picker.dateValue(), day);
         QCOMPARE(picker.dateValue().toMSecsSinceEpoch(), day.toMSecsSinceEpoch());
     }

@@ -114,7 +114,7 @@ private slots:
         layout->addWidget(next);
         layout->addWidget(confirm);
         picker->setDate(shownBefore());
-        const QString before = picker->text();
+        const QString before = picker->lineEdit()->text();
         QSignalSpy accepted(&window, &QDialog::accepted);
         QSignalSpy changed(picker, &DLDatePicker::dateChanged);
         window.show();
@@ -131,14 +131,14 @@ private slots:
             QCOMPARE(picker->date(), expected);
             QCOMPARE(changed.size(), 1);
             QVERIFY(!showsRefused(*picker));
-            QCOMPARE(picker->text(),
+            QCOMPARE(picker->lineEdit()->text(),
                      QLocale(locale).toString(expected, DLDatePicker::displayFormatFor(QLocale(locale))));
             QTRY_COMPARE(accepted.size(), 1); // the Return went on to the window's default button
         } else {
             // Refused where it stands, visibly: the text stays, marked, and the day is not another one.
             QCOMPARE(picker->date(), shownBefore());
             QCOMPARE(changed.size(), 0);
-            QCOMPARE(picker->text(), typed);
+            QCOMPARE(picker->lineEdit()->text(), typed);
             QVERIFY(showsRefused(*picker));
             QVERIFY(!picker->lineEdit()->toolTip().isEmpty());
             QCOMPARE(accepted.size(), 0);
@@ -181,7 +181,7 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         const QLocale region(locale);
-        const QString shown = picker->text();
+        const QString shown = picker->lineEdit()->text();
         QCOMPARE(shown, region.toString(QDate(2024, 3, 14), DLDatePicker::displayFormatFor(region)));
         QVERIFY2(!shown.contains(QLatin1Char('4')), qPrintable(shown)); // the region's own digits
 
@@ -194,11 +194,11 @@ private slots:
         QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_unknown, five, Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, five,
                             Qt::NoModifier);
-        QCOMPARE(picker->text(), shown.chopped(region.toString(4).size()) + five);
+        QCOMPARE(picker->lineEdit()->text(), shown.chopped(region.toString(4).size()) + five);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!showsRefused(*picker));
         QCOMPARE(picker->date(), edited);
-        QCOMPARE(picker->text(), region.toString(edited, DLDatePicker::displayFormatFor(region)));
+        QCOMPARE(picker->lineEdit()->text(), region.toString(edited, DLDatePicker::displayFormatFor(region)));
     }
 
     void arrowsStepAndCalendarPicks() {

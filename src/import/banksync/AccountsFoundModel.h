@@ -13,7 +13,6 @@ public:
 
     explicit AccountsFoundModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
     void setAccounts(const QList<AccountHash>& accounts);
-    const QList<AccountHash>& accounts() const { return accounts_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

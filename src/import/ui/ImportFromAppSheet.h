@@ -25,7 +25,6 @@ public:
     void showSheetOnWindow();
     void chooseFile();
 
-    ImportFromAppController& controller() const { return controller_; }
     ImportFromAppController::View currentView() const { return view_; }
     ModalTitleView* modalTitleView() const { return title_; }
     QLineEdit* fileField() const { return fileField_; }

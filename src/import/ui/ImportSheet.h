@@ -25,7 +25,6 @@ public:
     // Opens the sheet for the account on the parent window.
     void showImportSheetForAccount(Account* account);
 
-    ImportController& controller() const { return controller_; }
     ImportController::View currentView() const { return view_; }
     ModalTitleView* modalTitleView() const { return title_; }
     QLineEdit* fileField() const { return fileField_; }

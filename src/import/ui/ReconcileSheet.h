@@ -20,7 +20,6 @@ public:
     void showForAccount(Account* account);
     void chooseFile();
 
-    ReconcileController& controller() const { return controller_; }
     QLineEdit* fileField() const { return fileField_; }
 
 private:

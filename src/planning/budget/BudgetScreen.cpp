@@ -77,7 +77,7 @@ void BudgetScreen::install() {
 }
 
 BudgetScreen::BudgetScreen(ObjectContext& context, QWidget* parent)
-    : QWidget(parent), controller_(context), context_(context) {
+    : QWidget(parent), controller_(context, this), context_(context) {
     setObjectName(QStringLiteral("BudgetScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -43,7 +43,6 @@ public:
     explicit BudgetScreen(ObjectContext& context, QWidget* parent = nullptr);
     ~BudgetScreen() override;
 
-    BudgetController& controller() { return controller_; }
     void setToolbar(MainToolbar* toolbar) { toolbar_ = toolbar; }
     void setSaveHandler(std::function<void()> save) { controller_.setSaveHandler(std::move(save)); }
 

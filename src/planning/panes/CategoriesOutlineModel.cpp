@@ -135,11 +135,6 @@ ObjectID CategoriesOutlineModel::objectIDAt(const QModelIndex& index) const {
     return node ? node->id : ObjectID();
 }
 
-bool CategoriesOutlineModel::isGroup(const QModelIndex& index) const {
-    const Node* node = nodeAt(index);
-    return node && node->isGroup;
-}
-
 CategoriesOutlineModel::Node* CategoriesOutlineModel::nodeAt(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this)
         return nullptr;

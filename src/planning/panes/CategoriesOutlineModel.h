@@ -49,7 +49,6 @@ public:
     // The row of the group or category in that column, or an invalid index.
     QModelIndex indexOf(const ObjectID& id, int column = NameColumn) const;
     ObjectID objectIDAt(const QModelIndex& index) const;
-    bool isGroup(const QModelIndex& index) const;
     // The categories of the drag in progress (the last drag that started).
     const QList<ObjectID>& draggedCategories() const { return dragged_; }
 

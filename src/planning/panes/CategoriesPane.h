@@ -22,8 +22,6 @@ public:
     QWidget* view() override;
     void reloadData() override;
 
-    CategoriesController& controller() const { return *controller_; }
-
 private:
     std::unique_ptr<CategoriesController> controller_;
     QPointer<CategoriesView> view_;

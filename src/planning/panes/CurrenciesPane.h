@@ -21,8 +21,6 @@ public:
     QIcon image() const override;
     QWidget* view() override;
 
-    CurrenciesController& controller() const { return *controller_; }
-
 private:
     std::unique_ptr<CurrenciesController> controller_;
     QPointer<CurrenciesView> view_;

@@ -37,7 +37,6 @@ public:
     static void install();
 
     void setSaveHandler(std::function<void()> save);
-    ScheduledController& controller() { return controller_; }
 
     // Each time the screen is shown: no row selected, everything read again.
     void setup();

@@ -28,7 +28,6 @@ public:
     void showScheduledTransaction();
     void close();
 
-    UpcomingTransactionsController& controller() { return controller_; }
     UpcomingTransactionsModel* model() const { return model_; }
     QTableView* tableView() const { return tableView_; }
     QLabel* titleLabel() const { return title_; }

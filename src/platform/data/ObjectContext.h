@@ -137,7 +137,6 @@ public:
     // The record with this identifier: nothing for a foreign store, an unknown entity, a missing row
     // or a deleted record.
     ManagedObject* existingObject(const ObjectID& id);
-    ManagedObject* existingObject(const QString& uriRepresentation);
     // The record of the entity with this global identity (Currency by code, Global the one record).
     ManagedObject* objectWithCloudID(const QString& entityName, const QString& cloudID);
 
@@ -176,7 +175,6 @@ public:
     void redo();
     bool canUndo() const { return undo_.canUndo(); }
     bool canRedo() const { return undo_.canRedo(); }
-    void endUndoGrouping() { undo_.endUndoGrouping(); }
 
     // Several contexts on one store: bring the records this context holds up to date with another
     // context's save. Unsaved changes here win over the other context's values of the same keys.

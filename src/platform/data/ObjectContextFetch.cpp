@@ -261,11 +261,6 @@ ManagedObject* ObjectContext::existingObject(const ObjectID& id) {
     return impl_->loadRow(*entity, id.rowID());
 }
 
-ManagedObject* ObjectContext::existingObject(const QString& uriRepresentation) {
-    const std::optional<ObjectID> id = ObjectID::fromURIRepresentation(uriRepresentation);
-    return id ? existingObject(*id) : nullptr;
-}
-
 ManagedObject* ObjectContext::objectWithCloudID(const QString& entityName, const QString& cloudID) {
     const EntityDescription* entity = impl_->model.entity(entityName);
     if (entity == nullptr)

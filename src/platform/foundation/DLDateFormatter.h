@@ -34,8 +34,6 @@ public:
     // day.
     std::optional<Date> dateFromString(const QString& text) const;
 
-    QString localeIdentifier() const { return localeIdentifier_; }
-
 private:
     void open(Style style);
     UDateFormat* format_ = nullptr;

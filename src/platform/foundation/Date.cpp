@@ -56,10 +56,6 @@ Date Date::utcDay() const {
     return Date(floorDiv(msecs_, msecsPerDay) * msecsPerDay);
 }
 
-bool Date::isDay() const {
-    return msecs_ % msecsPerDay == 0;
-}
-
 QString Date::toDayString() const {
     // Written for every stored day, so formatted by hand where the form is plain digits.
     int year = 0;

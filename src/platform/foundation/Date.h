@@ -32,7 +32,6 @@ public:
     static Date now();
     Date utcDateFromLocalDate_DL() const; // the receiver's local day, as a day
     Date utcDay() const;                  // the UTC day the receiver falls on
-    bool isDay() const;                   // its UTC time of day is 00:00:00.000
 
     // Stored form of a day: "YYYY-MM-DD". Parsing is strict: nothing but a real calendar day passes.
     QString toDayString() const;

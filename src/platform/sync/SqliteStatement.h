@@ -17,7 +17,6 @@ public:
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-    bool isValid() const { return statement_ != nullptr; }
     SqliteStatement& bind(int index, const QString& text);
     SqliteStatement& bindNull(int index);
     SqliteStatement& bind(int index, int64_t value);

@@ -79,8 +79,7 @@ UNumberFormatSymbol digitSymbolKey(int digit) {
 
 } // namespace
 
-NumberFormatter::NumberFormatter(Style style, const QString& localeIdentifier)
-    : localeIdentifier_(localeIdentifier) {
+NumberFormatter::NumberFormatter(Style style, const QString& localeIdentifier) {
     const QByteArray locale = localeIdentifier.toUtf8();
     UErrorCode status = U_ZERO_ERROR;
     if (style == Style::Currency) {
@@ -94,7 +93,7 @@ NumberFormatter::NumberFormatter(Style style, const QString& localeIdentifier)
     DL_ASSERT(U_SUCCESS(status) && format_ != nullptr, "ICU could not make a number formatter");
 }
 
-NumberFormatter::NumberFormatter(const NumberFormatter& other) : localeIdentifier_(other.localeIdentifier_) {
+NumberFormatter::NumberFormatter(const NumberFormatter& other) {
     UErrorCode status = U_ZERO_ERROR;
     format_ = unum_clone(other.format_, &status);
     DL_ASSERT(U_SUCCESS(status) && format_ != nullptr, "ICU could not copy a number formatter");
@@ -109,11 +108,10 @@ NumberFormatter& NumberFormatter::operator=(const NumberFormatter& other) {
 }
 
 NumberFormatter::NumberFormatter(NumberFormatter&& other) noexcept
-    : format_(std::exchange(other.format_, nullptr)), localeIdentifier_(std::move(other.localeIdentifier_)) {}
+    : format_(std::exchange(other.format_, nullptr)) {}
 
 NumberFormatter& NumberFormatter::operator=(NumberFormatter&& other) noexcept {
     std::swap(format_, other.format_);
-    std::swap(localeIdentifier_, other.localeIdentifier_);
     return *this;
 }
 

@@ -49,7 +49,6 @@ public:
     void setMinimumFractionDigits(int digits);
     void setMaximumFractionDigits(int digits);
 
-    QString localeIdentifier() const { return localeIdentifier_; }
     // The digit 0 to 9 as this formatter writes it ("٠" to "٩" in a locale with Arabic-Indic digits).
     QString digitSymbol(int digit) const;
 
@@ -62,5 +61,4 @@ private:
     QString pattern() const;
 
     UNumberFormat* format_ = nullptr;
-    QString localeIdentifier_;
 };

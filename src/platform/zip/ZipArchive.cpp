@@ -108,8 +108,15 @@ bool addFile(zipFile archive, const ZipArchive::SourceFile& source, QString* err
     return ok;
 }
 
+struct EntryInfo {
+    QString name;
+    quint64 size = 0;
+    bool isFolder = false;
+    bool isLink = false;
+};
+
 struct Entry {
-    ZipArchive::EntryInfo info;
+    EntryInfo info;
     bool isRegularFile = true;
     bool hostile = false;
     bool encrypted = false;
@@ -302,24 +309,6 @@ bool ZipArchive::create(const QString& archivePath, const QList<SourceFile>& fil
     if (!ok)
         ::unlink(partialName.constData());
     return ok;
-}
-
-std::optional<QList<ZipArchive::EntryInfo>> ZipArchive::list(const QString& archivePath,
-                                                             QString* errorMessage) {
-    OpenArchive archive(archivePath);
-    if (!archive.handle()) {
-        report(errorMessage, QStringLiteral("%1 is not a readable zip archive").arg(archivePath));
-        return std::nullopt;
-    }
-    std::optional<QList<Entry>> entries = archive.entries();
-    if (!entries) {
-        report(errorMessage, QStringLiteral("%1 is damaged").arg(archivePath));
-        return std::nullopt;
-    }
-    QList<EntryInfo> infos;
-    for (const Entry& entry : *entries)
-        infos.append(entry.info);
-    return infos;
 }
 
 std::optional<QStringList> ZipArchive::extractKnownFiles(const QString& archivePath,

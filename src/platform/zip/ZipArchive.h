@@ -24,12 +24,6 @@ public:
         QString nameInArchive; // a relative path with "/" between folders
         QString path;          // the file on disk
     };
-    struct EntryInfo {
-        QString name;
-        quint64 size = 0;
-        bool isFolder = false;
-        bool isLink = false;
-    };
 
     // Bounds of one extraction, by the sizes the archive declares (checked before anything is written)
     // and by the bytes actually written (an entry never yields more than it declares).
@@ -46,8 +40,6 @@ public:
     static void removeAbandonedPartials(const QString& folder);
     // Whether a process of that identifier runs (also one of another user).
     static bool processIsRunning(qint64 pid);
-
-    static std::optional<QList<EntryInfo>> list(const QString& archivePath, QString* errorMessage = nullptr);
 
     // Extracts the entries named in knownNames that stand at the top level into destinationFolder (which
     // must exist) and answers the names written. An archive past the limits is refused before anything

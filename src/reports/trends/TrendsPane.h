@@ -23,7 +23,6 @@ public:
     explicit TrendsPane(TrendsController& controller, QWidget* parent = nullptr);
     ~TrendsPane() override;
 
-    TrendsController& controller() const { return controller_; }
     TrendsView* trendsView() const { return trendsView_; }
     LegendPopoverController* legendPopover() const { return legendPopover_; }
     SecondLevelWelcomeView* secondLevelWelcome() const { return secondLevelWelcome_; }

@@ -26,7 +26,6 @@ public:
     // Takes the list's selection, shows its common values, clears every box.
     void showSheet();
 
-    const BatchEditController& controller() const { return controller_; }
     QCheckBox* amountCheckBox() const { return amountCheckBox_; }
     AmountField* amountField() const { return amountField_; }
     QCheckBox* dateCheckBox() const { return dateCheckBox_; }

@@ -27,7 +27,6 @@ public:
     // Opens the sheet on the main window for the account, which must be the one shown.
     void showSheet(Account* source);
 
-    const TransferController& controller() const { return controller_; }
     CurrencyField* currencyField() const { return currencyField_; }
     QComboBox* toAccountPopUp() const { return toAccountPopUp_; }
     CategoryField* categoryField() const { return categoryField_; }

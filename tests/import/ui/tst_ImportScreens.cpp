@@ -160,8 +160,11 @@ public:
         QTest::mouseClick(reconcile->findChild<QPushButton*>(QStringLiteral("reconcileButton")),
                           Qt::LeftButton);
     }
-    // The merge runs on its own thread: its end comes through the event loop.
-    void awaitMerge() { QTRY_VERIFY_WITH_TIMEOUT(!sheet() || !sheet()->controller().isImporting(), 30000); }
+    // The merge runs on its own thread: its end comes through the event loop, and the progress page goes.
+    void awaitMerge() {
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet() || sheet()->currentView() != ImportController::View::Progress,
+                                 30000);
+    }
     // A file of the test's own, with these bytes.
     QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = profile.seams.filePath(name);
@@ -1024,7 +1027,6 @@ void tst_ImportScreens::theBankFileIsReadWhileTheWindowAnswers() {
     };
     const auto dropped = [&] {
         QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
-        QVERIFY(!f.sheet()->controller().isImporting());
         // Long enough for the dropped read to end: nothing of it may follow.
         QTest::qWait(500);
         QCOMPARE(f.sheet()->currentView(), ImportController::View::Main);
@@ -1077,7 +1079,7 @@ void tst_ImportScreens::aSaveInTheWindowDuringABankMergeIsKept() {
     cash->setAccount(f.bank());
     f.profile.app().save();
     QVERIFY(!f.context().hasChanges());
-    QVERIFY(f.sheet()->controller().isImporting());
+    QCOMPARE(f.sheet()->currentView(), ImportController::View::Progress);
     f.awaitMerge();
     QCOMPARE(f.sheet()->currentView(), ImportController::View::Summary);
     std::unique_ptr<ObjectContext> fresh = f.context().store().newContext();

@@ -55,7 +55,7 @@ public:
         QTest::mouseClick(sheet()->findChild<QPushButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
         QVERIFY(sheet()->importButton()->isEnabled());
         QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet()->controller().isImporting(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet()->currentView() != ImportController::View::Progress, 30000);
     }
     QString chosenPath;
 };

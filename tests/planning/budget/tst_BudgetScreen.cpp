@@ -144,6 +144,7 @@ struct Screen {
     }
 
     BudgetScreen* screen() const { return profile.app().budgetController(); }
+    BudgetController& controller() const { return *screen()->findChild<BudgetController*>(); }
     BudgetOutlineView* outline() const { return screen()->outlineView(); }
     BudgetOutlineModel* model() const {
         return qobject_cast<BudgetOutlineModel*>(screen()->outlineView()->model());
@@ -402,7 +403,7 @@ void tst_BudgetScreen::theTransactionsPane() {
     s.click(s.rowNamed(QStringLiteral("Food")), BudgetOutlineModel::ActualColumn);
     QTRY_VERIFY(s.screen()->transactionsViewIsShown());
     QCOMPARE(s.screen()->transactionsTableController()->model()->rowCount(), 1);
-    QCOMPARE(s.screen()->controller().nameOfCategoryOfTransactionsShown(), QStringLiteral("Food"));
+    QCOMPARE(s.controller().nameOfCategoryOfTransactionsShown(), QStringLiteral("Food"));
     // Print takes the pane's list, and only while the pane shows.
     CommandRouter* router = CommandRouter::of(s.profile.window());
     const QString print = QStringLiteral("printActiveView");
@@ -526,8 +527,8 @@ void tst_BudgetScreen::savedTransactionsMoveTheFiguresInPlace() {
     QCOMPARE(s.topLevelNames(), order);
     QVERIFY(s.outline()->isExpanded(s.rowNamed(QStringLiteral("Home")).siblingAtColumn(0)));
 
-    QCOMPARE(s.screen()->controller().expenseData().total.actual, s.march->trackExpense().total.actual);
-    QCOMPARE(s.screen()->controller().incomeData().total.actual, s.march->trackIncome().total.actual);
+    QCOMPARE(s.controller().expenseData().total.actual, s.march->trackExpense().total.actual);
+    QCOMPARE(s.controller().incomeData().total.actual, s.march->trackIncome().total.actual);
     QAbstractItemModelTester tester(s.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
@@ -566,7 +567,7 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     // The history is estimated off the main thread, then the new budget is shown; so quick an estimate
     // shows no progress sheet.
     const auto springShown = [&] {
-        const Budget* shown = s.screen()->controller().budget();
+        const Budget* shown = s.controller().budget();
         return shown && shown->name() == QLatin1String("Spring");
     };
     QTRY_VERIFY(springShown());
@@ -577,7 +578,7 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
         if (budget->name() == QLatin1String("Spring"))
             spring = budget;
     QVERIFY(spring);
-    QCOMPARE(s.screen()->controller().budget(), spring);
+    QCOMPARE(s.controller().budget(), spring);
     QVERIFY(!s.context->hasChanges());
     // Food: -420.40 over the year up to today (since 10 January, 66 days), for 92 days.
     QCOMPARE(spring->limitForCategory(s.category("Food"))->amount(), Decimal(-586));
@@ -610,7 +611,7 @@ void tst_BudgetScreen::aNewBudgetWithEstimatesAndTheNextPeriod() {
     screenshot(nextSheet, QStringLiteral("budget-next-sheet"));
     QTest::mouseClick(nextSheet->confirmButton(), Qt::LeftButton);
     QTRY_VERIFY(!nextSheet->isVisible());
-    Budget* february = s.screen()->controller().budget();
+    Budget* february = s.controller().budget();
     QVERIFY(february && february != s.january);
     QCOMPARE(february->name(), QStringLiteral("February, 2024"));
     QCOMPARE(february->limitForCategory(s.category("Food"))->amount(), Decimal(-250));
@@ -671,13 +672,13 @@ void tst_BudgetScreen::aSlowEstimateShowsItsProgress() {
 
     release.release();
     const auto summerShown = [&] {
-        const Budget* shown = s.screen()->controller().budget();
+        const Budget* shown = s.controller().budget();
         return shown && shown->name() == QLatin1String("Summer");
     };
     QTRY_VERIFY(summerShown());
     QVERIFY(!progress->isVisible());
     QVERIFY(!s.context->hasChanges());
-    Budget* summer = s.screen()->controller().budget();
+    Budget* summer = s.controller().budget();
     QCOMPARE(summer->categoryLimits().size(), CategoryDL::countInContext(*s.context));
     for (const CategoryLimit* limit : summer->categoryLimits())
         QCOMPARE(limit->amount(), limit->category()
@@ -747,8 +748,8 @@ void tst_BudgetScreen::aMovedStartArmsTheEndedNoticeAgain() {
     QTRY_COMPARE(s.screen()->statusBar()->secondaryLabel()->text(), read.timeRemainingMessage());
     QCOMPARE(s.model()->headerData(BudgetOutlineModel::ActualColumn, Qt::Horizontal).toString(),
              read.actualColumnTitle());
-    QCOMPARE(s.screen()->controller().expenseData().total.actual, read.expenseData().total.actual);
-    QCOMPARE(s.screen()->controller().incomeData().total.actual, read.incomeData().total.actual);
+    QCOMPARE(s.controller().expenseData().total.actual, read.expenseData().total.actual);
+    QCOMPARE(s.controller().incomeData().total.actual, read.incomeData().total.actual);
     QCOMPARE(s.outline()->needleRect().isEmpty(), !read.shouldDrawNeedle());
     QCOMPARE(s.toolbar()->item(MainToolbar::kBudgetNextBudget) != nullptr, stored->hasEnded());
     QCOMPARE(notices(), 1); // nothing told before the budget shows again
@@ -794,14 +795,14 @@ void tst_BudgetScreen::theNextPeriodButtonFollowsAMovedStart() {
     EditBudgetSheet* sheet = s.profile.window()->findChild<EditBudgetSheet*>();
     QTRY_VERIFY(sheet && sheet->isVisible());
     s.typeStartAndSave(sheet, start);
-    QCOMPARE(s.screen()->controller().budget()->startDate(), start);
+    QCOMPARE(s.controller().budget()->startDate(), start);
 
     QToolButton* next = nullptr;
     QTRY_COMPARE((next = toolbarButton(MainToolbar::kBudgetNextBudget)) != nullptr, endedAfter);
     // The side control of the new set shows the side shown.
     QVERIFY(s.sides());
     QCOMPARE(s.sides()->selectedSegment(), 0);
-    QCOMPARE(s.sides()->label(0), s.screen()->controller().segmentLabel(0));
+    QCOMPARE(s.sides()->label(0), s.controller().segmentLabel(0));
     if (!next)
         return;
     QTRY_VERIFY(next->isVisible());

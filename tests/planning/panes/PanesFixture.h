@@ -107,12 +107,6 @@ public:
         return pane && pane->view()->isVisible();
     }
 
-    CategoriesPane* categoriesPane() const {
-        return dynamic_cast<CategoriesPane*>(preferences().pane(PreferencesWindow::kCategoriesPane));
-    }
-    CurrenciesPane* currenciesPane() const {
-        return dynamic_cast<CurrenciesPane*>(preferences().pane(PreferencesWindow::kCurrenciesPane));
-    }
     CategoriesView* categoriesView() const { return preferences().findChild<CategoriesView*>(); }
     CurrenciesView* currenciesView() const { return preferences().findChild<CurrenciesView*>(); }
 

@@ -45,7 +45,9 @@ public:
     QPushButton* deleteButton() const {
         return view()->findChild<QPushButton*>(QStringLiteral("deleteButton"));
     }
-    CategoriesOutlineModel* model() const { return &window.categoriesPane()->controller().model(); }
+    CategoriesOutlineModel* model() const {
+        return qobject_cast<CategoriesOutlineModel*>(outline()->model());
+    }
 
     // The outline as text: one entry per row, a group's categories after it indented by two blanks, the
     // emoji after a "|" when there is one.
@@ -208,7 +210,7 @@ private slots:
         QTest::mouseClick(pane.view()->addGroupButton(), Qt::LeftButton);
         QTRY_VERIFY(pane.isEditing());
         QCOMPARE(pane.editor()->text(), QString());
-        QVERIFY(pane.model()->isGroup(pane.outline()->currentIndex()));
+        QVERIFY(pane.outline()->currentIndex().data(CategoriesOutlineModel::IsGroupRole).toBool());
         pane.type(QStringLiteral("Hobbies"));
         QVERIFY(pane.window.group(QStringLiteral("Hobbies")));
         QCOMPARE(pane.rows().indexOf("Hobbies"), pane.rows().indexOf("Gifts") + 1);

@@ -32,11 +32,10 @@ public:
         window.openPreferencesWithShortcut();
         window.clickPaneButton(PreferencesWindow::kCurrenciesPane);
         QVERIFY(view() && view()->isVisible());
-        CurrenciesController& controller = window.currenciesPane()->controller();
         tableTester = std::make_unique<QAbstractItemModelTester>(
-            &controller.currenciesModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+            table()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         popUpTester = std::make_unique<QAbstractItemModelTester>(
-            &controller.popUpCurrenciesModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+            popUp()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
 
     PanesWindow window;

@@ -58,7 +58,9 @@ public:
     // The sheet that adds and edits scheduled items, once the screen has made it.
     ScheduledSheetController* itemSheet() const { return window()->findChild<ScheduledSheetController*>(); }
     CommandRouter* router() const { return CommandRouter::of(window()); }
-    ScheduledTableModel* model() const { return screen()->controller().model(); }
+    ScheduledTableModel* model() const {
+        return qobject_cast<ScheduledTableModel*>(screen()->tableView()->model());
+    }
     ScheduledTable* table() const { return screen()->tableView(); }
 
     // A one-off item unless a repeat type is given.

@@ -104,7 +104,7 @@ void TestPaySheet::datesFollowTheRegion() {
     PaySheet* sheet = openPaySheet(f, QStringLiteral("Insurance"));
     QVERIFY(sheet);
     QCOMPARE(sheet->dueDateField()->text(), dueLine);
-    QCOMPARE(sheet->datePicker()->text(), field);
+    QCOMPARE(sheet->datePicker()->lineEdit()->text(), field);
     if (locale == QLatin1String("en_IE"))
         shelltest::screenshot(sheet, QStringLiteral("scheduled-pay-sheet-en_IE"));
 }

@@ -561,7 +561,7 @@ void TestScheduledScreen::tenYearsOfData() {
     QVERIFY(profile.window()->sourceList()->selectItem({SidebarItem::Kind::Scheduled, {}}));
     ScheduledScreen* screen = profile.app().scheduledController();
     QVERIFY(screen && screen->isVisible());
-    QAbstractItemModelTester tester(screen->controller().model(),
+    QAbstractItemModelTester tester(screen->tableView()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(screen->statusBar()->secondaryLabel()->text(), QStringLiteral("30 scheduled transactions"));
     shelltest::screenshot(profile.window(), QStringLiteral("scheduled-ten-years"));
@@ -571,12 +571,12 @@ void TestScheduledScreen::tenYearsOfData() {
     QVERIFY(projection);
     QTRY_VERIFY(projection->isVisible());
     QVERIFY(projection->model()->rowCount() > 1000);
-    QTRY_VERIFY(projection->controller().balancesKnown());
-    QVERIFY(!projection->model()
-                 ->index(0, UpcomingTransactionsModel::BalanceColumn)
-                 .data()
-                 .toString()
-                 .contains(QChar(0x2026)));
+    // The balances are summed apart: until they are known, the column shows an ellipsis.
+    QTRY_VERIFY(!projection->model()
+                     ->index(0, UpcomingTransactionsModel::BalanceColumn)
+                     .data()
+                     .toString()
+                     .contains(QChar(0x2026)));
     shelltest::screenshot(projection, QStringLiteral("scheduled-projection-ten-years"));
     projection->close();
 }

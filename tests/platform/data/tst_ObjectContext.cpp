@@ -281,7 +281,9 @@ void tst_ObjectContext::identityMapGivesOneObjectPerRow() {
     QCOMPARE(Account::all_dl().first(), account);
     QCOMPARE(Transaction::allInContext(context).first()->account(), account);
     QCOMPARE(Account::findByID(account, context), account);
-    QCOMPARE(context.existingObject(account->objectID().uriRepresentation()), account);
+    QCOMPARE(
+        context.existingObject(*ObjectID::fromURIRepresentation(account->objectID().uriRepresentation())),
+        account);
 }
 
 void tst_ObjectContext::unsavedChangesAreSeenByCountsFetchesAndSums() {
@@ -909,7 +911,7 @@ void tst_ObjectContext::emptySlotsOfAFetchedRecordTakeValuesAndGiveThemUp() {
 
     auto* category = CategoryDL::insertInContext(*context);
     category->setName(QStringLiteral("Food"));
-    context->endUndoGrouping();
+    context->undoManager().endUndoGrouping();
     first->setNotes(QStringLiteral("Notes between title and amount"));
     first->setCheckNumber(42);
     first->setCategory(category);

@@ -262,7 +262,8 @@ void tst_PersistentStore::reopenKeepsIdentifierAndData() {
     QVERIFY(store);
     QCOMPARE(store->identifier(), identifier);
     auto context = store->newContext();
-    auto* account = static_cast<Account*>(context->existingObject(uri));
+    auto* account =
+        static_cast<Account*>(context->existingObject(ObjectID::fromURIRepresentation(uri).value()));
     QVERIFY(account != nullptr);
     QCOMPARE(account->name(), QString("Kept"));
 

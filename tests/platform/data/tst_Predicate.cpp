@@ -316,9 +316,10 @@ void tst_Predicate::objectIdentifierTextIsParsedStrictly() {
         text = uri.toLower();
     else
         text = text.arg(fixture.store->identifier());
-    QCOMPARE(context.existingObject(text) == account, found);
+    const std::optional<ObjectID> id = ObjectID::fromURIRepresentation(text);
+    QCOMPARE(id.has_value() && context.existingObject(*id) == account, found);
     if (!found)
-        QVERIFY(context.existingObject(text) == nullptr);
+        QVERIFY(!id || context.existingObject(*id) == nullptr);
 }
 
 QTEST_GUILESS_MAIN(tst_Predicate)

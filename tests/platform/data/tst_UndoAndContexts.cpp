@@ -67,10 +67,10 @@ void tst_UndoAndContexts::undoAndRedoOfChangesInsertsAndDeletes() {
 
     account->setName("After");
     account->setStartBalance(dec("5"));
-    context.endUndoGrouping();
+    context.undoManager().endUndoGrouping();
     auto* transaction = Transaction::insertInContext(context);
     transaction->setAccount(account);
-    context.endUndoGrouping();
+    context.undoManager().endUndoGrouping();
 
     context.undo(); // the insert
     QVERIFY(transaction->isDeleted());

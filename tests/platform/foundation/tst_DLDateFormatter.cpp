@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(read.has_value(), !expected.isEmpty());
         if (read) {
             QCOMPARE(read->toDayString(), expected);
-            QVERIFY(read->isDay());
+            QCOMPARE(read->utcDay(), *read);
         }
     }
 

@@ -64,7 +64,7 @@ private slots:
         seams_->setNow(now);
         const Date today = Date::today_DL();
         QCOMPARE(today.toDayString(), localDay);
-        QVERIFY(today.isDay());
+        QCOMPARE(today.utcDay(), today);
         QCOMPARE(Date::fromDateTime(now).utcDateFromLocalDate_DL(), today);
         QCOMPARE(Date::timestampNow_dl().left(10), localDay);
     }
@@ -88,7 +88,7 @@ private slots:
         QFETCH(QString, expected);
         const Date made = Date::dateWithYear_DL(year, month, dayOfMonth);
         QCOMPARE(made.toDayString(), expected);
-        QVERIFY(made.isDay());
+        QCOMPARE(made.utcDay(), made);
     }
 
     void localDateIsLocalMidnight() {
@@ -158,7 +158,7 @@ private slots:
         };
         const Date result = operations.value(operation)(day(start), count);
         QCOMPARE(result.toDayString(), expected);
-        QVERIFY(result.isDay());
+        QCOMPARE(result.utcDay(), result);
     }
 
     void negativeWeekStepsAreAssertions() {
@@ -242,7 +242,6 @@ private slots:
         QCOMPARE(afternoon.endOfMonth_dl(), day("2021-03-31"));
         QCOMPARE(afternoon.endOfYear_dl(), day("2021-12-31"));
         QCOMPARE(afternoon.utcDay(), day("2021-03-24"));
-        QVERIFY(!afternoon.isDay());
         // A month step keeps the time of day too.
         QCOMPARE(afternoon.advanceMonths_DL(1).toDateTime(),
                  QDateTime(QDate(2021, 4, 24), QTime(15, 30), QTimeZone::utc()));
@@ -367,7 +366,7 @@ private slots:
         const std::optional<Date> parsed = Date::fromDayString(text);
         QCOMPARE(parsed.has_value(), isDay);
         if (parsed) {
-            QVERIFY(parsed->isDay());
+            QCOMPARE(parsed->utcDay(), *parsed);
             QCOMPARE(parsed->toDayString(), text);
         }
     }

@@ -75,12 +75,8 @@ private slots:
         QCOMPARE(status.st_mode & 0777, 0600u);
         QCOMPARE(root.entryList(QDir::Files | QDir::Hidden), QStringList{"backup.zip"});
 
-        std::optional<QList<ZipArchive::EntryInfo>> entries = ZipArchive::list(archive);
-        QVERIFY(entries.has_value());
-        QStringList names;
-        for (const ZipArchive::EntryInfo& entry : *entries)
-            names.append(entry.name);
-        QCOMPARE(names, (QStringList{"Database.ducatelsql", "DatabaseMetadata.plist", "sub/notes.txt"}));
+        QCOMPARE(test::zipEntryNames(archive),
+                 (QStringList{"Database.ducatelsql", "DatabaseMetadata.plist", "sub/notes.txt"}));
 
         root.mkdir("out");
         std::optional<QStringList> written = ZipArchive::extractKnownFiles(

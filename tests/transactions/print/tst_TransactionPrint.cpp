@@ -142,8 +142,8 @@ void tst_TransactionPrint::aDayFirstRegionPrintsDayFirst() {
     f.selectInSidebar(QStringLiteral("Checking"));
     TransactionPrintSheet* sheet = f.pressPrint();
     QVERIFY(sheet && sheet->isVisible());
-    QCOMPARE(fromDay(sheet)->text(), QStringLiteral("06/03/2024"));
-    QCOMPARE(toDay(sheet)->text(), QStringLiteral("13/03/2024"));
+    QCOMPARE(fromDay(sheet)->lineEdit()->text(), QStringLiteral("06/03/2024"));
+    QCOMPARE(toDay(sheet)->lineEdit()->text(), QStringLiteral("13/03/2024"));
     const QStringList pages = f.print(sheet, sheet->allTransactionsRadioButton());
     QCOMPARE(pages.size(), 1);
     QVERIFY2(pages.first().contains(QStringLiteral("13 Mar 2024")), qPrintable(pages.first()));
