@@ -188,9 +188,6 @@ void printMemory(const char* what, double measured, double floor, double goal) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The store turns SQLite's memory statistics off as it loads; this bench counts SQLite's memory, so it
-    // turns them on again before SQLite's first use.
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 1);
     QTemporaryDir folder;
     bench::useOwnRuntimeFolder(folder.path());
 

@@ -10,14 +10,6 @@
 #include <cstring>
 #include <optional>
 
-namespace {
-// SQLite keeps process-wide memory statistics behind one mutex that every allocation of every connection
-// takes, so the main thread's connection would wait on the workers' connections (the older rows, the page
-// check, the sidebar's sums) for it. Nothing here reads those statistics. They can only be turned off
-// before SQLite's first use in the process: so as this library loads, before any thread can have used it.
-[[maybe_unused]] const int memoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-} // namespace
-
 SqlStatement::~SqlStatement() {
     sqlite3_finalize(statement_);
 }
