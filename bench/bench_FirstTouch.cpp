@@ -176,7 +176,8 @@ bool touchTheSidebar(const QString& largestAccount) {
     return found;
 }
 
-int runSequence(const QString& sequence, const QString& written, bool early) {
+// `runtime` is the process's own runtime folder, removed with the store's copy before the process ends.
+int runSequence(const QString& sequence, const QString& written, bool early, QTemporaryDir& runtime) {
     QTemporaryDir folder;
     CoreDataController::setApplicationSupportFolderPathForTesting(folder.filePath("app"));
     UserDefaults::useFileForTesting(folder.filePath("defaults.ini"));
@@ -230,7 +231,10 @@ int runSequence(const QString& sequence, const QString& written, bool early) {
         return 1;
     }
     std::fflush(stdout);
-    // The quit protocol belongs to the tests, not to this measurement.
+    // The quit protocol belongs to the tests, not to this measurement; the folders go first, as an ended
+    // process leaves them (at a million transactions each holds a copy of 375 MB).
+    folder.remove();
+    runtime.remove();
     std::_Exit(0);
 }
 
@@ -317,8 +321,8 @@ int main(int argc, char** argv) {
     parser.addOptions({transactionsOption, storeOption, runsOption, sequenceOption, earlyOption});
     parser.process(application);
     if (parser.isSet(sequenceOption))
-        return runSequence(parser.value(sequenceOption), parser.value(storeOption),
-                           parser.isSet(earlyOption));
+        return runSequence(parser.value(sequenceOption), parser.value(storeOption), parser.isSet(earlyOption),
+                           folder);
 
     QString store = parser.value(storeOption);
     if (store.isEmpty()) {

@@ -474,6 +474,8 @@ int main(int argc, char** argv) {
                 ofxResultRatio);
     std::printf("  alerts answered: %d\n", alerts);
     std::fflush(stdout);
-    // The process ends here: the quit protocol belongs to the tests, not to this measurement.
+    // The process ends here: the quit protocol belongs to the tests, not to this measurement. Its folder
+    // goes first, as an ended process leaves it.
+    folder.remove();
     std::_Exit(0);
 }

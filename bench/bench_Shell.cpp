@@ -134,7 +134,9 @@ int main(int argc, char** argv) {
             {{"start to main window idle", "start to window idle", "raw open and count", 0, 0.5},
              {"save one change and refresh", "save and refresh", "raw open and count", 0, 0.020}});
         std::fflush(stdout);
-        // The process ends here: the quit protocol belongs to the tests, not to this measurement.
+        // The process ends here: the quit protocol belongs to the tests, not to this measurement. Its
+        // folder goes first, as an ended process leaves it.
+        folder.remove();
         std::_Exit(0);
     }
 }

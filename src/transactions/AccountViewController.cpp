@@ -107,8 +107,12 @@ AccountViewController::AccountViewController(AppController& appController)
     // The status bar speaks for the list in view: the hidden one follows its changes silently.
     connect(list_.get(), &TransactionsTableController::statusMessageUpdated, this,
             [this](const QString& message) {
-                if (!isShowingSearchView())
-                    statusBar_->statusField()->setText(message);
+                if (isShowingSearchView())
+                    return;
+                statusBar_->statusField()->setText(message);
+                // The mark tells that a click switches the balance: none while it is still being summed.
+                statusBar_->balanceDisclosureIcon()->setVisible(list_->isAccountSpecific() &&
+                                                                !message.isEmpty());
             });
     connect(list_.get(), &TransactionsTableController::didCloseEditPanel, this,
             &AccountViewController::updateWelcome);
@@ -165,9 +169,11 @@ void AccountViewController::connectServices() {
             return sidebar->overallBalance();
         return Account::overallBalanceInContext(*app.managedObjectContext());
     };
-    services.accountBalance = [&app](const ObjectID& account) -> std::optional<Decimal> {
-        const SidebarModel* sidebar = sidebarOf(app);
-        return sidebar ? sidebar->accountBalance(account) : std::nullopt;
+    services.accountBalance = [&app](const ObjectID& id) -> std::optional<Decimal> {
+        if (const SidebarModel* sidebar = sidebarOf(app))
+            return sidebar->accountBalance(id);
+        const Account* account = Account::findByID(id, *app.managedObjectContext());
+        return account ? std::optional(account->balance()) : std::nullopt;
     };
 }
 
@@ -210,13 +216,10 @@ void AccountViewController::updateAccountView() {
     list_->hideBalanceColumn();
     list_->setShowReconciledBalance(false);
     statusBar_->statusField()->setToolTip(QString());
-    if (Account* shown = account()) {
+    if (Account* shown = account())
         list_->showTransactionsForAccount(shown);
-        statusBar_->balanceDisclosureIcon()->show();
-    } else {
+    else
         list_->showAllTransactions();
-        statusBar_->balanceDisclosureIcon()->hide();
-    }
     followSidebarBalances();
     updateWelcome();
 }

@@ -27,7 +27,8 @@ class TransactionsTableView;
 // The account screen: the transactions list of one account or of all accounts, the search results, or,
 // while the database holds no transaction at all, a placeholder inviting the first one; under them the
 // status bar with the list's status message (a click in an account list switches between the balance and
-// the cleared balance) and the number of search results.
+// the cleared balance; the balance is the sidebar's figure, and neither it nor the switch shows while the
+// sidebar still sums it) and the number of search results.
 //
 // Searching comes from the toolbar's search field: the results show the searched account's transactions
 // (all accounts' in All Accounts) whose keywords contain the text; another account chosen in the sidebar

@@ -45,7 +45,11 @@ TransactionListServices standIns() {
         ObjectContext* context = ObjectContext::mainContext();
         return context ? std::optional(Account::overallBalanceInContext(*context)) : std::nullopt;
     };
-    services.accountBalance = [](const ObjectID&) -> std::optional<Decimal> { return std::nullopt; };
+    services.accountBalance = [](const ObjectID& id) -> std::optional<Decimal> {
+        ObjectContext* context = ObjectContext::mainContext();
+        const Account* account = context ? Account::findByID(id, *context) : nullptr;
+        return account ? std::optional(account->balance()) : std::nullopt;
+    };
     return services;
 }
 } // namespace

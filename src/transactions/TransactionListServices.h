@@ -24,7 +24,8 @@ struct ListAlert {
 
 // What the transactions list needs of the application around it: the central save, alerts, the sticky
 // date and the one list whose editor is open. The application fills these in at start; tests replace them.
-// Until then the save saves the main context and every alert is answered with its default button.
+// Until then the save saves the main context, every alert is answered with its default button and the
+// balances are summed in the main context.
 struct TransactionListServices {
     std::function<void()> save;
     std::function<int(const ListAlert&)> runAlert; // the index of the chosen button
@@ -43,7 +44,9 @@ struct TransactionListServices {
     // The overall balance of the saved state as the sidebar's "All Accounts" row shows it, kept up to date
     // there from the change feed, so that showing it sums nothing; none while it is still being summed.
     std::function<std::optional<Decimal>()> overallBalance;
-    // The same for one account (its sidebar row's balance): none when the sidebar does not show it.
+    // The same for one account, in its own currency (its sidebar row's balance); none while it is still
+    // being summed. The list shows no figure then rather than sum the account itself, which on a large
+    // store takes longer than a frame: the status is shown again when the sidebar's balances arrive.
     std::function<std::optional<Decimal>(const ObjectID& account)> accountBalance;
 
     static TransactionListServices& shared();

@@ -209,11 +209,16 @@ QString TransactionsTableController::statusMessage() const {
     QStringList parts;
     if (rows.size() < 2) {
         if (isAccountSpecific()) {
-            if (const Account* account = selectedAccount())
-                parts.append(
-                    showReconciledBalance_
-                        ? tr("Cleared Balance: %1").arg(account->reconciledBalanceStringWithCents(true))
-                        : tr("Balance: %1").arg(balanceText(*account)));
+            if (const Account* account = selectedAccount()) {
+                if (showReconciledBalance_)
+                    parts.append(
+                        tr("Cleared Balance: %1").arg(account->reconciledBalanceStringWithCents(true)));
+                else if (const std::optional<Decimal> balance =
+                             services().accountBalance(account->objectID()))
+                    parts.append(tr("Balance: %1")
+                                     .arg(account->formatterWithCents(true).stringForObjectValue(
+                                         QVariant::fromValue(*balance))));
+            }
         } else if (showingAllTransactions()) {
             if (const std::optional<Decimal> overall = services().overallBalance())
                 parts.append(tr("Overall Balance: %1")
@@ -233,12 +238,6 @@ QString TransactionsTableController::statusMessage() const {
                                  totalOfSelectedTransactionsInHomeCurrency())));
     }
     return parts.join(QStringLiteral(", "));
-}
-
-QString TransactionsTableController::balanceText(const Account& account) const {
-    const std::optional<Decimal> shown = services().accountBalance(account.objectID());
-    return account.formatterWithCents(true).stringForObjectValue(
-        QVariant::fromValue(shown ? *shown : account.balance()));
 }
 
 void TransactionsTableController::updateStatusMessage() {

@@ -59,7 +59,8 @@ public:
     // Selects again the transactions selected before the last reset of the rows. The list does it itself;
     // a table over it calls it once more after its own reset, which (with its headers) clears the selection.
     void restoreSelection();
-    // "Balance: %@", "Cleared Balance: %@", "Overall Balance: %@", or "%ld Selected, %@ Total".
+    // "Balance: %@", "Cleared Balance: %@", "Overall Balance: %@", or "%ld Selected, %@ Total"; empty while
+    // the balance or overall balance is still being summed (see TransactionListServices).
     QString statusMessage() const;
     // Invokable: the central save calls it once after the save that follows an edit.
     Q_INVOKABLE void updateStatusMessage();
@@ -130,8 +131,6 @@ private:
     int rowTakingInOlderRows(const Transaction* transaction);
 
     void afterShowing();
-    // The account's balance as its sidebar row shows it (summed here only when the sidebar does not).
-    QString balanceText(const Account& account) const;
     void rememberSelection();
     void onSelectionChanged();
     void applyToModel(const QSet<ObjectID>& inserted, const QList<ObjectID>& updated,

@@ -9,6 +9,7 @@
 #include "platform/data/SaveNotification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "shell/CommandRouter.h"
+#include "shell/sidebar/BudgetBadgeCounter.h"
 #include "shell/sidebar/SidebarModel.h"
 #include "transactions/AmountField.h"
 #include "transactions/CategoryField.h"
@@ -49,6 +50,8 @@ private slots:
     void theOverallBalanceIsTheSidebarsFigureAfterEveryChange();
     void aRefreshWhileEditingKeepsTheEditorOverItsRow();
     void theStatusTextSwitchesToTheClearedBalanceInAnAccount();
+    void theBalanceShowsOnceTheSidebarHasSummedIt_data();
+    void theBalanceShowsOnceTheSidebarHasSummedIt();
     void draggedRowsAreHeldByTheApplicationUntilTheDragEnds();
     void heightsFollowNotesSplitsAndTheEditor();
     void aChangeToOneKeyElsewhereShowsWhatTheStoreHolds_data();
@@ -546,6 +549,56 @@ void tst_TransactionsScreen::theStatusTextSwitchesToTheClearedBalanceInAnAccount
     f.selectInSidebar(QStringLiteral("Savings"));
     QVERIFY(status->text().startsWith(QStringLiteral("Balance: ")));
     QCOMPARE(status->toolTip(), QString());
+}
+
+void tst_TransactionsScreen::theBalanceShowsOnceTheSidebarHasSummedIt_data() {
+    QTest::addColumn<QString>("visited");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("all accounts, as the window opens") << QString() << "Overall Balance: $1,867.50";
+    QTest::newRow("an account visited") << "Checking"
+                                        << "Balance: $1,901.50";
+}
+
+// On a store so large that the sidebar sums its balances off the main thread, the window shows before they
+// come: the status line shows no figure meanwhile (the list does not sum the account on the main thread
+// either), and the right one, with a change saved meanwhile, in the event that brings the sums.
+void tst_TransactionsScreen::theBalanceShowsOnceTheSidebarHasSummedIt() {
+    QFETCH(QString, visited);
+    QFETCH(QString, expected);
+    WindowFixture f;
+    f.profile.end();
+    QSemaphore gate;
+    SidebarModel::setStoreSummedInBackgroundForTesting(0);
+    BudgetBadgeCounter::setBeforeSummingForTesting([&gate] { gate.acquire(); });
+    const auto restore = qScopeGuard([&gate] {
+        gate.release(100);
+        SidebarModel::setStoreSummedInBackgroundForTesting(std::nullopt);
+        BudgetBadgeCounter::setBeforeSummingForTesting({});
+    });
+    f.profile.launch();
+    QTRY_VERIFY(f.profile.mainWindowShown());
+    f.showWindow();
+    const StatusField* status = f.screen().statusBar()->statusField();
+    const QLabel* mark = f.screen().statusBar()->balanceDisclosureIcon();
+    QCOMPARE(status->text(), QString());
+    if (!visited.isEmpty())
+        f.selectInSidebar(visited);
+    QCOMPARE(status->text(), QString());
+    QVERIFY(!mark->isVisible()); // no switch beside no figure
+    f.transaction(f.account(QStringLiteral("Checking")), 0, "-3", QStringLiteral("Kiosk"));
+    f.save();
+    QCOMPARE(status->text(), QString());
+    if (!visited.isEmpty())
+        shelltest::screenshot(f.window(), QStringLiteral("transactions-balance-being-summed"));
+
+    const SidebarModel* sidebar = f.window()->sourceList()->sidebarModel();
+    gate.release();
+    QTRY_VERIFY(sidebar->overallBalance().has_value());
+    QCOMPARE(status->text(), expected);
+    QCOMPARE(mark->isVisible(), !visited.isEmpty());
+    if (!visited.isEmpty())
+        shelltest::screenshot(f.window(), QStringLiteral("transactions-balance-summed"));
+    QVERIFY(f.profile.alerts.isEmpty());
 }
 
 void tst_TransactionsScreen::draggedRowsAreHeldByTheApplicationUntilTheDragEnds() {

@@ -7,6 +7,10 @@
 #include <QDebug>
 #include <QFileInfo>
 
+namespace {
+std::function<void()> beforeSummingForTesting;
+} // namespace
+
 BudgetBadgeCounter::BudgetBadgeCounter(QObject* parent) : QObject(parent) {
     pool_.setMaxThreadCount(2);
 }
@@ -21,6 +25,8 @@ quint64 BudgetBadgeCounter::start(std::shared_ptr<PersistentStore> store, bool w
     const quint64 generation = ++started_;
     pool_.start([this, store = std::move(store), generation, withAccountSums] {
         if (withAccountSums) {
+            if (beforeSummingForTesting)
+                beforeSummingForTesting();
             const QHash<ObjectID, AccountSums::Figures> sums = sumAll(*store);
             QMetaObject::invokeMethod(
                 this, [this, generation, sums] { emit accountSumsArrived(generation, sums); },
@@ -50,6 +56,10 @@ void BudgetBadgeCounter::waitForDone() {
 void BudgetBadgeCounter::stop() {
     stopped_ = true;
     pool_.waitForDone();
+}
+
+void BudgetBadgeCounter::setBeforeSummingForTesting(std::function<void()> hook) {
+    beforeSummingForTesting = std::move(hook);
 }
 
 QHash<ObjectID, AccountSums::Figures> BudgetBadgeCounter::sumAll(PersistentStore& store) {

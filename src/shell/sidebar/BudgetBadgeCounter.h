@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 
 class PersistentStore;
@@ -40,6 +41,8 @@ public:
 
     // Every account's transactions summed on a new context on the store, on any thread.
     static QHash<ObjectID, AccountSums::Figures> sumAll(PersistentStore& store);
+    // Tests: run on the counting thread before the accounts are summed (to hold the sums back a while).
+    static void setBeforeSummingForTesting(std::function<void()> hook);
 
 signals:
     void countsChanged(const QHash<ObjectID, qint64>& counts);

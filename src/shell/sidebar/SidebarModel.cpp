@@ -175,11 +175,10 @@ std::optional<Decimal> SidebarModel::overallBalance() const {
 std::optional<Decimal> SidebarModel::accountBalance(const ObjectID& account) const {
     if (!balancesKnown_)
         return std::nullopt;
-    if (const SidebarContent::Group* accounts = content_.group(Kind::AccountsGroup))
-        for (const SidebarNode& row : accounts->children)
-            if (row.kind == Kind::Account && row.objectID == account)
-                return row.balance;
-    return std::nullopt;
+    const Account* record = Account::findByID(account, context_);
+    if (!record)
+        return std::nullopt;
+    return record->startBalance() + sums_.sumOf(account);
 }
 
 void SidebarModel::setShowsInactiveAccounts(bool show) {

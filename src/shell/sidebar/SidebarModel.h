@@ -100,7 +100,9 @@ public:
     // The "All Accounts" row's balance: every account's balance in the home currency, the figure the
     // overall balance of the status bar shows. None while the balances are still being summed.
     std::optional<Decimal> overallBalance() const;
-    // The balance of the account's row; none when the account has no row (a closed one, hidden).
+    // The balance of the account, in its own currency, as its row shows it (also for an account without a
+    // row, a closed one hidden): its start balance and its transactions as summed for the rows. None while
+    // the balances are still being summed, and for a record that is not an account.
     std::optional<Decimal> accountBalance(const ObjectID& account) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;

@@ -202,6 +202,11 @@ private slots:
             for (const Account* account : Account::sortedAccountsInContext(store.fixture.context()))
                 QCOMPARE(model.nodeAt(model.indexOf(Kind::Account, account->objectID()))->balance,
                          account->balance());
+            // The figure the account screen shows, also for a closed account without a row.
+            model.setShowsInactiveAccounts(false);
+            for (const Account* account : Account::allInContext(store.fixture.context()))
+                QCOMPARE(model.accountBalance(account->objectID()), std::optional(account->balance()));
+            model.setShowsInactiveAccounts(true);
         }
         QObject::disconnect(connection);
     }
