@@ -22,7 +22,6 @@ public:
     explicit EditAccountSheet(AppController& app, QWidget* parent = nullptr);
 
     void editAccount(Account* account, QWidget* window);
-    const EditAccountController& controller() const { return controller_; }
 
 private:
     void sheetEnded(int returnCode);
