@@ -25,6 +25,7 @@ TransactionPrintSheet::TransactionPrintSheet(TransactionsTableController& list, 
     setWindowTitle(QStringLiteral("Print"));
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("Print %1:").arg(title), this);
+    heading->setObjectName(QStringLiteral("heading"));
     heading->setTextFormat(Qt::PlainText);
     QFont bold = heading->font();
     bold.setBold(true);

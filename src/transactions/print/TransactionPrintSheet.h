@@ -22,7 +22,6 @@ public:
     static TransactionPrintSheet* showForList(TransactionsTableController& list, const QString& title,
                                               bool simple, QWidget* window);
 
-    TransactionPrintController& controller() { return controller_; }
     QRadioButton* allTransactionsRadioButton() const { return allTransactions_; }
     QRadioButton* dateRangeRadioButton() const { return dateRange_; }
     QRadioButton* selectedTransactionsRadioButton() const { return selectedTransactions_; }

@@ -49,9 +49,11 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QToolButton>
@@ -412,8 +414,10 @@ void tst_BudgetScreen::theTransactionsPane() {
     const auto printSheet = [&s] { return s.profile.window()->findChild<TransactionPrintSheet*>(); };
     QTRY_VERIFY(printSheet() && printSheet()->isVisible());
     QPointer<TransactionPrintSheet> sheet = printSheet();
-    QCOMPARE(sheet->controller().title(), QStringLiteral("Food (March)"));
-    QVERIFY(sheet->controller().isSimple());
+    QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("heading"))->text(),
+             QStringLiteral("Print Food (March):"));
+    // The simple layout: no summary of all accounts.
+    QVERIFY(!sheet->accountSummaryRadioButton()->isVisible());
     sheet->reject();
     QTRY_VERIFY(sheet == nullptr || !sheet->isVisible());
     // Any click while the pane shows only closes it; a second click on a group opens the group.

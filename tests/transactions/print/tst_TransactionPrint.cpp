@@ -215,7 +215,8 @@ void tst_TransactionPrint::accountsSummaryPrintsEveryAccountAndTheTotal() {
     f.selectInSidebar(QStringLiteral("All Accounts"));
     TransactionPrintSheet* sheet = f.pressPrint();
     QVERIFY(sheet);
-    QCOMPARE(sheet->controller().title(), QStringLiteral("All Accounts"));
+    QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("heading"))->text(),
+             QStringLiteral("Print All Accounts:"));
     const QStringList pages = f.print(sheet, sheet->accountSummaryRadioButton());
     QCOMPARE(pages.size(), 1);
     const QString page = pages.first();
@@ -294,7 +295,8 @@ void tst_TransactionPrint::searchResultsPrintInTheSimpleLayout() {
 
     TransactionPrintSheet* sheet = f.pressPrint();
     QVERIFY(sheet && sheet != full && sheet->isVisible());
-    QCOMPARE(sheet->controller().title(), QStringLiteral("Search results for \"Grocer\""));
+    QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("heading"))->text(),
+             QStringLiteral("Print Search results for \"Grocer\":"));
     // No selection in the simple layout: every result; no summary of all accounts, and a shorter sheet.
     QVERIFY(sheet->allTransactionsRadioButton()->isChecked());
     QVERIFY(!sheet->accountSummaryRadioButton()->isVisible());
