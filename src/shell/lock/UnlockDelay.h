@@ -2,9 +2,10 @@
 
 #include <chrono>
 
-// How long the unlock window refuses another try after a wrong password: the first three wrong passwords
-// cost nothing (a typing slip), then the wait doubles with each one, from one unit up to a minute's worth,
-// so that guessing through the window is slow while a person who mistypes is hardly held up.
+// How long the unlock window refuses another try after a wrong password: the first two wrong passwords
+// cost nothing (a typing slip), the third waits one unit, then the wait doubles with each one up to a
+// minute's worth, so that guessing through the window is slow while a person who mistypes is hardly held
+// up. `failures` counts the wrong passwords so far, the one just given included.
 struct UnlockDelay {
     static constexpr int freeFailures = 3;
     static constexpr int maximumUnits = 60;
