@@ -1,4 +1,5 @@
 #include "shell/Launcher.h"
+#include "shell/RegionalFormsReadAhead.h"
 #include "shell/Screens.h"
 #include "widgets/NamedImages.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
         std::fputs(Launcher::usage(program).toLocal8Bit().constData(), stdout);
         return 0;
     }
+    const RegionalFormsReadAhead readAhead;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovalinder"));
     QApplication::setOrganizationName(QStringLiteral("Tovalinder"));
