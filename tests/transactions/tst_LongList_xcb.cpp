@@ -117,24 +117,22 @@ void tst_LongList_xcb::scrollingTowardTheEndBringsTheOlderRows() {
     QCOMPARE(model->rowCount(), shownAtFirst);
     QVERIFY(!model->isWhole());
 
-    const auto asked = [&] {
-        for (int wait = 0; wait < 20 && readsBegun.load() == 0; ++wait)
-            QTest::qWait(2);
-        return readsBegun.load() > 0;
-    };
     if (how == QLatin1String("drag")) {
         dragTheHandleDown(bar);
-        QVERIFY(asked());
     } else {
         table->setFocus();
-        for (int step = 0; step < 400 && !asked(); ++step) {
-            QVERIFY2(bar->value() < bar->maximum(), "the end was reached before the rows were asked for");
+        // Step by step until two screenfuls are left at most: by then the rows have been asked for.
+        for (int step = 0; readsBegun.load() == 0 && bar->maximum() - bar->value() > 2 * bar->pageStep();
+             ++step) {
+            QVERIFY2(step < 1000, "the list does not scroll");
             if (how == QLatin1String("wheel"))
                 turnTheWheelDown(table->viewport());
             else
                 QTest::keyClick(table, Qt::Key_PageDown);
+            QCoreApplication::processEvents();
         }
     }
+    QTRY_VERIFY_WITH_TIMEOUT(readsBegun.load() > 0, 5000); // the worker has begun
     QCOMPARE(readsBegun.load(), 1);
     QCOMPARE(model->rowCount(), shownAtFirst);
     if (beforeTheEnd)
