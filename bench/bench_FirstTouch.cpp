@@ -155,18 +155,20 @@ bool touchTheList() {
     return true;
 }
 
-// Visits the largest account, then All Accounts again, by their sidebar rows; each list is waited for until
-// it is whole.
+// Visits the largest account, then All Accounts again, by their sidebar rows; each list is scrolled to its
+// end and waited for until it is whole.
 bool touchTheSidebar(const QString& largestAccount) {
     bool found = true;
     const auto visit = [&found](const QString& title) {
         found = found && bench::clickSidebarRow(title);
         bench::drainEvents();
-        const TransactionsTable* table = bench::shownTable();
+        TransactionsTable* table = bench::shownTable();
         const auto* list = table ? qobject_cast<const TransactionListModel*>(table->model()) : nullptr;
+        if (list)
+            bench::scrollToTheEnd(table);
         QElapsedTimer limit;
         limit.start();
-        while (list && list->isLoading() && limit.elapsed() < 120000)
+        while (list && !list->isWhole() && limit.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     };
     for (int index = 0; found && index <= kLaterTouches; ++index) {

@@ -153,8 +153,9 @@ MainWindow* window() {
 }
 
 // Times the click on a sidebar row until the window is idle again; false when the row is missing. A long
-// list shows at once and reads its older rows off the main thread: the time until it is whole, and the
-// longest the window spent on one event meanwhile (taking them in), are figures of their own.
+// list shows its newest days at once and reads its older rows off the main thread once the person scrolls
+// toward its end: scrolled to the end at once, the time from the click until it is whole, and the longest
+// the window spent on one event meanwhile (taking them in), are figures of their own.
 bool timeSidebarClick(const QString& title, const std::string& figure) {
     QElapsedTimer timer;
     timer.start();
@@ -165,7 +166,9 @@ bool timeSidebarClick(const QString& title, const std::string& figure) {
     TransactionsTable* table = bench::shownTable();
     auto* list = table ? qobject_cast<TransactionListModel*>(table->model()) : nullptr;
     double longest = 0;
-    while (list && list->isLoading() && timer.elapsed() < 120000) {
+    if (list)
+        bench::scrollToTheEnd(table);
+    while (list && !list->isWhole() && timer.elapsed() < 120000) {
         QElapsedTimer event;
         event.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);

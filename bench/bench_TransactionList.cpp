@@ -241,7 +241,7 @@ void BM_ListEdit_SaveAndUpdate(benchmark::State& state) {
     Fixture& f = fixture();
     TransactionListModel model(*f.context);
     model.showAccount(f.account);
-    // The edited row lies among the older rows, which a long list reads after its newest days.
+    // The edited row lies among the older rows, which a long list reads only when they are wanted.
     model.finishLoading();
     int step = 0;
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QString>
 #include <QTest>
 
@@ -53,6 +54,10 @@ TransactionsTable* shownTable() {
         if (table->isVisible())
             return table;
     return nullptr;
+}
+
+void scrollToTheEnd(TransactionsTable* table) {
+    table->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
 }
 
 } // namespace bench

@@ -20,5 +20,8 @@ MainWindow* mainWindow();
 bool clickSidebarRow(const QString& title);
 // The transactions table the main window shows, or none.
 TransactionsTable* shownTable();
+// Scrolls the table to its end, as a person does with its scroll bar: a long list begins reading its older
+// rows.
+void scrollToTheEnd(TransactionsTable* table);
 
 } // namespace bench

@@ -2,8 +2,6 @@
 
 #include <QList>
 
-#include <functional>
-
 class Account;
 class QString;
 class QWidget;
@@ -30,7 +28,4 @@ public:
     virtual bool editPanelIsOpen() const = 0;
     // The transactions selected in the list shown (the search results while they show).
     virtual QList<Transaction*> selectedTransactions() const = 0;
-    // Calls `then` once the list shown holds every row of its source, at once when it does: a long list
-    // takes in its older rows a moment after it shows.
-    virtual void whenListIsWhole(std::function<void()> then) { then(); }
 };

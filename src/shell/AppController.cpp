@@ -28,7 +28,6 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QPointer>
 #include <QThread>
 
 namespace {
@@ -143,15 +142,8 @@ void AppController::startDucatel() {
     UserDefaults::standard().registerDefaults({{QStringLiteral("NSApplicationCrashOnExceptions"), true}});
     coreDataController_->startSyncTimer();
     coreDataController_->checkStoreInBackground();
-    // The launch read much of the store; what it leaves behind goes back once the window is left alone,
-    // or as soon as the list shown is whole, the last of the launch's reading.
-    auto* release = new IdleMemoryRelease(window_.get());
-    release->schedule();
-    if (accountViewController_)
-        accountViewController_->whenListIsWhole([release = QPointer(release)] {
-            if (release)
-                release->releaseNow();
-        });
+    // The launch read much of the store; what it leaves behind goes back once the window is left alone.
+    (new IdleMemoryRelease(window_.get()))->schedule();
     ShellServices::shared().sendUsageReport();
     displayOnLaunchNotifications();
     appIsRunning_ = true;

@@ -21,11 +21,6 @@ void IdleMemoryRelease::schedule() {
     timer_.start();
 }
 
-void IdleMemoryRelease::releaseNow() {
-    timer_.stop();
-    release();
-}
-
 bool IdleMemoryRelease::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:

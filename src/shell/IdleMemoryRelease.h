@@ -14,9 +14,6 @@ public:
     explicit IdleMemoryRelease(QObject* parent = nullptr, int idleMilliseconds = 1500);
 
     void schedule();
-    // Gives it back now, in place of the release scheduled: for the end of work known to leave memory
-    // behind (the start's reading of a long list), so that the process is left alone afterwards.
-    void releaseNow();
 
 signals:
     // The caches were let go (the heap's trim runs on after it, off the main thread).

@@ -240,15 +240,6 @@ bool AccountViewController::isAccountSpecific() const {
     return list_->isAccountSpecific();
 }
 
-void AccountViewController::whenListIsWhole(std::function<void()> then) {
-    TransactionListModel* model = list_->model();
-    if (!model->isLoading()) {
-        then();
-        return;
-    }
-    connect(model, &TransactionListModel::loadingFinished, this, std::move(then), Qt::SingleShotConnection);
-}
-
 bool AccountViewController::editPanelIsOpen() const {
     TransactionsTableController* results =
         searchController_ ? searchController_->transactionsTableController() : nullptr;

@@ -65,7 +65,6 @@ public:
     void cancelSearch() override;
     bool isShowingSearchView() const override;
     bool isAccountSpecific() const override;
-    void whenListIsWhole(std::function<void()> then) override;
     bool editPanelIsOpen() const override;
     QList<Transaction*> selectedTransactions() const override;
 

@@ -18,7 +18,7 @@ TransactionListModel::TransactionListModel(ObjectContext& context, QObject* pare
 }
 
 TransactionListModel::~TransactionListModel() {
-    stopLoading();
+    forgetOlderRows();
     olderRowReaders_.waitForDone();
 }
 
@@ -82,10 +82,10 @@ void TransactionListModel::setRunningBalancesWanted(bool wanted) {
 
 void TransactionListModel::reload() {
     beginResetModel();
-    stopLoading();
+    forgetOlderRows();
     if (rows_.size() > kLargestListFreedAtOnce || (freesRunning_ > 0 && rows_.size() > kRowsFreedAtOnce)) {
         // A million rows and their index take a quarter of a second to free: the list left behind is
-        // freed on a thread of its own once the next one is whole.
+        // freed on a thread of its own while no older rows are being read.
         auto& left = leftBehind_.emplace_back();
         left.rows.swap(rows_);
         left.indexOfRow.swap(indexOfRow_);

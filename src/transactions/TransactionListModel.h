@@ -36,16 +36,18 @@ class Transaction;
 // about as long as reading their days.
 //
 // A long account list or the list of all accounts shows its newest rows at once: every transaction of the
-// newest days that make a screenful and more. The older rows are read off the main thread, on a context of
-// their own, and appended when they arrive (the rows shown keep their place, selection and scroll
-// position). Meanwhile the rows shown follow every change as always, and a change to a row not yet shown is
-// taken into the older rows when they arrive, so the list is exact at every moment: the rows shown are
-// exactly the source's transactions of those days, in order. Whoever needs the whole list (select all,
-// printing) calls finishLoading() first.
+// newest days that make a screenful and more. Its older rows are read only when they are wanted: the
+// person scrolls toward the end of the rows shown (readOlderRows() reads them off the main thread, on a
+// context of their own, and appends them when they arrive, the rows shown keeping their place, selection
+// and scroll position), or something needs the whole list at once (select all, the end of the list,
+// printing: finishLoading() reads them now). Until they are in, the rows shown follow every change as
+// always, and a change to a row not shown, told at any time since the list was read, is taken into the
+// older rows when they arrive, so the list is exact at every moment: the rows shown are exactly the
+// source's transactions of those days, in order.
 //
 // Running balances (the balance column) are computed for an account list that shows them, once per reload
-// and once per change set that touches the account's amounts, days or order; while the older rows are on
-// their way the balances of the newest rows start from the store's sum of the older ones.
+// and once per change set that touches the account's amounts, days or order; until the older rows are in,
+// the balances of the newest rows start from the store's sum of the older ones.
 class TransactionListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -95,12 +97,16 @@ public:
     void applyChanges(const QSet<ObjectID>& inserted, const QHash<ObjectID, QSet<QString>>& updated,
                       const QSet<ObjectID>& deleted);
 
-    // Whether the older rows of the source are still being read off the main thread.
-    bool isLoading() const { return loading_ != nullptr; }
-    // Waits for the older rows and takes them in now.
+    // Whether every row of the source is listed: a long list shows only its newest days until its older
+    // rows are asked for and have arrived.
+    bool isWhole() const { return whole_; }
+    // Begins reading the older rows off the main thread, unless they are listed or on their way already;
+    // they are appended when they arrive (then loadingFinished).
+    void readOlderRows();
+    // Takes in the older rows now: waits for those on their way, or reads them here.
     void finishLoading();
-    // How many rows are read at once before the older ones are read off the main thread (the default
-    // when none); tests set a few.
+    // How many rows are read at once, the older ones being left until they are wanted (the default when
+    // none); tests set a few.
     static void setRowsReadAtOnceForTesting(std::optional<int> rows);
     // How many rows are sorted on one thread before a list is sorted in two halves at once (the default
     // when none); tests set a few.
@@ -136,7 +142,7 @@ public:
 signals:
     // The values of these rows have just been read (their heights may change).
     void rowDetailsRead(int first, int last) const;
-    // The older rows read off the main thread have been appended: the list is whole.
+    // The older rows have been appended: the list is whole.
     void loadingFinished();
 
 public:
@@ -185,17 +191,19 @@ private:
     static std::vector<TransactionListRow> sortedRows(std::vector<OrderValues> order, qint64 account,
                                                       size_t leading);
     // Reads the rows of the source into rows_, in order, with their amounts where balances are computed;
-    // for a long source only those of its newest days, the rest being read off the main thread.
+    // for a long source only those of its newest days, the rest being left until they are wanted.
     void readSource();
     // The oldest day of the rows read at once, when the source has more rows than are read at once and
     // its older rows can be read off the main thread.
     std::optional<Date> firstDayReadAtOnce(const std::optional<Predicate>& predicate) const;
-    void startReadingOlderRows(const std::optional<Predicate>& predicate);
+    // What a read of the older rows reads, as the list stands now.
+    std::shared_ptr<OlderRows> olderRowsToRead() const;
     // By value: the read may be loading_ itself, which this resets.
     void takeOlderRows(std::shared_ptr<OlderRows> read);
-    void stopLoading();
+    // The older rows left unread, and a read of them on its way abandoned.
+    void forgetOlderRows();
     void freeLeftBehind();
-    // The row belongs to the source and, while older rows are on their way, to the days shown.
+    // The row belongs to the source and, until the older rows are in, to the days shown.
     bool isShown(const TransactionListRow& row) const;
     // The named rows with every value, whatever their source.
     QList<TransactionListRow> fetchRows(const QList<ObjectID>& only) const;
@@ -226,12 +234,18 @@ private:
     QSet<qint64> given_;
     bool runningBalancesWanted_ = true;
     mutable std::vector<TransactionListRow> rows_; // details are read as rows are shown
-    // The older rows on their way (none when the list is whole), the oldest day shown meanwhile, and the
-    // transactions told changed since they were asked for.
+    // Whether the older rows are in; their read while it is on its way; the oldest day shown until they are
+    // in, and the transactions told changed since the list was read that their read may not hold: those
+    // told after it was asked for (its snapshot may be older), and those unsaved when it was. Each is
+    // read again as it is now when the older rows are taken in.
+    bool whole_ = true;
     std::shared_ptr<OlderRows> loading_;
     Date firstDayShown_;
-    QSet<qint64> changedWhileLoading_;
-    // Long lists read again, freed off the main thread once the list that replaced them is whole.
+    QSet<qint64> changedSinceRead_;
+    // Until then, the store's sum of the older rows' amounts where balances are computed, once summed:
+    // summed again only after a change that may reach a row not shown.
+    std::optional<Decimal> olderRowsSum_;
+    // Long lists read again, freed off the main thread while no older rows are being read.
     struct LeftBehind {
         std::vector<TransactionListRow> rows;
         RowPositions indexOfRow;

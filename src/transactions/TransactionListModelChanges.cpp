@@ -34,7 +34,7 @@ bool TransactionListModel::belongs(const TransactionListRow& row) const {
 }
 
 bool TransactionListModel::isShown(const TransactionListRow& row) const {
-    return belongs(row) && (!loading_ || !(row.date < firstDayShown_));
+    return belongs(row) && (whole_ || !(row.date < firstDayShown_));
 }
 
 int TransactionListModel::insertionPoint(const TransactionListRow& row) const {
@@ -115,9 +115,17 @@ void TransactionListModel::applyChanges(const QSet<ObjectID>& inserted,
             if (!seen.contains(row))
                 removed.insert(row); // deleted meanwhile
     }
-    if (loading_) {
-        changedWhileLoading_.unite(touched);
-        changedWhileLoading_.unite(removed);
+    if (!whole_) {
+        changedSinceRead_.unite(touched);
+        changedSinceRead_.unite(removed);
+        // A row not shown was older, or another account's, or new; one shown may have become older.
+        const auto wasNotShown = [this](qint64 row) { return rowOfTransaction(row) < 0; };
+        if (balancesChanged &&
+            (std::any_of(touched.cbegin(), touched.cend(), wasNotShown) ||
+             std::any_of(removed.cbegin(), removed.cend(), wasNotShown) ||
+             std::any_of(fresh.cbegin(), fresh.cend(),
+                         [this](const TransactionListRow& row) { return belongs(row) && !isShown(row); })))
+            olderRowsSum_.reset();
     }
     for (const TransactionListRow& row : fresh)
         if (!isShown(row))

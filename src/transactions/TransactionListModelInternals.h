@@ -55,7 +55,7 @@ constexpr qsizetype kLargestIncrementalChange = 500;
 constexpr qsizetype kLargestSelfList = 10000;
 
 // More than a tall window shows: a source with more rows shows those of its newest days at once and reads
-// the older ones off the main thread.
+// the older ones when they are wanted.
 constexpr int kRowsReadAtOnce = 300;
 inline std::optional<int> rowsReadAtOnceForTesting;
 // Shorter lists are sorted on the reading thread alone: a second thread would cost more than it saves.

@@ -13,17 +13,28 @@
 
 using namespace transaction_list;
 
-void TransactionListModel::startReadingOlderRows(const std::optional<Predicate>& predicate) {
+std::shared_ptr<TransactionListModel::OlderRows> TransactionListModel::olderRowsToRead() const {
+    bool readsAll = false;
     auto read = std::make_shared<OlderRows>();
-    read->predicate = predicate;
+    read->predicate = sourcePredicate(&readsAll); // an account or every transaction: never a given set
     read->withAmounts = computesRunningBalances();
     read->account = source_ == Source::Account ? account_ : 0;
     read->before = firstDayShown_.toMSecsSinceEpoch();
     // The last read of the same source tells about how many rows come: the buffers are made once.
     read->expected = lastRowCounts_.value(read->account);
     read->shown = rows_.size();
+    return read;
+}
+
+void TransactionListModel::readOlderRows() {
+    if (whole_ || loading_)
+        return;
+    const std::shared_ptr<OlderRows> read = olderRowsToRead();
     loading_ = read;
-    changedWhileLoading_.clear();
+    // The read sees what the store has committed once it begins: every change told so far is in it unless
+    // this context holds some unsaved (a save that found the store busy), so those told are only kept then.
+    if (!context_.hasChanges())
+        changedSinceRead_.clear();
     olderRowReaders_.start(
         [this, read, store = context_.store().shared_from_this(), hook = beforeReadingOlderRowsForTesting] {
             if (hook)
@@ -108,23 +119,31 @@ void TransactionListModel::freeLeftBehind() {
     });
 }
 
-void TransactionListModel::stopLoading() {
+void TransactionListModel::forgetOlderRows() {
     if (loading_)
         loading_->abandoned = true;
     loading_.reset();
-    changedWhileLoading_.clear();
+    changedSinceRead_.clear();
+    olderRowsSum_.reset();
+    whole_ = true;
 }
 
 void TransactionListModel::finishLoading() {
-    if (!loading_)
+    if (whole_)
         return;
+    if (!loading_) {
+        // Not asked for yet: read here, from this context, which sees every change told so far.
+        loading_ = olderRowsToRead();
+        changedSinceRead_.clear();
+    }
     const std::shared_ptr<OlderRows> read = loading_;
     {
         std::unique_lock lock(read->mutex);
         if (read->started) {
             read->finished.wait(lock, [&read] { return read->done; });
         } else {
-            // Still waiting for a thread (others are freeing or reading lists left behind): read here.
+            // Never begun, or still waiting for a thread (others are freeing or reading lists left
+            // behind): read here.
             read->takenByMainThread = true;
             lock.unlock();
             read->readWith(context_);
@@ -154,7 +173,9 @@ void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
         indexOfOlder = std::move(read->indexOfRow);
     }
     loading_.reset();
-    const QSet<qint64> changed = std::exchange(changedWhileLoading_, {});
+    whole_ = true;
+    olderRowsSum_.reset();
+    const QSet<qint64> changed = std::exchange(changedSinceRead_, {});
     const int first = int(rows_.size());
     if (whole.size() <= read->shown && changed.isEmpty()) {
         freeLeftBehind();
@@ -171,8 +192,8 @@ void TransactionListModel::takeOlderRows(std::shared_ptr<OlderRows> read) {
             indexOfOlder.set(rows_[size_t(i)].rowID, i);
         indexOfRow_.swap(indexOfOlder);
     } else {
-        // The rows told changed are read again as they are now, wherever the snapshot of the worker had
-        // them; the newest days shown followed those changes already.
+        // The rows told changed are read again as they are now, wherever the snapshot of the read had
+        // them (taken before or after the change); the newest days shown followed those changes already.
         std::vector<TransactionListRow> older(std::make_move_iterator(whole.begin() + qsizetype(read->shown)),
                                               std::make_move_iterator(whole.end()));
         std::erase_if(older,

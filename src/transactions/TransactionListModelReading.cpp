@@ -258,7 +258,7 @@ void TransactionListModel::readSource() {
     rows_ = sortedRows(std::move(order), source_ == Source::Account ? account_ : 0, 0);
     if (firstDay) {
         firstDayShown_ = *firstDay;
-        startReadingOlderRows(predicate);
+        whole_ = false;
     }
 }
 
@@ -407,14 +407,17 @@ void TransactionListModel::computeRunningBalances() {
     if (!computesRunningBalances())
         return;
     Decimal start = accounts_.value(account_).startBalance;
-    // The rows shown while the older ones are on their way are every row of their days: their balances
-    // start from the sum of every earlier day.
-    if (loading_)
-        start +=
-            context_.sum(kTransaction, QStringLiteral("amount"),
-                         Key(QStringLiteral("account")) == ObjectID(context_.store().identifier(),
-                                                                    QStringLiteral("Account"), account_) &&
-                             Key(QStringLiteral("date")) < firstDayShown_);
+    // The rows shown until the older ones are in are every row of their days: their balances start from
+    // the sum of every earlier day.
+    if (!whole_) {
+        if (!olderRowsSum_)
+            olderRowsSum_ = context_.sum(
+                kTransaction, QStringLiteral("amount"),
+                Key(QStringLiteral("account")) ==
+                        ObjectID(context_.store().identifier(), QStringLiteral("Account"), account_) &&
+                    Key(QStringLiteral("date")) < firstDayShown_);
+        start += *olderRowsSum_;
+    }
     RowsFromTheBottom ascending(rows_);
     RunningBalances::computeInOrder(start, ascending);
 }

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -31,6 +32,8 @@ TransactionsTable::TransactionsTable(QWidget* parent)
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TransactionsTable::readOlderRowsNearTheEnd);
 }
 
 void TransactionsTable::setMouseOverFlag(int row) {
@@ -122,6 +125,24 @@ void TransactionsTable::mouseDoubleClickEvent(QMouseEvent* event) {
 void TransactionsTable::finishLoading() {
     if (auto* list = qobject_cast<TransactionListModel*>(model()))
         list->finishLoading();
+}
+
+void TransactionsTable::readOlderRowsNearTheEnd() {
+    auto* list = qobject_cast<TransactionListModel*>(model());
+    // A hidden table's range is not yet that of its window.
+    if (!list || list->isWhole() || !isVisible())
+        return;
+    // Two screenfuls ahead: read off the main thread meanwhile, they are in before the end is reached.
+    const QScrollBar* bar = verticalScrollBar();
+    if (bar->maximum() - bar->value() <= 2 * bar->pageStep())
+        list->readOlderRows();
+}
+
+void TransactionsTable::updateGeometries() {
+    QTableView::updateGeometries();
+    // Rows removed, a window made taller, or a list whose newest days fill little of it bring the end of
+    // the rows shown near without a scroll.
+    readOlderRowsNearTheEnd();
 }
 
 void TransactionsTable::keepCurrentRowInSight() {

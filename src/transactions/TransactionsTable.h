@@ -8,7 +8,8 @@ class TransactionCellDelegate;
 // The table of a transactions list: whole rows, several selectable; a click on a row's flag toggles the flag
 // without selecting; Return and a double click ask to edit, Delete to delete; a context menu carries the row
 // commands. The list controller decides; the table only reports. While the table has the focus, the current
-// row (where the arrows move, selected or not) is framed whole.
+// row (where the arrows move, selected or not) is framed whole. A long list's older rows are asked for as
+// the person scrolls toward the end of the rows shown, so that they are in before the end is reached.
 class TransactionsTable : public QTableView {
     Q_OBJECT
 public:
@@ -48,12 +49,14 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void updateGeometries() override;
     // The end of the list is its last row, once its older rows have arrived.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void setMouseOverFlag(int row);
     void finishLoading();
+    void readOlderRowsNearTheEnd();
     QRect rowRect(int row) const;
     void updateRow(int row);
     int selectedRowCount() const;

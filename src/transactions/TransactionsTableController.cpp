@@ -147,9 +147,10 @@ void TransactionsTableController::restoreSelection() {
         else
             notYetShown = true;
     }
-    if (notYetShown && model_.isLoading()) {
+    if (notYetShown && !model_.isWhole()) {
         // Kept rows among the older ones are selected with them once they arrive, unless the person chose
         // other rows meanwhile.
+        model_.readOlderRows();
         connect(
             &model_, &TransactionListModel::loadingFinished, this,
             [this, kept] {
@@ -513,8 +514,8 @@ void TransactionsTableController::renderEditPanelForAdd(bool isAdd) {
 
 int TransactionsTableController::rowTakingInOlderRows(const Transaction* transaction) {
     int row = model_.rowOf(transaction);
-    if (row < 0 && model_.isLoading()) {
-        // Among the older rows, still on their way (a transaction of an earlier day).
+    if (row < 0 && !model_.isWhole()) {
+        // Among the older rows, not yet listed (a transaction of an earlier day).
         model_.finishLoading();
         row = model_.rowOf(transaction);
     }

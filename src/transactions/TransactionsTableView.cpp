@@ -68,6 +68,7 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
         showEmptyMessageIfNeeded();
         placeEditor();
     });
+    connect(model, &TransactionListModel::loadingFinished, this, [this] { showEmptyMessageIfNeeded(); });
     connect(model, &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int, int, const QModelIndex&, int to) {
                 updateRowHeights(to > 0 ? to - 1 : 0, to);
@@ -136,7 +137,9 @@ void TransactionsTableView::showBatchEditSheet() {
 }
 
 void TransactionsTableView::showEmptyMessageIfNeeded() {
-    const bool empty = table_->model()->rowCount() == 0;
+    // Not while older rows are still to come (every row shown deleted): they are asked for at once.
+    const TransactionListModel* model = controller_.model();
+    const bool empty = model->rowCount() == 0 && model->isWhole();
     emptyLabel_->setVisible(empty);
     if (empty)
         emptyLabel_->setGeometry(table_->viewport()->rect());

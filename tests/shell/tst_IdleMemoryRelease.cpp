@@ -82,16 +82,6 @@ private slots:
         readEverything(context);
         QVERIFY(cacheBytes(context) > 0);
         QCOMPARE(released.count(), 1);
-
-        // Released at once in place of the release scheduled (the start's list is whole): the cache goes
-        // now, and the scheduled release does not come after it.
-        readEverything(context);
-        release.schedule();
-        release.releaseNow();
-        QCOMPARE(released.count(), 2);
-        QVERIFY2(cacheBytes(context) < held / 4, qPrintable(QString::number(cacheBytes(context))));
-        QTest::qWait(1200); // twice the moment the scheduled release waited for
-        QCOMPARE(released.count(), 2);
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
 // The listed transactions' titles, top to bottom.
 QStringList titles(const TransactionListModel& model) {
@@ -38,8 +40,8 @@ private slots:
     void rowsBeyondTheFirstPageShowTheirOwnValues();
     void tiedAndAbsentSortKeysGiveTheBalancesOfTheStore();
     void rowsComeInTheDefaultOrderWhereSortKeysShareLongBeginnings();
-    void olderRowsArriveLaterInOrderWithExactBalances_data();
-    void olderRowsArriveLaterInOrderWithExactBalances();
+    void olderRowsArriveWhenAskedForInOrderWithExactBalances_data();
+    void olderRowsArriveWhenAskedForInOrderWithExactBalances();
     void rowsReadInRunsOfDaysComeInTheDefaultOrder();
 };
 
@@ -358,24 +360,32 @@ void tst_TransactionListModel::rowsComeInTheDefaultOrderWhereSortKeysShareLongBe
     expectOrder(checking->transactions(), model);
 }
 
-// A long list shows every transaction of its newest days at once and the older ones when they have been
-// read off the main thread. At every moment the rows shown are a beginning of the whole list in the
-// default order with the balances of the store; a change saved meanwhile, to a row shown or not yet
-// shown, is in its place once everything arrived, and the selected row stays selected.
-void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances_data() {
+// A long list shows every transaction of its newest days at once and reads nothing more until its older
+// rows are asked for. At every moment the rows shown are a beginning of the whole list in the default
+// order with the balances of the store; a change saved before the older rows are asked for, or after
+// their read took its snapshot, to a row shown or not yet shown, is in its place once everything
+// arrived, whether they are read off the main thread or at once; and the selected row stays selected.
+void tst_TransactionListModel::olderRowsArriveWhenAskedForInOrderWithExactBalances_data() {
     QTest::addColumn<bool>("allAccounts");
     QTest::addColumn<QString>("change");
-    for (const bool all : {false, true}) {
-        const char* source = all ? "all accounts, " : "account, ";
+    QTest::addColumn<QString>("read");
+    for (const bool all : {false, true})
         for (const char* change : {"none", "older title", "older to newest", "newest to older", "new older",
                                    "older deleted", "older amount"})
-            QTest::newRow((QByteArray(source) + change).constData()) << all << QString::fromLatin1(change);
-    }
+            for (const char* read :
+                 {"asked for after the change", "asked for while the change waits to be saved",
+                  "read before the change, taken after", "taken at once after the change"}) {
+                const QByteArray name =
+                    QByteArray(all ? "all accounts, " : "account, ") + change + ", " + read;
+                QTest::newRow(name.constData())
+                    << all << QString::fromLatin1(change) << QString::fromLatin1(read);
+            }
 }
 
-void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances() {
+void tst_TransactionListModel::olderRowsArriveWhenAskedForInOrderWithExactBalances() {
     QFETCH(bool, allAccounts);
     QFETCH(QString, change);
+    QFETCH(QString, read);
     ListFixture f;
     Account* checking = f.account("Checking", "USD", test::dec("1000"));
     Account* savings = f.account("Savings", "USD", test::dec("50"));
@@ -396,9 +406,12 @@ void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances() {
     TransactionListModel::setRowsReadAtOnceForTesting(7);
     // The older rows are sorted in two halves at once, as a long list's are.
     TransactionListModel::setRowsSortedOnOneThreadForTesting(8);
+    std::atomic<int> readsBegun = 0;
+    TransactionListModel::setBeforeReadingOlderRowsForTesting([&readsBegun] { ++readsBegun; });
     const auto restore = qScopeGuard([] {
         TransactionListModel::setRowsReadAtOnceForTesting(std::nullopt);
         TransactionListModel::setRowsSortedOnOneThreadForTesting(std::nullopt);
+        TransactionListModel::setBeforeReadingOlderRowsForTesting({});
     });
 
     TransactionListModel model(f.context());
@@ -406,8 +419,14 @@ void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances() {
     QSignalSpy finished(&model, &TransactionListModel::loadingFinished);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     allAccounts ? model.showAll() : model.showAccount(checking);
-    QVERIFY(model.isLoading());
     resets.clear();
+    const int shownAtFirst = model.rowCount();
+    // Left alone, the list reads nothing more.
+    QTest::qWait(50);
+    QVERIFY(!model.isWhole());
+    QCOMPARE(model.rowCount(), shownAtFirst);
+    QCOMPARE(readsBegun.load(), 0);
+    QCOMPARE(finished.size(), 0);
 
     const auto expected = [&] {
         QList<Transaction*> listed;
@@ -470,19 +489,46 @@ void tst_TransactionListModel::olderRowsArriveLaterInOrderWithExactBalances() {
         older->setAmount(test::dec("-700"));
         updated = updatedKeys({older}, {"amount"});
     }
+    const auto tellTheChange = [&] {
+        // A save that found the store busy is made again a moment later: the list is told at once.
+        if (read != QLatin1String("asked for while the change waits to be saved"))
+            f.save();
+        model.applyChanges(inserted, updated, deleted);
+        checkShown();
+    };
+    if (read == QLatin1String("read before the change, taken after")) {
+        model.readOlderRows();
+        // Events are held back meanwhile: the read has its rows before the change is saved, and they are
+        // taken in only after it was told.
+        QDeadlineTimer deadline(5000);
+        while (readsBegun.load() == 0 && !deadline.hasExpired())
+            QThread::msleep(1);
+        QCOMPARE(readsBegun.load(), 1);
+        QThread::msleep(100);
+        tellTheChange();
+        QVERIFY(finished.wait(5000));
+    } else if (read.startsWith(QLatin1String("asked for"))) {
+        tellTheChange();
+        QCOMPARE(finished.size(), 0);
+        model.readOlderRows();
+        model.readOlderRows(); // asked again while on their way: read once
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(readsBegun.load(), 1);
+    } else {
+        tellTheChange();
+        model.finishLoading();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(readsBegun.load(), 0);
+    }
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(model.isWhole());
+    checkShown();
     f.save();
-    model.applyChanges(inserted, updated, deleted);
-    checkShown();
-
-    QVERIFY(finished.wait(5000) || finished.size() == 1);
-    QVERIFY(!model.isLoading());
-    checkShown();
     QCOMPARE(model.rowCount(), int(expected().size()));
     QCOMPARE(resets.size(), 0);
     QCOMPARE(selection.selectedRows().size(), 1);
     QCOMPARE(model.rowAt(selection.selectedRows().first().row()).rowID, selected);
 }
-
 
 // Each account's rows written day by day from its oldest (as an import of each writes them) are read
 // from the account-and-day index as one run of days for each account: the whole list, read at once or
@@ -511,8 +557,9 @@ void tst_TransactionListModel::rowsReadInRunsOfDaysComeInTheDefaultOrder() {
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy finished(&model, &TransactionListModel::loadingFinished);
         model.showAll();
-        if (model.isLoading())
-            QVERIFY(finished.wait(5000) || finished.size() == 1);
+        model.readOlderRows();
+        if (!model.isWhole())
+            QVERIFY(finished.wait(5000));
         QList<Transaction*> expected =
             f.context().fetch<Transaction>(FetchRequest::forEntity(QStringLiteral("Transaction")));
         std::sort(expected.begin(), expected.end(), [](const Transaction* a, const Transaction* b) {

@@ -353,9 +353,9 @@ void tst_TransactionsScreen::undoReloadsTheListKeepingTheSelection() {
     QVERIFY(!f.context().hasChanges());
 }
 
-// A list longer than a window shows its newest days at once and its older rows once they are read off the
-// main thread: the rows shown have their own balances, a row picked meanwhile stays selected and in view,
-// and Select All waits for every row.
+// A list whose newest days fill little of the window shows them at once and asks for its older rows, read
+// off the main thread: the rows shown have their own balances, a row picked meanwhile stays selected and in
+// view, and Select All waits for every row.
 void tst_TransactionsScreen::aLongListShowsItsNewestDaysFirstAndKeepsTheSelection() {
     WindowFixture f;
     QSemaphore gate;
@@ -369,8 +369,7 @@ void tst_TransactionsScreen::aLongListShowsItsNewestDaysFirstAndKeepsTheSelectio
     TransactionListModel* model = f.list().model();
     f.selectInSidebar(QStringLiteral("Checking"));
     f.list().toggleBalanceColumn(); // read again, with balances: the first read is left behind
-    QVERIFY(model->isLoading());
-    QVERIFY(model->isLoading());
+    QVERIFY(!model->isWhole());
     const int whole = int(f.checking->transactions().size());
     QVERIFY(model->rowCount() < whole);
     for (int row = 0; row < model->rowCount(); ++row)
@@ -395,7 +394,7 @@ void tst_TransactionsScreen::aLongListShowsItsNewestDaysFirstAndKeepsTheSelectio
     Transaction* oldest = model->transactionAt(whole - 1);
     f.list().toggleBalanceColumn();
     f.list().toggleBalanceColumn();
-    QVERIFY(model->isLoading());
+    QVERIFY(!model->isWhole());
     QVERIFY(f.list().selectedTransactions().isEmpty());
     finished.clear();
     gate.release();
@@ -404,11 +403,11 @@ void tst_TransactionsScreen::aLongListShowsItsNewestDaysFirstAndKeepsTheSelectio
 
     // All accounts, held back again: Select All takes in the older rows first and totals every one.
     f.selectInSidebar(QStringLiteral("All Accounts"));
-    QVERIFY(model->isLoading());
+    QVERIFY(!model->isWhole());
     gate.release();
     f.table()->setFocus();
     QTest::keyClick(f.table(), Qt::Key_A, Qt::ControlModifier);
-    QVERIFY(!model->isLoading());
+    QVERIFY(model->isWhole());
     QCOMPARE(f.list().selectedRows().size(), 7);
     QVERIFY(f.screen().statusBar()->statusField()->text().startsWith(QStringLiteral("7 Selected, ")));
 

@@ -5,6 +5,8 @@
 #include "model/CategoryDL.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <functional>
@@ -75,6 +77,7 @@ private slots:
     void statusMessage();
     void theTotalOfAWideSelectionReadsItsRowsTogether();
     void selectionIsKeptByTransactionAcrossReloads();
+    void aKeptOrEditedRowAmongTheOlderRowsBringsThem();
     void balanceColumnChoiceAppliesToEveryAccountList();
     void rememberedAccountOrTheFirstInSidebarOrder();
     void addingFlagsByAccountTypeAndTakesTheStickyDate();
@@ -181,6 +184,44 @@ void tst_TransactionsTableController::selectionIsKeptByTransactionAcrossReloads(
     list.refreshTransactionsView();
     QCOMPARE(titles(list).mid(0, 4), (QStringList{"T0", "New1", "T1", "New3"}));
     QCOMPARE(selectedTitles(list), (QStringList{"T1", "T3"}));
+}
+
+// A long list read again shows its newest days only: a row kept selected among its older rows asks for them
+// and is selected again when they arrive; a row opened for editing among them takes them in at once.
+void tst_TransactionsTableController::aKeptOrEditedRowAmongTheOlderRowsBringsThem() {
+    ListFixture f;
+    Account* checking = f.account("Checking");
+    QList<Transaction*> made;
+    for (int day = 0; day < 20; ++day)
+        made.append(f.transaction(checking, day, "-1", QStringLiteral("T%1").arg(day)));
+    f.save();
+    TransactionListModel::setRowsReadAtOnceForTesting(3);
+    const auto restore = qScopeGuard([] { TransactionListModel::setRowsReadAtOnceForTesting(std::nullopt); });
+    TransactionsTableController list(f.context());
+    FakeEditor editor;
+    list.setEditorPanel(&editor);
+    QAbstractItemModelTester tester(list.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    list.showTransactionsForAccount(checking);
+    list.model()->finishLoading();
+    select(list, {15});
+    QCOMPARE(selectedTitles(list), QStringList{"T15"});
+
+    QSignalSpy arrived(list.model(), &TransactionListModel::loadingFinished);
+    list.refreshTransactionsView();
+    QVERIFY(!list.model()->isWhole());
+    QVERIFY(list.selectedTransactions().isEmpty());
+    QVERIFY(arrived.wait(5000));
+    QCOMPARE(list.model()->rowCount(), 20);
+    QCOMPARE(selectedTitles(list), QStringList{"T15"});
+
+    select(list, {0});
+    list.refreshTransactionsView();
+    QVERIFY(!list.model()->isWhole());
+    list.showEditPanelForTransaction(made[18]);
+    QVERIFY(list.model()->isWhole());
+    QCOMPARE(list.indexOfEditedRow(), 18);
+    QCOMPARE(selectedTitles(list), QStringList{"T18"});
+    QCOMPARE(editor.transaction(), made[18]);
 }
 
 void tst_TransactionsTableController::balanceColumnChoiceAppliesToEveryAccountList() {

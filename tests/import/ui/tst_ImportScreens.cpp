@@ -978,6 +978,10 @@ void tst_ImportScreens::aLargeBankFileMergesInTheBackgroundWithProgress() {
     // The main context took the save in: the account, its list and the sidebar show the new lines.
     QCOMPARE(f.transactionsIn(f.bank()), qint64(lines));
     QCOMPARE(f.profile.app().selectedSourceListItem().objectID, f.bankID);
+    // Its newest days at once, and every line once the person goes to the end of the list.
+    QTRY_VERIFY(f.list().model()->rowCount() > 0);
+    f.table()->setFocus();
+    QTest::keyClick(f.table(), Qt::Key_End);
     QTRY_COMPARE(f.list().model()->rowCount(), lines);
     QCOMPARE(f.bank()->balance(), test::dec("100.00"));
     QVERIFY(!f.bank()->startBalance().isZero());
