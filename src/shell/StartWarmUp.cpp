@@ -1,5 +1,7 @@
 #include "shell/StartWarmUp.h"
 
+#include "platform/text/NumberFormatter.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontDatabase>
@@ -17,5 +19,9 @@ void StartWarmUp::begin() {
         QBuffer nothing;
         nothing.open(QIODevice::ReadOnly);
         QImageReader(&nothing, "png").canRead();
+        // ICU reads the character sets of its currency spacing once, for the first amount written.
+        NumberFormatter amounts(NumberFormatter::Style::Currency, QStringLiteral("en_US"));
+        amounts.setCurrencyCode(QStringLiteral("USD"));
+        amounts.stringFromNumber(Decimal(1));
     });
 }
