@@ -165,6 +165,9 @@ void AppController::buildMainWindowHidden() {
     }
     showAccountToolbar();
     showAllAccounts();
+    // The balances summed since the store opened, taken once the rest of the window is built.
+    if (SidebarModel* sidebar = window_->sourceList()->sidebarModel())
+        sidebar->takeSumsAhead();
 
     const qint64 accounts = Account::countInContext(*context);
     qInfo().noquote() << QStringLiteral("Account count: %1").arg(accounts);

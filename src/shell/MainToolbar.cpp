@@ -57,7 +57,12 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
     searchField_ = new QLineEdit(this);
     searchField_->setObjectName(QStringLiteral("searchField"));
     searchField_->setPlaceholderText(QStringLiteral("Search"));
-    searchField_->setClearButtonEnabled(true);
+    // The clear button shows only while the field has text, and its image is a lookup in the desktop's
+    // icon theme that costs the window's start several milliseconds: it is made with the first text.
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!text.isEmpty() && !searchField_->isClearButtonEnabled())
+            searchField_->setClearButtonEnabled(true);
+    });
     searchField_->setFixedWidth(kSearchFieldWidth);
     // Focus comes by a click or the Find command, never by itself when the window opens.
     searchField_->setFocusPolicy(Qt::ClickFocus);

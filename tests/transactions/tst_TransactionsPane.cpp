@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace transactionstest;
@@ -198,6 +199,21 @@ void tst_TransactionsPane::anotherKindOfScreenOrAnEmptyFieldEndsTheSearch() {
     QCOMPARE(count(f), QString());
     QVERIFY(f.window()->toolbar()->item(MainToolbar::kTransactionAdd));
     QVERIFY(!f.window()->toolbar()->item(MainToolbar::kSearchTitle));
+
+    // So does its clear button, which shows while the field has text.
+    auto clearButton = [field]() -> QToolButton* {
+        for (QToolButton* button : field->findChildren<QToolButton*>())
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    };
+    QVERIFY(!clearButton());
+    search(f, QStringLiteral("grocer"));
+    QTRY_VERIFY(clearButton());
+    QTest::mouseClick(clearButton(), Qt::LeftButton);
+    QCOMPARE(field->text(), QString());
+    QTRY_VERIFY(!f.screen().isShowingSearchView());
+    QTRY_VERIFY(!clearButton());
 
     // Another kind of screen in the sidebar ends it too.
     search(f, QStringLiteral("grocer"));

@@ -101,11 +101,20 @@ bool AccountSums::update(ObjectContext& context, const ChangeSet& changes) {
 void AccountSums::resum(ObjectContext& context, const QSet<ObjectID>& accounts) {
     if (accounts.isEmpty())
         return;
-    QVariantList ids;
-    for (const ObjectID& account : accounts) {
-        ids.append(QVariant::fromValue(account));
+    for (const ObjectID& account : accounts)
         figures_.remove(account); // an account left without transactions has no group in the result
-    }
-    take(figures_,
+    figures_.insert(read(context, accounts.values()));
+}
+
+QHash<ObjectID, AccountSums::Figures> AccountSums::read(ObjectContext& context,
+                                                        const QList<ObjectID>& accounts) {
+    QHash<ObjectID, Figures> figures;
+    if (accounts.isEmpty())
+        return figures;
+    QVariantList ids;
+    for (const ObjectID& account : accounts)
+        ids.append(QVariant::fromValue(account));
+    take(figures,
          context.sumGroupedBy(kTransaction, kAmountKey, {kAccountKey}, Predicate::in(kAccountKey, ids)));
+    return figures;
 }

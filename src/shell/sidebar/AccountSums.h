@@ -40,6 +40,9 @@ public:
     // True when only the touched accounts were summed again, false when everything was.
     bool update(ObjectContext& context, const ChangeSet& changes);
 
+    // The figures of these accounts alone, read afresh; an account without transactions has none.
+    static QHash<ObjectID, Figures> read(ObjectContext& context, const QList<ObjectID>& accounts);
+
     // The sum of the account: zero for an account without transactions or not known.
     Decimal sumOf(const ObjectID& account) const { return figures_.value(account).sum; }
     const QHash<ObjectID, Figures>& all() const { return figures_; }

@@ -6,9 +6,24 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <future>
+#include <vector>
 
 namespace {
 std::function<void()> beforeSummingForTesting;
+// The most parts the balances are summed in at once.
+constexpr int kMostSumParts = 3;
+
+FetchRequest accountsInAnyOrder() {
+    FetchRequest request = FetchRequest::forEntity(QStringLiteral("Account"));
+    request.inAnyOrder = true;
+    return request;
+}
 } // namespace
 
 BudgetBadgeCounter::BudgetBadgeCounter(QObject* parent) : QObject(parent) {
@@ -65,17 +80,40 @@ void BudgetBadgeCounter::setBeforeSummingForTesting(std::function<void()> hook) 
 QHash<ObjectID, AccountSums::Figures> BudgetBadgeCounter::sumAll(PersistentStore& store) {
     if (!QFileInfo::exists(store.path()))
         return {};
-    Error error;
-    std::unique_ptr<ObjectContext> context = store.newContext(&error);
-    if (context == nullptr) {
-        qWarning().noquote() << "The sidebar's balances could not open a context:"
-                             << error.localizedDescription;
+    auto open = [&store]() -> std::unique_ptr<ObjectContext> {
+        Error error;
+        std::unique_ptr<ObjectContext> context = store.newContext(&error);
+        if (context == nullptr)
+            qWarning().noquote() << "The sidebar's balances could not open a context:"
+                                 << error.localizedDescription;
+        else
+            // Read through a map of the file: its pages are not copied into the connection's cache, whose
+            // allocations the parts below would otherwise wait on one another for. Without it (the pragma
+            // refused) the pages are read as usual.
+            sqlite3_exec(context->connection(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+        return context;
+    };
+    std::unique_ptr<ObjectContext> context = open();
+    if (context == nullptr)
         return {};
-    }
-    AccountSums sums;
-    sums.recomputeAll(*context);
+    // One grouped query walks the index of every transaction; the accounts, dealt out in turn, are summed
+    // in parts on connections of their own, which walk apart stretches of that index at once.
+    QList<QList<ObjectID>> parts(std::clamp(QThread::idealThreadCount() - 1, 1, kMostSumParts));
+    qsizetype dealt = 0;
+    for (const ManagedObject* account : context->executeFetchRequest(accountsInAnyOrder()))
+        parts[dealt++ % parts.size()].append(account->objectID());
+    std::vector<std::future<QHash<ObjectID, AccountSums::Figures>>> others;
+    for (qsizetype part = 1; part < parts.size(); ++part)
+        if (!parts[part].isEmpty())
+            others.push_back(std::async(std::launch::async, [&open, accounts = parts[part]] {
+                std::unique_ptr<ObjectContext> own = open();
+                return own ? AccountSums::read(*own, accounts) : QHash<ObjectID, AccountSums::Figures>();
+            }));
+    QHash<ObjectID, AccountSums::Figures> sums = AccountSums::read(*context, parts.first());
     context->rollback();
-    return sums.all();
+    for (auto& other : others)
+        sums.insert(other.get());
+    return sums;
 }
 
 QHash<ObjectID, qint64> BudgetBadgeCounter::countAll(PersistentStore& store) {

@@ -36,8 +36,10 @@ bool summedInBackground(const ObjectContext& context) {
            storeSummedInBackgroundForTesting.value_or(SidebarModel::kStoreSummedInBackground);
 }
 
+} // namespace
+
 // The sums begun by sumAhead, until a model takes them; a save on the store meanwhile makes them stale.
-struct SumsAhead {
+struct SidebarModel::SumsAhead {
     std::weak_ptr<PersistentStore> store; // not kept open by sums no model took
     std::future<QHash<ObjectID, AccountSums::Figures>> sums;
     std::shared_ptr<std::atomic<bool>> savedSince;
@@ -51,11 +53,19 @@ struct SumsAhead {
         summed->removeSaveListener(saveListener);
         return summed.get() == &context.store() && sums.valid() && !*savedSince && !context.hasChanges();
     }
+    // Whether they are being summed for this context's store; whether they still stand is known later.
+    bool summing(const ObjectContext& context) const {
+        const std::shared_ptr<PersistentStore> summed = store.lock();
+        return summed.get() == &context.store() && sums.valid();
+    }
 };
-SumsAhead& sumsAhead() {
+
+SidebarModel::SumsAhead& SidebarModel::sumsBegun() {
     static SumsAhead ahead;
     return ahead;
 }
+
+namespace {
 
 // The data the model hands out for an account drag; it is recognised by identity.
 class AccountDragData : public QMimeData {
@@ -69,14 +79,16 @@ SidebarModel::SidebarModel(ObjectContext& context, QObject* parent)
     connect(counter_.get(), &BudgetBadgeCounter::countsChanged, this, &SidebarModel::applyBudgetBadgeCounts);
     connect(counter_.get(), &BudgetBadgeCounter::accountSumsArrived, this, &SidebarModel::applyAccountSums);
     if (!summedInBackground(context_)) {
-        SumsAhead ahead = std::exchange(sumsAhead(), {});
-        if (!ahead.standFor(context_)) {
+        auto ahead = std::make_unique<SumsAhead>(std::exchange(sumsBegun(), {}));
+        if (!ahead->summing(context_)) {
+            ahead->standFor(context_); // its listener goes
             reload();
             return;
         }
-        sums_.replaceAll(ahead.sums.get(), context_, ChangeSet());
-        balancesKnown_ = true;
+        sumsAhead_ = std::move(ahead);
+        balancesKnown_ = false;
         rebuild();
+        QMetaObject::invokeMethod(this, &SidebarModel::takeSumsAhead, Qt::QueuedConnection);
         return;
     }
     // The rows show at once, their balances once summed off the main thread.
@@ -100,7 +112,7 @@ void SidebarModel::sumAhead(ObjectContext& context) {
         const std::shared_ptr<PersistentStore> summed = std::exchange(store, nullptr);
         return BudgetBadgeCounter::sumAll(*summed);
     });
-    SumsAhead earlier = std::exchange(sumsAhead(), std::move(ahead));
+    SumsAhead earlier = std::exchange(sumsBegun(), std::move(ahead));
     earlier.standFor(context); // its listener goes
 }
 
@@ -113,7 +125,22 @@ bool SidebarModel::shouldShowReviewLink() {
            !WebAddresses::reviewPage().isEmpty();
 }
 
+void SidebarModel::takeSumsAhead() {
+    const std::unique_ptr<SumsAhead> ahead = std::move(sumsAhead_);
+    if (!ahead)
+        return;
+    if (!ahead->standFor(context_)) {
+        reload();
+        return;
+    }
+    sums_.replaceAll(ahead->sums.get(), context_, ChangeSet());
+    balancesKnown_ = true;
+    rebuild();
+}
+
 void SidebarModel::reload() {
+    if (sumsAhead_)
+        std::exchange(sumsAhead_, nullptr)->standFor(context_); // its listener goes
     awaitedSums_ = 0;
     changedSinceSumsAsked_ = ChangeSet();
     sums_.recomputeAll(context_);
@@ -122,6 +149,8 @@ void SidebarModel::reload() {
 }
 
 void SidebarModel::update(const ChangeSet& changes) {
+    // The sums ahead were read from the saved rows: a save since makes them stale, and they are read again.
+    takeSumsAhead();
     if (awaitedSums_ != 0)
         changedSinceSumsAsked_.unite(changes);
     if (!balancesKnown_) {

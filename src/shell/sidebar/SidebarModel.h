@@ -59,13 +59,18 @@ public:
     static void setStoreSummedInBackgroundForTesting(std::optional<qint64> bytes);
 
     // The balances of the first build summed ahead, off the main thread, while the window that shows
-    // them is still being built: the model made next on this store takes them (waiting for them if need
-    // be) instead of summing on the main thread, unless a save came between or its context has unsaved
-    // changes. A store summed in the background anyway is not summed ahead.
+    // them is still being built: the model made next on this store takes them instead of summing on the
+    // main thread, unless a save came between or its context has unsaved changes. A store summed in the
+    // background anyway is not summed ahead.
     static void sumAhead(ObjectContext& context);
 
+    // A model made while balances are summed ahead for its store shows its rows at once, their balances
+    // blank, and takes the balances with takeSumsAhead (waiting for them if need be): its owner builds the
+    // rest of the window meanwhile. It takes them by itself at the first update, or else once the event
+    // loop runs.
     explicit SidebarModel(ObjectContext& context, QObject* parent = nullptr);
     ~SidebarModel() override;
+    void takeSumsAhead();
 
     ObjectContext& context() const { return context_; }
 
@@ -140,8 +145,13 @@ private:
     void applyBudgetBadgeCounts(const QHash<ObjectID, qint64>& counts);
     void applyAccountSums(quint64 generation, const QHash<ObjectID, AccountSums::Figures>& sums);
 
+    struct SumsAhead;
+    // The sums sumAhead began, until a model takes them.
+    static SumsAhead& sumsBegun();
+
     ObjectContext& context_;
     SidebarContent content_;
+    std::unique_ptr<SumsAhead> sumsAhead_; // summed ahead for this model, until it takes them
     AccountSums sums_;
     // The background recompute awaited (0: none), and what changed since it was asked for.
     quint64 awaitedSums_ = 0;

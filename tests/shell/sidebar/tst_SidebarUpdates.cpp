@@ -287,17 +287,28 @@ private slots:
         compareContent(model.content(), SidebarContent::build(store.fixture.context(), {}, recomputed));
     }
 
-    // The start sums the balances ahead while the window is built: the model made next takes them, and
-    // sums again itself when a save came between or changes are unsaved, so its rows always equal a full
-    // recompute of what the context holds.
+    // The start sums the balances ahead while the window is built: the model made meanwhile shows its rows
+    // at once with blank balances, and takes the sums when its owner asks, at its first update or once
+    // the event loop runs; it sums again itself when a save came between or changes are unsaved, so its
+    // rows always equal a full recompute of what the context holds. The sums come in parts (the accounts
+    // dealt out in turn), and the account without transactions has none.
     void sumsMadeAheadAreTakenOnlyWhileTheyStand_data() {
         QTest::addColumn<QString>("between"); // "nothing", "a save", "unsaved changes"
-        QTest::newRow("nothing") << "nothing";
-        QTest::newRow("a save") << "a save";
-        QTest::newRow("unsaved changes") << "unsaved changes";
+        QTest::addColumn<QString>("takenBy"); // "the owner", "an update", "the event loop"
+        QTest::newRow("nothing") << "nothing"
+                                 << "the owner";
+        QTest::newRow("a save") << "a save"
+                                << "the owner";
+        QTest::newRow("unsaved changes") << "unsaved changes"
+                                         << "the owner";
+        QTest::newRow("taken by an update") << "nothing"
+                                            << "an update";
+        QTest::newRow("taken once the event loop runs") << "nothing"
+                                                        << "the event loop";
     }
     void sumsMadeAheadAreTakenOnlyWhileTheyStand() {
         QFETCH(QString, between);
+        QFETCH(QString, takenBy);
         Store store;
         ObjectContext& context = store.fixture.context();
         SidebarModel::sumAhead(context);
@@ -308,7 +319,14 @@ private slots:
                 store.fixture.save();
         }
         SidebarModel model(context);
-        QVERIFY(model.overallBalance().has_value());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(!model.overallBalance().has_value());
+        QVERIFY(model.indexOf(SidebarNode::Kind::Account, store.checking->objectID()).isValid());
+        if (takenBy == QLatin1String("the owner"))
+            model.takeSumsAhead();
+        else if (takenBy == QLatin1String("an update"))
+            model.update(ChangeSet());
+        QTRY_VERIFY(model.overallBalance().has_value());
         QCOMPARE(*model.overallBalance(), Account::overallBalanceInContext(context));
         AccountSums recomputed;
         recomputed.recomputeAll(context);
