@@ -1,6 +1,6 @@
 #include "shell/Launcher.h"
-#include "shell/RegionalFormsReadAhead.h"
 #include "shell/Screens.h"
+#include "shell/StartWarmUp.h"
 #include "widgets/NamedImages.h"
 
 #include <QApplication>
@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
         std::fputs(Launcher::usage(program).toLocal8Bit().constData(), stdout);
         return 0;
     }
-    const RegionalFormsReadAhead readAhead;
+    StartWarmUp::beginRegionalForms();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovalinder"));
     QApplication::setOrganizationName(QStringLiteral("Tovalinder"));

@@ -1,6 +1,10 @@
 #include "shell/StartWarmUp.h"
 
-#include "platform/text/NumberFormatter.h"
+#include "model/CurrencyFormatter.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateText.h"
+#include "platform/foundation/Decimal.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -8,6 +12,16 @@
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QThreadPool>
+#include <QVariant>
+
+void StartWarmUp::beginRegionalForms() {
+    QThreadPool::globalInstance()->start([] {
+        Clock::localTimeZone();
+        CurrencyFormatter money;
+        money.stringForObjectValue(QVariant::fromValue(Decimal()));
+        DateText(DateText::Form::Medium).text(Date());
+    });
+}
 
 void StartWarmUp::begin() {
     QThreadPool::globalInstance()->start([] {
@@ -19,9 +33,5 @@ void StartWarmUp::begin() {
         QBuffer nothing;
         nothing.open(QIODevice::ReadOnly);
         QImageReader(&nothing, "png").canRead();
-        // ICU reads the character sets of its currency spacing once, for the first amount written.
-        NumberFormatter amounts(NumberFormatter::Style::Currency, QStringLiteral("en_US"));
-        amounts.setCurrencyCode(QStringLiteral("USD"));
-        amounts.stringFromNumber(Decimal(1));
     });
 }

@@ -1,14 +1,19 @@
 #pragma once
 
-// What the window's first frame asks of the desktop's libraries, read on a worker while the main thread
-// opens the store: the fonts fontconfig knows (its configuration files are parsed once per process, on
-// the first font measured), the image plugins that the style's first icon makes Qt load and the
-// character sets ICU reads for the first amount written. All are kept for the whole process and may be
-// filled from any thread, so the main thread later finds them ready; when it comes first, it reads them
-// itself as it would have anyway.
+// What the start and the window's first frame ask of the libraries the first time a process uses them,
+// read on workers while the main thread does other work: the region's time zone and its number and date
+// forms (the zone's rules, the locale's data and the character sets of currency spacing), read while the
+// application connects to the display; then the fonts fontconfig knows (its configuration files are parsed
+// once per process, on the first font measured) and the image plugins that the style's first icon makes
+// Qt load, read while the store opens. All are kept for the whole process and may be filled from any
+// thread, so the main thread later finds them ready; when it comes first, it reads them itself as it
+// would have anyway.
 //
-// The worker is one task of Qt's global thread pool, which the application object waits for as it ends.
+// Each worker is a task of Qt's global thread pool, which the application object waits for as it ends.
 class StartWarmUp {
 public:
+    // Before the application object: nothing here needs a display.
+    static void beginRegionalForms();
+    // Once the application object is made.
     static void begin();
 };

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <future>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,17 +104,24 @@ QHash<ObjectID, AccountSums::Figures> BudgetBadgeCounter::sumAll(PersistentStore
     qsizetype dealt = 0;
     for (const ManagedObject* account : context->executeFetchRequest(accountsInAnyOrder()))
         parts[dealt++ % parts.size()].append(account->objectID());
-    std::vector<std::future<QHash<ObjectID, AccountSums::Figures>>> others;
+    // A part that could not open its own connection is summed on the first one afterwards.
+    std::vector<std::pair<qsizetype, std::future<std::optional<QHash<ObjectID, AccountSums::Figures>>>>>
+        others;
     for (qsizetype part = 1; part < parts.size(); ++part)
         if (!parts[part].isEmpty())
-            others.push_back(std::async(std::launch::async, [&open, accounts = parts[part]] {
-                std::unique_ptr<ObjectContext> own = open();
-                return own ? AccountSums::read(*own, accounts) : QHash<ObjectID, AccountSums::Figures>();
-            }));
+            others.emplace_back(part, std::async(std::launch::async, [&open, accounts = parts[part]] {
+                                    std::unique_ptr<ObjectContext> own = open();
+                                    return own ? std::optional(AccountSums::read(*own, accounts))
+                                               : std::nullopt;
+                                }));
     QHash<ObjectID, AccountSums::Figures> sums = AccountSums::read(*context, parts.first());
+    for (auto& [part, other] : others) {
+        if (std::optional<QHash<ObjectID, AccountSums::Figures>> summed = other.get())
+            sums.insert(*summed);
+        else
+            sums.insert(AccountSums::read(*context, parts[part]));
+    }
     context->rollback();
-    for (auto& other : others)
-        sums.insert(other.get());
     return sums;
 }
 
