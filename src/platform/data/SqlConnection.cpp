@@ -148,6 +148,21 @@ void destroyCollator(void* collator) {
     ucol_close(static_cast<UCollator*>(collator));
 }
 
+// The user's collation is made the first time a statement of this connection sorts by it: most
+// connections never do, and making one is a large part of what opening a connection costs.
+void registerCollationWhenNeeded(void*, sqlite3* db, int, const char* name) {
+    if (sqlite3_stricmp(name, "DLLOCALIZED") != 0)
+        return;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("", &status);
+    if (U_FAILURE(status))
+        return; // the statement fails with SQLite's "no such collation sequence"
+    ucol_setStrength(collator, UCOL_SECONDARY); // letter case does not count, accents do
+    if (sqlite3_create_collation_v2(db, "DLLOCALIZED", SQLITE_UTF8, collator, compareLocalized,
+                                    destroyCollator) != SQLITE_OK)
+        ucol_close(collator); // SQLite leaves it to the caller when the collation was not taken
+}
+
 void foldFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
@@ -373,13 +388,7 @@ bool SqlConnection::registerFunctions(sqlite3* db) {
     const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     if (sqlite3_create_collation(db, "DLDECIMAL", SQLITE_UTF8, nullptr, compareDecimalText) != SQLITE_OK)
         return false;
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = ucol_open("", &status);
-    if (U_FAILURE(status))
-        return false;
-    ucol_setStrength(collator, UCOL_SECONDARY); // letter case does not count, accents do
-    if (sqlite3_create_collation_v2(db, "DLLOCALIZED", SQLITE_UTF8, collator, compareLocalized,
-                                    destroyCollator) != SQLITE_OK)
+    if (sqlite3_collation_needed(db, nullptr, registerCollationWhenNeeded) != SQLITE_OK)
         return false;
     if (sqlite3_create_function_v2(db, "dl_fold", 1, deterministic, nullptr, foldFunction, nullptr, nullptr,
                                    nullptr) != SQLITE_OK)

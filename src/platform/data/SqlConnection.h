@@ -52,9 +52,9 @@ private:
 };
 
 // One SQLite connection with the functions our schema relies on registered: the DLDECIMAL collation
-// (numeric order of decimal text), DLLOCALIZED (the user's collation ignoring case), dl_fold (case and
-// diacritic folding) and dl_decsum (the exact sum of decimal text; SQLite's SUM and TOTAL are never used
-// on money).
+// (numeric order of decimal text), DLLOCALIZED (the user's collation ignoring case, made when a statement
+// first sorts by it), dl_fold (case and diacritic folding) and dl_decsum (the exact sum of decimal text;
+// SQLite's SUM and TOTAL are never used on money).
 class SqlConnection {
 public:
     ~SqlConnection();
