@@ -15,6 +15,7 @@
 
 class ChangeObserver;
 class ObjectContext;
+class SqlConnection;
 
 // One SQLite store file with its model. Opening checks the file (a file that is not a store of ours
 // fails with an error and is left untouched), then applies any schema steps in one transaction.
@@ -49,7 +50,8 @@ public:
     const QString& identifier() const { return identifier_; } // the store's own UUID, upper case
     const DataModel& model() const { return model_; }
 
-    // A context with its own connection; it belongs to the thread that uses it.
+    // A context with its own connection; it belongs to the thread that uses it. The first one made takes
+    // the connection open() read the store with, so that its schema is not read a second time.
     std::unique_ptr<ObjectContext> newContext(Error* error = nullptr);
 
     // Told of every save of every context on this store, inside the save's transaction.
@@ -65,13 +67,15 @@ public:
     const WriteLockWaits& writeLockWaits() const { return *writeLockWaits_; }
 
 private:
-    PersistentStore(QString path, const DataModel& model, QString identifier);
+    PersistentStore(QString path, const DataModel& model, QString identifier,
+                    std::unique_ptr<SqlConnection> opening);
 
     QString path_;
     const DataModel& model_;
     QString identifier_;
     bool checkedAtOpen_ = false;
     mutable std::mutex mutex_;
+    std::unique_ptr<SqlConnection> opening_; // until the first context takes it
     std::shared_ptr<ChangeObserver> observer_;
     std::vector<std::pair<quint64, SaveListener>> listeners_;
     quint64 nextToken_ = 1;
