@@ -413,6 +413,14 @@ bool ImportJournal::takeBackBeforeImport(PersistentStore& store, SaveNotificatio
     return false;
 }
 
+bool ImportJournal::mayHaveUnfinished(sqlite3* db) {
+    if (!hasNoteTables(db))
+        return true; // the take-back makes them
+    const std::unique_ptr<SqlStatement> any = prepare(db, "SELECT 1 FROM dl_import LIMIT 1");
+    // A note that cannot be read is the take-back's to report.
+    return !any || any->step() || any->failed();
+}
+
 QString ImportJournal::interruptedMessage(const QString& name) {
     return QStringLiteral("The import of %1 was interrupted; nothing of it was kept.").arg(name);
 }

@@ -14,6 +14,7 @@
 class ObjectContext;
 class PartsTakeBack;
 class PersistentStore;
+struct sqlite3;
 
 // An import's note in the store of what its saved parts hold, written with each part in the part's own
 // transaction: the rows it inserted (as runs of consecutive rows per entity) and, for records that were
@@ -64,6 +65,10 @@ public:
     // taken back (and is in `takenBack`), and the note names the rest.
     static bool takeBackUnfinished(PersistentStore& store, QStringList& names, Error& error,
                                    SaveNotification* takenBack = nullptr);
+    // Whether takeBackUnfinished() may find anything to do, read on a connection already open: false only
+    // when the notes' tables are there and hold no import, so that a start with nothing to take back
+    // opens no connection for it.
+    static bool mayHaveUnfinished(sqlite3* db);
 
     // Before an import begins: takes back what an earlier import of this process left when its own
     // take-back failed, so that the new import neither finds that import's lines as its own duplicates nor

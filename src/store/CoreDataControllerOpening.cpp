@@ -137,6 +137,8 @@ CoreDataController::LoadOutcome CoreDataController::addStoreToCoordinator() {
 
 void CoreDataController::takeBackUnfinishedImports() {
     // Once the sync engine captures the saves: the take-back travels as the import's parts did.
+    if (!ImportJournal::mayHaveUnfinished(mainContext_->connection()))
+        return;
     QStringList names;
     Error error;
     if (!ImportJournal::takeBackUnfinished(*store_, names, error)) {

@@ -581,6 +581,43 @@ private slots:
         QVERIFY(alerts.isEmpty());
     }
 
+    // The start opens no connection for the take-back only when the notes say there is nothing to take
+    // back; notes it cannot tell about (none made yet) send it the long way, which makes them.
+    void theStartLooksForUnfinishedImportsOnItsOwnConnection_data() {
+        QTest::addColumn<bool>("notesMade");
+        QTest::addColumn<bool>("importNoted");
+        QTest::addColumn<bool>("mayHave");
+        QTest::newRow("a new store, no notes yet") << false << false << true;
+        QTest::newRow("notes holding no import") << true << false << false;
+        QTest::newRow("an import noted") << true << true << true;
+    }
+    void theStartLooksForUnfinishedImportsOnItsOwnConnection() {
+        QFETCH(bool, notesMade);
+        QFETCH(bool, importNoted);
+        QFETCH(bool, mayHave);
+        QTemporaryDir folder;
+        std::shared_ptr<PersistentStore> store = openStore(folder.filePath("Database.ducatelsql"));
+        std::unique_ptr<ObjectContext> context = store->newContext();
+        if (notesMade) {
+            QStringList names;
+            Error error;
+            QVERIFY(ImportJournal::takeBackUnfinished(*store, names, error));
+            QVERIFY(names.isEmpty());
+        }
+        if (importNoted) {
+            sqlite3_stmt* insert = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(context->connection(),
+                                        "INSERT INTO dl_import (name, began) VALUES (?, ?)", -1, &insert,
+                                        nullptr),
+                     SQLITE_OK);
+            sqlite3_bind_text(insert, 1, "statement.ofx", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(insert, 2, 1);
+            QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_finalize(insert);
+        }
+        QCOMPARE(ImportJournal::mayHaveUnfinished(context->connection()), mayHave);
+    }
+
     // Every part before the last holds lines without the start balance worked out from all of them.
     void aFirstImportsStartBalanceComesWithItsLastPart_data() {
         QTest::addColumn<Road>("road");
