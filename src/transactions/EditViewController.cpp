@@ -35,16 +35,24 @@ EditViewController::EditViewController(TransactionsTableController& parentContro
     : QWidget(parent), parentController_(parentController), context_(parentController.context()) {
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
-    buildFields();
     hide();
 }
 
 EditViewController::~EditViewController() {
+    if (!datePicker_)
+        return;
     // Fields losing the focus as the panel goes end their editing: nothing is left to tell.
     currencyField_->amountField()->disconnect(this);
     singleCategoryField_->disconnect(this);
     for (SplitRowController* row : rows_)
         row->currencyField()->amountField()->disconnect(row);
+}
+
+// The fields are made when the panel is first wanted, not with its list: a list is often shown and left
+// without its editor ever being opened.
+void EditViewController::ensureFields() {
+    if (!datePicker_)
+        buildFields();
 }
 
 void EditViewController::buildFields() {
@@ -165,6 +173,7 @@ void EditViewController::buildFields() {
 
 void EditViewController::setup(bool isAdd) {
     DL_ASSERT(transaction_ != nullptr, "the editor opens on a transaction");
+    ensureFields();
     isAdd_ = isAdd;
     payeeCompleter_->reset();
     Transaction* t = transaction_;
@@ -220,6 +229,7 @@ void EditViewController::setup(bool isAdd) {
 }
 
 void EditViewController::showPanel() {
+    ensureFields();
     show();
     raise();
     titleField_->setFocus(Qt::OtherFocusReason);
@@ -257,7 +267,7 @@ void EditViewController::layOutBankRows() {
 }
 
 bool EditViewController::advancedViewIsShown() const {
-    return !advancedView_->isHidden();
+    return advancedView_ && !advancedView_->isHidden();
 }
 
 void EditViewController::showAdvanced() {

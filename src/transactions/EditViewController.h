@@ -63,15 +63,39 @@ public:
     void saveAndClose();
     void cancelOperation();
 
-    // The widgets, for the list's layout and its tests.
-    QLineEdit* titleField() const { return titleField_; }
-    CurrencyField* currencyField() const { return currencyField_; }
-    CategoryField* singleCategoryField() const { return singleCategoryField_; }
-    QLineEdit* notesField() const { return notesField_; }
-    QLineEdit* checkNumberField() const { return checkNumberField_; }
-    DLDatePicker* datePicker() const { return datePicker_; }
-    QComboBox* accountPopup() const { return accountPopup_; }
-    QPushButton* undoMatchButton() const { return undoMatchButton_; }
+    // The widgets, for the list's layout and its tests; asking for one makes the fields if not yet made.
+    QLineEdit* titleField() {
+        ensureFields();
+        return titleField_;
+    }
+    CurrencyField* currencyField() {
+        ensureFields();
+        return currencyField_;
+    }
+    CategoryField* singleCategoryField() {
+        ensureFields();
+        return singleCategoryField_;
+    }
+    QLineEdit* notesField() {
+        ensureFields();
+        return notesField_;
+    }
+    QLineEdit* checkNumberField() {
+        ensureFields();
+        return checkNumberField_;
+    }
+    DLDatePicker* datePicker() {
+        ensureFields();
+        return datePicker_;
+    }
+    QComboBox* accountPopup() {
+        ensureFields();
+        return accountPopup_;
+    }
+    QPushButton* undoMatchButton() {
+        ensureFields();
+        return undoMatchButton_;
+    }
 
     // The advanced area (the bank's line, the account in the list of all accounts), folded at each opening.
     void showAdvanced();
@@ -87,6 +111,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void ensureFields();
     void buildFields();
     void merge();
     void setupKeyLoop();

@@ -196,6 +196,9 @@ private:
     // The oldest day of the rows read at once, when the source has more rows than are read at once and
     // its older rows can be read off the main thread.
     std::optional<Date> firstDayReadAtOnce(const std::optional<Predicate>& predicate) const;
+    // Appends the ordering values of every account's rows from `firstDay` on to `order`, in no order; false
+    // (`order` left empty) when some rows of those days belong to no listed account.
+    bool readNewestDaysOfEveryAccount(const Date& firstDay, std::vector<OrderValues>& order);
     // What a read of the older rows reads, as the list stands now.
     std::shared_ptr<OlderRows> olderRowsToRead() const;
     // By value: the read may be loading_ itself, which this resets.

@@ -246,13 +246,15 @@ void TransactionListModel::readSource() {
         const qint64 sourceKey = source_ == Source::Account ? account_ : 0;
         order.reserve(source_ == Source::Given ? size_t(given_.size()) : lastRowCounts_.value(sourceKey));
     }
-    readOrderValues(
-        context_, readNow, computesRunningBalances(),
-        [&](OrderValues& read) {
-            if (!readsAll || given_.contains(read.rowID))
-                order.push_back(std::move(read));
-        },
-        firstDay.has_value(), true);
+    const bool readByAccount = firstDay && !predicate && readNewestDaysOfEveryAccount(*firstDay, order);
+    if (!readByAccount)
+        readOrderValues(
+            context_, readNow, computesRunningBalances(),
+            [&](OrderValues& read) {
+                if (!readsAll || given_.contains(read.rowID))
+                    order.push_back(std::move(read));
+            },
+            firstDay.has_value(), true);
     if (!firstDay && source_ != Source::Given)
         lastRowCounts_.insert(source_ == Source::Account ? account_ : 0, order.size());
     rows_ = sortedRows(std::move(order), source_ == Source::Account ? account_ : 0, 0);
@@ -260,6 +262,29 @@ void TransactionListModel::readSource() {
         firstDayShown_ = *firstDay;
         whole_ = false;
     }
+}
+
+bool TransactionListModel::readNewestDaysOfEveryAccount(const Date& firstDay,
+                                                        std::vector<OrderValues>& order) {
+    // The index on the day lacks the sort key: each of its rows would send the read to the table. The
+    // account-and-day index holds every value read, one run of days for each account, put in order
+    // afterwards like a whole source. Only rows of a listed account are found there: unless they are every
+    // row of those days (counted on the index on the day), the days are read from that index instead.
+    if (accounts_.isEmpty())
+        return false;
+    QVariantList accounts;
+    accounts.reserve(accounts_.size());
+    for (auto it = accounts_.cbegin(); it != accounts_.cend(); ++it)
+        accounts.append(QVariant::fromValue(
+            ObjectID(context_.store().identifier(), QStringLiteral("Account"), it.key())));
+    const Predicate newest = Key(QStringLiteral("date")) >= firstDay;
+    readOrderValues(
+        context_, newest && Predicate::in(QStringLiteral("account"), accounts), computesRunningBalances(),
+        [&order](OrderValues& read) { order.push_back(std::move(read)); }, false, true);
+    if (qint64(order.size()) == context_.countForFetchRequest(FetchRequest::forEntity(kTransaction, newest)))
+        return true;
+    order.clear();
+    return false;
 }
 
 std::optional<Date>

@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include <sqlite3.h>
+
 namespace {
 // The listed transactions' titles, top to bottom.
 QStringList titles(const TransactionListModel& model) {
@@ -532,44 +534,67 @@ void tst_TransactionListModel::olderRowsArriveWhenAskedForInOrderWithExactBalanc
 
 // Each account's rows written day by day from its oldest (as an import of each writes them) are read
 // from the account-and-day index as one run of days for each account: the whole list, read at once or
-// its newest days first, is in the default order, ties of a day and sort keys among them.
+// its newest days first, is in the default order, ties of a day and sort keys among them. A row of the
+// newest days whose account is not in the store (a damaged file), which that index cannot find by
+// account, is listed all the same.
 void tst_TransactionListModel::rowsReadInRunsOfDaysComeInTheDefaultOrder() {
-    for (const std::optional<int> readAtOnce : {std::optional<int>(), std::optional<int>(9)}) {
-        ListFixture f;
-        QList<Account*> accounts{f.account("Checking"), f.account("Savings"), f.account("Cards"),
-                                 f.account("Cash"), f.account("Loan")};
-        for (int a = 0; a < accounts.size(); ++a)
-            for (int i = 0; i < 40; ++i) {
-                const QString key =
-                    i % 4 == 0 ? QStringLiteral("x")
-                               : QStringLiteral("%1:00:00.000 k%2").arg(10 + (i * 7 + a) % 12).arg(i % 3);
-                Transaction* t = f.transaction(accounts[a], 60 - (i * 3 + a) / 2, "-1",
-                                               QStringLiteral("%1 %2").arg(a).arg(i), key);
-                if (i % 4 == 0)
-                    t->setSortKey(QString());
+    for (const std::optional<int> readAtOnce : {std::optional<int>(), std::optional<int>(9)})
+        for (const bool oneLostItsAccount : {false, true}) {
+            ListFixture f;
+            QList<Account*> accounts{f.account("Checking"), f.account("Savings"), f.account("Cards"),
+                                     f.account("Cash"), f.account("Loan")};
+            for (int a = 0; a < accounts.size(); ++a)
+                for (int i = 0; i < 40; ++i) {
+                    const QString key =
+                        i % 4 == 0 ? QStringLiteral("x")
+                                   : QStringLiteral("%1:00:00.000 k%2").arg(10 + (i * 7 + a) % 12).arg(i % 3);
+                    Transaction* t = f.transaction(accounts[a], 60 - (i * 3 + a) / 2, "-1",
+                                                   QStringLiteral("%1 %2").arg(a).arg(i), key);
+                    if (i % 4 == 0)
+                        t->setSortKey(QString());
+                }
+            f.save();
+            if (oneLostItsAccount) {
+                const qint64 newest = f.context()
+                                          .fetchValues(FetchRequest::forEntity(QStringLiteral("Transaction")),
+                                                       {QStringLiteral("date")})
+                                          .constLast()
+                                          .rowID;
+                sqlite3* db = nullptr;
+                QCOMPARE(sqlite3_open_v2(f.context().store().path().toUtf8().constData(), &db,
+                                         SQLITE_OPEN_READWRITE, nullptr),
+                         SQLITE_OK);
+                sqlite3_stmt* lose = nullptr;
+                sqlite3_prepare_v2(db, "UPDATE \"Transaction\" SET account = ?1 WHERE _pk = ?2", -1, &lose,
+                                   nullptr);
+                sqlite3_bind_int64(lose, 1, 9999);
+                sqlite3_bind_int64(lose, 2, newest);
+                const int stepped = sqlite3_step(lose);
+                sqlite3_finalize(lose);
+                sqlite3_close(db);
+                QCOMPARE(stepped, SQLITE_DONE);
             }
-        f.save();
-        TransactionListModel::setRowsReadAtOnceForTesting(readAtOnce);
-        const auto restore =
-            qScopeGuard([] { TransactionListModel::setRowsReadAtOnceForTesting(std::nullopt); });
+            TransactionListModel::setRowsReadAtOnceForTesting(readAtOnce);
+            const auto restore =
+                qScopeGuard([] { TransactionListModel::setRowsReadAtOnceForTesting(std::nullopt); });
 
-        TransactionListModel model(f.context());
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QSignalSpy finished(&model, &TransactionListModel::loadingFinished);
-        model.showAll();
-        model.readOlderRows();
-        if (!model.isWhole())
-            QVERIFY(finished.wait(5000));
-        QList<Transaction*> expected =
-            f.context().fetch<Transaction>(FetchRequest::forEntity(QStringLiteral("Transaction")));
-        std::sort(expected.begin(), expected.end(), [](const Transaction* a, const Transaction* b) {
-            return TransactionOrder::precedesInDefaultOrder({a->date(), a->sortKey(), a->rowID()},
-                                                            {b->date(), b->sortKey(), b->rowID()});
-        });
-        QCOMPARE(model.rowCount(), int(expected.size()));
-        for (int row = 0; row < model.rowCount(); ++row)
-            QCOMPARE(model.rowAt(row).rowID, expected[row]->rowID());
-    }
+            TransactionListModel model(f.context());
+            QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+            QSignalSpy finished(&model, &TransactionListModel::loadingFinished);
+            model.showAll();
+            model.readOlderRows();
+            if (!model.isWhole())
+                QVERIFY(finished.wait(5000));
+            QList<Transaction*> expected =
+                f.context().fetch<Transaction>(FetchRequest::forEntity(QStringLiteral("Transaction")));
+            std::sort(expected.begin(), expected.end(), [](const Transaction* a, const Transaction* b) {
+                return TransactionOrder::precedesInDefaultOrder({a->date(), a->sortKey(), a->rowID()},
+                                                                {b->date(), b->sortKey(), b->rowID()});
+            });
+            QCOMPARE(model.rowCount(), int(expected.size()));
+            for (int row = 0; row < model.rowCount(); ++row)
+                QCOMPARE(model.rowAt(row).rowID, expected[row]->rowID());
+        }
 }
 
 QTEST_GUILESS_MAIN(tst_TransactionListModel)
