@@ -12,6 +12,7 @@
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 #include "platform/data/Predicate.h"
+#include "platform/data/SqlConnection.h"
 
 #include <QSet>
 
@@ -33,6 +34,17 @@ QList<ObjectID> idsOf(const QString& store, const QString& entity, const QSet<qi
 
 qint64 rowOf(const QVariant& link) {
     return link.isValid() ? link.toLongLong() : 0;
+}
+
+// The lines are decoded from the stored values as the store's own reading would decode them, without a
+// QVariant of every value: a year's period holds many thousands of lines.
+qint64 storedRow(const SqlStatement& stored, int column) {
+    return stored.isNull(column) ? 0 : qint64(stored.intValue(column));
+}
+
+Decimal storedAmount(const SqlStatement& stored, int column) {
+    return stored.isNull(column) ? Decimal()
+                                 : Decimal::fromString(stored.textView(column)).value_or(Decimal());
 }
 } // namespace
 
@@ -86,17 +98,17 @@ void BudgetPeriodAmounts::readTransactions(const Predicate& which, bool inIndexO
                                         SortDescriptor::by(kCategory)};
     // A split transaction counts by its lines: their split set gives their account's currency.
     QHash<qint64, QString> currencyOfSplitSet;
-    context_->fetchValues(transactions, {kAccount, kCategory, kAmount, kSplitSet},
-                          [&](qint64 row, QVariantList& values) {
-                              const QString code = currencyOfAccount_.value(rowOf(values.value(0)));
-                              if (const qint64 splitSet = rowOf(values.value(3))) {
-                                  currencyOfSplitSet.insert(splitSet, code);
-                                  transactionOfSplitSet_.insert(splitSet, row);
-                                  splitSetOfTransaction_.insert(row, splitSet);
-                                  return;
-                              }
-                              append({row, 0, lineOf(values.value(1), values.value(2), code)});
-                          });
+    context_->fetchStoredValues(
+        transactions, {kAccount, kCategory, kAmount, kSplitSet}, [&](qint64 row, const SqlStatement& stored) {
+            const QString code = currencyOfAccount_.value(storedRow(stored, 1));
+            if (const qint64 splitSet = storedRow(stored, 4)) {
+                currencyOfSplitSet.insert(splitSet, code);
+                transactionOfSplitSet_.insert(splitSet, row);
+                splitSetOfTransaction_.insert(row, splitSet);
+                return;
+            }
+            append({row, 0, lineOf(storedRow(stored, 2), storedAmount(stored, 3), code)});
+        });
     if (currencyOfSplitSet.isEmpty())
         return;
     QVariantList splitSets;
@@ -106,11 +118,12 @@ void BudgetPeriodAmounts::readTransactions(const Predicate& which, bool inIndexO
         splitSets.append(QVariant::fromValue(ObjectID(store, SplitSet::entityName(), set.key())));
     const FetchRequest lines =
         FetchRequest::forEntity(Split::entityName(), Predicate::in(kSplitSet, splitSets));
-    context_->fetchValues(lines, {kSplitSet, kCategory, kAmount}, [&](qint64 row, QVariantList& values) {
-        const qint64 set = rowOf(values.value(0));
-        append({transactionOfSplitSet_.value(set), row,
-                lineOf(values.value(1), values.value(2), currencyOfSplitSet.value(set))});
-    });
+    context_->fetchStoredValues(
+        lines, {kSplitSet, kCategory, kAmount}, [&](qint64 row, const SqlStatement& stored) {
+            const qint64 set = storedRow(stored, 1);
+            append({transactionOfSplitSet_.value(set), row,
+                    lineOf(storedRow(stored, 2), storedAmount(stored, 3), currencyOfSplitSet.value(set))});
+        });
 }
 
 void BudgetPeriodAmounts::append(const Contribution& contribution) {
@@ -138,12 +151,11 @@ void BudgetPeriodAmounts::index() {
     }
 }
 
-BudgetPeriodAmounts::Line BudgetPeriodAmounts::lineOf(const QVariant& category, const QVariant& amount,
+BudgetPeriodAmounts::Line BudgetPeriodAmounts::lineOf(qint64 category, const Decimal& amount,
                                                       const QString& currencyCode) {
-    const Decimal value = amount.value<Decimal>();
-    return {rowOf(category), currencyCode == converter_->homeCode()
-                                 ? value
-                                 : converter_->toHome(value, currencyCode, "category amount")};
+    return {category, currencyCode == converter_->homeCode()
+                          ? amount
+                          : converter_->toHome(amount, currencyCode, "category amount")};
 }
 
 void BudgetPeriodAmounts::add(const Line& line) {

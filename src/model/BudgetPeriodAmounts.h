@@ -74,7 +74,7 @@ private:
     void forgetTransaction(qint64 row);
     void add(const Line& line);
     void subtract(const Line& line);
-    Line lineOf(const QVariant& category, const QVariant& amount, const QString& currencyCode);
+    Line lineOf(qint64 category, const Decimal& amount, const QString& currencyCode);
     enum class Change { Inserted, Updated, Deleted };
     // Whether a change of this record can move many lines at once.
     static bool movesManyLines(const ObjectID& id, Change change, const QSet<QString>& changedKeys);
