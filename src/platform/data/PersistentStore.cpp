@@ -40,10 +40,8 @@ std::optional<int> intPragma(SqlConnection& db, const char* sql) {
 }
 } // namespace
 
-PersistentStore::PersistentStore(QString path, const DataModel& model, QString identifier,
-                                 std::unique_ptr<SqlConnection> opening)
-    : path_(std::move(path)), model_(model), identifier_(std::move(identifier)),
-      opening_(std::move(opening)) {}
+PersistentStore::PersistentStore(QString path, const DataModel& model, QString identifier)
+    : path_(std::move(path)), model_(model), identifier_(std::move(identifier)) {}
 
 PersistentStore::~PersistentStore() = default;
 
@@ -164,7 +162,7 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
                             .arg(path, stepError.localizedDescription));
         }
     }
-    std::shared_ptr<PersistentStore> store(new PersistentStore(path, model, identifier, std::move(db)));
+    std::shared_ptr<PersistentStore> store(new PersistentStore(path, model, identifier));
     store->checkedAtOpen_ = checkNow;
     return store;
 }
@@ -196,13 +194,7 @@ std::optional<Error> PersistentStore::checkIntegrity(const QString& path) {
 }
 
 std::unique_ptr<ObjectContext> PersistentStore::newContext(Error* error) {
-    std::unique_ptr<SqlConnection> db;
-    {
-        std::lock_guard lock(mutex_);
-        db = std::move(opening_);
-    }
-    if (!db)
-        db = SqlConnection::open(path_, false, error);
+    std::unique_ptr<SqlConnection> db = SqlConnection::open(path_, false, error);
     if (!db)
         return nullptr;
     db->execute("PRAGMA synchronous = FULL");

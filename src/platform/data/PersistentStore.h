@@ -15,7 +15,6 @@
 
 class ChangeObserver;
 class ObjectContext;
-class SqlConnection;
 
 // One SQLite store file with its model. Opening checks the file (a file that is not a store of ours
 // fails with an error and is left untouched), then applies any schema steps in one transaction.
@@ -50,8 +49,7 @@ public:
     const QString& identifier() const { return identifier_; } // the store's own UUID, upper case
     const DataModel& model() const { return model_; }
 
-    // A context with its own connection; it belongs to the thread that uses it. The first one made takes
-    // the connection open() read the store with, so that its schema is not read a second time.
+    // A context with its own connection; it belongs to the thread that uses it.
     std::unique_ptr<ObjectContext> newContext(Error* error = nullptr);
 
     // Told of every save of every context on this store, inside the save's transaction.
@@ -67,15 +65,13 @@ public:
     const WriteLockWaits& writeLockWaits() const { return *writeLockWaits_; }
 
 private:
-    PersistentStore(QString path, const DataModel& model, QString identifier,
-                    std::unique_ptr<SqlConnection> opening);
+    PersistentStore(QString path, const DataModel& model, QString identifier);
 
     QString path_;
     const DataModel& model_;
     QString identifier_;
     bool checkedAtOpen_ = false;
     mutable std::mutex mutex_;
-    std::unique_ptr<SqlConnection> opening_; // until the first context takes it
     std::shared_ptr<ChangeObserver> observer_;
     std::vector<std::pair<quint64, SaveListener>> listeners_;
     quint64 nextToken_ = 1;

@@ -1,7 +1,6 @@
 #include "model/Account.h"
 #include "model/ModelSchema.h"
 #include "model/Transaction.h"
-#include "platform/data/FetchRequest.h"
 #include "platform/data/LogCopyBack.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
@@ -15,7 +14,6 @@
 #include <QTest>
 
 #include <atomic>
-#include <set>
 #include <thread>
 
 #include <sqlite3.h>
@@ -142,7 +140,6 @@ private slots:
     void badFilesFailToOpenAndStayUntouched_data();
     void badFilesFailToOpenAndStayUntouched();
     void reopenKeepsIdentifierAndData();
-    void contextsMadeAtOnceEachHaveTheirOwnConnection();
     void newerSchemaIsRefused();
     void firstVersionStoreGainsIndexesAndKeepsRows();
     void failedUpgradeChangesNothing();
@@ -281,48 +278,6 @@ void tst_PersistentStore::reopenKeepsIdentifierAndData() {
     QVERIFY(!PersistentStore::open(foreign, ModelSchema::dataModel(), &error));
     QCOMPARE(error.code, PersistentStore::kErrorNotAStore);
     QCOMPARE(readFile(foreign), before);
-}
-
-// The first context takes over the connection the store was opened with; contexts made at once on
-// several threads never share one, and each sorts by the user's collation, made when first asked for.
-void tst_PersistentStore::contextsMadeAtOnceEachHaveTheirOwnConnection() {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("Database.ducatelsql");
-    {
-        auto store = PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
-        QVERIFY(store);
-        auto context = store->newContext();
-        for (const char* name : {"beta", "Alpha", "alpha2", "Gamma"})
-            Account::insertInContext(*context)->setName(name);
-        QVERIFY(context->save());
-    }
-    auto store = PersistentStore::open(path, ModelSchema::dataModel(), nullptr);
-    QVERIFY(store);
-    constexpr int kContexts = 4;
-    std::vector<std::unique_ptr<ObjectContext>> contexts(kContexts);
-    std::vector<QStringList> sorted(kContexts);
-    std::atomic<int> ready = 0;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kContexts; ++i)
-        threads.emplace_back([&, i] {
-            ++ready;
-            while (ready < kContexts)
-                std::this_thread::yield();
-            contexts[size_t(i)] = store->newContext();
-            FetchRequest request = FetchRequest::forEntity("Account");
-            request.sortDescriptors = {SortDescriptor{"name", true, true}};
-            for (Account* account : contexts[size_t(i)]->fetch<Account>(request))
-                sorted[size_t(i)].append(account->name());
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    std::set<sqlite3*> connections;
-    for (int i = 0; i < kContexts; ++i) {
-        QVERIFY(contexts[size_t(i)]);
-        connections.insert(contexts[size_t(i)]->connection());
-        QCOMPARE(sorted[size_t(i)], (QStringList{"Alpha", "alpha2", "beta", "Gamma"}));
-    }
-    QCOMPARE(int(connections.size()), kContexts);
 }
 
 void tst_PersistentStore::newerSchemaIsRefused() {
