@@ -64,38 +64,14 @@ public:
     void cancelOperation();
 
     // The widgets, for the list's layout and its tests; asking for one makes the fields if not yet made.
-    QLineEdit* titleField() {
-        ensureFields();
-        return titleField_;
-    }
-    CurrencyField* currencyField() {
-        ensureFields();
-        return currencyField_;
-    }
-    CategoryField* singleCategoryField() {
-        ensureFields();
-        return singleCategoryField_;
-    }
-    QLineEdit* notesField() {
-        ensureFields();
-        return notesField_;
-    }
-    QLineEdit* checkNumberField() {
-        ensureFields();
-        return checkNumberField_;
-    }
-    DLDatePicker* datePicker() {
-        ensureFields();
-        return datePicker_;
-    }
-    QComboBox* accountPopup() {
-        ensureFields();
-        return accountPopup_;
-    }
-    QPushButton* undoMatchButton() {
-        ensureFields();
-        return undoMatchButton_;
-    }
+    QLineEdit* titleField() { return withFields().titleField_; }
+    CurrencyField* currencyField() { return withFields().currencyField_; }
+    CategoryField* singleCategoryField() { return withFields().singleCategoryField_; }
+    QLineEdit* notesField() { return withFields().notesField_; }
+    QLineEdit* checkNumberField() { return withFields().checkNumberField_; }
+    DLDatePicker* datePicker() { return withFields().datePicker_; }
+    QComboBox* accountPopup() { return withFields().accountPopup_; }
+    QPushButton* undoMatchButton() { return withFields().undoMatchButton_; }
 
     // The advanced area (the bank's line, the account in the list of all accounts), folded at each opening.
     void showAdvanced();
@@ -112,6 +88,10 @@ protected:
 
 private:
     void ensureFields();
+    EditViewController& withFields() {
+        ensureFields();
+        return *this;
+    }
     void buildFields();
     void merge();
     void setupKeyLoop();

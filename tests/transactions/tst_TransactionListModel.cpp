@@ -28,6 +28,16 @@ QHash<ObjectID, QSet<QString>> updatedKeys(const QList<Transaction*>& transactio
         result.insert(t->objectID(), keys);
     return result;
 }
+// The model lists exactly these transactions, in the default order.
+void expectInDefaultOrder(QList<Transaction*> transactions, const TransactionListModel& model) {
+    std::sort(transactions.begin(), transactions.end(), [](const Transaction* a, const Transaction* b) {
+        return TransactionOrder::precedesInDefaultOrder({a->date(), a->sortKey(), a->rowID()},
+                                                        {b->date(), b->sortKey(), b->rowID()});
+    });
+    QCOMPARE(model.rowCount(), int(transactions.size()));
+    for (int row = 0; row < model.rowCount(); ++row)
+        QCOMPARE(model.rowAt(row).rowID, transactions[row]->rowID());
+}
 } // namespace
 
 class tst_TransactionListModel : public QObject {
@@ -346,20 +356,11 @@ void tst_TransactionListModel::rowsComeInTheDefaultOrderWhereSortKeysShareLongBe
         all.append(f.transaction(i % 2 ? checking : savings, i % 3, "-1", QStringLiteral("T%1").arg(i),
                                  keys[(i * 5) % keys.size()]));
     f.save();
-    const auto expectOrder = [](QList<Transaction*> transactions, const TransactionListModel& model) {
-        std::sort(transactions.begin(), transactions.end(), [](const Transaction* a, const Transaction* b) {
-            return TransactionOrder::precedesInDefaultOrder({a->date(), a->sortKey(), a->rowID()},
-                                                            {b->date(), b->sortKey(), b->rowID()});
-        });
-        QCOMPARE(model.rowCount(), int(transactions.size()));
-        for (int row = 0; row < model.rowCount(); ++row)
-            QCOMPARE(model.rowAt(row).rowID, transactions[row]->rowID());
-    };
     TransactionListModel model(f.context());
     model.showAll();
-    expectOrder(all, model);
+    expectInDefaultOrder(all, model);
     model.showAccount(checking);
-    expectOrder(checking->transactions(), model);
+    expectInDefaultOrder(checking->transactions(), model);
 }
 
 // A long list shows every transaction of its newest days at once and reads nothing more until its older
@@ -585,15 +586,9 @@ void tst_TransactionListModel::rowsReadInRunsOfDaysComeInTheDefaultOrder() {
             model.readOlderRows();
             if (!model.isWhole())
                 QVERIFY(finished.wait(5000));
-            QList<Transaction*> expected =
-                f.context().fetch<Transaction>(FetchRequest::forEntity(QStringLiteral("Transaction")));
-            std::sort(expected.begin(), expected.end(), [](const Transaction* a, const Transaction* b) {
-                return TransactionOrder::precedesInDefaultOrder({a->date(), a->sortKey(), a->rowID()},
-                                                                {b->date(), b->sortKey(), b->rowID()});
-            });
-            QCOMPARE(model.rowCount(), int(expected.size()));
-            for (int row = 0; row < model.rowCount(); ++row)
-                QCOMPARE(model.rowAt(row).rowID, expected[row]->rowID());
+            expectInDefaultOrder(
+                f.context().fetch<Transaction>(FetchRequest::forEntity(QStringLiteral("Transaction"))),
+                model);
         }
 }
 
