@@ -137,6 +137,11 @@ void AppController::startDucatel() {
     // What the store held at launch (a new store's seeding among it) is the start of the undo history.
     clearUndoStack();
     window_->show();
+    // This runs from a queued call, so the layouts and updates the widgets posted as they showed would wait
+    // until the next turn of the loop, behind the window's first exposure, and draw the window a second
+    // time; delivered now, the first paint draws it laid out, once.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     window_->raise();
     window_->activateWindow();
     UserDefaults::standard().registerDefaults({{QStringLiteral("NSApplicationCrashOnExceptions"), true}});

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::Application>()) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -57,8 +58,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
         if (!sidebarFitPending_) {
             sidebarFitPending_ = true;
             QTimer::singleShot(0, this, [this] {
-                sidebarFitPending_ = false;
-                fitSidebar();
+                if (std::exchange(sidebarFitPending_, false))
+                    fitSidebar();
             });
         }
     });
@@ -237,6 +238,14 @@ void MainWindow::fitSidebar() {
         return;
     const int total = sizes[0] + sizes[1];
     ui_->splitView->setSizes({wanted, std::max(total - wanted, kMinimumPaneWidth)});
+}
+
+void MainWindow::setVisible(bool visible) {
+    // Rows filled just before the window shows ask for a fit on the next turn of the loop, after the first
+    // paint: the sidebar and the toolbar that follows its width would then be laid out and drawn again.
+    if (visible && !isVisible() && std::exchange(sidebarFitPending_, false))
+        fitSidebar();
+    QMainWindow::setVisible(visible);
 }
 
 void MainWindow::updateLeftSpace() {

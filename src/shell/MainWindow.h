@@ -36,6 +36,8 @@ public:
     static inline const QString kChosenSidebarWidthKey = QStringLiteral("DLChosenSidebarWidth");
 
     explicit MainWindow(QWidget* parent = nullptr);
+    // Shown, the window fits its sidebar to rows filled just before.
+    void setVisible(bool visible) override;
     ~MainWindow() override;
 
     // The right pane.

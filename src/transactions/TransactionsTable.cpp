@@ -2,6 +2,7 @@
 
 #include "transactions/TransactionCellDelegate.h"
 #include "transactions/TransactionListModel.h"
+#include "widgets/ActivationRepaint.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -32,8 +33,17 @@ TransactionsTable::TransactionsTable(QWidget* parent)
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
+    ActivationRepaint::skipForHeader(*horizontalHeader());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             &TransactionsTable::readOlderRowsNearTheEnd);
+}
+
+bool TransactionsTable::viewportEvent(QEvent* event) {
+    // The item view's own handling of the window's activation would only draw every row again; the
+    // viewport still hears of it.
+    if (ActivationRepaint::leavesLookAsIs(*this, *event))
+        return QAbstractScrollArea::viewportEvent(event);
+    return QTableView::viewportEvent(event);
 }
 
 void TransactionsTable::setMouseOverFlag(int row) {

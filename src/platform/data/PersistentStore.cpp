@@ -177,6 +177,7 @@ std::optional<Error> PersistentStore::checkIntegrity(const QString& path) {
     // up every lock this process holds on it, the open store's too, and another process could then take
     // the store's log away from under it. (A file that is not a database fails the check; open() reads
     // the header itself before any connection exists.)
+    SqlConnection::prepareLibrary();
     sqlite3* handle = nullptr;
     const int opened =
         sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr);

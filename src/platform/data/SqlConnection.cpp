@@ -358,7 +358,17 @@ SqlConnection::~SqlConnection() {
     sqlite3_close_v2(db_);
 }
 
+void SqlConnection::prepareLibrary() {
+    static const bool prepared = [] {
+        // Refused (the library already in use) it changes nothing.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)prepared;
+}
+
 std::unique_ptr<SqlConnection> SqlConnection::open(const QString& path, bool create, Error* error) {
+    prepareLibrary();
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);

@@ -60,6 +60,10 @@ public:
     ~SqlConnection();
 
     static std::unique_ptr<SqlConnection> open(const QString& path, bool create, Error* error);
+    // Sets the library up once, before its first connection: without the memory statistics nothing reads,
+    // connections on several threads (the sums and counts of a start) no longer take one lock for every
+    // allocation.
+    static void prepareLibrary();
     sqlite3* handle() const { return db_; }
 
     bool execute(const char* sql, Error* error = nullptr);

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class PersistentStore;
@@ -28,6 +29,11 @@ public:
 
     // Starts a count over the store's saved state; answers its generation.
     quint64 start(std::shared_ptr<PersistentStore> store, bool withAccountSums = false);
+    // Delivers a count begun before this counter was made, on its way, as the next generation.
+    quint64 adopt(std::shared_future<QHash<ObjectID, qint64>> counts);
+    // Counts begun before this counter was made and already in the receiver's hands are the newest
+    // generation: an older count on its way is dropped, and no signal tells what the receiver has.
+    void takeKnown();
     // Takes a finished count on the main thread: false (and nothing happens) when a newer one was taken.
     bool accept(quint64 generation, const QHash<ObjectID, qint64>& counts);
     quint64 lastStarted() const { return started_; }

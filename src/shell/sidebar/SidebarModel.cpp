@@ -11,6 +11,7 @@
 #include <QMimeData>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 
 namespace {
@@ -42,6 +43,7 @@ bool summedInBackground(const ObjectContext& context) {
 struct SidebarModel::SumsAhead {
     std::weak_ptr<PersistentStore> store; // not kept open by sums no model took
     std::future<QHash<ObjectID, AccountSums::Figures>> sums;
+    std::shared_future<QHash<ObjectID, qint64>> counts; // the budgets' badges, read beside the sums
     std::shared_ptr<std::atomic<bool>> savedSince;
     quint64 saveListener = 0;
 
@@ -108,6 +110,10 @@ void SidebarModel::sumAhead(ObjectContext& context) {
     ahead.savedSince = std::make_shared<std::atomic<bool>>(false);
     ahead.saveListener =
         store->addSaveListener([saved = ahead.savedSince](const SaveNotification&) { *saved = true; });
+    ahead.counts = std::async(std::launch::async, [store]() mutable {
+                       const std::shared_ptr<PersistentStore> counted = std::exchange(store, nullptr);
+                       return BudgetBadgeCounter::countAll(*counted);
+                   }).share();
     ahead.sums = std::async(std::launch::async, [store = std::move(store)]() mutable {
         const std::shared_ptr<PersistentStore> summed = std::exchange(store, nullptr);
         return BudgetBadgeCounter::sumAll(*summed);
@@ -131,10 +137,22 @@ void SidebarModel::takeSumsAhead() {
         return;
     if (!ahead->standFor(context_)) {
         reload();
+        // The counts read beside those sums are as stale.
+        counter_->start(context_.store().shared_from_this());
         return;
     }
     sums_.replaceAll(ahead->sums.get(), context_, ChangeSet());
     balancesKnown_ = true;
+    // Counted by then, the badges show with the first rows; otherwise they follow as a count started here
+    // would.
+    if (!ahead->counts.valid()) {
+        counter_->start(context_.store().shared_from_this());
+    } else if (ahead->counts.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        budgetBadges_ = ahead->counts.get();
+        counter_->takeKnown();
+    } else {
+        counter_->adopt(ahead->counts);
+    }
     rebuild();
 }
 
@@ -220,6 +238,9 @@ void SidebarModel::setShowsInactiveAccounts(bool show) {
 }
 
 void SidebarModel::recomputeBudgetBadgeCounts() {
+    // Counted beside the sums ahead: the counts come with them.
+    if (sumsAhead_)
+        return;
     // The balances on their way bring a count of the store as it is now while nothing has changed since
     // they were asked for; a second count beside it would read every budget's period again (on a large
     // store at launch, a third of a second).

@@ -3,6 +3,7 @@
 #include "shell/sidebar/SidebarDelegate.h"
 #include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceListController.h"
+#include "widgets/ActivationRepaint.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -196,6 +197,14 @@ void SourceList::afterReload() {
         }
         selectItem(Kind::AllAccounts);
     }
+}
+
+bool SourceList::viewportEvent(QEvent* event) {
+    // The item view's own handling of the window's activation would only draw every row again; the
+    // viewport still hears of it.
+    if (ActivationRepaint::leavesLookAsIs(*this, *event))
+        return QAbstractScrollArea::viewportEvent(event);
+    return QTreeView::viewportEvent(event);
 }
 
 void SourceList::contextMenuEvent(QContextMenuEvent* event) {

@@ -4,6 +4,7 @@
 #include "shell/sidebar/BudgetBadgeCounter.h"
 #include "shell/sidebar/LauncherBadge.h"
 
+#include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -80,6 +81,27 @@ void waitForBudgetCounts(SidebarModel& model) {
     model.budgetBadgeCounter().waitForDone();
     QCoreApplication::processEvents();
 }
+
+// Two budgets of March 2024 over the same spending: "Over" is over both its limits, "Within" within them.
+struct TwoBudgets {
+    explicit TwoBudgets(SidebarFixture& fixture)
+        : checking(fixture.account(QStringLiteral("Checking"))),
+          food(fixture.category(QStringLiteral("Food"))), rent(fixture.category(QStringLiteral("Rent"))),
+          over(fixture.budget(QStringLiteral("Over"))), within(fixture.budget(QStringLiteral("Within"))) {
+        fixture.limit(over, food, "-100");
+        fixture.limit(over, rent, "-500");
+        fixture.limit(within, food, "-1000");
+        fixture.limit(within, rent, "-1000");
+        fixture.pay(checking, "-150", SidebarFixture::day(2024, 3, 5), food);
+        fixture.pay(checking, "-600", SidebarFixture::day(2024, 3, 6), rent);
+        fixture.save();
+    }
+    Account* checking;
+    CategoryDL* food;
+    CategoryDL* rent;
+    Budget* over;
+    Budget* within;
+};
 
 QList<QPair<qint64, bool>> sentBadges;
 void recordBadge(qint64 count, bool visible) {
@@ -235,18 +257,9 @@ private slots:
 
     void budgetBadgesArriveFromTheBackgroundCount() {
         SidebarFixture fixture;
-        Account* checking = fixture.account(QStringLiteral("Checking"));
-        CategoryDL* food = fixture.category(QStringLiteral("Food"));
-        CategoryDL* rent = fixture.category(QStringLiteral("Rent"));
-        Budget* over = fixture.budget(QStringLiteral("Over"));
-        fixture.limit(over, food, "-100");
-        fixture.limit(over, rent, "-500");
-        Budget* within = fixture.budget(QStringLiteral("Within"));
-        fixture.limit(within, food, "-1000");
-        fixture.limit(within, rent, "-1000");
-        fixture.pay(checking, "-150", SidebarFixture::day(2024, 3, 5), food);
-        fixture.pay(checking, "-600", SidebarFixture::day(2024, 3, 6), rent);
-        fixture.save();
+        const TwoBudgets budgets(fixture);
+        Budget* over = budgets.over;
+        Budget* within = budgets.within;
         SidebarModel& model = fixture.model();
         const QModelIndex overRow = model.indexOf(Kind::Budget, over->objectID());
         const QModelIndex withinRow = model.indexOf(Kind::Budget, within->objectID());
@@ -268,6 +281,42 @@ private slots:
         QCOMPARE(overRow.data(SidebarModel::BadgeRole).toLongLong(), 2);
         QVERIFY(counter.accept(shown + 1, {{over->objectID(), 1}}));
         QCOMPARE(overRow.data(SidebarModel::BadgeRole).toLongLong(), 1);
+    }
+
+    // The budgets are counted beside the balances summed ahead of the window; counted by the time the
+    // balances are taken, the badges are in the first rows, and a save in between has them counted again.
+    void budgetBadgesCountedAheadComeWithTheBalances_data() {
+        QTest::addColumn<bool>("saveBetween");
+        QTest::addColumn<qint64>("withinBadge");
+        QTest::newRow("nothing in between") << false << qint64(0);
+        QTest::newRow("a save in between") << true << qint64(1);
+    }
+    void budgetBadgesCountedAheadComeWithTheBalances() {
+        QFETCH(bool, saveBetween);
+        QFETCH(qint64, withinBadge);
+        SidebarFixture fixture;
+        const TwoBudgets budgets(fixture);
+        Budget* over = budgets.over;
+        Budget* within = budgets.within;
+        ObjectContext& context = fixture.context();
+        SidebarModel::sumAhead(context);
+        QTest::qWait(200); // summed and counted before what comes between
+        if (saveBetween) {
+            fixture.pay(budgets.checking, "-2000", SidebarFixture::day(2024, 3, 7), budgets.food);
+            fixture.save();
+        }
+        SidebarModel model(context);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.recomputeBudgetBadgeCounts(); // as the sidebar's controller asks when it is made
+        model.takeSumsAhead();
+        const QModelIndex overRow = model.indexOf(Kind::Budget, over->objectID());
+        const QModelIndex withinRow = model.indexOf(Kind::Budget, within->objectID());
+        if (!saveBetween)
+            QCOMPARE(overRow.data(SidebarModel::BadgeRole).toLongLong(), 2); // with the first rows
+        waitForBudgetCounts(model);
+        QCOMPARE(overRow.data(SidebarModel::BadgeRole).toLongLong(), 2);
+        QCOMPARE(withinRow.data(SidebarModel::BadgeRole).toLongLong(), withinBadge);
+        QCOMPARE(*model.overallBalance(), Account::overallBalanceInContext(context));
     }
 
     void budgetsGroupComesAndGoesWithTheBudgets() {
