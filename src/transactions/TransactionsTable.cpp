@@ -36,6 +36,21 @@ TransactionsTable::TransactionsTable(QWidget* parent)
     ActivationRepaint::skipForHeader(*horizontalHeader());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             &TransactionsTable::readOlderRowsNearTheEnd);
+    // The table's own answer to a column's new width draws the columns again on the next turn of the loop;
+    // before the rows were ever drawn (the widths the window is laid out with as it shows), that drawing
+    // would come right after the first one.
+    if (disconnect(horizontalHeader(), SIGNAL(sectionResized(int, int, int)), this,
+                   SLOT(columnResized(int, int, int))))
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+                &TransactionsTable::followColumnWidths);
+}
+
+void TransactionsTable::followColumnWidths(int column, int oldWidth, int newWidth) {
+    if (drawn_) {
+        columnResized(column, oldWidth, newWidth);
+        return;
+    }
+    updateGeometries();
 }
 
 bool TransactionsTable::viewportEvent(QEvent* event) {
@@ -211,6 +226,7 @@ void TransactionsTable::updateRow(int row) {
 }
 
 void TransactionsTable::paintEvent(QPaintEvent* event) {
+    drawn_ = true;
     QTableView::paintEvent(event);
     const QModelIndex current = currentIndex();
     if (!hasFocus() || !current.isValid())

@@ -56,6 +56,7 @@ protected:
 
 private:
     void setMouseOverFlag(int row);
+    void followColumnWidths(int column, int oldWidth, int newWidth);
     void finishLoading();
     void readOlderRowsNearTheEnd();
     QRect rowRect(int row) const;
@@ -64,5 +65,6 @@ private:
 
     TransactionCellDelegate* delegate_;
     int mouseOverFlag_ = -1;
+    bool drawn_ = false;
     QItemSelection selectionBeforeClick_;
 };

@@ -80,17 +80,11 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
                     updateRowHeights(first.row(), last.row());
             });
     connect(model, &TransactionListModel::rowDetailsRead, this, [this](int first, int last) {
-        QTimer::singleShot(0, this, [this, first, last] {
-            // The view was scrolled to the current row at the default heights (End, a row chosen
-            // far away): the rows that grow must not push it out of sight. A current row scrolled away
-            // from stays where it is.
-            const QModelIndex current = table_->currentIndex();
-            const bool inSight = current.isValid() && current.row() >= first && current.row() <= last &&
-                                 table_->viewport()->rect().intersects(table_->visualRect(current));
-            updateRowHeights(first, last);
-            if (inSight)
-                table_->keepCurrentRowInSight();
-        });
+        // Mostly read while the rows are drawn, when they cannot be laid out again.
+        if (readingRowsInSight_)
+            fitRowsWhoseValuesWereRead(first, last);
+        else
+            QTimer::singleShot(0, this, [this, first, last] { fitRowsWhoseValuesWereRead(first, last); });
     });
 
     // The menus' items and their keys follow the selection.
@@ -143,6 +137,38 @@ void TransactionsTableView::showEmptyMessageIfNeeded() {
     emptyLabel_->setVisible(empty);
     if (empty)
         emptyLabel_->setGeometry(table_->viewport()->rect());
+}
+
+void TransactionsTableView::fitRowsWhoseValuesWereRead(int first, int last) {
+    // The view was scrolled to the current row at the default heights (End, a row chosen far away): the
+    // rows that grow must not push it out of sight. A current row scrolled away from stays where it is.
+    const QModelIndex current = table_->currentIndex();
+    const bool inSight = current.isValid() && current.row() >= first && current.row() <= last &&
+                         table_->viewport()->rect().intersects(table_->visualRect(current));
+    updateRowHeights(first, last);
+    if (inSight)
+        table_->keepCurrentRowInSight();
+}
+
+void TransactionsTableView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    readRowsInSight();
+}
+
+void TransactionsTableView::readRowsInSight() {
+    // Shown, laid out and not drawn yet: the rows in sight are read and get their heights now. Read as they
+    // are first drawn, rows with notes or parts would grow after that drawing and be drawn again.
+    const int first = table_->rowAt(0);
+    if (first < 0)
+        return;
+    const int below = table_->rowAt(table_->viewport()->height() - 1);
+    const int last = below < 0 ? table_->model()->rowCount() - 1 : below;
+    QList<int> rows;
+    for (int row = first; row <= last; ++row)
+        rows.append(row);
+    readingRowsInSight_ = true;
+    controller_.model()->ensureDetails(rows);
+    readingRowsInSight_ = false;
 }
 
 void TransactionsTableView::updateRowHeights(int first, int last) {

@@ -33,10 +33,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showEmptyMessageIfNeeded();
     void updateRowHeights(int first, int last);
+    void fitRowsWhoseValuesWereRead(int first, int last);
+    void readRowsInSight();
     void placeEditor();
     void showContextMenu(const QPoint& position);
     void applyBalanceColumn(bool showing);
@@ -47,6 +50,7 @@ private:
     EditViewController* editor_;
     QLabel* emptyLabel_;
     int editedSectionRow_ = -1;
+    bool readingRowsInSight_ = false;
     // Made the first time two or more rows are edited at once.
     BatchEditSheet* batchEditSheet_ = nullptr;
 };

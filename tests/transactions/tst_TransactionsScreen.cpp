@@ -54,6 +54,7 @@ private slots:
     void theBalanceShowsOnceTheSidebarHasSummedIt();
     void draggedRowsAreHeldByTheApplicationUntilTheDragEnds();
     void heightsFollowNotesSplitsAndTheEditor();
+    void theRowsInSightHaveTheirHeightsWhenTheListIsFirstDrawn();
     void aChangeToOneKeyElsewhereShowsWhatTheStoreHolds_data();
     void aChangeToOneKeyElsewhereShowsWhatTheStoreHolds();
     void theRowCommandsFollowHowManyRowsAreSelected_data();
@@ -632,6 +633,45 @@ void tst_TransactionsScreen::heightsFollowNotesSplitsAndTheEditor() {
     QCOMPARE(plain, TransactionCellDelegate::rowHeight(font, false, 1));
     QVERIFY(split >= 3 * (QFontMetrics(font).height() + 3) - 3);
     QVERIFY(split > plain);
+}
+
+namespace {
+// The heights of the rows of every list as the list is first drawn.
+class FirstDrawings : public QObject {
+public:
+    QHash<const QObject*, QList<int>> heights;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        const auto* table = qobject_cast<const TransactionsTable*>(watched->parent());
+        if (table == nullptr || watched != table->viewport() || heights.contains(table))
+            return false;
+        QList<int>& rows = heights[table];
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            rows.append(table->verticalHeader()->sectionSize(row));
+        return false;
+    }
+};
+} // namespace
+
+// The split row with notes is taller than the rest: it has its height when the launched window first draws
+// the list, rather than growing a moment later and having the list drawn twice.
+void tst_TransactionsScreen::theRowsInSightHaveTheirHeightsWhenTheListIsFirstDrawn() {
+    FirstDrawings drawings;
+    qApp->installEventFilter(&drawings);
+    WindowFixture f;
+    qApp->removeEventFilter(&drawings);
+    const TransactionsTable* table = f.table();
+    QVERIFY(drawings.heights.contains(table));
+    QCoreApplication::processEvents(); // any height that follows a drawing
+    QList<int> now;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        now.append(table->verticalHeader()->sectionSize(row));
+    QCOMPARE(drawings.heights.value(table), now);
+    QVERIFY(table->verticalHeader()->sectionSize(f.rowTitled("Landlord & Sons")) >
+            table->verticalHeader()->sectionSize(f.rowTitled("Employer")));
 }
 
 // Another computer's sync or another screen changes one key of one transaction; the list then shows what a
