@@ -162,7 +162,7 @@ void TransactionsTableView::readRowsInSight() {
     if (first < 0)
         return;
     const int below = table_->rowAt(table_->viewport()->height() - 1);
-    const int last = below < 0 ? table_->model()->rowCount() - 1 : below;
+    const int last = below < 0 ? controller_.model()->rowCount() - 1 : below;
     QList<int> rows;
     for (int row = first; row <= last; ++row)
         rows.append(row);

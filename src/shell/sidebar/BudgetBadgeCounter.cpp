@@ -19,7 +19,7 @@
 namespace {
 std::function<void()> beforeSummingForTesting;
 // The most parts the balances are summed, or the budgets counted, in at once.
-constexpr int kMostSumParts = 3;
+constexpr int kMostParts = 3;
 
 FetchRequest accountsInAnyOrder() {
     FetchRequest request = FetchRequest::forEntity(QStringLiteral("Account"));
@@ -46,7 +46,7 @@ std::unique_ptr<ObjectContext> openMapped(PersistentStore& store, const char* fa
 template <typename Open, typename Read>
 auto readInParts(const Open& open, ObjectContext& first, const QList<ObjectID>& records, const Read& read) {
     using Result = decltype(read(first, records));
-    QList<QList<ObjectID>> parts(std::clamp(QThread::idealThreadCount() - 1, 1, kMostSumParts));
+    QList<QList<ObjectID>> parts(std::clamp(QThread::idealThreadCount() - 1, 1, kMostParts));
     qsizetype dealt = 0;
     for (const ObjectID& record : records)
         parts[dealt++ % parts.size()].append(record);

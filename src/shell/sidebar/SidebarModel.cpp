@@ -145,9 +145,7 @@ void SidebarModel::takeSumsAhead() {
     balancesKnown_ = true;
     // Counted by then, the badges show with the first rows; otherwise they follow as a count started here
     // would.
-    if (!ahead->counts.valid()) {
-        counter_->start(context_.store().shared_from_this());
-    } else if (ahead->counts.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    if (ahead->counts.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         budgetBadges_ = ahead->counts.get();
         counter_->takeKnown();
     } else {

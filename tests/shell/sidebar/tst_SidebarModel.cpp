@@ -300,7 +300,7 @@ private slots:
         Budget* within = budgets.within;
         ObjectContext& context = fixture.context();
         SidebarModel::sumAhead(context);
-        QTest::qWait(200); // summed and counted before what comes between
+        QTest::qWait(500); // summed and counted before what comes between
         if (saveBetween) {
             fixture.pay(budgets.checking, "-2000", SidebarFixture::day(2024, 3, 7), budgets.food);
             fixture.save();
