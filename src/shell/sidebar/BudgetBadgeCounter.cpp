@@ -27,15 +27,23 @@ FetchRequest accountsInAnyOrder() {
     return request;
 }
 
-// A context of its own on the store, read through a map of the file: its pages are not copied into the
-// connection's cache, whose allocations the parts read at once would otherwise wait on one another for.
-// Without the map (the pragma refused) the pages are read as usual.
-std::unique_ptr<ObjectContext> openMapped(PersistentStore& store, const char* failure) {
+// A context of its own on the store.
+std::unique_ptr<ObjectContext> openReading(PersistentStore& store, const char* failure) {
     Error error;
     std::unique_ptr<ObjectContext> context = store.newContext(&error);
     if (context == nullptr)
         qWarning().noquote() << failure << error.localizedDescription;
-    else
+    return context;
+}
+
+// The same, read through a map of the file for a read of every transaction (the balances): their pages
+// are not copied into the connection's cache. A read of one period (the budgets' counts) is quicker
+// through the cache: making and undoing its maps costs more than the copies, and holds up the rest of the
+// process (the window being built at the start among it). Without the map (the pragma refused) the pages
+// are read as usual.
+std::unique_ptr<ObjectContext> openMapped(PersistentStore& store, const char* failure) {
+    std::unique_ptr<ObjectContext> context = openReading(store, failure);
+    if (context != nullptr)
         sqlite3_exec(context->connection(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     return context;
 }
@@ -159,7 +167,7 @@ QHash<ObjectID, qint64> BudgetBadgeCounter::countAll(PersistentStore& store) {
     if (!QFileInfo::exists(store.path()))
         return {};
     const auto open = [&store] {
-        return openMapped(store, "The over-budget count could not open a context:");
+        return openReading(store, "The over-budget count could not open a context:");
     };
     std::unique_ptr<ObjectContext> context = open();
     if (context == nullptr)
