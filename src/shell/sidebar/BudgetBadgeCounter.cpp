@@ -36,11 +36,10 @@ std::unique_ptr<ObjectContext> openReading(PersistentStore& store, const char* f
     return context;
 }
 
-// The same, read through a map of the file for a read of every transaction (the balances): their pages
+// The same, read through a map of the file, for a read of every transaction (the balances): their pages
 // are not copied into the connection's cache. A read of one period (the budgets' counts) is quicker
-// through the cache: making and undoing its maps costs more than the copies, and holds up the rest of the
-// process (the window being built at the start among it). Without the map (the pragma refused) the pages
-// are read as usual.
+// through the cache: making and undoing its maps costs more than the copies it spares. Without the map
+// (the pragma refused) the pages are read as usual.
 std::unique_ptr<ObjectContext> openMapped(PersistentStore& store, const char* failure) {
     std::unique_ptr<ObjectContext> context = openReading(store, failure);
     if (context != nullptr)
