@@ -128,7 +128,7 @@ BudgetPeriodAmounts amountsOf(Budget& budget) {
 }
 
 BudgetTrackResult buildTrackResult(const QString& side, const QList<LimitLine>& lines,
-                                   const BudgetPeriodAmounts& amounts) {
+                                   const CategorySums& amounts) {
     const bool expenseSide = side == QStringLiteral("expense");
     DL_ASSERT(expenseSide || side == QStringLiteral("income"), "a budget side is \"expense\" or \"income\"");
     BudgetTrackResult result;
@@ -354,14 +354,14 @@ QList<LimitLine> trackedLines(Budget& budget) {
 
 BudgetTrackResult Budget::track(const QString& side) {
     const QList<LimitLine> lines = trackedLines(*this);
-    return buildTrackResult(side, lines, amountsOf(*this));
+    return buildTrackResult(side, lines, amountsOf(*this).sums());
 }
 
 std::pair<BudgetTrackResult, BudgetTrackResult> Budget::trackBothSides(const BudgetPeriodAmounts& amounts) {
     DL_ASSERT(amounts.covers(startDate(), endDate()), "the amounts are those of the budget's period");
     const QList<LimitLine> lines = trackedLines(*this);
-    return {buildTrackResult(QStringLiteral("expense"), lines, amounts),
-            buildTrackResult(QStringLiteral("income"), lines, amounts)};
+    return {buildTrackResult(QStringLiteral("expense"), lines, amounts.sums()),
+            buildTrackResult(QStringLiteral("income"), lines, amounts.sums())};
 }
 
 void Budget::summarizeTrackResult(QVariantMap& result) {
@@ -399,6 +399,10 @@ bool Budget::isOverBudget(const QVariantMap& row) {
 quint64 Budget::countOverBudget() const {
     BudgetPeriodAmounts amounts;
     amounts.read(contextOf(*this), startDate(), endDate());
+    return countOverBudget(amounts.sums());
+}
+
+quint64 Budget::countOverBudget(const CategorySums& amounts) const {
     const BudgetTrackResult result =
         buildTrackResult(QStringLiteral("expense"), repairedLimits(*this), amounts);
     quint64 count = 0;

@@ -12,6 +12,7 @@
 #include <utility>
 
 class BudgetPeriodAmounts;
+class CategorySums;
 class CategoryDL;
 class CategoryLimit;
 
@@ -89,6 +90,8 @@ public:
     // leave them but changes nothing, so it can run on a context of its own that is never saved while
     // another context holds unsaved changes.
     quint64 countOverBudget() const;
+    // The same from the sums of the budget's period read before (in parts, on contexts of their own).
+    quint64 countOverBudget(const CategorySums& amounts) const;
 
     // The store metadata's data-compatibility version is 1; false when it names none. The model never
     // reads the store's files: callers pass DatabaseMetadata::defaultMetadata().dataCompatibilityVersion().

@@ -63,9 +63,7 @@ void BudgetPeriodAmounts::clear() {
     transactionOfSplitLine_.clear();
     transactionOfSplitSet_.clear();
     splitSetOfTransaction_.clear();
-    byCategory_.clear();
-    uncategorized_ = Decimal();
-    uncategorizedLines_ = 0;
+    sums_ = CategorySums();
 }
 
 bool BudgetPeriodAmounts::covers(const Date& from, const Date& to) const {
@@ -86,16 +84,14 @@ void BudgetPeriodAmounts::read(ObjectContext& context, const Date& from, const D
     // currency record a conversion needs is looked up now.
     for (const QString& code : QSet<QString>(currencyOfAccount_.cbegin(), currencyOfAccount_.cend()))
         converter_->exchange(Decimal(), code, converter_->homeCode());
-    readTransactions(Predicate::between(kDate, predicateValue(from), predicateValue(to)), true);
+    readTransactions(Predicate::between(kDate, predicateValue(from), predicateValue(to)));
 }
 
-void BudgetPeriodAmounts::readTransactions(const Predicate& which, bool inIndexOrder) {
+void BudgetPeriodAmounts::readTransactions(const Predicate& which) {
     FetchRequest transactions = FetchRequest::forEntity(Transaction::entityName(), which);
-    // Nearly in the order of the index that holds these very values, so that a period is read from that
-    // index alone, with only lines of one day, account and category left to order by row.
-    if (inIndexOrder)
-        transactions.sortDescriptors = {SortDescriptor::by(kDate), SortDescriptor::by(kAccount),
-                                        SortDescriptor::by(kCategory)};
+    // The sums do not depend on the order of the lines: a period is read as the index that holds these
+    // very values lists it, with no sorting of its rows.
+    transactions.inAnyOrder = true;
     // A split transaction counts by its lines: their split set gives their account's currency.
     QHash<qint64, QString> currencyOfSplitSet;
     context_->fetchStoredValues(
@@ -127,7 +123,7 @@ void BudgetPeriodAmounts::readTransactions(const Predicate& which, bool inIndexO
 }
 
 void BudgetPeriodAmounts::append(const Contribution& contribution) {
-    add(contribution.line);
+    sums_.add(contribution.line.category, contribution.line.amount);
     contributions_.push_back(contribution);
     if (!indexed_)
         return;
@@ -158,28 +154,10 @@ BudgetPeriodAmounts::Line BudgetPeriodAmounts::lineOf(qint64 category, const Dec
                           : converter_->toHome(amount, currencyCode, "category amount")};
 }
 
-void BudgetPeriodAmounts::add(const Line& line) {
-    if (line.category == 0) {
-        uncategorized_ += line.amount;
-        ++uncategorizedLines_;
-        return;
-    }
-    byCategory_[line.category] += line.amount;
-}
-
-void BudgetPeriodAmounts::subtract(const Line& line) {
-    if (line.category == 0) {
-        uncategorized_ -= line.amount;
-        --uncategorizedLines_;
-        return;
-    }
-    byCategory_[line.category] -= line.amount;
-}
-
 void BudgetPeriodAmounts::forgetTransaction(qint64 row) {
     for (qsizetype i : contributionsOfTransaction_.take(row)) {
         Contribution& contribution = contributions_[size_t(i)];
-        subtract(contribution.line);
+        sums_.subtract(contribution.line.category, contribution.line.amount);
         transactionOfSplitLine_.remove(contribution.splitLine);
         contribution.transaction = 0;
     }
@@ -280,16 +258,5 @@ void BudgetPeriodAmounts::follow(const ChangeSet& changes) {
     for (qint64 transaction : std::as_const(transactions))
         forgetTransaction(transaction);
     readTransactions(Predicate::selfIn(idsOf(store, transactionEntity, transactions)) &&
-                         Predicate::between(kDate, predicateValue(from_), predicateValue(to_)),
-                     false);
-}
-
-Decimal BudgetPeriodAmounts::amountOf(const ObjectID& category) const {
-    return byCategory_.value(category.rowID());
-}
-
-std::optional<Decimal> BudgetPeriodAmounts::uncategorized() const {
-    if (uncategorizedLines_ == 0)
-        return std::nullopt;
-    return uncategorized_;
+                     Predicate::between(kDate, predicateValue(from_), predicateValue(to_)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CategorySums.h"
 #include "platform/data/ObjectID.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
@@ -49,10 +50,11 @@ public:
     // followed; changes of other records are passed over. Nothing happens when they were never read.
     void follow(const ChangeSet& changes);
 
+    const CategorySums& sums() const { return sums_; }
     // The sum of the category's lines; zero without lines.
-    Decimal amountOf(const ObjectID& category) const;
+    Decimal amountOf(const ObjectID& category) const { return sums_.amountOf(category); }
     // The sum of the lines without a category; none when the period has no such line.
-    std::optional<Decimal> uncategorized() const;
+    std::optional<Decimal> uncategorized() const { return sums_.uncategorized(); }
 
 private:
     struct Line {
@@ -66,14 +68,12 @@ private:
         Line line;
     };
 
-    void readTransactions(const Predicate& which, bool inIndexOrder);
+    void readTransactions(const Predicate& which);
     void append(const Contribution& contribution);
     // The look-up of contributions by transaction and by split line, made when the first change set
     // comes: showing a period pays nothing for it.
     void index();
     void forgetTransaction(qint64 row);
-    void add(const Line& line);
-    void subtract(const Line& line);
     Line lineOf(qint64 category, const Decimal& amount, const QString& currencyCode);
     enum class Change { Inserted, Updated, Deleted };
     // Whether a change of this record can move many lines at once.
@@ -90,7 +90,5 @@ private:
     QHash<qint64, qint64> transactionOfSplitLine_;
     QHash<qint64, qint64> transactionOfSplitSet_;
     QHash<qint64, qint64> splitSetOfTransaction_;
-    QHash<qint64, Decimal> byCategory_;
-    Decimal uncategorized_;
-    qint64 uncategorizedLines_ = 0;
+    CategorySums sums_;
 };

@@ -1,6 +1,7 @@
 #include "shell/sidebar/BudgetBadgeCounter.h"
 
 #include "model/Budget.h"
+#include "model/BudgetPeriodAmounts.h"
 #include "platform/data/ObjectContext.h"
 #include "platform/data/PersistentStore.h"
 
@@ -47,16 +48,21 @@ std::unique_ptr<ObjectContext> openMapped(PersistentStore& store, const char* fa
     return context;
 }
 
-// The records, dealt out in turn, read in parts at once: the first part on `first`, each other on a
-// context `open` makes on its own thread. A part whose context could not open is read on `first`
-// afterwards.
-template <typename Open, typename Read>
-auto readInParts(const Open& open, ObjectContext& first, const QList<ObjectID>& records, const Read& read) {
-    using Result = decltype(read(first, records));
-    QList<QList<ObjectID>> parts(std::clamp(QThread::idealThreadCount() - 1, 1, kMostParts));
+// The records dealt out in turn to as many parts as are read at once.
+template <typename Record> QList<QList<Record>> dealtInTurn(const QList<Record>& records) {
+    QList<QList<Record>> parts(std::clamp(QThread::idealThreadCount() - 1, 1, kMostParts));
     qsizetype dealt = 0;
-    for (const ObjectID& record : records)
+    for (const Record& record : records)
         parts[dealt++ % parts.size()].append(record);
+    return parts;
+}
+
+// The parts read at once: the first on `first`, each other on a context `open` makes on its own thread.
+// A part whose context could not open is read on `first` afterwards.
+template <typename Open, typename Record, typename Read>
+auto readInParts(const Open& open, ObjectContext& first, const QList<QList<Record>>& parts,
+                 const Read& read) {
+    using Result = decltype(read(first, parts.first()));
     std::vector<std::pair<qsizetype, std::future<std::optional<Result>>>> others;
     for (qsizetype part = 1; part < parts.size(); ++part)
         if (!parts[part].isEmpty())
@@ -72,6 +78,51 @@ auto readInParts(const Open& open, ObjectContext& first, const QList<ObjectID>& 
             result.insert(read(first, parts[part]));
     }
     return result;
+}
+
+// Some days of one budget's period (both included); a long period is cut into several, read at once.
+struct Span {
+    qsizetype index = 0;
+    qsizetype budget = 0;
+    Date from;
+    Date to;
+    qint64 days() const { return to.numberOfDaysAfter_DL(from) + 1; }
+};
+
+// The budgets' periods cut into spans of about a part's share of all their days (a day has about as many
+// lines as any other), wherever the count runs; each of the longest spans goes to the part with the
+// fewest days so far.
+QList<QList<Span>> spansInParts(const QList<Budget*>& budgets) {
+    qint64 allDays = 0;
+    for (const Budget* budget : budgets)
+        allDays += std::max<qint64>(1, budget->days());
+    const qint64 longest = std::max<qint64>(1, (allDays + kMostParts - 1) / kMostParts);
+    QList<Span> spans;
+    for (qsizetype index = 0; index < budgets.size(); ++index) {
+        const Date end = budgets[index]->endDate();
+        Date from = budgets[index]->startDate();
+        while (true) {
+            const Date to = from.daysLater_DL(longest - 1);
+            if (!to.isEarlierThan_DL(end)) {
+                spans.append({spans.size(), index, from, end});
+                break;
+            }
+            spans.append({spans.size(), index, from, to});
+            from = to.daysLater_DL(1);
+        }
+    }
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const Span& a, const Span& b) { return a.days() > b.days(); });
+    const int partCount = std::clamp(QThread::idealThreadCount() - 1, 1, kMostParts);
+    QList<QList<Span>> parts(partCount);
+    QList<qint64> daysOfPart(partCount, 0);
+    for (const Span& span : spans) {
+        const qsizetype fewest =
+            std::min_element(daysOfPart.cbegin(), daysOfPart.cend()) - daysOfPart.cbegin();
+        parts[fewest].append(span);
+        daysOfPart[fewest] += span.days();
+    }
+    return parts;
 }
 } // namespace
 
@@ -156,7 +207,8 @@ QHash<ObjectID, AccountSums::Figures> BudgetBadgeCounter::sumAll(PersistentStore
     QList<ObjectID> accounts;
     for (const ManagedObject* account : context->executeFetchRequest(accountsInAnyOrder()))
         accounts.append(account->objectID());
-    QHash<ObjectID, AccountSums::Figures> sums = readInParts(open, *context, accounts, AccountSums::read);
+    QHash<ObjectID, AccountSums::Figures> sums =
+        readInParts(open, *context, dealtInTurn(accounts), AccountSums::read);
     context->rollback();
     return sums;
 }
@@ -171,16 +223,29 @@ QHash<ObjectID, qint64> BudgetBadgeCounter::countAll(PersistentStore& store) {
     std::unique_ptr<ObjectContext> context = open();
     if (context == nullptr)
         return {};
-    // Each budget reads the lines of its own period: the budgets are counted in parts at once.
-    QList<ObjectID> budgets;
-    for (const Budget* budget : Budget::allInContext(*context))
-        budgets.append(budget->objectID());
-    return readInParts(open, *context, budgets, [](ObjectContext& on, const QList<ObjectID>& which) {
-        QHash<ObjectID, qint64> counted;
-        for (const ObjectID& id : which)
-            if (const Budget* budget = Budget::findByID(id, on))
-                counted.insert(id, qint64(budget->countOverBudget()));
-        on.rollback();
-        return counted;
-    });
+    // Each budget reads the lines of its own period: the periods are read in spans at once, and each
+    // budget counted from its spans' sums.
+    const QList<Budget*> budgets = Budget::allInContext(*context);
+    const QList<QList<Span>> parts = spansInParts(budgets);
+    const QHash<qsizetype, CategorySums> sumsOfSpans =
+        readInParts(open, *context, parts, [](ObjectContext& on, const QList<Span>& which) {
+            QHash<qsizetype, CategorySums> read;
+            for (const Span& span : which) {
+                BudgetPeriodAmounts amounts;
+                amounts.read(on, span.from, span.to);
+                read.insert(span.index, amounts.sums());
+            }
+            on.rollback();
+            return read;
+        });
+    QList<CategorySums> sumsOfBudgets(budgets.size());
+    for (const QList<Span>& part : parts)
+        for (const Span& span : part)
+            sumsOfBudgets[span.budget].add(sumsOfSpans.value(span.index));
+    QHash<ObjectID, qint64> counted;
+    for (qsizetype index = 0; index < budgets.size(); ++index)
+        counted.insert(budgets[index]->objectID(),
+                       qint64(budgets[index]->countOverBudget(sumsOfBudgets[index])));
+    context->rollback();
+    return counted;
 }

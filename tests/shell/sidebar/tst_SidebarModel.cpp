@@ -319,6 +319,33 @@ private slots:
         QCOMPARE(*model.overallBalance(), Account::overallBalanceInContext(context));
     }
 
+    // A long period is counted in spans of days read apart: every day of it is counted once, whichever
+    // day a span ends on. Each category spends 1 a day over the leap year 2024: food's limit is met
+    // exactly (over only if a day counts twice), rent's is a day short of it (within only if a day is
+    // lost).
+    void budgetCountedInSpansCountsEveryDayOnce() {
+        SidebarFixture fixture;
+        Account* checking = fixture.account(QStringLiteral("Checking"));
+        CategoryDL* food = fixture.category(QStringLiteral("Food"));
+        CategoryDL* rent = fixture.category(QStringLiteral("Rent"));
+        Budget* year = fixture.budget(QStringLiteral("Year"), SidebarFixture::day(2024, 1, 1), 12);
+        Budget* march = fixture.budget(QStringLiteral("March"));
+        for (Budget* budget : {year, march}) {
+            fixture.limit(budget, food, budget == year ? "-366" : "-31");
+            fixture.limit(budget, rent, budget == year ? "-365" : "-30");
+        }
+        for (Date day = year->startDate(); !day.isLaterThan_DL(year->endDate()); day = day.daysLater_DL(1)) {
+            fixture.pay(checking, "-1", day, food);
+            fixture.pay(checking, "-1", day, rent);
+        }
+        fixture.save();
+
+        const QHash<ObjectID, qint64> counted = BudgetBadgeCounter::countAll(fixture.context().store());
+        QCOMPARE(counted.value(year->objectID(), -1), 1);
+        QCOMPARE(counted.value(march->objectID(), -1), 1);
+        QCOMPARE(qint64(year->countOverBudget()), 1); // the whole period read at once agrees
+    }
+
     void budgetsGroupComesAndGoesWithTheBudgets() {
         SidebarFixture fixture;
         fill(fixture, Store::OneAccount);
