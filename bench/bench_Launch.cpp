@@ -2,12 +2,16 @@
 // same libraries (empty_window), each started as a process of its own on an X server of its own, turn
 // about, as a person's desktop starts them:
 //   - mapped: from the start of the process to its first top-level window mapped on the screen;
-//   - idle: to the last moment the process used the processor, once it has used none for a second.
+//   - idle: to the end of the start's work: the last moment the process was charged another clock tick
+//     (10 ms) of processor time, once a second passed without one. The process's figures are whole
+//     ticks, so the few microseconds of a library's worker thread waking half a second after the start
+//     pass unseen; the memory given back once the window is left alone comes after that second.
 //
 //   bench_Launch [--transactions N] [--store FILE] [--runs N] [--beside PROGRAM] [--first-of-day]
 //
 // --beside times another build of the executable (an earlier one, say) in the same turns, beside the
-// same floor. A check of every page of the store that passed spares the later starts of its day;
+// same floor, and prints the two builds' differences turn by turn. A check of every page of the store that
+// passed spares the later starts of its day;
 // --first-of-day makes each start the first of its day (the record of that check is removed before it).
 // Each program's resident memory once idle is printed too.
 //
@@ -196,7 +200,7 @@ double median(std::vector<double> values) {
 }
 
 // The medians side by side, then the range of each program's runs and of the runs' own ratios (each
-// start beside the floor's start just before it).
+// start beside the floor's start of its turn).
 void printLine(const char* what, const std::vector<double>& measured, const std::vector<double>& floor,
                double goal) {
     const double ratio = median(floor) > 0 ? median(measured) / median(floor) : 0;
@@ -211,6 +215,22 @@ void printLine(const char* what, const std::vector<double>& measured, const std:
                 what, median(measured) * 1000, median(floor) * 1000, ratio, goal,
                 ratio <= goal ? "met" : "missed", "", *fewest * 1000, *most * 1000, *fewestFloor * 1000,
                 *mostFloor * 1000, *lowest, *highest);
+}
+
+// The median of the differences of starts made in the same turn, and the middle half of them: a turn's
+// own conditions (the machine's load, the page cache) weigh on both starts alike.
+void printDifference(const char* what, const std::vector<double>& measured,
+                     const std::vector<double>& beside) {
+    std::vector<double> differences;
+    for (size_t i = 0; i < measured.size() && i < beside.size(); ++i)
+        differences.push_back((measured[i] - beside[i]) * 1000);
+    if (differences.empty())
+        return;
+    std::sort(differences.begin(), differences.end());
+    const double lowerQuarter = differences[differences.size() / 4];
+    const double upperQuarter = differences[(differences.size() * 3) / 4];
+    std::printf("  %-16s %+8.1f ms   middle half %+.1f to %+.1f ms\n", what, median(differences),
+                lowerQuarter, upperQuarter);
 }
 
 QString besideThisProgram(const QString& relative) {
@@ -306,6 +326,10 @@ int main(int argc, char* argv[]) {
         timeStart(display, besideProgram);
     for (int run = 0; run < runs; ++run) {
         const Start floor = timeStart(display, floorProgram);
+        // The program started right after the floor's kill is the slower by a few milliseconds: with
+        // another build beside, the two take that place in turn.
+        const bool besideFirst = !besideProgram.isEmpty() && run % 2 == 1;
+        const Start besideBefore = besideFirst ? start(besideProgram) : Start();
         const Start real = start(realProgram);
         if (!floor.ok || !real.ok) {
             std::fprintf(stderr, "a start did not map its window (floor %d, real %d)\n", floor.ok, real.ok);
@@ -319,7 +343,7 @@ int main(int argc, char* argv[]) {
         realResident.push_back(real.residentMiB);
         if (besideProgram.isEmpty())
             continue;
-        const Start beside = start(besideProgram);
+        const Start beside = besideFirst ? besideBefore : start(besideProgram);
         if (!beside.ok) {
             std::fprintf(stderr, "a start of %s did not map its window\n", qPrintable(besideProgram));
             return 1;
@@ -339,6 +363,9 @@ int main(int argc, char* argv[]) {
         printLine("window mapped", besideMapped, floorMapped, 1.5);
         printLine("process idle", besideIdle, floorIdle, 2.0);
         std::printf("  %-16s %8.1f MiB\n", "resident, idle", median(besideResident));
+        std::printf("tovalinder less %s, turn by turn\n", qPrintable(besideProgram));
+        printDifference("window mapped", realMapped, besideMapped);
+        printDifference("process idle", realIdle, besideIdle);
     }
     double load[3] = {};
     if (getloadavg(load, 3) == 3)

@@ -164,6 +164,11 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
     }
     std::shared_ptr<PersistentStore> store(new PersistentStore(path, model, identifier));
     store->checkedAtOpen_ = checkNow;
+    // The first context takes this connection rather than opening the file and reading its schema again;
+    // after an unclean end it closes now, the last connection, and folds the log left behind into the
+    // file, so that the next start does not find it and check every page again.
+    if (!checkNow)
+        store->opening_ = std::move(db);
     return store;
 }
 
@@ -195,7 +200,13 @@ std::optional<Error> PersistentStore::checkIntegrity(const QString& path) {
 }
 
 std::unique_ptr<ObjectContext> PersistentStore::newContext(Error* error) {
-    std::unique_ptr<SqlConnection> db = SqlConnection::open(path_, false, error);
+    std::unique_ptr<SqlConnection> db;
+    {
+        std::lock_guard lock(mutex_);
+        db = std::move(opening_);
+    }
+    if (!db)
+        db = SqlConnection::open(path_, false, error);
     if (!db)
         return nullptr;
     db->execute("PRAGMA synchronous = FULL");

@@ -15,6 +15,7 @@
 
 class ChangeObserver;
 class ObjectContext;
+class SqlConnection;
 
 // One SQLite store file with its model. Opening checks the file (a file that is not a store of ours
 // fails with an error and is left untouched), then applies any schema steps in one transaction.
@@ -72,6 +73,7 @@ private:
     QString identifier_;
     bool checkedAtOpen_ = false;
     mutable std::mutex mutex_;
+    std::unique_ptr<SqlConnection> opening_; // open()'s own connection, until the first context takes it
     std::shared_ptr<ChangeObserver> observer_;
     std::vector<std::pair<quint64, SaveListener>> listeners_;
     quint64 nextToken_ = 1;

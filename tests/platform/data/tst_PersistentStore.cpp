@@ -184,6 +184,8 @@ void tst_PersistentStore::everyPageIsCheckedAtOpenOnlyAfterAnUncleanEnd() {
     }
     QVERIFY2(store, qPrintable(error.localizedDescription));
     QCOMPARE(store->checkedAtOpen(), uncleanEnd);
+    if (uncleanEnd) // the log left behind is folded into the file as the store opens
+        QVERIFY(PersistentStore::lastSessionEndedCleanly(path));
     const std::optional<Error> found = PersistentStore::checkIntegrity(path);
     QCOMPARE(found.has_value(), damaged);
     if (found)
