@@ -142,6 +142,10 @@ void AppController::startDucatel() {
     // time; delivered now, the first paint draws it laid out, once.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    // The keys go to the list from the start, as the sidebar takes no keyboard focus: not to the first
+    // button in the window.
+    if (accountViewController_ && !isShowingEmptyView())
+        accountViewController_->transactionsView()->setFocus(Qt::OtherFocusReason);
     window_->raise();
     window_->activateWindow();
     UserDefaults::standard().registerDefaults({{QStringLiteral("NSApplicationCrashOnExceptions"), true}});

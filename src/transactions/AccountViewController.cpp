@@ -441,6 +441,8 @@ void AccountViewController::switchTo(QWidget* view) {
     if (transactionsTablePlaceholder_->indexOf(view) < 0)
         transactionsTablePlaceholder_->addWidget(view);
     transactionsTablePlaceholder_->setCurrentWidget(view);
+    // Focusing the screen focuses the list it shows.
+    view_->setFocusProxy(view);
 }
 
 // ---- The account sheets

@@ -198,6 +198,18 @@ void TransactionsTable::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
         emit editRequested();
         return;
+    case Qt::Key_Down:
+        // With no row selected, Down selects the first row, not the one after the current cell's.
+        if (event->modifiers() == Qt::NoModifier && selectionModel() != nullptr &&
+            !selectionModel()->hasSelection() && model() != nullptr && model()->rowCount() > 0) {
+            const QModelIndex first = model()->index(0, std::max(0, currentIndex().column()));
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+            scrollTo(first);
+            return;
+        }
+        QTableView::keyPressEvent(event);
+        return;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
         // Only the table's own: a key a field of the inline editor left unused must not delete the row

@@ -26,6 +26,8 @@ TransactionsTableView::TransactionsTableView(TransactionsTableController& contro
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
+    // Focusing the view focuses its list.
+    setFocusProxy(table_);
     TransactionListModel* model = controller.model();
     table_->setModel(model);
     table_->setSelectionModel(controller.selectionModel());

@@ -37,6 +37,7 @@ using namespace transactionstest;
 class tst_TransactionsScreen : public QObject {
     Q_OBJECT
 private slots:
+    void theKeysGoToTheListFromTheStart();
     void theSidebarShowsAllAccountsOrOneAccount();
     void addingCompletesThePayeeAndFillsItsCategory();
     void theCurrencyFollowsTheAccountThePayeeMovesTo();
@@ -86,6 +87,19 @@ private:
         return items;
     }
 };
+
+// The window starts with the keyboard on the list, not on the first button it holds (the sidebar takes
+// no keyboard focus): the arrow keys move through the transactions at once, Down from the first row.
+void tst_TransactionsScreen::theKeysGoToTheListFromTheStart() {
+    WindowFixture f;
+    QCOMPARE(QApplication::focusWidget(), f.table());
+    QVERIFY(f.list().selectedRows().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(f.list().selectedRows(), QList<int>{0});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(f.list().selectedRows(), QList<int>{1});
+    shelltest::screenshot(f.window(), QStringLiteral("transactions-keys-from-the-start"));
+}
 
 void tst_TransactionsScreen::theSidebarShowsAllAccountsOrOneAccount() {
     WindowFixture f;
