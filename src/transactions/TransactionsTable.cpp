@@ -258,8 +258,15 @@ void TransactionsTable::paintEvent(QPaintEvent* event) {
 }
 
 void TransactionsTable::focusInEvent(QFocusEvent* event) {
-    QTableView::focusInEvent(event);
+    // Qt's item views draw their whole list again as they take the focus, which the window's activation
+    // gives the list at every start; what looks different with the focus is only the current row (its
+    // focus frame) and the list's frame. As the views do, a list reached by keyboard has a current row.
+    if (!currentIndex().isValid() && model() != nullptr && model()->rowCount() > 0 &&
+        selectionModel() != nullptr && event->reason() != Qt::MouseFocusReason)
+        selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
     updateRow(currentIndex().row());
+    update(QRegion(rect()) - QRegion(viewport()->geometry()));
+    event->accept();
 }
 
 void TransactionsTable::focusOutEvent(QFocusEvent* event) {

@@ -94,6 +94,7 @@ void tst_TransactionsScreen::theKeysGoToTheListFromTheStart() {
     WindowFixture f;
     QCOMPARE(QApplication::focusWidget(), f.table());
     QVERIFY(f.list().selectedRows().isEmpty());
+    shelltest::screenshot(f.window(), QStringLiteral("transactions-at-the-start"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(f.list().selectedRows(), QList<int>{0});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
