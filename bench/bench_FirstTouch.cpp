@@ -235,6 +235,7 @@ int runSequence(const QString& sequence, const QString& written, bool early, QTe
     std::fflush(stdout);
     // The quit protocol belongs to the tests, not to this measurement; the folders go first, as an ended
     // process leaves them (at a million transactions each holds a copy of 375 MB).
+    bench::stopReadingTheStore();
     folder.remove();
     runtime.remove();
     std::_Exit(0);

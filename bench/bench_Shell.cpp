@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         // The process ends here: the quit protocol belongs to the tests, not to this measurement. Its
         // folder goes first, as an ended process leaves it.
+        bench::stopReadingTheStore();
         folder.remove();
         std::_Exit(0);
     }

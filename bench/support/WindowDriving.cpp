@@ -2,6 +2,8 @@
 
 #include "shell/AppController.h"
 #include "shell/MainWindow.h"
+#include "shell/sidebar/BudgetBadgeCounter.h"
+#include "shell/sidebar/SidebarModel.h"
 #include "shell/sidebar/SourceList.h"
 #include "transactions/TransactionsTable.h"
 
@@ -58,6 +60,12 @@ TransactionsTable* shownTable() {
 
 void scrollToTheEnd(TransactionsTable* table) {
     table->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+}
+
+void stopReadingTheStore() {
+    if (MainWindow* window = mainWindow())
+        if (SidebarModel* sidebar = window->sourceList()->sidebarModel())
+            sidebar->budgetBadgeCounter().stop();
 }
 
 } // namespace bench

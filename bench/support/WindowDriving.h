@@ -20,6 +20,9 @@ MainWindow* mainWindow();
 bool clickSidebarRow(const QString& title);
 // The transactions table the main window shows, or none.
 TransactionsTable* shownTable();
+// No count of the sidebar reads the store any more, and the running ones are waited for: before the
+// bench removes the store's folder, as the reset does before it erases the data.
+void stopReadingTheStore();
 // Scrolls the table to its end, as a person does with its scroll bar: a long list begins reading its older
 // rows.
 void scrollToTheEnd(TransactionsTable* table);
