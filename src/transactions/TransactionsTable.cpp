@@ -199,13 +199,15 @@ void TransactionsTable::keyPressEvent(QKeyEvent* event) {
         emit editRequested();
         return;
     case Qt::Key_Down:
-        // With no row selected, Down selects the first row, not the one after the current cell's.
+        // With no row selected, Down selects the row that carries the focus frame (the first at the
+        // start), not the one after it.
         if (event->modifiers() == Qt::NoModifier && selectionModel() != nullptr &&
             !selectionModel()->hasSelection() && model() != nullptr && model()->rowCount() > 0) {
-            const QModelIndex first = model()->index(0, std::max(0, currentIndex().column()));
-            selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
-                                                         QItemSelectionModel::Rows);
-            scrollTo(first);
+            const QModelIndex current = currentIndex();
+            const QModelIndex framed = current.isValid() ? current : model()->index(0, 0);
+            selectionModel()->setCurrentIndex(framed, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+            scrollTo(framed);
             return;
         }
         QTableView::keyPressEvent(event);

@@ -89,7 +89,7 @@ private:
 };
 
 // The window starts with the keyboard on the list, not on the first button it holds (the sidebar takes
-// no keyboard focus): the arrow keys move through the transactions at once, Down from the first row.
+// no keyboard focus): the arrow keys move through the transactions at once, Down from the framed row.
 void tst_TransactionsScreen::theKeysGoToTheListFromTheStart() {
     WindowFixture f;
     QCOMPARE(QApplication::focusWidget(), f.table());
@@ -100,6 +100,12 @@ void tst_TransactionsScreen::theKeysGoToTheListFromTheStart() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(f.list().selectedRows(), QList<int>{1});
     shelltest::screenshot(f.window(), QStringLiteral("transactions-keys-from-the-start"));
+    // A row deselected keeps the frame: Down selects it again rather than jumping past it.
+    f.clickRow(2);
+    f.clickRow(2, Qt::ControlModifier);
+    QVERIFY(f.list().selectedRows().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(f.list().selectedRows(), QList<int>{2});
 }
 
 void tst_TransactionsScreen::theSidebarShowsAllAccountsOrOneAccount() {

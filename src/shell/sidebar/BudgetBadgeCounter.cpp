@@ -48,9 +48,14 @@ std::unique_ptr<ObjectContext> openMapped(PersistentStore& store, const char* fa
     return context;
 }
 
+// How many parts are read at once: one thread is left to the window.
+int partsReadAtOnce() {
+    return std::clamp(QThread::idealThreadCount() - 1, 1, kMostParts);
+}
+
 // The records dealt out in turn to as many parts as are read at once.
 template <typename Record> QList<QList<Record>> dealtInTurn(const QList<Record>& records) {
-    QList<QList<Record>> parts(std::clamp(QThread::idealThreadCount() - 1, 1, kMostParts));
+    QList<QList<Record>> parts(partsReadAtOnce());
     qsizetype dealt = 0;
     for (const Record& record : records)
         parts[dealt++ % parts.size()].append(record);
@@ -113,7 +118,7 @@ QList<QList<Span>> spansInParts(const QList<Budget*>& budgets) {
     }
     std::stable_sort(spans.begin(), spans.end(),
                      [](const Span& a, const Span& b) { return a.days() > b.days(); });
-    const int partCount = std::clamp(QThread::idealThreadCount() - 1, 1, kMostParts);
+    const int partCount = partsReadAtOnce();
     QList<QList<Span>> parts(partCount);
     QList<qint64> daysOfPart(partCount, 0);
     for (const Span& span : spans) {
