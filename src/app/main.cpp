@@ -16,8 +16,9 @@ int main(int argc, char* argv[]) {
         std::fputs(Launcher::usage(program).toLocal8Bit().constData(), stdout);
         return 0;
     }
-    StartWarmUp::beginRegionalForms();
+    StartWarmUp::beginWithoutDisplay();
     QApplication application(argc, argv);
+    StartWarmUp::begin();
     QApplication::setApplicationName(QStringLiteral("Tovalinder"));
     QApplication::setOrganizationName(QStringLiteral("Tovalinder"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tovalinder"));

@@ -2,7 +2,6 @@
 
 #include "shell/AppController.h"
 #include "shell/SingleInstance.h"
-#include "shell/StartWarmUp.h"
 #include "shell/TerminationSignals.h"
 #include "shell/WelcomeController.h"
 #include "store/CoreDataController.h"
@@ -69,7 +68,6 @@ bool Launcher::handOverToRunningCopy() {
 }
 
 void Launcher::start() {
-    StartWarmUp::begin();
     // Before the first widget: Qt's own desktop services connect to the session bus as widgets are made.
     SessionBus::setAsideIfMute();
     // Owned here and a child of the launch (found under it); the destructor ends it first.

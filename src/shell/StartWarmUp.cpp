@@ -14,7 +14,12 @@
 #include <QThreadPool>
 #include <QVariant>
 
-void StartWarmUp::beginRegionalForms() {
+#include <fontconfig/fontconfig.h>
+
+void StartWarmUp::beginWithoutDisplay() {
+    // Fontconfig's configuration files and font caches, which Qt's font list reads first; they need no
+    // display, so they are read while the application connects to it.
+    QThreadPool::globalInstance()->start([] { FcInit(); });
     QThreadPool::globalInstance()->start([] {
         Clock::localTimeZone();
         CurrencyFormatter money;

@@ -4,6 +4,7 @@
 
 #include <QCache>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -73,7 +74,15 @@ QImage NamedImages::imageWithPixelSize(const QString& name, const QSize& pixelSi
 QSize NamedImages::naturalSize(const QString& name) {
     if (!exists(name))
         return QSize();
-    return QSvgRenderer(path(name)).defaultSize();
+    // Asked again as the images are drawn at their size (the status bar's at every start): parsed once.
+    static QMutex mutex;
+    static QHash<QString, QSize> sizes;
+    const QMutexLocker lock(&mutex);
+    if (const auto found = sizes.constFind(name); found != sizes.cend())
+        return *found;
+    const QSize size = QSvgRenderer(path(name)).defaultSize();
+    sizes.insert(name, size);
+    return size;
 }
 
 QIcon NamedImages::templateIcon(const QString& name) {
