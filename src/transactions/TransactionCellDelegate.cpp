@@ -72,12 +72,14 @@ QSize TransactionCellDelegate::sizeHint(const QStyleOptionViewItem& option, cons
 
 void TransactionCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
+    // Background and selection as the style draws them, without the text: the cell's roles are not asked
+    // for here (the model gives no font, colour, icon or background of its own), since the display text
+    // would be formatted twice, once for an option that never draws it.
     QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    const bool selected = option.state & QStyle::State_Selected;
-    // Background and selection as the style draws them, without the text.
-    base.text.clear();
+    base.index = index;
     base.features &= ~QStyleOptionViewItem::HasDisplay;
+    base.styleObject = nullptr; // no style animations in item views, as the delegate's own options say
+    const bool selected = option.state & QStyle::State_Selected;
     base.state &= ~QStyle::State_HasFocus; // the table frames the current row whole
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
