@@ -2,9 +2,10 @@
 // 10 years, scheduled items and budgets): the model built with every balance and badge; its refresh after
 // one saved change, taken in from the change set (only the touched account summed again), for an amount
 // edited, a payment added and a payment deleted; the full reload, and what the main thread does of it when
-// every view is asked to read everything (the sums themselves are done off the main thread); and the
-// over-budget count of every budget (off the main thread). Each prints beside the floor: the grouped
-// sums of the balances alone. The sidebar's goal is a refresh under 20 ms.
+// every view is asked to read everything (the sums themselves are done off the main thread); the balances
+// summed at once off the main thread, as at the start; and the over-budget count of every budget (off the
+// main thread). Each prints beside the floor: the grouped sums of the balances alone. The sidebar's goal is a
+// refresh under 20 ms.
 #include "bench/support/LargeDatabase.h"
 #include "bench/support/RatioPrinter.h"
 #include "model/Global.h"
@@ -132,6 +133,16 @@ void BM_SidebarBackgroundReload(benchmark::State& state) {
     }
 }
 
+// The balances summed at once on connections of their own, as the start reads them while the window is
+// built.
+void BM_AccountSumsAtOnce(benchmark::State& state) {
+    PersistentStore& store = *mainContext().store;
+    for (auto _ : state) {
+        bench::Stopwatch stopwatch("balances at once");
+        benchmark::DoNotOptimize(BudgetBadgeCounter::sumAll(store));
+    }
+}
+
 void BM_BudgetBadgeCounts(benchmark::State& state) {
     PersistentStore& store = *mainContext().store;
     for (auto _ : state) {
@@ -146,6 +157,7 @@ BENCHMARK(BM_SidebarRefreshAfterAmountEdit)->Iterations(20)->Unit(benchmark::kMi
 BENCHMARK(BM_SidebarRefreshAfterInsertAndDelete)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SidebarFullReload)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SidebarBackgroundReload)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountSumsAtOnce)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BudgetBadgeCounts)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
 
@@ -160,5 +172,6 @@ int main(int argc, char** argv) {
          {"full reload, on the main thread", "full reload", "floor"},
          {"full reload asked of every view: main thread's part", "background reload, main thread", "floor", 0,
           0.020},
+         {"balances summed at once (off the main thread)", "balances at once", "floor"},
          {"over-budget counts (off the main thread)", "badges", ""}});
 }

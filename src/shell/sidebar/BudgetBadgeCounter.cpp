@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <optional>
 #include <utility>
@@ -53,13 +54,32 @@ int partsReadAtOnce() {
     return std::clamp(QThread::idealThreadCount() - 1, 1, kMostParts);
 }
 
-// The records dealt out in turn to as many parts as are read at once.
-template <typename Record> QList<QList<Record>> dealtInTurn(const QList<Record>& records) {
-    QList<QList<Record>> parts(partsReadAtOnce());
-    qsizetype dealt = 0;
-    for (const Record& record : records)
-        parts[dealt++ % parts.size()].append(record);
-    return parts;
+// The records read one at a time by as many readers as are read at once, each taking the next record
+// not yet taken as soon as it is done with its last, so that none waits long on another whose records
+// were larger: the first on `first`, each other on a context `open` makes on its own thread. A reader
+// whose context could not open takes no record.
+template <typename Open, typename Record, typename Read>
+auto readTakingTurns(const Open& open, ObjectContext& first, const QList<Record>& records, const Read& read) {
+    using Result = decltype(read(first, QList<Record>()));
+    std::atomic<qsizetype> next{0};
+    const auto readOn = [&records, &read, &next](ObjectContext& on) {
+        Result result;
+        for (qsizetype taken = next++; taken < records.size(); taken = next++)
+            result.insert(read(on, {records[taken]}));
+        return result;
+    };
+    std::vector<std::future<std::optional<Result>>> others;
+    const qsizetype readers = std::min<qsizetype>(partsReadAtOnce(), records.size());
+    for (qsizetype reader = 1; reader < readers; ++reader)
+        others.push_back(std::async(std::launch::async, [&open, &readOn] {
+            std::unique_ptr<ObjectContext> own = open();
+            return own ? std::optional(readOn(*own)) : std::nullopt;
+        }));
+    Result result = readOn(first);
+    for (auto& other : others)
+        if (std::optional<Result> done = other.get())
+            result.insert(*done);
+    return result;
 }
 
 // The parts read at once: the first on `first`, each other on a context `open` makes on its own thread.
@@ -207,13 +227,13 @@ QHash<ObjectID, AccountSums::Figures> BudgetBadgeCounter::sumAll(PersistentStore
     std::unique_ptr<ObjectContext> context = open();
     if (context == nullptr)
         return {};
-    // One grouped query walks the index of every transaction; the accounts are summed in parts on
-    // connections of their own, which walk apart stretches of that index at once.
+    // Each account's sums walk its stretch of the index of every transaction; the accounts are summed on
+    // several connections at once, each taking the next account when done (their sizes are not known
+    // ahead: parts dealt beforehand ended up to twice as long as others).
     QList<ObjectID> accounts;
     for (const ManagedObject* account : context->executeFetchRequest(accountsInAnyOrder()))
         accounts.append(account->objectID());
-    QHash<ObjectID, AccountSums::Figures> sums =
-        readInParts(open, *context, dealtInTurn(accounts), AccountSums::read);
+    QHash<ObjectID, AccountSums::Figures> sums = readTakingTurns(open, *context, accounts, AccountSums::read);
     context->rollback();
     return sums;
 }

@@ -45,8 +45,8 @@ public:
     // The count itself, on any thread: every budget of a new context on the store.
     static QHash<ObjectID, qint64> countAll(PersistentStore& store);
 
-    // Every account's transactions summed on new contexts on the store, on any thread: the accounts in
-    // parts read at once, each account's figures from one query.
+    // Every account's transactions summed on new contexts on the store, on any thread: the accounts read
+    // several at once, each account's figures from one query.
     static QHash<ObjectID, AccountSums::Figures> sumAll(PersistentStore& store);
     // Tests: run on the counting thread before the accounts are summed (to hold the sums back a while).
     static void setBeforeSummingForTesting(std::function<void()> hook);
