@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -249,7 +250,21 @@ void SidebarModel::recomputeBudgetBadgeCounts() {
 
 void SidebarModel::applyBudgetBadgeCounts(const QHash<ObjectID, qint64>& counts) {
     budgetBadges_ = counts;
-    rebuild();
+    // Only the budgets' badges change: their rows are told, and nothing else is built again (the counts
+    // often arrive just as the window first shows).
+    for (SidebarContent::Group& group : content_.groups) {
+        if (group.header.kind != Kind::BudgetsGroup)
+            continue;
+        for (int row = 0; row < group.children.size(); ++row) {
+            SidebarNode& node = group.children[row];
+            const qint64 badge = std::max<qint64>(0, counts.value(node.objectID, 0));
+            if (node.kind != Kind::Budget || node.badge == badge)
+                continue;
+            node.badge = badge;
+            const QModelIndex changed = createIndex(row, 0, groupTag(group.header.kind));
+            emit dataChanged(changed, changed, {BadgeRole});
+        }
+    }
 }
 
 // ---- Keeping the rows in step with the content

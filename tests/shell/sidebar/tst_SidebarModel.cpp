@@ -266,12 +266,16 @@ private slots:
         QCOMPARE(overRow.data(SidebarModel::BadgeRole).toLongLong(), 0); // no count yet: no badge
 
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reloaded(&model, &SidebarModel::reloaded);
         model.recomputeBudgetBadgeCounts();
         waitForBudgetCounts(model);
         QCOMPARE(overRow.data(SidebarModel::BadgeRole).toLongLong(), 2);
         QCOMPARE(withinRow.data(SidebarModel::BadgeRole).toLongLong(), 0);
         QCOMPARE(model.budgetBadgeCache().value(within->objectID(), -1), 0);
-        QVERIFY(!changed.isEmpty());
+        // The counts tell the one row whose badge changed, and build nothing else again.
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex(), overRow);
+        QCOMPARE(reloaded.size(), 0);
 
         // A count that finishes after a newer one was shown is dropped.
         BudgetBadgeCounter& counter = model.budgetBadgeCounter();
