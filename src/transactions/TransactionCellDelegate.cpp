@@ -78,7 +78,7 @@ void TransactionCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     QStyleOptionViewItem base = option;
     base.index = index;
     base.features &= ~QStyleOptionViewItem::HasDisplay;
-    base.styleObject = nullptr; // no style animations in item views, as the delegate's own options say
+    base.styleObject = nullptr; // no style animations inside an item view, as the styled delegate sets it
     const bool selected = option.state & QStyle::State_Selected;
     base.state &= ~QStyle::State_HasFocus; // the table frames the current row whole
     const QWidget* widget = option.widget;
