@@ -267,7 +267,8 @@ void TransactionsTable::focusInEvent(QFocusEvent* event) {
         selectionModel() != nullptr && event->reason() != Qt::MouseFocusReason)
         selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
     updateRow(currentIndex().row());
-    update(QRegion(rect()) - QRegion(viewport()->geometry()));
+    // The frame's own ring only: the header and the scroll bars inside it look the same either way.
+    update(QRegion(rect()) - QRegion(contentsRect()));
     event->accept();
 }
 
