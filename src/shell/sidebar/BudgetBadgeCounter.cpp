@@ -82,29 +82,6 @@ auto readTakingTurns(const Open& open, ObjectContext& first, const QList<Record>
     return result;
 }
 
-// The parts read at once: the first on `first`, each other on a context `open` makes on its own thread.
-// A part whose context could not open is read on `first` afterwards.
-template <typename Open, typename Record, typename Read>
-auto readInParts(const Open& open, ObjectContext& first, const QList<QList<Record>>& parts,
-                 const Read& read) {
-    using Result = decltype(read(first, parts.first()));
-    std::vector<std::pair<qsizetype, std::future<std::optional<Result>>>> others;
-    for (qsizetype part = 1; part < parts.size(); ++part)
-        if (!parts[part].isEmpty())
-            others.emplace_back(part, std::async(std::launch::async, [&open, &read, which = parts[part]] {
-                                    std::unique_ptr<ObjectContext> own = open();
-                                    return own ? std::optional(read(*own, which)) : std::nullopt;
-                                }));
-    Result result = read(first, parts.first());
-    for (auto& [part, other] : others) {
-        if (std::optional<Result> done = other.get())
-            result.insert(*done);
-        else
-            result.insert(read(first, parts[part]));
-    }
-    return result;
-}
-
 // Some days of one budget's period (both included); a long period is cut into several, read at once.
 struct Span {
     qsizetype index = 0;
@@ -115,9 +92,9 @@ struct Span {
 };
 
 // The budgets' periods cut into spans of about a part's share of all their days (a day has about as many
-// lines as any other), wherever the count runs; each of the longest spans goes to the part with the
-// fewest days so far.
-QList<QList<Span>> spansInParts(const QList<Budget*>& budgets) {
+// lines as any other), wherever the count runs; the longest first, so that the readers taking turns at
+// them end close together.
+QList<Span> spansLongestFirst(const QList<Budget*>& budgets) {
     qint64 allDays = 0;
     for (const Budget* budget : budgets)
         allDays += std::max<qint64>(1, budget->days());
@@ -138,16 +115,7 @@ QList<QList<Span>> spansInParts(const QList<Budget*>& budgets) {
     }
     std::stable_sort(spans.begin(), spans.end(),
                      [](const Span& a, const Span& b) { return a.days() > b.days(); });
-    const int partCount = partsReadAtOnce();
-    QList<QList<Span>> parts(partCount);
-    QList<qint64> daysOfPart(partCount, 0);
-    for (const Span& span : spans) {
-        const qsizetype fewest =
-            std::min_element(daysOfPart.cbegin(), daysOfPart.cend()) - daysOfPart.cbegin();
-        parts[fewest].append(span);
-        daysOfPart[fewest] += span.days();
-    }
-    return parts;
+    return spans;
 }
 } // namespace
 
@@ -251,9 +219,9 @@ QHash<ObjectID, qint64> BudgetBadgeCounter::countAll(PersistentStore& store) {
     // Each budget reads the lines of its own period: the periods are read in spans at once, and each
     // budget counted from its spans' sums.
     const QList<Budget*> budgets = Budget::allInContext(*context);
-    const QList<QList<Span>> parts = spansInParts(budgets);
+    const QList<Span> spans = spansLongestFirst(budgets);
     const QHash<qsizetype, CategorySums> sumsOfSpans =
-        readInParts(open, *context, parts, [](ObjectContext& on, const QList<Span>& which) {
+        readTakingTurns(open, *context, spans, [](ObjectContext& on, const QList<Span>& which) {
             QHash<qsizetype, CategorySums> read;
             for (const Span& span : which) {
                 BudgetPeriodAmounts amounts;
@@ -264,9 +232,8 @@ QHash<ObjectID, qint64> BudgetBadgeCounter::countAll(PersistentStore& store) {
             return read;
         });
     QList<CategorySums> sumsOfBudgets(budgets.size());
-    for (const QList<Span>& part : parts)
-        for (const Span& span : part)
-            sumsOfBudgets[span.budget].add(sumsOfSpans.value(span.index));
+    for (const Span& span : spans)
+        sumsOfBudgets[span.budget].add(sumsOfSpans.value(span.index));
     QHash<ObjectID, qint64> counted;
     for (qsizetype index = 0; index < budgets.size(); ++index)
         counted.insert(budgets[index]->objectID(),
